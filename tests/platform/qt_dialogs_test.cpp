@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -19,21 +20,21 @@ using namespace qm::platform;
 // Acts on the modal box once it is up; gives up (and closes it) after two seconds.
 void whenModalShows(std::function<void(QMessageBox &)> act)
 {
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    auto *timer = new QTimer;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box && clock.elapsed() < 2000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (box)
             act(*box);
-            return;
-        }
-        if (clock->elapsed() > 2000) {
+        else
             ADD_FAILURE() << "no message box came up";
-            return;
-        }
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    timer->start(5);
 }
 
 TEST(QtMessageBox, ShowsTheRequestAndReturnsTheButtonPressed)
