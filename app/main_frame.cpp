@@ -1,6 +1,6 @@
 #include "main_frame.h"
 
-#include "app/frame_messages_p.h"
+#include "platform/message_box.h"
 #include "app/project_workspace_wnd.h"
 #include "debug/bp_if.h"
 #include "debug/hex_file.h"
@@ -136,7 +136,8 @@ bool CMainFrame::OnCreate()
     m_pSFRIF = std::make_unique<debug::CSFRIF>();
 
     if (!allocateImages()) {
-        frameMessage("Could not allocate required memory!", FrameButtons::Ok, FrameIcon::None);
+        platform::ShowMessage("Could not allocate required memory!", platform::Icon::None,
+                          platform::Buttons::Ok);
         return false;
     }
 
@@ -352,10 +353,10 @@ bool CMainFrame::QuerySaveProject()
         return ok;
     };
     if (!activePath.empty() && !m_bBuildDefined) {
-        switch (frameMessage("Do you want to save the current session?", FrameButtons::YesNoCancel,
-                             FrameIcon::Question)) {
-        case FrameAnswer::Yes: return saveWorkspace(false);
-        case FrameAnswer::No: return true;
+        switch (platform::ShowMessage("Do you want to save the current session?", platform::Icon::Question,
+                          platform::Buttons::YesNoCancel)) {
+        case platform::Answer::Yes: return saveWorkspace(false);
+        case platform::Answer::No: return true;
         default: return false;
         }
     }
@@ -363,21 +364,22 @@ bool CMainFrame::QuerySaveProject()
         return true;
     if (QString::fromStdString(m_pBuildConfig->workspacePath).compare("New_Project",
                                                                       Qt::CaseInsensitive) == 0) {
-        switch (frameMessage("Do you want to save the current session?", FrameButtons::YesNoCancel,
-                             FrameIcon::Question)) {
-        case FrameAnswer::Yes: return saveWorkspace(false);
-        case FrameAnswer::No: return true;
+        switch (platform::ShowMessage("Do you want to save the current session?", platform::Icon::Question,
+                          platform::Buttons::YesNoCancel)) {
+        case platform::Answer::Yes: return saveWorkspace(false);
+        case platform::Answer::No: return true;
         default: return false;
         }
     }
-    switch (frameMessage("You are about to close this project.\nDo you want to save this project?",
-                         FrameButtons::YesNoCancel, FrameIcon::Question)) {
-    case FrameAnswer::No: return true;
-    case FrameAnswer::Yes: break;
+    switch (platform::ShowMessage("You are about to close this project.\nDo you want to save this project?", platform::Icon::Question,
+                          platform::Buttons::YesNoCancel)) {
+    case platform::Answer::No: return true;
+    case platform::Answer::Yes: break;
     default: return false;
     }
+    // The read-only attribute is the owner's write bit, whoever runs the program.
     const QFileInfo info(QString::fromStdString(m_pBuildConfig->workspacePath));
-    if (info.exists() && !info.isWritable()) {
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
         // A read-only project: Save As must really save, or the close stops and nothing is lost.
         return m_pWorkspaceMgr->saveAs();
     }
@@ -474,8 +476,8 @@ void CMainFrame::OpenWorkspaceFile(const std::string &path)
     for (views::CExternalRegViewWnd *w : m_externalRegViews)
         w->Clear();
     if (!m_pWorkspaceMgr->open(path))
-        frameMessage("The workspace \"" + path + "\" could not be opened.", FrameButtons::Ok,
-                     FrameIcon::Warning);
+        platform::ShowMessage("The workspace \"" + path + "\" could not be opened.", platform::Icon::Warning,
+                          platform::Buttons::Ok);
     LoadBrowseInfo();
 }
 
@@ -491,8 +493,8 @@ void CMainFrame::LoadLastProject()
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)
 {
-    frameMessage("The project file \"" + path + "\" could not be imported.", FrameButtons::Ok,
-                 FrameIcon::Warning);
+    platform::ShowMessage("The project file \"" + path + "\" could not be imported.", platform::Icon::Warning,
+                          platform::Buttons::Ok);
 }
 
 void CMainFrame::InitDialogFoldersFromLastProject() {}
@@ -503,7 +505,8 @@ static bool openHelp(const std::string &file, const std::string &topic)
 {
     QFile probe(QString::fromStdString(file));
     if (!probe.open(QIODevice::ReadOnly)) {
-        frameMessage("Help File Not Found: " + file, FrameButtons::Ok, FrameIcon::None);
+        platform::ShowMessage("Help File Not Found: " + file, platform::Icon::None,
+                          platform::Buttons::Ok);
         return false;
     }
     probe.close();
@@ -511,9 +514,9 @@ static bool openHelp(const std::string &file, const std::string &topic)
     if (!topic.empty())
         url.setFragment(QString::fromStdString(topic));
     if (!QDesktopServices::openUrl(url)) {
-        frameMessage("HTML help failure has occurred.\nTo manually open the help information, "
-                     "open the file hlp\\indexframe.htm.",
-                     FrameButtons::Ok, FrameIcon::None);
+        platform::ShowMessage("HTML help failure has occurred.\nTo manually open the help information, "
+                     "open the file hlp\\indexframe.htm.", platform::Icon::None,
+                          platform::Buttons::Ok);
         return false;
     }
     return true;
@@ -545,11 +548,10 @@ void CMainFrame::ClearToolOutput() { m_wndOutput->clearTool(); }
 bool CMainFrame::SaveAll()
 {
     for (QMdiSubWindow *w : m_mdiArea->subWindowList()) {
-        auto *view = qobject_cast<QPlainTextEdit *>(w->widget());
+        auto *view = dynamic_cast<PlainSourceView *>(w->widget());
         if (!view || !view->document()->isModified())
             continue;
-        const auto *source = static_cast<PlainSourceView *>(view);
-        QFile file(source->path());
+        QFile file(view->path());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         if (file.write(view->toPlainText().toLocal8Bit()) < 0)
@@ -595,7 +597,8 @@ bool CMainFrame::OpenSourceFile(const std::string &path)
     }
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        frameMessage("Cannot open file " + path + ".", FrameButtons::Ok, FrameIcon::Warning);
+        platform::ShowMessage("Cannot open file " + path + ".", platform::Icon::Warning,
+                          platform::Buttons::Ok);
         return false;
     }
     auto *view = new PlainSourceView(file.fileName(), QString::fromLocal8Bit(file.readAll()),
@@ -656,8 +659,8 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
 {
     if (!file.empty()) {
         if (!QFileInfo::exists(QString::fromStdString(file))) {
-            frameMessage("Filename \"" + file + "\" not found! ", FrameButtons::Ok,
-                         FrameIcon::None);
+            platform::ShowMessage("Filename \"" + file + "\" not found! ", platform::Icon::None,
+                          platform::Buttons::Ok);
             return;
         }
         if (!OpenSourceFile(file))

@@ -1,6 +1,6 @@
 #include "zed_app.h"
 
-#include "app/frame_messages_p.h"
+#include "platform/message_box.h"
 #include "app/main_frame.h"
 #include "platform/hid_library.h"
 
@@ -123,10 +123,10 @@ bool CheckHidDllVersion()
     const bool answered = platform::getHidLibraryVersion(version);
     if (answered && platform::isAcceptedHidLibraryVersion(version))
         return true;
-    frameMessage("Invalid Quenlib.dll version.\n\nCurrent Version: \t" + version
+    platform::ShowMessage("Invalid Quenlib.dll version.\n\nCurrent Version: \t" + version
                      + "\nRequired Version: \t1.9.1.0\n\nPlease reinstall the Quillmark IDE or "
-                       "contact your software vendor.",
-                 FrameButtons::Ok, FrameIcon::Error);
+                       "contact your software vendor.", platform::Icon::Error,
+                          platform::Buttons::Ok);
     return false;
 }
 
