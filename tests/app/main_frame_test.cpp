@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QSet>
 
 #include <algorithm>
 #include <QMdiArea>
@@ -126,6 +128,32 @@ TEST(MainFrame, LegacyTitleIsRenamedOnlyAtTheStart)
     frame->FixLegacyTitle();
     EXPECT_EQ(frame->windowTitle(), "Quillmark IDE - [Quillmark IDE.c]");
     EXPECT_TRUE(frame->projectModified());
+}
+
+} // namespace
+
+namespace {
+
+// The frame paints as a user sees it; QM_GRAB_DIR keeps the picture (main_frame.png) for a look.
+TEST(MainFrame, PaintsAWholeWindow)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->resize(1280, 800);
+    frame->AppendOutput("Build target 'blink'\nassembling blink.asm...\n0 Error(s), 0 Warning(s)\n");
+    QApplication::processEvents();
+    const QImage picture = frame->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(1280, 800));
+    // Docked bars, panes and the status bar give many colours; a blank window gives one.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    const QByteArray dir = qgetenv("QM_GRAB_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
 }
 
 } // namespace
