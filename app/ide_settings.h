@@ -17,6 +17,8 @@ public:
     virtual std::string readString(const std::string &key, const std::string &defaultValue) const = 0;
     virtual void writeInt(const std::string &key, int value) = 0;
     virtual void writeString(const std::string &key, const std::string &value) = 0;
+    // Makes the written values durable; a no-op where writes are immediate.
+    virtual void flush() {}
 };
 
 // The program-wide settings ("IDE Settings"): read once at start-up, written when the frame closes.

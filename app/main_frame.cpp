@@ -401,6 +401,7 @@ void CMainFrame::writeSettingsOnClose()
     }
     ctx.closeUsbConnection = [this] { m_bConnected = false; };
     writeIdeSettings(*m_profile, m_settings, ctx);
+    m_profile->flush();
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

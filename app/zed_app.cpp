@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "app/main_frame.h"
 #include "platform/hid_library.h"
+#include "platform/profile_store.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
-#include <QSettings>
 #include <QSplashScreen>
 #include <QTimer>
 
@@ -23,40 +23,37 @@ namespace qm::app {
 
 CZedApp *theApp = nullptr;
 
-// "IDE Settings" in the application profile, an INI file in the user's config folder.
-class SettingsFileSection : public ProfileSection
+// "IDE Settings" in the application profile: the registry key of the program's settings.
+class StoreSection : public ProfileSection
 {
 public:
-    SettingsFileSection()
-        : m_settings(QSettings::IniFormat, QSettings::UserScope, "QuillmarkIDE", "Quillmark IDE")
+    StoreSection()
+        : m_store(std::string("Software\\QuillmarkIDE\\Quillmark IDE"))
     {}
-    bool has(const std::string &key) const override { return m_settings.contains(path(key)); }
+    bool has(const std::string &key) const override
+    {
+        return m_store.hasEntry(IdeSettings::Section, key);
+    }
     int readInt(const std::string &key, int defaultValue) const override
     {
-        bool ok = false;
-        const int v = m_settings.value(path(key)).toInt(&ok);
-        return ok ? v : defaultValue;
+        return m_store.GetProfileInt(IdeSettings::Section, key, defaultValue);
     }
     std::string readString(const std::string &key, const std::string &defaultValue) const override
     {
-        const QVariant v = m_settings.value(path(key));
-        return v.isValid() ? v.toString().toStdString() : defaultValue;
+        return m_store.GetProfileString(IdeSettings::Section, key, defaultValue);
     }
     void writeInt(const std::string &key, int value) override
     {
-        m_settings.setValue(path(key), value);
+        m_store.WriteProfileInt(IdeSettings::Section, key, value);
     }
     void writeString(const std::string &key, const std::string &value) override
     {
-        m_settings.setValue(path(key), QString::fromStdString(value));
+        m_store.WriteProfileString(IdeSettings::Section, key, value);
     }
+    void flush() override { m_store.sync(); }
 
 private:
-    static QString path(const std::string &key)
-    {
-        return QString(IdeSettings::Section) + "/" + QString::fromStdString(key);
-    }
-    mutable QSettings m_settings;
+    platform::ProfileStore m_store;
 };
 
 static const std::map<std::string, std::string> &extensionMap()
@@ -171,7 +168,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     if (!CheckHidDllVersion())
         return false;
     if (!m_settingsSection)
-        m_settingsSection = std::make_unique<SettingsFileSection>();
+        m_settingsSection = std::make_unique<StoreSection>();
     std::fill(std::begin(m_status), std::end(m_status), 0);
 
     m_frame = std::make_unique<CMainFrame>();
