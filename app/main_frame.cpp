@@ -577,6 +577,30 @@ void CMainFrame::OnViewProject()
     m_wndProject->setVisible(!m_wndProject->isVisible());
 }
 
+// --- waits ---
+
+namespace {
+struct BusyScope
+{
+    explicit BusyScope(int &depth) : m_depth(depth) { ++m_depth; }
+    ~BusyScope() { --m_depth; }
+    int &m_depth;
+};
+} // namespace
+
+void CMainFrame::PumpMessages()
+{
+    BusyScope busy(m_nBusyDepth);
+    platform::PumpMessages();
+}
+
+int CMainFrame::WaitTicks(int milliseconds)
+{
+    BusyScope busy(m_nBusyDepth);
+    platform::WaitTicks(milliseconds);
+    return 1;
+}
+
 // --- documents ---
 
 QMdiSubWindow *CMainFrame::findDocument(const std::string &path) const

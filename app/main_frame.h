@@ -2,6 +2,7 @@
 
 #include "app/ide_settings.h"
 #include "app/output_control_bar.h"
+#include "platform/message_pump.h"
 
 #include <QMainWindow>
 
@@ -111,6 +112,13 @@ public:
     void openSourceFile(const std::string &path) override { OpenSourceFile(path); }
     void goToFileLine(int line, const std::string &module, const std::string &file) override;
 
+    // Long operations wait through these, so the interface stays alive; while one waits the
+    // frame counts as busy and commands that would tear down what it uses stay disabled.
+    void PumpMessages();
+    int WaitTicks(int milliseconds);
+    bool isBusy() const { return m_nBusyDepth > 0; }
+    platform::TimerService &timers() { return m_timers; }
+
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
     ProjectWorkspaceWnd *projectBar() const { return m_wndProject; }
@@ -178,6 +186,8 @@ private:
     uint16_t m_wDownloadChecksum = 0;
 
     // State flags.
+    int m_nBusyDepth = 0;
+    platform::TimerService m_timers;
     bool m_bConnected = false;
     unsigned char m_nRunState = 0xFF;
     bool m_bFocusRegained = false;
