@@ -80,7 +80,7 @@ TEST(BankedAddress, Parse)
         bool ok;
     } cases[] = {
         {&f42, "B3:C000", 16, true, 0x1C000, true},
-        {&f42, "b3:c000", 16, true, 0x1C000, true},
+        {&f42, " b3:c000", 16, true, 0x1C000, true},
         {&f42, "B1:0123", 16, true, 0x8123, true},  // the bank replaces bit 15
         {&f42, "b1:32768", 10, true, 0x8000, true},
         {&f42, "B3:C000", 16, false, 0xC000, true}, // not a code address: no bank
@@ -102,8 +102,9 @@ TEST(BankedAddress, Parse)
         const ParsedAddress parsed = parseAddress(*c.device, c.text, c.radix, c.isCode);
         EXPECT_EQ(parsed.ok, c.ok) << parsed.message;
         EXPECT_EQ(parsed.message.empty(), c.ok);
-        if (c.ok || c.value != 0)
+        if (c.ok || c.value != 0) {
             EXPECT_EQ(parsed.value, c.value);
+        }
     }
     EXPECT_EQ(parseAddress(f42, "B4:0000", 16, true).message,
               "Bank 4 is outside this device: its banks are 0 to 3");
