@@ -149,8 +149,10 @@ ParsedAddress parseAddress(const TargetDeviceRecord &device, std::string_view ty
     }
 
     const bool banked = isCode && isBankedDevice(device.familyCode, device.derivativeId);
-    if (banked && colon != std::string::npos && !text.empty() && text.front() == 'B') {
-        const Conversion bank = convert(std::string_view(text).substr(1, colon - 1), base);
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (banked && colon != std::string::npos && start < colon && text[start] == 'B') {
+        const Conversion bank =
+            convert(std::string_view(text).substr(start + 1, colon - start - 1), base);
         const unsigned banks = bankCount(device);
         if (!bank.whole || bank.overflow) {
             result.ok = false;

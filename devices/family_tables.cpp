@@ -366,6 +366,13 @@ const ExternalMemoryRegisterRow *findExternalMemoryRegisterRow(std::uint16_t fam
     return findByFamily<ExternalMemoryRegisterRow>(kExternalMemoryRegisters, family);
 }
 
+IndirectSfrRegisters indirectSfrRegisters(std::uint16_t family)
+{
+    if (family == 28 || family == 34)
+        return {0xD3, 0xD2, 0xC9, 15};
+    return {0x92, 0x93, 0x95, 0};
+}
+
 bool isKnownFamily(std::uint16_t family)
 {
     return kKnownFamilies.contains(family);

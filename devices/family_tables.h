@@ -63,6 +63,18 @@ const RamRow *findRamRow(std::uint16_t family, std::uint8_t derivative);
 const BreakpointRegisterRow *findBreakpointRegisterRow(std::uint16_t family);
 const ExternalMemoryRegisterRow *findExternalMemoryRegisterRow(std::uint16_t family);
 
+// The SFR triple through which the indirect register block is read, and its SFR page.
+struct IndirectSfrRegisters
+{
+    std::uint8_t index;
+    std::uint8_t data;
+    std::uint8_t control;
+    std::uint8_t page;
+
+    bool operator==(const IndirectSfrRegisters &) const = default;
+};
+IndirectSfrRegisters indirectSfrRegisters(std::uint16_t family);
+
 bool isKnownFamily(std::uint16_t family);
 bool isWriteOnceFamily(std::uint16_t family);
 std::uint8_t massEraseScale(std::uint16_t family);

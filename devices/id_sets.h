@@ -47,7 +47,8 @@ consteval unsigned parseListNumber(std::string_view text, std::size_t &pos)
 {
     skipBlanks(text, pos);
     unsigned base = 10;
-    if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    if (pos + 1 < text.size() && text[pos] == '0'
+        && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         base = 16;
         pos += 2;
     }

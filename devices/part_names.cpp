@@ -1,11 +1,18 @@
 #include "devices/part_names.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qm::devices {
 
 namespace {
 
 constexpr PartNumberRow kPartNumbers[] = {
-#include "part_number_rows.inc"
+#include "part_numbers_rows.inc"
+};
+
+constexpr const char *kFamilyTexts[] = {
+#include "family_texts_rows.inc"
 };
 
 const PartNumberRow *findRow(std::uint16_t family, std::uint8_t derivative)
@@ -22,6 +29,24 @@ const PartNumberRow *findRow(std::uint16_t family, std::uint8_t derivative)
 std::span<const PartNumberRow> partNumberRows()
 {
     return kPartNumbers;
+}
+
+std::span<const PartNumberRow> partNumberRowsOf(std::uint16_t family)
+{
+    const auto less = [](const PartNumberRow &row, std::uint16_t code) {
+        return row.family < code;
+    };
+    const PartNumberRow *first =
+        std::lower_bound(std::begin(kPartNumbers), std::end(kPartNumbers), family, less);
+    const PartNumberRow *last = first;
+    while (last != std::end(kPartNumbers) && last->family == family)
+        ++last;
+    return {first, last};
+}
+
+std::span<const char *const> familyTexts()
+{
+    return kFamilyTexts;
 }
 
 std::optional<std::string_view> partNumberFor(std::uint16_t family, std::uint8_t derivative)

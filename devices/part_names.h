@@ -23,6 +23,11 @@ struct PartNumberRow
 
 // Every row, in family order; no (family, derivative) pair appears twice.
 std::span<const PartNumberRow> partNumberRows();
+// One family's rows in display order (empty for families without parts).
+std::span<const PartNumberRow> partNumberRowsOf(std::uint16_t family);
+
+// The family list's text for each family code 0 to 56, indexed by the code.
+std::span<const char *const> familyTexts();
 
 std::optional<std::string_view> partNumberFor(std::uint16_t family, std::uint8_t derivative);
 std::optional<std::string_view> statusBarPartNumberFor(std::uint16_t family,

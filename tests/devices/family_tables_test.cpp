@@ -291,3 +291,10 @@ TEST(EraseLockTable, RefusesWritesNothingOrFills)
         EXPECT_EQ(record.flashScale, c.family == 7 ? 0x31 : 4);
     }
 }
+
+TEST(FamilyLists, IndirectSfrRegisters)
+{
+    EXPECT_EQ(indirectSfrRegisters(28), (IndirectSfrRegisters{0xD3, 0xD2, 0xC9, 15}));
+    EXPECT_EQ(indirectSfrRegisters(34), (IndirectSfrRegisters{0xD3, 0xD2, 0xC9, 15}));
+    EXPECT_EQ(indirectSfrRegisters(29), (IndirectSfrRegisters{0x92, 0x93, 0x95, 0}));
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -43,6 +44,29 @@ TEST(PartNumbers, TableShapeAndCounts)
         EXPECT_EQ(perFamily.count(family) != 0, isKnownFamily(std::uint16_t(family))) << family;
     EXPECT_EQ(perFamily[53], 1);
     EXPECT_EQ(perFamily[56], 1);
+
+    // The family list of the engineering download tool shows every family but 36.
+    std::size_t withoutFamily36 = 0;
+    for (unsigned family = 0; family <= 56; ++family) {
+        const auto ofFamily = partNumberRowsOf(std::uint16_t(family));
+        EXPECT_EQ(ofFamily.size(), std::size_t(perFamily[family])) << family;
+        for (const PartNumberRow &row : ofFamily)
+            EXPECT_EQ(row.family, family);
+        withoutFamily36 += family == 36 ? 0 : ofFamily.size();
+    }
+    EXPECT_EQ(withoutFamily36, 643u);
+}
+
+TEST(FamilyTexts, OnePerCodeEndingInTheCode)
+{
+    const auto texts = familyTexts();
+    ASSERT_EQ(texts.size(), 57u);
+    for (std::size_t family = 0; family < texts.size(); ++family) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", unsigned(family));
+        const std::string text = texts[family];
+        EXPECT_EQ(text.substr(text.size() - 4), code) << text;
+    }
 }
 
 TEST(PartNumbers, PartNameAndStatusBarText)

@@ -128,10 +128,11 @@ TEST(PagedSfrList, FindNameNeedsTheExactPage)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.address << "/" << c.page);
         const auto name = list.FindName(c.address, c.page);
-        if (!c.name)
+        if (!c.name) {
             EXPECT_FALSE(name.has_value());
-        else
+        } else {
             EXPECT_EQ(name.value_or("<none>"), c.name);
+        }
     }
     CPagedSfrList own;
     own.Add("", 0x90, 1);
