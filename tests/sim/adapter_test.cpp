@@ -291,6 +291,28 @@ TEST(Bootloader, RefusalsTheHostMustSee)
     EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23}) << "and the line is still in step";
 }
 
+TEST(Bootloader, ResetUtilityErasesFirmwarePagesUntilOneFails)
+{
+    AdapterSim a(Personality::Serial, 20);
+    for (int page = 0; page < 20; ++page)
+        a.sector(page).fill(0x00);
+    a.faults.setSectorFailsAt = 9;
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    int page = 2;
+    for (; page <= 19; ++page) {
+        if (send(a, {0x01, uint8_t(page), 0}) != Bytes{0})
+            break;
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+    }
+    EXPECT_EQ(page, 9);
+    EXPECT_EQ(a.sector(1)[0], 0x00) << "the bootloader pages stay";
+    EXPECT_EQ(a.sector(8)[0], 0xFF);
+    EXPECT_EQ(a.sector(9)[0], 0x00);
+    // The firmware is gone: Go from its sector stays silent.
+    ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+    EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
+}
+
 TEST(UsbFrames, LengthMismatchIsAnsweredAsAFailedCommand)
 {
     AdapterSim a(Personality::UsbDebug, 0);
