@@ -335,7 +335,7 @@ AdapterSim::Answer AdapterSim::handleBoot(const std::vector<uint8_t> &f)
     case 0x01:
         if (faults.setSectorAnswer != 0)
             return {{faults.setSectorAnswer}};
-        if (f[1] >= kBootSectors)
+        if (f[1] >= kBootSectors || f[1] == faults.setSectorFailsAt)
             return {{1}};
         m_selectedSector = f[1];
         return {{0}};
