@@ -212,6 +212,18 @@ inline constexpr uint8_t PowerSectorOther = 11;
 inline constexpr uint8_t FirstFirmwarePage = 2;
 inline constexpr uint8_t LastFirmwarePage = 19;
 
+// Every sector of a firmware image carries, in its first (unmasked) data byte, the firmware
+// version the image installs; Go answers the version found in the sector it starts.
+inline constexpr uint32_t ImageVersionOffset = 0;
+
+// First sector of each image (records are consecutive sectors). The serial bootloader update
+// writes sectors 0, 1 and 20 normally and sector 21 without erase or check.
+inline constexpr uint8_t SerialImageFirstSector = 3;
+inline constexpr uint8_t SmallImageFirstSector = 1;
+inline constexpr uint8_t UsbMode1ImageFirstSector = 10;
+inline constexpr uint8_t UsbImageFirstSector = 11;
+inline constexpr std::array<uint8_t, 4> SerialBootloaderSectors{0, 1, 20, 21};
+
 // Go: the host waits this long before it reads the version byte.
 inline constexpr uint32_t GoWaitMs = 100;
 inline constexpr uint32_t GoWaitAfterBootloaderMs = 500;
