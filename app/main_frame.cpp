@@ -1,13 +1,17 @@
 #include "main_frame.h"
 
 #include "platform/message_box.h"
+#include "app/command_hub.h"
 #include "app/project_workspace_wnd.h"
+#include "app/toolbar_dialogs.h"
+#include "app/zed_app.h"
 #include "debug/bp_if.h"
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
 #include "platform/log.h"
+#include "resources/command_ids.h"
 #include "views/debug_bars.h"
 
 #include <QApplication>
@@ -19,6 +23,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -153,14 +159,100 @@ bool CMainFrame::OnCreate()
                                      : QString("Quillmark IDE - [%1]").arg(doc));
     });
 
+    createCommands();
     createStatusBar();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
                    | QMainWindow::AllowNestedDocks);
     createDockBars();
     createDebugViewers();
 
+    // The menu bar comes after the bars, as the hub needs every window it toggles.
+    m_hub->buildMenuBar(menuBar());
+    m_hub->installAccelerators();
+    registerFrameHandlers();
+
     m_pWorkspaceMgr = std::make_unique<editor::CCustomWrkspcEx>("Software\\Quillmark\\IDE");
     return true;
+}
+
+void CMainFrame::createCommands()
+{
+    m_hub = std::make_unique<CommandHub>(this, [this] { return frameState(); });
+    m_toolBars = m_hub->buildToolBars();
+    for (QToolBar *bar : m_toolBars) {
+        const bool hidden = bar->isHidden();
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setHidden(hidden);
+    }
+}
+
+void CMainFrame::registerFrameHandlers()
+{
+    namespace cmd = resources::cmd;
+    m_hub->setHandler(cmd::OpenFile, [] {
+        if (theApp)
+            theApp->OnOpenFile();
+    });
+    m_hub->setHandler(cmd::About, [] {
+        if (theApp)
+            theApp->OnAppAbout();
+    });
+    m_hub->setHandler(cmd::Exit, [this] { close(); });
+    m_hub->setHandler(cmd::SaveAll, [this] { OnSaveAll(); });
+    m_hub->setHandler(cmd::OutputWindow, [this] { OnViewOutput(); });
+    m_hub->setHandler(cmd::ProjectWindow, [this] { OnViewProject(); });
+    m_hub->setHandler(cmd::Toolbars, [this] { OnToolbars(); });
+    m_hub->setHandler(cmd::ToolbarConfiguration, [this] { OnToolbarConfiguration(); });
+    m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
+    for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
+        m_hub->setHandler(id, [this] { OnHelp(); });
+    connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
+        m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
+    });
+}
+
+commands::FrameState CMainFrame::frameState() const
+{
+    commands::FrameState s;
+    s.connected = m_bConnected;
+    s.downloaded = m_bDownloaded;
+    s.running = m_bRunning;
+    s.stepping = m_bStepping ? 1 : 0;
+    s.debugInterface = m_settings.debugInterface == 0 ? commands::DebugInterface::Jtag
+                                                      : commands::DebugInterface::C2;
+    s.busy = m_nBusyDepth > 0;
+    s.building = m_bBuilding;
+    s.buildAbort = m_bBuildAbort;
+    s.hasBuildRecord = m_pBuildConfig != nullptr;
+    if (m_pBuildConfig && m_pBuildConfig->toolChainType >= 0 && m_pBuildConfig->toolChainType <= 6)
+        s.vendor = static_cast<commands::Vendor>(m_pBuildConfig->toolChainType);
+    s.buildDefined = m_bBuildDefined;
+    s.projectOpen = m_pBuildConfig != nullptr;
+    s.openDocuments = m_mdiArea ? static_cast<int>(m_mdiArea->subWindowList().size()) : 0;
+    s.flashPersist = m_settings.flashPersist != 0;
+    s.smartDownload = m_settings.smartDownload != 0;
+    s.connectBeforeOpen = m_settings.connectBeforeOpening != 0;
+    s.loadRecentProject = m_settings.loadProject != 0;
+    s.showAscii = m_settings.showAsciiInMemory != 0;
+    s.disassemblyAutoOpen = m_settings.disassemblyAutoView != 0;
+    if (m_wndOutput && m_wndOutput->isVisible())
+        s.visibleWindows.insert(resources::cmd::OutputWindow);
+    if (m_wndProject && m_wndProject->isVisible())
+        s.visibleWindows.insert(resources::cmd::ProjectWindow);
+    return s;
+}
+
+void CMainFrame::OnToolbars()
+{
+    ToolbarsDialog dialog(m_toolBars, this);
+    if (dialog.exec() == ToolbarsDialog::CustomizeResult)
+        OnToolbarConfiguration();
+}
+
+void CMainFrame::OnToolbarConfiguration()
+{
+    ToolbarConfigurationSheet sheet(m_toolBars, this);
+    sheet.exec();
 }
 
 void CMainFrame::createStatusBar()
@@ -285,6 +377,7 @@ CMainFrame::~CMainFrame()
     teardownStep("threads");
     teardownStep("peripheral windows");
     teardownStep("device windows");
+    m_hub.reset();
     teardownStep("bars");
     m_pCodeImage.reset();
     m_pScratchImage.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ide_settings.h"
+#include "app/commands/frame_state.h"
 #include "app/output_control_bar.h"
 #include "platform/message_pump.h"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QLabel;
+class QToolBar;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -37,6 +39,7 @@ class WatchControlBar;
 
 namespace qm::app {
 
+class CommandHub;
 class ProjectWorkspaceWnd;
 
 // The single main window and the owner of every long-lived object: the adapter link, the image
@@ -118,6 +121,13 @@ public:
     int WaitTicks(int milliseconds);
     bool isBusy() const { return m_nBusyDepth > 0; }
     platform::TimerService &timers() { return m_timers; }
+
+    // The frame state the update rules read, taken afresh for every evaluation.
+    commands::FrameState frameState() const;
+    CommandHub *hub() const { return m_hub.get(); }
+    const QList<QToolBar *> &toolBars() const { return m_toolBars; }
+    void OnToolbars();
+    void OnToolbarConfiguration();
 
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
@@ -215,6 +225,12 @@ private:
     // The three locks of the adapter threads: reply mailbox, UART transmit ring, UART receive
     // queue. Where two are held the mailbox is taken first.
     std::mutex m_lockReplyMailbox, m_lockUartTx, m_lockUartRx;
+
+    // Commands, menus and tool bars.
+    std::unique_ptr<CommandHub> m_hub;
+    QList<QToolBar *> m_toolBars;
+    void createCommands();
+    void registerFrameHandlers();
 
     // Windows.
     QMdiArea *m_mdiArea = nullptr;
