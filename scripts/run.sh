@@ -5,5 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_TESTS=OFF
-cmake --build build -j "$(nproc)"
+cmake --build build-release -j "$(nproc)"
 exec build-release/app/quillmark-ide "$@"
