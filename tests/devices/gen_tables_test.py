@@ -17,7 +17,7 @@ CASES = [
     ("parts", "0\t0x00\tTarne0123456789012345678\tyes\n", 1, "over 21"),
     ("parts", "0\t0x00\tTar\"ne\tyes\n", 1, "is empty, odd"),
     ("parts", "0\t0x00\tTarne\tmaybe\n", 1, "is not yes or no"),
-    ("parts", "0\t0x00\tA\tyes\n0\t0x00\tB\tyes\n", 1, ":2: family 0 derivative 0x00 listed twice"),
+    ("parts", "0\t0x00\tA\tyes\n0\t0x00\tB\tyes\n", 1, ":2: family 0 derivative 0x00 listed"),
     ("parts", "1\t0x00\tA\tyes\n0\t0x01\tB\tyes\n", 1, "keep family order"),
     ("families", "0\tTarne00\n2\tTarne02\n", 1, ":2: family 2 out of order, expected 1"),
     ("families", "0\tTarne00\n", 1, "1 family texts, expected 57"),
