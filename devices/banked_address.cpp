@@ -40,9 +40,12 @@ Conversion convert(std::string_view text, unsigned radix)
             break;
         if (digit >= radix)
             break;
+        // Too many digits saturate, as strtoul does, and are reported.
         value = value * radix + digit;
-        if (value > 0xFFFFFFFFu)
+        if (value > 0xFFFFFFFFu) {
             result.overflow = true;
+            value = 0xFFFFFFFFu;
+        }
         ++digits;
     }
     result.value = std::uint32_t(value);

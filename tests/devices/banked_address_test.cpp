@@ -91,6 +91,7 @@ TEST(BankedAddress, Parse)
         {&f0, "1F", 10, false, 1, false},
         {&f0, "", 16, false, 0, false},
         {&f0, "FFFFFFFFF", 16, false, 0xFFFFFFFF, false},
+        {&f0, "123456789012345678901234567890", 10, false, 0xFFFFFFFF, false},
         {&f42, "B4:0000", 16, true, 0, false},      // beyond the four banks
         {&f32, "B3:8000", 16, true, 0x8000, false}, // 96 KB: banks 0 to 2
         {&f42small, "B1:8000", 16, true, 0x8000, false},

@@ -1,5 +1,6 @@
 #include "devices/device_loader.h"
 
+#include "devices/family_tables.h"
 #include "devices/part_names.h"
 #include "fake_target_reads.h"
 
@@ -203,4 +204,38 @@ TEST(SupportedDevice, ByFamilyAndDerivative)
             EXPECT_EQ(isSupportedDevice(c.family, dsr, c.derivative), c.supported);
     }
     EXPECT_TRUE(kUnsupportedTargetMessage.starts_with("Detected un-supported target revision."));
+}
+
+// Every family code and derivative id a chip could report loads without harm: known families
+// succeed with a plausible description, the rest are refused.
+TEST(LoadDeviceInfo, EveryReportableChip)
+{
+    FakeTargetReads reads;
+    reads.value = 0xF0;
+    for (unsigned family = 0; family < 64; ++family) {
+        for (unsigned derivative = 0; derivative < 256; ++derivative) {
+            DeviceState state;
+            TargetDeviceRecord record = createTargetDevice(DebugInterface::C2, state);
+            const std::uint32_t status = loadDeviceInfo(
+                chip(std::uint16_t(family), std::uint8_t(derivative)), DebugInterface::C2,
+                &reads, record, state);
+            const bool known = family <= 54 || family == 56;
+            ASSERT_EQ(status, known ? kStatusOk : kStatusUnknownFamily)
+                << family << "/" << derivative;
+            if (!known)
+                continue;
+            ASSERT_EQ(record.familyCode, family);
+            ASSERT_TRUE(record.flashPageSize == 512 || record.flashPageSize == 1024);
+            ASSERT_EQ(record.internalRamSize, 256);
+            ASSERT_LE(record.scratchSize, kScratchImageSize);
+            const bool banked = family == 7 || family == 32 || family == 42;
+            const bool listed = findMemoryMapRow(std::uint16_t(family), std::uint8_t(derivative));
+            // An unlisted derivative keeps family 0's width from the fresh record.
+            ASSERT_EQ(record.addressWidth, banked && listed ? 17 : 16)
+                << family << "/" << derivative;
+            ASSERT_EQ(record.maxHardwareBreakpoints, family == 13 ? 2 : 4);
+            ASSERT_EQ(state.haltMap.pc, 0x20);
+            ASSERT_FALSE(partNameOf(record).empty());
+        }
+    }
 }
