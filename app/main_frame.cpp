@@ -8,6 +8,7 @@
 #include "debug/bp_if.h"
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
+#include "devices/device_session.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
 #include "platform/log.h"
@@ -146,6 +147,8 @@ bool CMainFrame::OnCreate()
                           platform::Buttons::Ok);
         return false;
     }
+    if (!m_pDevice)
+        CreateTargetDevice();
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -389,6 +392,7 @@ CMainFrame::~CMainFrame()
     teardownStep("link objects");
     m_pBuildConfig.reset();
     teardownStep("project record");
+    m_pDevice.reset();
     m_pBPIF.reset();
     m_pSFRIF.reset();
     teardownStep("device and debug objects");
@@ -397,6 +401,12 @@ CMainFrame::~CMainFrame()
     m_pWorkspaceMgr.reset();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
+}
+
+void CMainFrame::CreateTargetDevice()
+{
+    m_pDevice = std::make_unique<devices::DeviceSession>(
+        m_settings.debugInterface == 0 ? devices::DebugInterface::Jtag : devices::DebugInterface::C2);
 }
 
 void CMainFrame::setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config)

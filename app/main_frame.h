@@ -24,6 +24,9 @@ class CBPIF;
 class CHexFile;
 class CSFRIF;
 } // namespace qm::debug
+namespace qm::devices {
+class DeviceSession;
+} // namespace qm::devices
 namespace qm::editor {
 class CCustomWrkspcEx;
 struct ProjectBuildConfig;
@@ -137,6 +140,8 @@ public:
     QLabel *statusPane(int index) const { return m_statusPanes[index]; }
     const std::vector<views::DebugBar *> &debugViewers() const { return m_debugViewers; }
     debug::CBPIF *bpif() const { return m_pBPIF.get(); }
+    devices::DeviceSession *device() const { return m_pDevice.get(); }
+    void CreateTargetDevice();
     editor::ProjectBuildConfig *buildConfig() const { return m_pBuildConfig.get(); }
     void setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config);
     unsigned char *codeImage() const { return m_pCodeImage.get(); }
@@ -187,6 +192,7 @@ private:
     std::unique_ptr<debug::CHexFile> m_pHexFile;
     std::unique_ptr<debug::CBPIF> m_pBPIF;
     std::unique_ptr<debug::CSFRIF> m_pSFRIF;
+    std::unique_ptr<devices::DeviceSession> m_pDevice;
     std::unique_ptr<editor::ProjectBuildConfig> m_pBuildConfig;
     std::unique_ptr<editor::CCustomWrkspcEx> m_pWorkspaceMgr;
 
