@@ -2,6 +2,9 @@
 
 #include "platform/log.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace qm::platform {
 
 static MessageBoxResponder *s_responder = nullptr;
@@ -83,6 +86,12 @@ Answer messageBox(const MessageRequest &request)
     if (!s_responder) {
         log::debug("message", "no main window yet, not shown: " + request.text);
         return Answer::Ok;
+    }
+    // A box from a worker thread would touch widgets off their thread; it is logged instead.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        log::error("message", "box from a worker thread, not shown: " + request.text);
+        return escapeAnswer(request.buttons);
     }
     const Answer answer = s_responder->respond(request);
     if (!offers(request.buttons, answer)) {

@@ -15,8 +15,8 @@ namespace qm::platform {
 void PumpMessages()
 {
     QM_ASSERT(QCoreApplication::instance(), return);
+    // Deferred deletes stay queued: objects the callers up the stack still use may be among them.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void WaitTicks(int ms)

@@ -98,12 +98,30 @@ std::string SplitPathParts(const std::string &path, bool drive, bool folder, boo
     return out;
 }
 
-std::string GetPathDrive(const std::string &path) { return SplitPathParts(path, true, false, false, false); }
-std::string GetPathDir(const std::string &path) { return SplitPathParts(path, false, true, false, false); }
-std::string GetPathBaseName(const std::string &path) { return SplitPathParts(path, false, false, true, false); }
-std::string GetPathExtension(const std::string &path) { return SplitPathParts(path, false, false, false, true); }
-std::string GetPathFolder(const std::string &path) { return SplitPathParts(path, true, true, false, false); }
-std::string GetPathFileName(const std::string &path) { return SplitPathParts(path, false, false, true, true); }
+std::string GetPathDrive(const std::string &path)
+{
+    return SplitPathParts(path, true, false, false, false);
+}
+std::string GetPathDir(const std::string &path)
+{
+    return SplitPathParts(path, false, true, false, false);
+}
+std::string GetPathBaseName(const std::string &path)
+{
+    return SplitPathParts(path, false, false, true, false);
+}
+std::string GetPathExtension(const std::string &path)
+{
+    return SplitPathParts(path, false, false, false, true);
+}
+std::string GetPathFolder(const std::string &path)
+{
+    return SplitPathParts(path, true, true, false, false);
+}
+std::string GetPathFileName(const std::string &path)
+{
+    return SplitPathParts(path, false, false, true, true);
+}
 
 std::string GetDirectoryPart(const std::string &path)
 {

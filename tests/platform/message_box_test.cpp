@@ -4,6 +4,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using qm::platform::Answer;
@@ -90,6 +92,18 @@ TEST(MessageBox, UnexpectedOrMismatchedBoxesFailTheTest)
         },
         "has no Yes button");
     EXPECT_EQ(got, Answer::Cancel);
+}
+
+// Sound: a worker thread's box is logged and answered "closed"; faulty: widgets touched off
+// their thread.
+TEST(MessageBox, WorkerThreadBoxIsNotShown)
+{
+    qm::test::ScriptedMessageBox boxes;
+    Answer got = Answer::Yes;
+    std::thread worker([&] { got = qm::platform::AskQuestion("Stop the search?"); });
+    worker.join();
+    EXPECT_EQ(got, Answer::No);
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST(MessageBox, ClassicAnswerCodes)
