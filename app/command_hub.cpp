@@ -34,6 +34,7 @@ using qm::resources::PopupRow;
 using qm::resources::Rule;
 
 static const char kLog[] = "commands";
+static const char kIdProperty[] = "qmCommandId";
 
 // The refresh is pulled on a short idle tick, like the framework's idle update of tool bars.
 static constexpr int kIdleRefreshMs = 200;
@@ -67,6 +68,7 @@ CommandHub::CommandHub(QMainWindow *window, StateProvider state)
             continue;
         auto *action = new QAction(QString::fromUtf8(extra.text), this);
         action->setCheckable(cmd->action->isCheckable());
+        action->setProperty(kIdProperty, extra.id);
         const int id = extra.id;
         connect(action, &QAction::triggered, this, [this, id] { execute(id); });
         connect(action, &QAction::hovered, this, [this, id] { emit promptChanged(promptText(id)); });
@@ -91,6 +93,7 @@ void CommandHub::makeAction(int id, const CommandRow &row)
         text = QStringLiteral("%1 %2").arg(QString::fromUtf8(row.label)).arg(id - row.id + 1);
     auto *action = new QAction(text, this);
     action->setObjectName(QString::fromUtf8(row.name));
+    action->setProperty(kIdProperty, id);
     action->setIconText(QString::fromUtf8(row.label));
     action->setCheckable(row.mark != Mark::None);
 
@@ -429,10 +432,17 @@ void CommandHub::removeMenuPopup(MenuId popupId)
         if (auto *m = qobject_cast<QMenu *>(owner))
             m->removeAction(sub->menuAction());
     }
-    // Nested pop-ups go with it.
+    // Nested pop-ups go with it. Pop-ups are windows of their own, so walk the object parents.
+    const auto inside = [sub](const QObject *o) {
+        for (; o; o = o->parent()) {
+            if (o == sub)
+                return true;
+        }
+        return false;
+    };
     for (auto it = m_menus.begin(); it != m_menus.end();) {
         QMenu *m = it->second.data();
-        if (m && (m == sub || sub->isAncestorOf(m)))
+        if (!m || inside(m))
             it = m_menus.erase(it);
         else
             ++it;
