@@ -24,9 +24,15 @@ void TargetModel::resetCore()
 void TargetModel::writeCopies()
 {
     uint16_t pc = m_core.pc;
-    m_copies = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(), m_core.reg(0),
-                m_core.reg(1), m_core.reg(2), readSfr(sfr::kDpl), readSfr(sfr::kDph)};
-    m_copiesWritten = 0;
+    const uint8_t core[kCoreCopies] = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(),
+                                       m_core.reg(0), m_core.reg(1), m_core.reg(2),
+                                       readSfr(sfr::kDpl), readSfr(sfr::kDph)};
+    std::copy(core, core + kCoreCopies, m_private.begin());
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0)
+            m_private[slot - kPrivateBase] = readSfr(sfrAddress);
+    }
+    m_privateWritten = 0;
 }
 
 void TargetModel::halt()
@@ -41,21 +47,26 @@ void TargetModel::resume()
 {
     if (!m_halted)
         return;
-    auto written = [this](int i) { return (m_copiesWritten >> i) & 1; };
+    auto written = [this](int i) { return (m_privateWritten >> i) & 1; };
+    const std::array<uint8_t, kPrivateSize> &c = m_private;
     if (written(0) || written(1))
-        m_core.pc = uint16_t(m_copies[1] << 8 | m_copies[0]);
+        m_core.pc = uint16_t(c[1] << 8 | c[0]);
     if (written(2))
-        m_core.setAcc(m_copies[2]);
+        m_core.setAcc(c[2]);
     if (written(3))
-        m_core.setPsw(m_copies[3]);
+        m_core.setPsw(c[3]);
     for (int r = 0; r < 3; ++r) {
         if (written(4 + r))
-            m_core.setReg(r, m_copies[4 + r]);
+            m_core.setReg(r, c[size_t(4 + r)]);
     }
     if (written(7))
-        writeSfr(sfr::kDpl, m_copies[7]);
+        writeSfr(sfr::kDpl, c[7]);
     if (written(8))
-        writeSfr(sfr::kDph, m_copies[8]);
+        writeSfr(sfr::kDph, c[8]);
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0 && written(slot - kPrivateBase))
+            writeSfr(sfrAddress, c[size_t(slot - kPrivateBase)]);
+    }
     m_halted = false;
     m_skipBreakpoint = true;
 }
@@ -105,8 +116,8 @@ bool TargetModel::breakpointAt(uint16_t pc)
 
 uint8_t TargetModel::readDirectDebug(uint8_t address)
 {
-    if (m_halted && address >= kCopyBase && address < kCopyBase + kCopyCount)
-        return m_copies[address - kCopyBase];
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize)
+        return m_private[address - kPrivateBase];
     if (address < 0x80)
         return m_core.iram[address];
     if (m_family.debugFlagSfr != 0 && address == m_family.debugFlagSfr)
@@ -116,9 +127,9 @@ uint8_t TargetModel::readDirectDebug(uint8_t address)
 
 void TargetModel::writeDirectDebug(uint8_t address, uint8_t value)
 {
-    if (m_halted && address >= kCopyBase && address < kCopyBase + kCopyCount) {
-        m_copies[address - kCopyBase] = value;
-        m_copiesWritten |= uint16_t(1 << (address - kCopyBase));
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize) {
+        m_private[address - kPrivateBase] = value;
+        m_privateWritten |= uint32_t(1) << (address - kPrivateBase);
         return;
     }
     if (address < 0x80) {

@@ -34,7 +34,7 @@ public:
     void resetCore();
 
     bool halted() const { return m_halted; }
-    // Writes the halt copies (PC, ACC, PSW, R0-R2, DPTR into direct 0x20-0x28).
+    // Writes the halt copies into the private RAM.
     void halt();
     // Takes back the copies the debugger wrote and lets the core run.
     void resume();
@@ -78,8 +78,12 @@ public:
     void writeXdata(uint16_t address, uint8_t value) override { m_xdata[address] = value; }
 
 private:
-    static constexpr uint8_t kCopyBase = 0x20;
-    static constexpr int kCopyCount = 9; // PCL PCH ACC PSW R0 R1 R2 DPL DPH
+    // While halted, direct 0x20-0x3F is the debug logic's private RAM: the copies of PC low
+    // and high, ACC, PSW, R0-R2, DPL, DPH from 0x20, the family's saved SFRs, and registers
+    // of its own (watchpoint comparators) that keep their values across halts.
+    static constexpr uint8_t kPrivateBase = 0x20;
+    static constexpr int kPrivateSize = 32;
+    static constexpr int kCoreCopies = 9;
 
     void writeCopies();
     uint16_t xdataPointer() const;
@@ -89,8 +93,8 @@ private:
     std::vector<uint8_t> m_code;
     std::vector<uint8_t> m_xdata;
     std::array<uint8_t, 128> m_sfr{};
-    std::array<uint8_t, kCopyCount> m_copies{};
-    uint16_t m_copiesWritten = 0; // bit per copy the debugger wrote since the halt
+    std::array<uint8_t, kPrivateSize> m_private{};
+    uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt
     bool m_halted = false;
     bool m_skipBreakpoint = false;
 };

@@ -86,6 +86,26 @@ TEST(C2RunControl, RunsToABreakpointStepsAndTakesANewPc)
     EXPECT_EQ(send(a, {0x25}), Bytes{0x0D});
 }
 
+TEST(C2RunControl, HaltKeepsTheProgramsValuesInPrivateRam)
+{
+    AdapterSim a(Personality::Serial, 20);
+    const Bytes code{0x75, 0x8F, 0x05, 0x75, 0x20, 0x77, 0x80, 0xFE}; // PSCTL := 5; [0x20] := 0x77
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    send(a, {0x20});
+    send(a, {0x24});
+    a.tick(100);
+    ASSERT_EQ(send(a, {0x25}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x28, 0x29, 1}), (Bytes{0x05, 0x0D})) << "PSCTL copy";
+    EXPECT_EQ(send(a, {0x28, 0x20, 2}), (Bytes{0x06, 0x00, 0x0D})) << "PC copy, not RAM";
+    EXPECT_EQ(send(a, {0x2A, 0x20, 1}), (Bytes{0x77, 0x0D})) << "indirect RAM is the program's";
+    ASSERT_EQ(send(a, {0x29, 0x29, 1, 0x00}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(a.target().readSfr(0x8F), 0x00) << "a written copy goes back on resume";
+    EXPECT_EQ(send(a, {0x28, 0x20, 1}), (Bytes{0x77, 0x0D})) << "running: plain RAM";
+}
+
 TEST(JtagRunControl, GoPollFlagsAndStep)
 {
     AdapterSim a(Personality::Serial, 0);
