@@ -213,7 +213,7 @@ inline constexpr uint8_t FirstFirmwarePage = 2;
 inline constexpr uint8_t LastFirmwarePage = 19;
 
 // Every sector of a firmware image carries, in its first (unmasked) data byte, the firmware
-// version the image installs; Go answers the version found in the sector it starts.
+// version the image installs.
 inline constexpr uint32_t ImageVersionOffset = 0;
 
 // First sector of each image (records are consecutive sectors). The serial bootloader update

@@ -1,0 +1,80 @@
+#include "sim/core8051.h"
+
+namespace qm::sim {
+
+uint8_t Core8051::readDirect(uint8_t address)
+{
+    return address < 0x80 ? iram[address] : m_bus.readSfr(address);
+}
+
+void Core8051::writeDirect(uint8_t address, uint8_t value)
+{
+    if (address < 0x80)
+        iram[address] = value;
+    else
+        m_bus.writeSfr(address, value);
+}
+
+bool Core8051::readBit(uint8_t bit)
+{
+    uint8_t byte = bit < 0x80 ? uint8_t(0x20 + bit / 8) : uint8_t(bit & 0xF8);
+    return (readDirect(byte) >> (bit & 7)) & 1;
+}
+
+void Core8051::writeBit(uint8_t bit, bool value)
+{
+    uint8_t byte = bit < 0x80 ? uint8_t(0x20 + bit / 8) : uint8_t(bit & 0xF8);
+    uint8_t mask = uint8_t(1 << (bit & 7));
+    uint8_t v = readDirect(byte);
+    writeDirect(byte, value ? uint8_t(v | mask) : uint8_t(v & ~mask));
+}
+
+void Core8051::push(uint8_t v)
+{
+    uint8_t sp = uint8_t(m_bus.readSfr(0x81) + 1);
+    m_bus.writeSfr(0x81, sp);
+    iram[sp] = v;
+}
+
+uint8_t Core8051::pop()
+{
+    uint8_t sp = m_bus.readSfr(0x81);
+    uint8_t v = iram[sp];
+    m_bus.writeSfr(0x81, uint8_t(sp - 1));
+    return v;
+}
+
+uint8_t Core8051::aluOperand(uint8_t op)
+{
+    switch (op & 0x0F) {
+    case 0x4:
+        return fetch();
+    case 0x5:
+        return readDirect(fetch());
+    case 0x6:
+    case 0x7:
+        return iram[reg(op & 1)];
+    default:
+        return reg(op & 7);
+    }
+}
+
+int Core8051::step()
+{
+    uint8_t op = fetch();
+    // 0xA5 is the one undefined opcode; it runs as a one-byte no-op.
+    if (!(execTransfer(*this, op) || execArithmetic(*this, op) || execLogic(*this, op)
+          || execBit(*this, op) || execBranch(*this, op))) {
+    }
+    // PSW.P always mirrors the accumulator's parity.
+    uint8_t a = acc();
+    a ^= a >> 4;
+    a ^= a >> 2;
+    a ^= a >> 1;
+    uint8_t p = psw();
+    if ((p & 1) != (a & 1))
+        setPsw(uint8_t((p & 0xFE) | (a & 1)));
+    return 1;
+}
+
+} // namespace qm::sim
