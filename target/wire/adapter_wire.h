@@ -20,7 +20,7 @@ enum AdapterKind : uint32_t {
 // The small USB adapters (UART bridge, feature-report bootloader) are known by their product id.
 inline constexpr uint16_t PidSmallAdapter = 0x8253;     // the one with the UART bridge
 inline constexpr uint16_t PidSmallAdapterOld = 0x8045;  // older small adapter, 17-sector image
-inline constexpr uint16_t PidUsbDebugAdapter = 0x8101;  // the full USB debug adapter
+inline constexpr uint16_t PidUsbDebugAdapter = 0x8044;  // the full USB debug adapter
 
 constexpr bool isSmallAdapterPid(uint16_t pid)
 {
