@@ -148,10 +148,12 @@ void HidChannel::purge()
 {
     std::unique_lock lock(m_replyMutex);
     if (m_resync) {
+        const auto quiet = std::chrono::milliseconds(
+            std::min<uint32_t>(m_replyTimeout.load(), ResyncQuietMaxMs));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ResyncMaxMs);
         for (;;) {
             m_reply.reset();
-            if (!m_replyCv.wait_for(lock, std::chrono::milliseconds(ResyncQuietMs),
+            if (!m_replyCv.wait_for(lock, quiet,
                                     [this] { return m_reply.has_value(); }))
                 break;
             if (std::chrono::steady_clock::now() >= end)

@@ -35,10 +35,11 @@ public:
     static constexpr uint32_t DefaultReplyTimeoutMs = 5000;
     // How long stop() waits for the thread before it says so in the log (it still joins).
     static constexpr int StopWaitMs = 2000;
-    // After a timed-out reply the next purge drops replies until the channel has been quiet
-    // this long (at most ResyncMaxMs), so a late reply never answers the next command.
-    static constexpr int ResyncQuietMs = 50;
-    static constexpr int ResyncMaxMs = 1000;
+    // After a timed-out or wrong-length reply the next purge drops replies until the channel
+    // has been quiet for the reply time-out (at most ResyncQuietMaxMs, in all ResyncMaxMs), so
+    // a late reply never answers the next command.
+    static constexpr int ResyncQuietMaxMs = 1000;
+    static constexpr int ResyncMaxMs = 5000;
 
     HidChannel() = default;
     ~HidChannel();

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -43,10 +44,11 @@ AdapterStatus SerialByteLink::purgeReceive()
     if (!m_port.isOpen())
         return status::PortErrorPurge;
     if (m_resync) {
+        const int quiet = int(std::min<uint32_t>(m_timeout, ResyncQuietMaxMs));
         const int64_t end = nowMs() + ResyncMaxMs;
         size_t seen = m_port.queued();
         while (nowMs() < end) {
-            const size_t now = m_port.waitQueued(seen + 1, ResyncQuietMs);
+            const size_t now = m_port.waitQueued(seen + 1, quiet);
             if (now == seen)
                 break;
             seen = now;

@@ -14,10 +14,11 @@ public:
     static constexpr uint32_t DefaultReplyTimeoutMs = 5000;
     // The line takes a frame within this many ms, or the write is incomplete.
     static constexpr int WriteTimeoutMs = 1000;
-    // After a timed-out or garbled reply the next purge waits for this much silence (at most
-    // ResyncMaxMs), so the stragglers of the old reply are dropped with it.
-    static constexpr int ResyncQuietMs = 50;
-    static constexpr int ResyncMaxMs = 1000;
+    // After a timed-out or garbled reply the next purge waits until the line has been silent
+    // for the reply time-out (at most ResyncQuietMaxMs, in all at most ResyncMaxMs), so a late
+    // reply is dropped with it and never taken as the next command's answer.
+    static constexpr int ResyncQuietMaxMs = 1000;
+    static constexpr int ResyncMaxMs = 5000;
 
     SerialByteLink() = default;
 

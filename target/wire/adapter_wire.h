@@ -20,7 +20,7 @@ enum AdapterKind : uint32_t {
 // The small USB adapters (UART bridge, feature-report bootloader) are known by their product id.
 inline constexpr uint16_t PidSmallAdapter = 0x8253;     // the one with the UART bridge
 inline constexpr uint16_t PidSmallAdapterOld = 0x8045;  // older small adapter, 17-sector image
-inline constexpr uint16_t PidUsbDebugAdapter = 0x8101;  // the full USB debug adapter
+inline constexpr uint16_t PidUsbDebugAdapter = 0x8044;  // the full USB debug adapter
 
 constexpr bool isSmallAdapterPid(uint16_t pid)
 {
@@ -213,7 +213,7 @@ inline constexpr uint8_t FirstFirmwarePage = 2;
 inline constexpr uint8_t LastFirmwarePage = 19;
 
 // Every sector of a firmware image carries, in its first (unmasked) data byte, the firmware
-// version the image installs; Go answers the version found in the sector it starts.
+// version the image installs.
 inline constexpr uint32_t ImageVersionOffset = 0;
 
 // First sector of each image (records are consecutive sectors). The serial bootloader update
