@@ -1,7 +1,32 @@
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "platform/gui/qt_message_box.h"
+
 #include <QApplication>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Quillmark IDE");
+    QApplication::setOrganizationName("QuillmarkIDE");
+
+    // Installed before start-up: the library check at its very beginning must be able to speak.
+    qm::platform::QtMessageBoxResponder boxes;
+    boxes.setDefaultCaption("Quillmark IDE");
+    qm::platform::installMessageBoxResponder(&boxes);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qm::app::CZedApp app;
+    const bool started = app.InitInstance(args);
+    int result = 1;
+    if (started) {
+        boxes.setParent(app.mainFrame());
+        result = application.exec();
+        app.ExitInstance();
+    }
+    qm::platform::installMessageBoxResponder(nullptr);
+    return result;
 }

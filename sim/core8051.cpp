@@ -1,0 +1,98 @@
+#include "sim/core8051.h"
+
+#include "objfiles/isa8051/opcode_table.h"
+#include "platform/qm_assert.h"
+
+namespace qm::sim {
+
+uint8_t Core8051::readDirect(uint8_t address)
+{
+    return address < 0x80 ? iram[address] : m_bus.readSfr(address);
+}
+
+void Core8051::writeDirect(uint8_t address, uint8_t value)
+{
+    if (address < 0x80)
+        iram[address] = value;
+    else
+        m_bus.writeSfr(address, value);
+}
+
+bool Core8051::readBit(uint8_t bit)
+{
+    uint8_t byte = bit < 0x80 ? uint8_t(0x20 + bit / 8) : uint8_t(bit & 0xF8);
+    return (readDirect(byte) >> (bit & 7)) & 1;
+}
+
+void Core8051::writeBit(uint8_t bit, bool value)
+{
+    uint8_t byte = bit < 0x80 ? uint8_t(0x20 + bit / 8) : uint8_t(bit & 0xF8);
+    uint8_t mask = uint8_t(1 << (bit & 7));
+    uint8_t v = readDirect(byte);
+    writeDirect(byte, value ? uint8_t(v | mask) : uint8_t(v & ~mask));
+}
+
+void Core8051::push(uint8_t v)
+{
+    uint8_t sp = uint8_t(m_bus.readSfr(0x81) + 1);
+    m_bus.writeSfr(0x81, sp);
+    iram[sp] = v;
+}
+
+uint8_t Core8051::pop()
+{
+    uint8_t sp = m_bus.readSfr(0x81);
+    uint8_t v = iram[sp];
+    m_bus.writeSfr(0x81, uint8_t(sp - 1));
+    return v;
+}
+
+uint8_t Core8051::aluOperand(uint8_t op)
+{
+    switch (op & 0x0F) {
+    case 0x4:
+        return fetch();
+    case 0x5:
+        return readDirect(fetch());
+    case 0x6:
+    case 0x7:
+        return iram[reg(op & 1)];
+    default:
+        return reg(op & 7);
+    }
+}
+
+uint8_t Core8051::fetch()
+{
+    QM_ASSERT(m_next < m_length, return 0xFF);
+    return m_instruction[m_next++];
+}
+
+int Core8051::step()
+{
+    // The opcode table delimits the instruction; the handlers only interpret its bytes.
+    uint16_t start = pc;
+    uint8_t op = m_bus.readCode(start);
+    const isa8051::OpcodeInfo &info = isa8051::opcodeInfo(op);
+    m_length = info.length;
+    for (uint8_t i = 0; i < m_length; ++i)
+        m_instruction[i] = m_bus.readCode(uint16_t(start + i));
+    m_next = 1;
+    pc = uint16_t(start + m_length);
+    // Exactly one class owns each opcode; 0xA5, the undefined one, runs as a no-op.
+    bool known = execTransfer(*this, op) || execArithmetic(*this, op) || execLogic(*this, op)
+                 || execBit(*this, op) || execBranch(*this, op);
+    QM_ASSERT(known, );
+    QM_ASSERT(m_next == m_length, );
+    // PSW.P always mirrors the accumulator's parity.
+    uint8_t a = acc();
+    a ^= a >> 4;
+    a ^= a >> 2;
+    a ^= a >> 1;
+    uint8_t p = psw();
+    if ((p & 1) != (a & 1))
+        setPsw(uint8_t((p & 0xFE) | (a & 1)));
+    return info.cycles;
+}
+
+} // namespace qm::sim

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace qm::sim {
+
+enum class DebugInterface { Jtag, C2 };
+
+// One simulated chip family. Adding a family is adding a row to kFamilies.
+struct FamilyRow
+{
+    uint8_t code;
+    const char *name;
+    DebugInterface iface;
+    uint32_t codeSize;      // bytes of code flash, erased 0xFF
+    uint32_t pageSize;      // erase page
+    uint32_t reservedStart; // never programmed by a download; reads 0xFF
+    uint32_t reservedEnd;   // one past the end
+    uint32_t lockWrite;     // write-lock byte address
+    uint32_t lockRead;      // read-lock byte address
+    uint8_t addressWidth;   // bits of the JTAG flash and breakpoint address registers
+    uint8_t debugFlagSfr;   // JTAG debug flag register (0 on C2)
+    uint16_t xramSize;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none
+    std::array<uint8_t, 4> breakpointLowSfrs; // C2: low SFR of each slot (high = low + 1)
+    // SFRs the debug logic saves into its private RAM on a halt: {sfr, private address}.
+    std::array<std::array<uint8_t, 2>, 2> savedSfrs;
+};
+
+std::span<const FamilyRow> families();
+
+// nullptr when the family is not simulated.
+const FamilyRow *findFamily(uint8_t code);
+
+// SFR addresses the target model gives a meaning of its own.
+namespace sfr {
+inline constexpr uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kXdata = 0x84, kPsctl = 0x8F;
+inline constexpr uint8_t kXadrl = 0xAD, kLock = 0xB5, kXadrh = 0xC7, kPsw = 0xD0, kAcc = 0xE0;
+inline constexpr uint8_t kB = 0xF0, kP0 = 0x80, kP1 = 0x90, kP2 = 0xA0, kP3 = 0xB0;
+} // namespace sfr
+
+} // namespace qm::sim

@@ -1,0 +1,231 @@
+#include "sim/target_model.h"
+
+#include <algorithm>
+
+namespace qm::sim {
+
+TargetModel::TargetModel(const FamilyRow &family)
+    : m_family(family), m_code(family.codeSize, 0xFF), m_xdata(0x10000, 0)
+{
+    resetCore();
+}
+
+void TargetModel::resetCore()
+{
+    m_sfr.fill(0);
+    m_sfr[sfr::kSp - 0x80] = 0x07;
+    for (uint8_t port : {sfr::kP0, sfr::kP1, sfr::kP2, sfr::kP3})
+        m_sfr[port - 0x80] = 0xFF;
+    m_core.reset();
+    if (m_halted)
+        writeCopies();
+}
+
+void TargetModel::writeCopies()
+{
+    uint16_t pc = m_core.pc;
+    const uint8_t core[kCoreCopies] = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(),
+                                       m_core.reg(0), m_core.reg(1), m_core.reg(2),
+                                       readSfr(sfr::kDpl), readSfr(sfr::kDph)};
+    std::copy(core, core + kCoreCopies, m_private.begin());
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0)
+            m_private[slot - kPrivateBase] = readSfr(sfrAddress);
+    }
+    m_privateWritten = 0;
+}
+
+void TargetModel::halt()
+{
+    if (m_halted)
+        return;
+    m_halted = true;
+    writeCopies();
+}
+
+void TargetModel::resume()
+{
+    if (!m_halted)
+        return;
+    auto written = [this](int i) { return (m_privateWritten >> i) & 1; };
+    const std::array<uint8_t, kPrivateSize> &c = m_private;
+    if (written(0) || written(1))
+        m_core.pc = uint16_t(c[1] << 8 | c[0]);
+    if (written(2))
+        m_core.setAcc(c[2]);
+    if (written(3))
+        m_core.setPsw(c[3]);
+    for (int r = 0; r < 3; ++r) {
+        if (written(4 + r))
+            m_core.setReg(r, c[size_t(4 + r)]);
+    }
+    if (written(7))
+        writeSfr(sfr::kDpl, c[7]);
+    if (written(8))
+        writeSfr(sfr::kDph, c[8]);
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0 && written(slot - kPrivateBase))
+            writeSfr(sfrAddress, c[size_t(slot - kPrivateBase)]);
+    }
+    m_halted = false;
+    m_skipBreakpoint = true;
+}
+
+void TargetModel::stepOne()
+{
+    if (!m_halted)
+        return;
+    resume();
+    m_core.step();
+    m_halted = true;
+    writeCopies();
+}
+
+bool TargetModel::advance(int budget)
+{
+    for (int i = 0; i < budget && !m_halted; ++i) {
+        if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
+            debugFlags |= 0x04;
+            halt();
+            return true;
+        }
+        m_skipBreakpoint = false;
+        m_core.step();
+    }
+    return false;
+}
+
+bool TargetModel::breakpointAt(uint16_t pc)
+{
+    if (m_family.iface == DebugInterface::Jtag) {
+        for (int n = 0; n < kBreakpointSlots; ++n) {
+            if ((jtagBreakpointEnable >> n & 1) && (jtagBreakpointAddress[n] & 0xFFFF) == pc)
+                return true;
+        }
+        return false;
+    }
+    for (uint8_t low : m_family.breakpointLowSfrs) {
+        if (low == 0)
+            continue;
+        uint8_t hi = m_sfr[low + 1 - 0x80];
+        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | m_sfr[low - 0x80]) == pc)
+            return true;
+    }
+    return false;
+}
+
+uint8_t TargetModel::readDirectDebug(uint8_t address)
+{
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize)
+        return m_private[address - kPrivateBase];
+    if (address < 0x80)
+        return m_core.iram[address];
+    if (m_family.debugFlagSfr != 0 && address == m_family.debugFlagSfr)
+        return debugFlags;
+    return readSfr(address);
+}
+
+void TargetModel::writeDirectDebug(uint8_t address, uint8_t value)
+{
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize) {
+        m_private[address - kPrivateBase] = value;
+        m_privateWritten |= uint32_t(1) << (address - kPrivateBase);
+        return;
+    }
+    if (address < 0x80) {
+        m_core.iram[address] = value;
+        return;
+    }
+    if (m_family.debugFlagSfr != 0 && address == m_family.debugFlagSfr) {
+        debugFlags = value;
+        return;
+    }
+    writeSfr(address, value);
+}
+
+uint16_t TargetModel::xdataPointer() const
+{
+    return uint16_t(m_sfr[sfr::kXadrh - 0x80] << 8 | m_sfr[sfr::kXadrl - 0x80]);
+}
+
+uint8_t TargetModel::readSfr(uint8_t address)
+{
+    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+        // The data port reads on-chip xdata and moves the pointer on.
+        uint16_t p = xdataPointer();
+        uint8_t v = m_xdata[p % m_family.xramSize];
+        p = uint16_t(p + 1);
+        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
+        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        return v;
+    }
+    if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
+        return uint8_t(~codeByte(m_family.lockRead));
+    return m_sfr[address & 0x7F];
+}
+
+void TargetModel::writeSfr(uint8_t address, uint8_t value)
+{
+    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+        uint16_t p = xdataPointer();
+        m_xdata[p % m_family.xramSize] = value;
+        p = uint16_t(p + 1);
+        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
+        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        return;
+    }
+    m_sfr[address & 0x7F] = value;
+}
+
+uint8_t TargetModel::codeByte(uint32_t address) const
+{
+    return address < m_code.size() ? m_code[address] : 0xFF;
+}
+
+bool TargetModel::locked() const
+{
+    return codeByte(m_family.lockRead) != 0xFF || codeByte(m_family.lockWrite) != 0xFF;
+}
+
+bool TargetModel::programByte(uint32_t address, uint8_t value)
+{
+    if (address >= m_code.size())
+        return false;
+    // A lock byte may always be programmed (that is how a part gets locked); the rest of the
+    // user space only while unlocked.
+    if (locked() && address != m_family.lockRead && address != m_family.lockWrite)
+        return false;
+    m_code[address] &= value;
+    return true;
+}
+
+void TargetModel::erasePage(uint32_t address)
+{
+    if (address >= m_code.size())
+        return;
+    uint32_t start = address / m_family.pageSize * m_family.pageSize;
+    uint32_t end = std::min<uint32_t>(start + m_family.pageSize, uint32_t(m_code.size()));
+    // Erasing the lock page of a locked part is how it is unlocked: the whole user space goes.
+    if (locked() && m_family.lockRead >= start && m_family.lockRead < end) {
+        eraseUserSpace();
+        return;
+    }
+    std::fill(m_code.begin() + start, m_code.begin() + end, 0xFF);
+}
+
+void TargetModel::eraseUserSpace()
+{
+    // Everything but the reserved area, which holds the lock page on no simulated row.
+    for (uint32_t a = 0; a < m_code.size(); ++a) {
+        if (a < m_family.reservedStart || a >= m_family.reservedEnd)
+            m_code[a] = 0xFF;
+    }
+}
+
+void TargetModel::setCodeByte(uint32_t address, uint8_t value)
+{
+    if (address < m_code.size())
+        m_code[address] = value;
+}
+
+} // namespace qm::sim

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "sim/core8051.h"
+#include "sim/family_table.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qm::sim {
+
+// Identification values of the simulated part. The reported family may differ from the modelled
+// one, so a test can present an unsupported chip with a working memory model behind it.
+struct ChipIdentity
+{
+    uint8_t familyCode = 0;
+    uint8_t derivative = 0;
+    uint8_t revision = 0;
+    uint8_t dsrVersion = 1;
+};
+
+// The chip behind the adapter: memories, SFRs, the halt register copies, breakpoints and the run
+// state. Not thread-safe; the adapter serialises every call.
+class TargetModel : public CoreBus
+{
+public:
+    explicit TargetModel(const FamilyRow &family);
+
+    const FamilyRow &family() const { return m_family; }
+    Core8051 &core() { return m_core; }
+
+    // Power-on or reset pin: PC 0, SFR reset values. Keeps the run state; a halted core gets
+    // fresh halt copies.
+    void resetCore();
+
+    bool halted() const { return m_halted; }
+    // Writes the halt copies into the private RAM.
+    void halt();
+    // Takes back the copies the debugger wrote and lets the core run.
+    void resume();
+    // One instruction from the halt copies, then halted again.
+    void stepOne();
+    // Runs up to `budget` instructions; returns true when a breakpoint halted the core.
+    bool advance(int budget);
+
+    // Debugger views of the memories (not the core's).
+    uint8_t readDirectDebug(uint8_t address);
+    void writeDirectDebug(uint8_t address, uint8_t value);
+    uint8_t readIndirectDebug(uint8_t address) { return m_core.iram[address]; }
+    void writeIndirectDebug(uint8_t address, uint8_t value) { m_core.iram[address] = value; }
+    uint8_t codeByte(uint32_t address) const;
+    // Flash programming: bits can only go from 1 to 0. False when the part is write-locked.
+    bool programByte(uint32_t address, uint8_t value);
+    void erasePage(uint32_t address);
+    void eraseUserSpace();
+    bool locked() const;
+    // The lock bytes live in flash; a test sets them directly.
+    void setCodeByte(uint32_t address, uint8_t value);
+    uint32_t codeSize() const { return uint32_t(m_code.size()); }
+
+    std::vector<uint8_t> &xdata() { return m_xdata; }
+
+    // Breakpoint slots. JTAG sets them through indirect registers; C2 family rows read them from
+    // their SFR pairs on every check.
+    static constexpr int kBreakpointSlots = 4;
+    uint16_t jtagBreakpointEnable = 0;
+    std::array<uint32_t, kBreakpointSlots> jtagBreakpointAddress{};
+    bool breakpointAt(uint16_t pc);
+
+    // JTAG debug flag register: 0x04 breakpoint halt.
+    uint8_t debugFlags = 0;
+
+    // CoreBus
+    uint8_t readCode(uint16_t address) override { return codeByte(address); }
+    uint8_t readSfr(uint8_t address) override;
+    void writeSfr(uint8_t address, uint8_t value) override;
+    uint8_t readXdata(uint16_t address) override { return m_xdata[address]; }
+    void writeXdata(uint16_t address, uint8_t value) override { m_xdata[address] = value; }
+
+private:
+    // While halted, direct 0x20-0x3F is the debug logic's private RAM: the copies of PC low
+    // and high, ACC, PSW, R0-R2, DPL, DPH from 0x20, the family's saved SFRs, and registers
+    // of its own (watchpoint comparators) that keep their values across halts.
+    static constexpr uint8_t kPrivateBase = 0x20;
+    static constexpr int kPrivateSize = 32;
+    static constexpr int kCoreCopies = 9;
+
+    void writeCopies();
+    uint16_t xdataPointer() const;
+
+    const FamilyRow &m_family;
+    Core8051 m_core{*this};
+    std::vector<uint8_t> m_code;
+    std::vector<uint8_t> m_xdata;
+    std::array<uint8_t, 128> m_sfr{};
+    std::array<uint8_t, kPrivateSize> m_private{};
+    uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt
+    bool m_halted = false;
+    bool m_skipBreakpoint = false;
+};
+
+} // namespace qm::sim

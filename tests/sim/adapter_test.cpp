@@ -1,0 +1,354 @@
+#include "sim/adapter.h"
+#include "sim/checksums.h"
+#include "target/wire/adapter_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace qm::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Everything the adapter answers to `frame`, replies joined.
+Bytes send(AdapterSim &a, const Bytes &frame)
+{
+    Bytes out;
+    for (const Reply &r : a.receive(frame.data(), frame.size()))
+        out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+    return out;
+}
+
+// Autobaud and Go: the serial adapter in firmware mode.
+void toFirmware(AdapterSim &a)
+{
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    ASSERT_EQ(send(a, {0x01, a.firmwareSector(), 0}), Bytes{0});
+    ASSERT_EQ(send(a, {0x06, 0, 0}), Bytes{a.firmwareVersion});
+}
+
+// 0000: mov a,#0   0002: inc a   0003: sjmp 0002
+void loadCounter(AdapterSim &a)
+{
+    const Bytes code{0x74, 0x00, 0x04, 0x80, 0xFD};
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+}
+
+TEST(Checksums, KnownVectors)
+{
+    Bytes sector(512, 0);
+    EXPECT_EQ(sectorChecksum(sector.data(), sector.size()), 0x0000);
+    sector[0] = 0x01;
+    EXPECT_EQ(sectorChecksum(sector.data(), sector.size()), 0xF7A1);
+    sector[0] = 0x80;
+    EXPECT_EQ(sectorChecksum(sector.data(), sector.size()), 0x0000);
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(crc16Xmodem(abc, 3), 0x9DD6);
+    EXPECT_EQ(crc32Reflected(abc, 3), 0xCA6598D0u);
+}
+
+TEST(C2RunControl, RunsToABreakpointStepsAndTakesANewPc)
+{
+    AdapterSim a(Personality::Serial, 20);
+    a.faults.haltAfterPolls = 2;
+    loadCounter(a);
+    toFirmware(a);
+    ASSERT_EQ(send(a, {0x20}), Bytes{0x0D});
+    // The host clears all four slots, then programs the enabled one.
+    for (uint8_t high : {0x86, 0xAC, 0xCF, 0xD3})
+        ASSERT_EQ(send(a, {0x29, high, 1, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x29, 0x85, 1, 0x03}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x29, 0x86, 1, 0x80}), Bytes{0x0D});
+
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x27}), (Bytes{0, 0x0D})) << "seen on the second poll";
+    EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D}));
+    EXPECT_EQ(send(a, {0x28, 0x20, 3}), (Bytes{0x03, 0x00, 1, 0x0D})) << "PC and ACC copies";
+
+    // Go from the breakpoint does not re-halt at once.
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    send(a, {0x27});
+    EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D}));
+    EXPECT_EQ(send(a, {0x28, 0x20, 3}), (Bytes{0x03, 0x00, 2, 0x0D}));
+
+    EXPECT_EQ(send(a, {0x26}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x28, 0x20, 2}), (Bytes{0x02, 0x00, 0x0D}));
+    // A PC written into the copies is where the next step starts.
+    ASSERT_EQ(send(a, {0x29, 0x20, 2, 0x00, 0x00}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x26}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x28, 0x20, 3}), (Bytes{0x02, 0x00, 0, 0x0D}));
+
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x26}), Bytes{0x01}) << "step needs a halted target";
+    EXPECT_EQ(send(a, {0x25}), Bytes{0x0D});
+}
+
+TEST(C2RunControl, HaltKeepsTheProgramsValuesInPrivateRam)
+{
+    AdapterSim a(Personality::Serial, 20);
+    const Bytes code{0x75, 0x8F, 0x05, 0x75, 0x20, 0x77, 0x80, 0xFE}; // PSCTL := 5; [0x20] := 0x77
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    send(a, {0x20});
+    send(a, {0x24});
+    a.tick(100);
+    ASSERT_EQ(send(a, {0x25}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x28, 0x29, 1}), (Bytes{0x05, 0x0D})) << "PSCTL copy";
+    EXPECT_EQ(send(a, {0x28, 0x20, 2}), (Bytes{0x06, 0x00, 0x0D})) << "PC copy, not RAM";
+    EXPECT_EQ(send(a, {0x2A, 0x20, 1}), (Bytes{0x77, 0x0D})) << "indirect RAM is the program's";
+    ASSERT_EQ(send(a, {0x29, 0x29, 1, 0x00}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(a.target().readSfr(0x8F), 0x00) << "a written copy goes back on resume";
+    EXPECT_EQ(send(a, {0x28, 0x20, 1}), (Bytes{0x77, 0x0D})) << "running: plain RAM";
+}
+
+TEST(JtagRunControl, GoPollFlagsAndStep)
+{
+    AdapterSim a(Personality::Serial, 0);
+    loadCounter(a);
+    toFirmware(a);
+    ASSERT_EQ(send(a, {0x0B, 2, 1, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D}));
+    ASSERT_EQ(send(a, {0x03, 2, 0x20, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x03, 2, 0x21, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x0D, 5, 0x90, 16, 0x03, 0, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x0D, 5, 0x86, 16, 0x01, 0, 0}), Bytes{0x0D});
+
+    ASSERT_EQ(send(a, {0x0B, 2, 0, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x09, 0}), Bytes{0x0D}) << "a no-op once released";
+    EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D}));
+    ASSERT_EQ(send(a, {0x0B, 2, 1, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x04, 0x0D})) << "breakpoint flag";
+    EXPECT_EQ(send(a, {0x03, 2, 0x00, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x02, 2, 0x20, 2}), (Bytes{0x03, 0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x06, 2, 0x00, 1}), (Bytes{0x00, 0x0D})) << "R0 untouched by the clear";
+
+    EXPECT_EQ(send(a, {0x09, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D})) << "halted again at once after a step";
+    EXPECT_EQ(send(a, {0x02, 2, 0x20, 2}), (Bytes{0x02, 0x00, 0x0D}));
+
+    // The disconnect sends only run control 0 and leaves the core running.
+    ASSERT_EQ(send(a, {0x0D, 5, 0x86, 16, 0x00, 0, 0}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x0B, 2, 0, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x13, 0}), (Bytes{0, 0x0D}));
+}
+
+TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
+{
+    AdapterSim a(Personality::Serial, 0);
+    toFirmware(a);
+    auto erase = [&](uint16_t address) {
+        send(a, {0x0D, 5, 0x82, 8, 0x20, 0, 0});
+        send(a, {0x0D, 5, 0x84, 16, uint8_t(address), uint8_t(address >> 8), 0});
+        return send(a, {0x0F, 1, 0xA5});
+    };
+    a.target().setCodeByte(0x0000, 0x12);
+    a.target().setCodeByte(0x0400, 0x34);
+    EXPECT_EQ(erase(0x0000), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0000), 0xFF);
+    EXPECT_EQ(a.target().codeByte(0x0400), 0x34) << "unlocked: one page only";
+
+    a.target().setCodeByte(0x7DFF, 0x00); // read lock
+    EXPECT_EQ(erase(0x0400), Bytes{0x03});
+    send(a, {0x0D, 5, 0x82, 8, 0x10, 0, 0});
+    send(a, {0x0D, 5, 0x84, 16, 0x00, 0x01, 0});
+    EXPECT_EQ(send(a, {0x0F, 1, 0x00}), Bytes{0x03}) << "locked: no programming";
+    EXPECT_EQ(erase(0x7DFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0400), 0xFF);
+    EXPECT_FALSE(a.target().locked());
+}
+
+TEST(C2Memory, XdataPortAdvancesOnEveryPath)
+{
+    AdapterSim a(Personality::Serial, 20);
+    toFirmware(a);
+    send(a, {0x20});
+    ASSERT_EQ(send(a, {0x29, 0xAD, 1, 0xFE}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x29, 0xC7, 1, 0x01}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x2D, 0x84, 0x00, 3, 0x11, 0x22, 0x33}), Bytes{0x0D});
+    // 0x1FE, 0x1FF, then wraps to 0 in 512 bytes.
+    EXPECT_EQ(a.target().xdata()[0x1FE], 0x11);
+    EXPECT_EQ(a.target().xdata()[0x000], 0x33);
+    send(a, {0x29, 0xAD, 1, 0xFE});
+    send(a, {0x29, 0xC7, 1, 0x01});
+    EXPECT_EQ(send(a, {0x28, 0x84, 1}), (Bytes{0x11, 0x0D}));
+    EXPECT_EQ(send(a, {0x36, 0x84, 1}), (Bytes{0x22, 0x0D}));
+    EXPECT_EQ(send(a, {0x2C, 0x84, 0x00, 1}), (Bytes{0x33, 0x0D}));
+
+    // Locked part: the probe reads status 3 and the lock SFR holds the complement.
+    a.target().setCodeByte(0x3DFF, 0xF0);
+    EXPECT_EQ(send(a, {0x2E, 0x00, 0x00, 1}), (Bytes{0x00, 0x03}));
+    EXPECT_EQ(send(a, {0x36, 0xB5, 1}), (Bytes{0x0F, 0x0D}));
+    EXPECT_EQ(send(a, {0x2F, 0x00, 0x00, 1, 0x00}), Bytes{0x03});
+}
+
+struct FaultCase
+{
+    const char *name;
+    uint8_t family;
+    std::function<void(AdapterSim &)> set;
+    Bytes frame;
+    Bytes expected;
+};
+
+TEST(FaultSwitches, ChangeExactlyTheirReply)
+{
+    const FaultCase cases[] = {
+        {"dropped reply", 20, [](AdapterSim &a) { a.faults.dropReplies = 1; }, {0x22}, {}},
+        {"extra byte", 20, [](AdapterSim &a) { a.faults.extraByte = true; }, {0x21},
+         {0x0D, 0x0D}},
+        {"status byte", 20, [](AdapterSim &a) { a.faults.status = 0x57; }, {0x24}, {0x57}},
+        {"status for another code", 20,
+         [](AdapterSim &a) {
+             a.faults.status = 0x02;
+             a.faults.statusCode = 0x2F;
+         },
+         {0x24}, {0x0D}},
+        {"silent adapter", 20, [](AdapterSim &a) { a.faults.silent = true; }, {0x22}, {}},
+        {"wrong JTAG id", 0, [](AdapterSim &a) { a.faults.jtagId = 0x0122; }, {0x0A, 0},
+         {0x22, 0x01, 0, 0, 0, 23, 0x0D}},
+        {"unsupported family", 20, [](AdapterSim &a) { a.identity.familyCode = 21; }, {0x22},
+         {21, 0, 0x0D}},
+        {"flash write fails", 20, [](AdapterSim &a) { a.faults.flashWriteFails = true; },
+         {0x2F, 0x00, 0x00, 1, 0x12}, {0x03}},
+        {"never halts", 0, [](AdapterSim &a) { a.faults.neverHalt = true; }, {0x0B, 2, 1, 0},
+         {0x0D}},
+        {"scan limit 0", 0, [](AdapterSim &a) { a.faults.drScanLimit = 0; }, {0x15, 2, 8, 0},
+         {0, 0x0D}},
+        {"poll fails", 0, [](AdapterSim &a) { a.faults.dropCode = 0x13; }, {0x13, 0}, {}},
+        {"autobaud answer", 20, [](AdapterSim &a) { a.faults.autobaudAnswer = 0x5B; }, {0x55},
+         {0x5B}},
+        {"autobaud twice", 20, [](AdapterSim &a) { a.faults.autobaudTwice = true; }, {0x55},
+         {0x5A, 0x5A}},
+        {"malformed JTAG count", 0, [](AdapterSim &) {}, {0x0B, 1, 1}, {0x02}},
+        {"oversized read", 20, [](AdapterSim &) {}, {0x28, 0x00, 61}, {0x02}},
+    };
+    for (const FaultCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdapterSim a(Personality::Serial, c.family);
+        toFirmware(a);
+        c.set(a);
+        EXPECT_EQ(send(a, c.frame), c.expected);
+    }
+}
+
+TEST(FaultSwitches, NeverHaltKeepsOutReadyLowAndTheLinkCanDie)
+{
+    AdapterSim a(Personality::Serial, 0);
+    toFirmware(a);
+    a.faults.neverHalt = true;
+    send(a, {0x0B, 2, 1, 0});
+    for (int poll = 0; poll < 8; ++poll)
+        EXPECT_EQ(send(a, {0x13, 0}), (Bytes{0, 0x0D}));
+
+    a.faults.dieAfterFrames = 1;
+    EXPECT_EQ(send(a, {0x10, 0}), (Bytes{1, 0x0D}));
+    EXPECT_TRUE(send(a, {0x10, 0}).empty());
+    EXPECT_TRUE(a.linkDead());
+}
+
+TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
+{
+    AdapterSim a(Personality::Serial, 20);
+    a.bootloaderMode = 2;
+    a.versionAfterUpdate = 23;
+    a.firmwareVersion = 17; // what the old firmware reports
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    ASSERT_EQ(send(a, {0x00, 0, 0}), Bytes{2});
+
+    Bytes data(512);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 5 + 1);
+    uint16_t crc = sectorChecksum(data.data(), data.size());
+    for (uint8_t sector : {3, 4}) {
+        ASSERT_EQ(send(a, {0x01, sector, 0}), Bytes{0});
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+        ASSERT_EQ(send(a, {0x03, 0x02, 0x00}), Bytes{0});
+        Bytes masked = data;
+        for (uint8_t &b : masked)
+            b ^= wire::boot::SectorMask;
+        ASSERT_EQ(send(a, masked), Bytes{0});
+        EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
+        EXPECT_EQ(send(a, {0x05, uint8_t(sector * 2), 7}), Bytes{data[7]});
+        if (sector == 3) {
+            // Half-way through: the firmware is not valid, Go stays silent.
+            ASSERT_EQ(send(a, {0x01, 4, 0}), Bytes{0});
+            ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+            ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+            EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
+        }
+    }
+    ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+    EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23});
+    EXPECT_EQ(a.mode(), AdapterMode::Firmware);
+    EXPECT_EQ(send(a, {0x55}), Bytes{0x5A});
+    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{3}) << "the bootloader was renewed with it";
+}
+
+TEST(Bootloader, RefusalsTheHostMustSee)
+{
+    AdapterSim a(Personality::Serial, 20);
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    EXPECT_EQ(send(a, {0x01, 40, 0}), Bytes{1}) << "no such sector";
+    EXPECT_TRUE(send(a, {0x06, 0, 0}).empty()) << "Go from sector 0";
+    a.faults.setSectorAnswer = 1;
+    EXPECT_EQ(send(a, {0x01, 3, 0}), Bytes{1});
+    a.faults.setSectorAnswer = 0;
+    send(a, {0x01, 3, 0});
+    a.faults.goSilent = true;
+    EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
+    a.faults.goSilent = false;
+    a.faults.sectorCrcWrong = true;
+    Bytes erased(512, 0xFF);
+    uint16_t crc = sectorChecksum(erased.data(), erased.size()) ^ 1;
+    EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
+    EXPECT_TRUE(send(a, {0x77, 0, 0}).empty()) << "unknown bootloader code: silence";
+    EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23}) << "and the line is still in step";
+}
+
+TEST(Bootloader, ResetUtilityErasesFirmwarePagesUntilOneFails)
+{
+    AdapterSim a(Personality::Serial, 20);
+    for (int page = 0; page < 20; ++page)
+        a.sector(page).fill(0x00);
+    a.faults.setSectorFailsAt = 9;
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    int page = 2;
+    for (; page <= 19; ++page) {
+        if (send(a, {0x01, uint8_t(page), 0}) != Bytes{0})
+            break;
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+    }
+    EXPECT_EQ(page, 9);
+    EXPECT_EQ(a.sector(1)[0], 0x00) << "the bootloader pages stay";
+    EXPECT_EQ(a.sector(8)[0], 0xFF);
+    EXPECT_EQ(a.sector(9)[0], 0x00);
+    // The firmware is gone: Go from its sector stays silent.
+    ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+    EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
+}
+
+TEST(UsbFrames, LengthMismatchIsAnsweredAsAFailedCommand)
+{
+    AdapterSim a(Personality::UsbDebug, 0);
+    auto frame = [&](const Bytes &f) {
+        Bytes out;
+        for (const Reply &r : a.receiveFrame(f.data(), f.size()))
+            out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+        return out;
+    };
+    EXPECT_EQ(frame({0x01, 12, 0}), Bytes{0});
+    EXPECT_EQ(frame({0x06, 0, 0}), Bytes{39});
+    EXPECT_EQ(frame({0x0A, 0, 0}), Bytes{0x02});
+    EXPECT_EQ(frame({0x99}), Bytes{0x02});
+    EXPECT_EQ(frame({0x10, 0}), (Bytes{1, 0x0D}));
+    EXPECT_EQ(a.stats().malformed, 2);
+}
+
+} // namespace
+} // namespace qm::sim

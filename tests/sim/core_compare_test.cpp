@@ -1,0 +1,265 @@
+// Runs programs in the simulated core and in s51 (the reference 8051 simulator) from the same
+// zeroed state to the same self-jump, then compares registers, internal and external RAM.
+#include "sim/family_table.h"
+#include "sim/target_model.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qm::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t kXramCompared = 0x1000;
+
+struct Snapshot
+{
+    uint16_t pc = 0;
+    std::array<uint8_t, 256> iram{};
+    std::map<uint8_t, uint8_t> sfrs; // the ones both sides must agree on
+    Bytes xram;
+};
+
+const uint8_t kComparedSfrs[] = {0xE0, 0xF0, 0xD0, 0x81, 0x82, 0x83, 0x80, 0x90, 0xA0, 0xB0};
+
+// Intel HEX data records into a code image (0xFF elsewhere).
+bool loadHex(const std::string &text, Bytes &code)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 11 || line[0] != ':')
+            continue;
+        auto byteAt = [&](size_t i) {
+            return uint8_t(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
+        uint8_t n = byteAt(0);
+        uint16_t address = uint16_t(byteAt(1) << 8 | byteAt(2));
+        uint8_t type = byteAt(3);
+        if (type == 1)
+            return true;
+        if (type != 0 || line.size() < size_t(11 + 2 * n))
+            return false;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (address + i >= code.size())
+                return false;
+            code[address + i] = byteAt(4 + i);
+        }
+    }
+    return true;
+}
+
+std::string toHex(const Bytes &program)
+{
+    std::string out;
+    char buf[80];
+    for (size_t off = 0; off < program.size(); off += 16) {
+        size_t n = std::min<size_t>(16, program.size() - off);
+        unsigned sum = unsigned(n) + (off >> 8) + (off & 0xFF);
+        std::snprintf(buf, sizeof buf, ":%02zX%04zX00", n, off);
+        out += buf;
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(buf, sizeof buf, "%02X", program[off + i]);
+            out += buf;
+            sum += program[off + i];
+        }
+        std::snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        out += buf;
+    }
+    return out + ":00000001FF\n";
+}
+
+// Our core: runs until the instruction at PC jumps to itself. False when it never gets there.
+bool runOurs(const Bytes &code, Snapshot &snap)
+{
+    TargetModel model(*findFamily(0));
+    for (uint32_t a = 0; a < code.size(); ++a)
+        model.setCodeByte(a, code[a]);
+    Core8051 &core = model.core();
+    for (int i = 0; i < 5'000'000; ++i) {
+        if (model.codeByte(core.pc) == 0x80 && model.codeByte(core.pc + 1) == 0xFE) {
+            snap.pc = core.pc;
+            snap.iram = core.iram;
+            for (uint8_t s : kComparedSfrs)
+                snap.sfrs[s] = model.readSfr(s);
+            snap.xram.assign(model.xdata().begin(), model.xdata().begin() + kXramCompared);
+            return true;
+        }
+        core.step();
+    }
+    return false;
+}
+
+// s51 from the same zeroed state, stopped by a breakpoint on the self-jump.
+bool runReference(const std::string &hexPath, uint16_t stopAt, const std::string &dir,
+                  Snapshot &snap, std::string &transcript)
+{
+    std::string cmds = dir + "/cmds";
+    {
+        std::ofstream out(cmds);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "break 0x%04x\n", stopAt);
+        out << "load \"" << hexPath << "\"\nfill iram 0 0xff 0\nfill xram 0 0xffff 0\n"
+            << buf << "run\ndi 0 0xff\nds 0x80 0xff\ndx 0 0xfff\nquit\n";
+    }
+    std::string command = "timeout 30 s51 -t 8052 -b -C '" + cmds + "' < /dev/null 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[512];
+    std::string section;
+    bool stopped = false;
+    snap.xram.assign(kXramCompared, 0);
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string s = line;
+        transcript += s;
+        if (s.rfind("di ", 0) == 0 || s.rfind("ds ", 0) == 0 || s.rfind("dx ", 0) == 0) {
+            section = s.substr(0, 2);
+            continue;
+        }
+        unsigned pc;
+        if (std::sscanf(line, "Stop at 0x%x", &pc) == 1) {
+            snap.pc = uint16_t(pc);
+            stopped = true;
+            continue;
+        }
+        if (s.rfind("0x", 0) != 0 || section.empty())
+            continue;
+        std::istringstream in(s);
+        std::string addrText;
+        in >> addrText;
+        unsigned address = unsigned(std::stoul(addrText, nullptr, 16));
+        for (int i = 0; i < 8; ++i) {
+            std::string byteText;
+            if (!(in >> byteText) || byteText.size() != 2)
+                break;
+            uint8_t v = uint8_t(std::stoul(byteText, nullptr, 16));
+            unsigned a = address + unsigned(i);
+            if (section == "di" && a < 256)
+                snap.iram[a] = v;
+            else if (section == "ds" && a >= 0x80 && a < 0x100)
+                snap.sfrs[uint8_t(a)] = v;
+            else if (section == "dx" && a < kXramCompared)
+                snap.xram[a] = v;
+        }
+    }
+    int rc = ::pclose(pipe);
+    return stopped && rc == 0;
+}
+
+void expectSame(const Snapshot &ours, const Snapshot &ref)
+{
+    EXPECT_EQ(ours.pc, ref.pc);
+    for (int a = 0; a < 256; ++a)
+        EXPECT_EQ(int(ours.iram[size_t(a)]), int(ref.iram[size_t(a)]))
+            << "iram 0x" << std::hex << a;
+    for (uint8_t s : kComparedSfrs) {
+        auto it = ref.sfrs.find(s);
+        ASSERT_NE(it, ref.sfrs.end()) << "s51 did not dump SFR " << int(s);
+        EXPECT_EQ(int(ours.sfrs.at(s)), int(it->second)) << "SFR 0x" << std::hex << int(s);
+    }
+    for (uint32_t a = 0; a < kXramCompared; ++a) {
+        if (ours.xram[a] != ref.xram[a]) {
+            ADD_FAILURE() << "xram 0x" << std::hex << a << ": " << int(ours.xram[a]) << " vs "
+                          << int(ref.xram[a]);
+            break;
+        }
+    }
+}
+
+void compare(const Bytes &code, const std::string &hexPath, const std::string &dir)
+{
+    Snapshot ours, ref;
+    ASSERT_TRUE(runOurs(code, ours)) << "the program never reached its self-jump";
+    std::string transcript;
+    ASSERT_TRUE(runReference(hexPath, ours.pc, dir, ref, transcript)) << transcript;
+    expectSame(ours, ref);
+}
+
+class SdccProgram : public ::testing::TestWithParam<const char *>
+{};
+
+TEST_P(SdccProgram, EndsInTheSameStateAsTheReference)
+{
+    std::string hexPath = std::string(QM_FIXTURES_DIR) + "/sim/" + GetParam() + ".ihx";
+    Bytes code(0x8080, 0xFF);
+    ASSERT_TRUE(loadHex(qm::test::readFile(hexPath), code)) << hexPath;
+    qm::test::TempDir dir;
+    compare(code, hexPath, dir.path().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SdccProgram,
+                         ::testing::Values("calls_loops", "bits_muldiv", "xram_bcd"));
+
+// Single instructions after a short set-up, chosen where flags and addressing are easy to get
+// wrong. Each program ends on a self-jump.
+struct InstructionCase
+{
+    const char *name;
+    Bytes program;
+};
+
+const InstructionCase kInstructionCases[] = {
+    {"add overflow and aux carry", {0x74, 0x7F, 0x24, 0x01}},
+    {"add carry out", {0x74, 0xF0, 0x24, 0x20}},
+    {"addc with carry in", {0xD3, 0x74, 0x0F, 0x34, 0xF0}},
+    {"subb borrow and overflow", {0x74, 0x80, 0xD3, 0x94, 0x01}},
+    {"subb nibble borrow", {0x74, 0x10, 0x94, 0x01}},
+    {"da after bcd add", {0x74, 0x59, 0x24, 0x38, 0xD4}},
+    {"da with carry", {0x74, 0x99, 0x24, 0x99, 0xD4}},
+    {"mul overflow", {0x74, 0x50, 0x75, 0xF0, 0xA0, 0xA4}},
+    {"div remainder", {0x74, 0xFB, 0x75, 0xF0, 0x12, 0x84}},
+    {"div by zero", {0x74, 0x33, 0x75, 0xF0, 0x00, 0x84}},
+    {"rlc and rrc through carry", {0x74, 0x81, 0x33, 0x33, 0x13}},
+    {"rl rr swap", {0x74, 0x96, 0x23, 0x03, 0x03, 0xC4}},
+    {"cjne sets carry when less", {0x74, 0x10, 0xB4, 0x20, 0x00}},
+    {"cjne indirect", {0x78, 0x30, 0x76, 0x05, 0xB6, 0x04, 0x00}},
+    {"djnz loop counts down", {0x7A, 0x05, 0x05, 0x40, 0xDA, 0xFC}},
+    {"djnz direct", {0x75, 0x31, 0x03, 0x04, 0xD5, 0x31, 0xFC}},
+    {"xch and xchd", {0x78, 0x40, 0x76, 0xAB, 0x74, 0x12, 0xD6, 0xC8}},
+    {"movc relative to pc", {0x74, 0x02, 0x83, 0x80, 0x02, 0x11, 0x22}},
+    {"movc from dptr", {0x90, 0x00, 0x08, 0x74, 0x01, 0x93, 0x80, 0x02, 0x5A, 0xA5}},
+    {"jbc clears the bit", {0xD2, 0x05, 0x10, 0x05, 0x00, 0x74, 0x01}},
+    {"accumulator bits", {0xD2, 0xE3, 0xB2, 0xE0, 0xA2, 0xE3, 0x92, 0x07}},
+    {"anl orl with complemented bit", {0xD3, 0xD2, 0x01, 0xB0, 0x01, 0x72, 0x01, 0xA0, 0x02}},
+    {"push pop", {0x75, 0x81, 0x50, 0x74, 0x77, 0xC0, 0xE0, 0xD0, 0x60}},
+    {"acall and ret", {0x11, 0x04, 0x80, 0x03, 0x74, 0x42, 0x22}},
+    {"lcall and register bank",
+     {0x12, 0x00, 0x06, 0x80, 0x07, 0x00, 0x75, 0xD0, 0x10, 0x79, 0x99, 0x22}},
+    {"movx through r0 and p2", {0x75, 0xA0, 0x02, 0x78, 0x10, 0x74, 0x3C, 0xF2, 0xE4, 0xE2, 0xFF}},
+    {"inc dptr carries", {0x90, 0x00, 0xFF, 0xA3, 0x74, 0x01, 0xF0, 0xE0}},
+    {"logic on direct", {0x75, 0x30, 0xF0, 0x63, 0x30, 0xFF, 0x43, 0x30, 0x81, 0x53, 0x30, 0x7E}},
+    {"jmp through dptr", {0x90, 0x00, 0x04, 0x74, 0x04, 0x73, 0x74, 0x09}},
+    {"mov direct to direct", {0x75, 0x40, 0x5A, 0x85, 0x40, 0x41, 0x86, 0x42}},
+    {"dec wraps", {0x14, 0x15, 0x50, 0x18, 0x16}},
+};
+
+TEST(CoreInstructions, MatchTheReference)
+{
+    qm::test::TempDir dir;
+    for (const InstructionCase &c : kInstructionCases) {
+        SCOPED_TRACE(c.name);
+        Bytes program = c.program;
+        program.push_back(0x80); // sjmp .
+        program.push_back(0xFE);
+        std::string hexPath = dir.file("case.ihx").string();
+        std::ofstream(hexPath) << toHex(program);
+        Bytes code(0x8080, 0xFF);
+        std::copy(program.begin(), program.end(), code.begin());
+        compare(code, hexPath, dir.path().string());
+    }
+}
+
+} // namespace
+} // namespace qm::sim
