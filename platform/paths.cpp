@@ -394,7 +394,8 @@ bool FindFileInProjectLists(const ProjectFileLists *project, const std::string &
                             std::string &out)
 {
     if (isAbsolutePath(name)) {
-        out = name;
+        // A drive letter means nothing here, so such a name is kept exactly as stored.
+        out = hasDriveLetter(name) ? name : toNativePath(name);
         return true;
     }
     if (!project)

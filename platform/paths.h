@@ -97,7 +97,8 @@ bool FindInFileList(const std::vector<std::string> &list, const std::string &nam
                     std::string &out);
 bool FindInProjectGroups(const std::vector<std::vector<std::string>> &groups,
                          const std::string &name, std::string &out);
-/// The full path of a file named in a debug record or symbol file; false only without a project.
+/// The full path of a file named in a debug record or symbol file; false only without a
+/// project. A hit is the list entry as stored: pass it through resolveStoredPath to open it.
 bool FindFileInProjectLists(const ProjectFileLists *project, const std::string &name,
                             std::string &out);
 

@@ -182,6 +182,7 @@ TEST(FindFileInProjectLists, ListsThenGroupsThenTheProjectFolder)
         {"main.c", "C:/work/main.c"},
         {"sub\\main.c", "C:/work/sub/main.c"},
         {"D:\\elsewhere\\x.c", "D:\\elsewhere\\x.c"},
+        {"\\opt\\src\\x.c", "/opt/src/x.c"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
