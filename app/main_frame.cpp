@@ -2,6 +2,8 @@
 
 #include "platform/message_box.h"
 #include "app/command_hub.h"
+#include "app/cool_ex_dialog.h"
+#include "app/cool_ex_rules.h"
 #include "app/project_workspace_wnd.h"
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
@@ -11,7 +13,10 @@
 #include "devices/device_session.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "resources/command_ids.h"
 #include "views/debug_bars.h"
 
@@ -206,6 +211,7 @@ void CMainFrame::registerFrameHandlers()
     m_hub->setHandler(cmd::ProjectWindow, [this] { OnViewProject(); });
     m_hub->setHandler(cmd::Toolbars, [this] { OnToolbars(); });
     m_hub->setHandler(cmd::ToolbarConfiguration, [this] { OnToolbarConfiguration(); });
+    m_hub->setHandler(cmd::ToolbarExtendedStyles, [this] { OnToolbarExtendedStyles(); });
     m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
     for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
         m_hub->setHandler(id, [this] { OnHelp(); });
@@ -248,14 +254,68 @@ commands::FrameState CMainFrame::frameState() const
 void CMainFrame::OnToolbars()
 {
     ToolbarsDialog dialog(m_toolBars, this);
-    if (dialog.exec() == ToolbarsDialog::CustomizeResult)
+    if (platform::execModal(dialog, "ToolbarsDialog") == ToolbarsDialog::CustomizeResult)
         OnToolbarConfiguration();
 }
 
 void CMainFrame::OnToolbarConfiguration()
 {
     ToolbarConfigurationSheet sheet(m_toolBars, this);
-    sheet.exec();
+    platform::execModal(sheet, "ToolbarConfigurationSheet");
+}
+
+static void applyToolBarStyle(QToolBar *bar, uint32_t style)
+{
+    bar->setMovable(style & cool_ex::kGripper);
+    bar->setProperty("qmStyle", style);
+}
+
+static void applyControlBarStyle(QDockWidget *bar, uint32_t style)
+{
+    QDockWidget::DockWidgetFeatures features;
+    if (style & cool_ex::kGripper)
+        features |= QDockWidget::DockWidgetMovable;
+    if (style & cool_ex::kGripperClose)
+        features |= QDockWidget::DockWidgetClosable;
+    if (style & cool_ex::kGripperExpand)
+        features |= QDockWidget::DockWidgetFloatable;
+    bar->setFeatures(features);
+    bar->setProperty("qmStyle", style);
+}
+
+// A bar's look word; bars start with the cool look (borders and gripper), docking bars with
+// every look bit.
+static uint32_t styleOf(const QWidget *bar, uint32_t initial)
+{
+    const QVariant v = bar->property("qmStyle");
+    return v.isValid() ? v.toUInt() : initial;
+}
+
+void CMainFrame::OnToolbarExtendedStyles()
+{
+    constexpr uint32_t ToolBarInitial = cool_ex::kCoolBorders | cool_ex::kGripper;
+    uint32_t layout = 0, toolWord = 0, controlWord = 0;
+    for (QToolBar *bar : m_toolBars) {
+        const uint32_t style = styleOf(bar, ToolBarInitial);
+        toolWord |= style & cool_ex::kAllStyles;
+        layout |= style & cool_ex::kFixedSize;
+    }
+    const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
+    for (QDockWidget *dock : docks)
+        controlWord |= styleOf(dock, cool_ex::kAllStyles) & cool_ex::kAllStyles;
+    CCoolExDlg dialog(&layout, &toolWord, &controlWord, this);
+    if (dialog.DoModal() != CCoolExDlg::kOk)
+        return;
+    for (QToolBar *bar : m_toolBars) {
+        const uint32_t style = styleOf(bar, ToolBarInitial);
+        applyToolBarStyle(bar, (style & ~(cool_ex::kAllStyles | cool_ex::kFixedSize))
+                                   | (toolWord & cool_ex::kAllStyles)
+                                   | (layout & cool_ex::kFixedSize));
+    }
+    for (QDockWidget *dock : docks) {
+        const uint32_t style = styleOf(dock, cool_ex::kAllStyles);
+        applyControlBarStyle(dock, (style & ~cool_ex::kAllStyles) | (controlWord & cool_ex::kAllStyles));
+    }
 }
 
 void CMainFrame::createStatusBar()
@@ -480,11 +540,20 @@ bool CMainFrame::QuerySaveProject()
     case platform::Answer::Yes: break;
     default: return false;
     }
-    // The read-only attribute is the owner's write bit, whoever runs the program.
-    const QFileInfo info(QString::fromStdString(m_pBuildConfig->workspacePath));
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
-        // A read-only project: Save As must really save, or the close stops and nothing is lost.
-        return m_pWorkspaceMgr->saveAs();
+    const std::string &path = m_pBuildConfig->workspacePath;
+    if (platform::IsFileReadOnly(path)) {
+        switch (platform::CSaveAsOverwriteDlg(path, this).DoModal()) {
+        case platform::CSaveAsOverwriteDlg::kSaveAs:
+            // Save As must really save: cancelled or failed, the close stops and nothing is lost.
+            return m_pWorkspaceMgr->saveAs();
+        case platform::CSaveAsOverwriteDlg::kOverwrite:
+            if (!platform::SetFileReadOnly(path, false)) {
+                platform::ShowMessage("Could not overwrite file.", platform::Icon::Warning);
+                return false;
+            }
+            break;
+        default: return false;
+        }
     }
     return saveWorkspace(true);
 }

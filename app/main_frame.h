@@ -131,6 +131,7 @@ public:
     const QList<QToolBar *> &toolBars() const { return m_toolBars; }
     void OnToolbars();
     void OnToolbarConfiguration();
+    void OnToolbarExtendedStyles();
 
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }

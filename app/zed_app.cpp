@@ -2,13 +2,15 @@
 
 #include "platform/message_box.h"
 #include "app/main_frame.h"
+#include "platform/file_dialog_service.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/hid_library.h"
+#include "platform/paths.h"
 #include "platform/profile_store.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPainter>
@@ -266,18 +268,21 @@ void CZedApp::OnAppAbout()
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     form->addRow(buttons);
-    dialog.exec();
+    platform::execModal(dialog, "AboutDlg");
 }
 
 void CZedApp::OnOpenFile()
 {
-    const QString filter =
-        "All Supported Files (*.c *.asm *.a51 *.src *.h *.inc *.m51 *.lst *.txt);;"
-        "Source Files (*.c *.asm *.a51 *.src);;Include Files (*.h *.inc);;Map Files (*.m51);;"
-        "List Files (*.lst);;Text Files (*.txt);;All Files (*)";
-    const QStringList files = QFileDialog::getOpenFileNames(m_frame.get(), "Open File", {}, filter);
-    for (const QString &f : files)
-        m_frame->OpenSourceFile(f.toStdString());
+    const std::string filter = platform::filterFromPipes(
+        "All Supported Files (*.c; *.asm; *.a51; *.src; *.h; *.inc; *.m51; *.lst; *.txt)|"
+        "*.c;*.asm;*.a51;*.src;*.h;*.inc;*.m51;*.lst;*.txt|"
+        "Source Files (*.c; *.asm; *.a51; *.src)|*.c;*.asm;*.a51;*.src|"
+        "Include Files (*.h; *.inc)|*.h;*.inc|Map Files (*.m51)|*.m51|List Files (*.lst)|*.lst|"
+        "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    for (const std::string &path : platform::getOpenFileNames("Open", m_openFolder, filter)) {
+        m_openFolder = platform::GetPathFolder(path);
+        m_frame->OpenSourceFile(path);
+    }
 }
 
 } // namespace qm::app

@@ -66,6 +66,7 @@ public:
 private:
     unsigned char m_status[4] = {};
     std::string m_strIdeVersion;
+    std::string m_openFolder; // remembered folder of opened files
     std::unique_ptr<ProfileSection> m_settingsSection;
     std::unique_ptr<CMainFrame> m_frame;
     // Closes itself after its display time; deleted here when the program ends first.

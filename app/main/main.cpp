@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "platform/gui/file_dialogs.h"
 #include "platform/gui/qt_message_box.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     qm::platform::QtMessageBoxResponder boxes;
     boxes.setDefaultCaption("Quillmark IDE");
     qm::platform::installMessageBoxResponder(&boxes);
+    qm::platform::QtFileDialogResponder fileDialogs;
+    qm::platform::installFileDialogResponder(&fileDialogs);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     qm::app::CZedApp app;
@@ -24,9 +27,11 @@ int main(int argc, char **argv)
     int result = 1;
     if (started) {
         boxes.setParent(app.mainFrame());
+        fileDialogs.setParent(app.mainFrame());
         result = application.exec();
         app.ExitInstance();
     }
     qm::platform::installMessageBoxResponder(nullptr);
+    qm::platform::installFileDialogResponder(nullptr);
     return result;
 }

@@ -1,7 +1,10 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "editor/project_build_config.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/hid_library.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -130,16 +133,37 @@ TEST_F(ClosingFrame, UnnamedProjectAnsweredNoClosesAndWritesTheSettings)
 
 // Sound: a read-only project whose Save As does not save keeps the frame open.
 // Faulty: the close went on after Save As and the project's changes were lost.
-TEST_F(ClosingFrame, ReadOnlyProjectWhoseSaveAsFailsStaysOpen)
+TEST_F(ClosingFrame, ReadOnlyProjectKeepsTheFrameOpenUnlessItReallySaves)
 {
-    qm::test::TempDir dir;
-    const auto wsp = dir.write("blink.wsp", "[Workspace]\n");
-    QFile::setPermissions(QString::fromStdString(wsp.string()), QFileDevice::ReadOwner);
-    giveProject(wsp.string());
-    qm::test::ScriptedMessageBox boxes;
-    boxes.expect(Answer::Yes, "You are about to close this project.");
-    EXPECT_FALSE(frame->close());
-    EXPECT_TRUE(settings->writeOrder.empty());
+    const struct
+    {
+        const char *name;
+        int choice;
+        bool writableAfter;
+    } cases[] = {
+        {"Save As that does not save", qm::platform::CSaveAsOverwriteDlg::kSaveAs, false},
+        {"Cancel", qm::platform::CSaveAsOverwriteDlg::kCancel, false},
+        // Overwrite clears the attribute; the save itself is the workspace manager's.
+        {"Overwrite", qm::platform::CSaveAsOverwriteDlg::kOverwrite, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qm::test::TempDir dir;
+        const std::string wsp = dir.write("blink.wsp", "[Workspace]\n").string();
+        ASSERT_TRUE(qm::platform::SetFileReadOnly(wsp, true));
+        giveProject(wsp);
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expect(Answer::Yes, "You are about to close this project.");
+        std::vector<std::string> shown;
+        qm::platform::ScopedModalResponder dialog([&](QDialog &, const std::string &name) {
+            shown.push_back(name);
+            return c.choice;
+        });
+        EXPECT_FALSE(frame->close());
+        EXPECT_EQ(shown, std::vector<std::string>{"SaveAsOverwriteDlg"});
+        EXPECT_TRUE(settings->writeOrder.empty());
+        EXPECT_EQ(qm::platform::IsFileReadOnly(wsp), !c.writableAfter);
+    }
 }
 
 TEST(Teardown, StepsRunInOrder)
