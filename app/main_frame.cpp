@@ -18,6 +18,8 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "resources/command_ids.h"
+#include "target/pellum_mem_file.h"
+#include "target/target_link.h"
 #include "views/debug_bars.h"
 
 #include <QApplication>
@@ -97,6 +99,22 @@ static NavigationHistory &history()
     return h;
 }
 
+// The link's view of the program: shared message boxes and waits that keep the interface alive.
+class CMainFrame::FrameLinkHost : public target::LinkHost
+{
+public:
+    explicit FrameLinkHost(CMainFrame &frame) : m_frame(frame) {}
+    void warn(const std::string &text) override { platform::ShowWarning(text); }
+    bool ask(const std::string &text) override
+    {
+        return platform::AskQuestion(text, platform::Buttons::OkCancel) == platform::Answer::Ok;
+    }
+    void waitTicks(uint32_t ms) override { m_frame.WaitTicks(static_cast<int>(ms)); }
+
+private:
+    CMainFrame &m_frame;
+};
+
 CMainFrame::CMainFrame()
 {
     setObjectName("MainFrame");
@@ -143,7 +161,11 @@ bool CMainFrame::allocateImages()
 
 bool CMainFrame::OnCreate()
 {
+    m_linkHost = std::make_unique<FrameLinkHost>(*this);
+    m_pLink = std::make_unique<target::TargetLink>(*m_linkHost);
+    m_pLink->SetAdapterTimeout(static_cast<uint32_t>(m_nAdapterTimeout));
     m_pHexFile = std::make_unique<debug::CHexFile>();
+    m_pMemFile = std::make_unique<target::CPellumMemFile>();
     m_pBPIF = std::make_unique<debug::CBPIF>();
     m_pSFRIF = std::make_unique<debug::CSFRIF>();
 
@@ -223,7 +245,7 @@ void CMainFrame::registerFrameHandlers()
 commands::FrameState CMainFrame::frameState() const
 {
     commands::FrameState s;
-    s.connected = m_bConnected;
+    s.connected = isConnected();
     s.downloaded = m_bDownloaded;
     s.running = m_bRunning;
     s.stepping = m_bStepping ? 1 : 0;
@@ -437,6 +459,10 @@ void CMainFrame::createDebugViewers()
 
 CMainFrame::~CMainFrame()
 {
+    if (m_pLink) {
+        m_pLink->StopHidReadThread();
+        m_pLink->uart.stop();
+    }
     teardownStep("threads");
     teardownStep("peripheral windows");
     teardownStep("device windows");
@@ -448,7 +474,10 @@ CMainFrame::~CMainFrame()
     m_pXdataImage.reset();
     m_pRegShadow.reset();
     teardownStep("images");
+    m_pLink.reset();
+    m_linkHost.reset();
     m_pHexFile.reset();
+    m_pMemFile.reset();
     teardownStep("link objects");
     m_pBuildConfig.reset();
     teardownStep("project record");
@@ -479,6 +508,24 @@ void CMainFrame::setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> conf
 void CMainFrame::applySettings(const IdeSettings &settings)
 {
     m_settings = settings;
+    syncLinkState();
+}
+
+void CMainFrame::syncLinkState()
+{
+    if (!m_pLink)
+        return;
+    target::LinkState &state = m_pLink->state;
+    state.debugInterface = static_cast<uint8_t>(m_settings.debugInterface);
+    state.adapterKind = static_cast<uint32_t>(m_settings.adapterKind);
+    state.serialPort = IdeSettings::validSerialPort(m_settings.serialPort) ? m_settings.serialPort : -1;
+    state.rememberedSerial = m_settings.adapterSerialNumber;
+    state.usbPower = static_cast<uint32_t>(m_settings.usbPowerSetting);
+}
+
+bool CMainFrame::isConnected() const
+{
+    return m_pLink && m_pLink->state.connected != 0;
 }
 
 void CMainFrame::ApplyDebugWindowFont()
@@ -498,7 +545,9 @@ void CMainFrame::SetMemoryWindowsOption(bool showAscii)
 
 void CMainFrame::SelectSavedUsbAdapter()
 {
-    log::info("frame", "remembered USB adapter " + m_settings.adapterSerialNumber);
+    syncLinkState();
+    if (!m_pLink->SelectSavedUsbAdapter())
+        m_settings.adapterSerialNumber = m_pLink->state.rememberedSerial;
 }
 
 // --- close ---
@@ -571,7 +620,13 @@ void CMainFrame::writeSettingsOnClose()
         ctx.projectCompiler = m_pBuildConfig->compilerPath;
         ctx.projectLinker = m_pBuildConfig->linkerPath;
     }
-    ctx.closeUsbConnection = [this] { m_bConnected = false; };
+    ctx.closeUsbConnection = [this] {
+        if (isConnected()) {
+            m_pLink->releaseUsb();
+            m_pLink->board.Open(false);
+            m_pLink->state.connected = 0;
+        }
+    };
     writeIdeSettings(*m_profile, m_settings, ctx);
     m_profile->flush();
 }

@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,10 @@ namespace qm::editor {
 class CCustomWrkspcEx;
 struct ProjectBuildConfig;
 } // namespace qm::editor
+namespace qm::target {
+class CPellumMemFile;
+class TargetLink;
+} // namespace qm::target
 namespace qm::views {
 class CExternalRegViewWnd;
 class DebugBar;
@@ -157,13 +160,13 @@ public:
     void SetProjectModified(bool modified) { m_bProjectModified = modified; }
     bool projectModified() const { return m_bProjectModified; }
     void SetProjectBuildDefined(bool defined) { m_bBuildDefined = defined; }
-    bool isConnected() const { return m_bConnected; }
+    bool isConnected() const;
+    target::TargetLink *link() const { return m_pLink.get(); }
+    // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
+    void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
     void CheckFilesChangedOutside() {}
-    std::mutex &replyMailboxLock() { return m_lockReplyMailbox; }
-    std::mutex &uartTxLock() { return m_lockUartTx; }
-    std::mutex &uartRxLock() { return m_lockUartRx; }
 
     // Teardown steps are logged here in order, so the order can be checked.
     static void setTeardownLog(std::vector<std::string> *log);
@@ -189,6 +192,14 @@ private:
     IdeSettings m_settings;
     ProfileSection *m_profile = nullptr;
 
+    // The adapter link: physical link, protocol, HID channel and UART bridge. It holds the three
+    // locks of the adapter threads (reply mailbox, UART transmit ring, UART receive queue) from
+    // before any thread can start until after every thread has ended.
+    class FrameLinkHost;
+    std::unique_ptr<FrameLinkHost> m_linkHost;
+    std::unique_ptr<target::TargetLink> m_pLink;
+    std::unique_ptr<target::CPellumMemFile> m_pMemFile;
+
     // Owned objects of the debug engine.
     std::unique_ptr<debug::CHexFile> m_pHexFile;
     std::unique_ptr<debug::CBPIF> m_pBPIF;
@@ -205,7 +216,6 @@ private:
     // State flags.
     int m_nBusyDepth = 0;
     platform::TimerService m_timers;
-    bool m_bConnected = false;
     unsigned char m_nRunState = 0xFF;
     bool m_bFocusRegained = false;
     bool m_bFindRunning = false;
@@ -228,10 +238,6 @@ private:
     int m_nUartBaud = 115200;
     unsigned char m_uartSettings[4] = {0, 0, 8, 0};
     int m_nBrowseResult = 0;
-
-    // The three locks of the adapter threads: reply mailbox, UART transmit ring, UART receive
-    // queue. Where two are held the mailbox is taken first.
-    std::mutex m_lockReplyMailbox, m_lockUartTx, m_lockUartRx;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;
