@@ -71,7 +71,8 @@ CommandHub::CommandHub(QMainWindow *window, StateProvider state)
         action->setProperty(kIdProperty, extra.id);
         const int id = extra.id;
         connect(action, &QAction::triggered, this, [this, id] { execute(id); });
-        connect(action, &QAction::hovered, this, [this, id] { emit promptChanged(promptText(id)); });
+        connect(action, &QAction::hovered, this,
+                [this, id] { emit promptChanged(promptText(id)); });
         cmd->extraActions.append(action);
     }
     m_noRecentProjects = new QAction(QString::fromUtf8(resources::findString(20685)), this);
@@ -359,6 +360,7 @@ void CommandHub::fillMenu(QMenu *menu, MenuId id, bool record)
 void CommandHub::buildMenuBar(QMenuBar *menuBar)
 {
     QM_ASSERT(menuBar, return);
+    m_menuBar = menuBar;
     std::vector<const PopupRow *> tops;
     for (const PopupRow &popup : resources::popupTable()) {
         if (popup.parent == MenuId::MenuBar)
@@ -509,6 +511,7 @@ QList<QToolBar *> CommandHub::buildToolBars()
             m_window->addToolBar(Qt::TopToolBarArea, bar);
         bar->setVisible(barRow.visibleAtStart);
         bars.append(bar);
+        m_toolBars.append(bar);
     }
     return bars;
 }
@@ -531,6 +534,51 @@ void CommandHub::swapCommand(int shownId, int newId, SwapIn where)
             continue;
         widget->insertAction(shown, replacement);
         widget->removeAction(shown);
+    }
+    refresh();
+}
+
+static bool replaceInMenu(QMenu *menu, QAction *shown, QAction *replacement)
+{
+    for (QAction *a : menu->actions()) {
+        if (a == shown) {
+            menu->insertAction(shown, replacement);
+            menu->removeAction(shown);
+            return true;
+        }
+        if (a->menu() && replaceInMenu(a->menu(), shown, replacement))
+            return true;
+    }
+    return false;
+}
+
+void CommandHub::swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement && m_menuBar, return);
+    const QList<QAction *> tops = m_menuBar->actions();
+    if (topLevelPosition < 0 || topLevelPosition >= tops.size())
+        return;
+    QMenu *top = tops.at(topLevelPosition)->menu();
+    if (!top || !replaceInMenu(top, shown, replacement))
+        return;
+    if (!text.isEmpty())
+        replacement->setText(text);
+    refresh();
+}
+
+void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement, return);
+    const QString name = QStringLiteral("toolBar%1").arg(barId);
+    for (QToolBar *bar : std::as_const(m_toolBars)) {
+        if (!bar || bar->objectName() != name || !bar->actions().contains(shown))
+            continue;
+        bar->insertAction(shown, replacement);
+        bar->removeAction(shown);
     }
     refresh();
 }

@@ -75,6 +75,12 @@ public:
     /// Puts newId where shownId is shown (Go <-> Stop); nothing happens where shownId is absent.
     void swapCommand(int shownId, int newId, SwapIn where = SwapIn::MenusAndToolBars);
 
+    /// In the menu-bar menu at topLevelPosition (and its pop-ups), puts newId where oldId is
+    /// and gives it text when text is not empty; nothing when oldId is not there.
+    void swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text = {});
+    /// On the tool bar barId, gives the button of oldId to newId; nothing when it has none.
+    void swapToolBarButton(int barId, int oldId, int newId);
+
     /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
     void insertMenuCommand(qm::resources::MenuId menu, int position, int id,
                            const QString &text = {});
@@ -131,6 +137,8 @@ private:
     std::map<int, std::function<void(int)>> m_rangeHandlers;
     std::map<int, RangeItems> m_ranges;     ///< by the range's first id
     std::map<qm::resources::MenuId, QPointer<QMenu>> m_menus;
+    QPointer<QMenuBar> m_menuBar;
+    QList<QPointer<QToolBar>> m_toolBars;
     QAction *m_noRecentProjects = nullptr;
     QTimer m_idleTimer;
 };

@@ -198,6 +198,16 @@ TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
     // Nothing happens where the shown command is absent.
     hub->swapCommand(cmd::MultipleStep, cmd::StopStepping, CommandHub::SwapIn::ToolBars);
     EXPECT_EQ(debugBar->actions().count(hub->action(cmd::StopStepping)), 1);
+
+    // The frame's own calls: the fifth top-level menu and one bar by id.
+    hub->swapMenuItem(4, cmd::Connect, cmd::Disconnect, "&Disconnect");
+    hub->swapToolBarButton(59399, cmd::Connect, cmd::Disconnect);
+    EXPECT_EQ(debug->actions().at(0)->text(), "&Disconnect");
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
+    hub->swapMenuItem(3, cmd::Disconnect, cmd::Connect);
+    hub->swapToolBarButton(59398, cmd::Disconnect, cmd::Connect);
+    EXPECT_EQ(debug->actions().at(0), hub->action(cmd::Disconnect));
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
 }
 
 TEST_F(CommandHubTest, StatesArePulledWhenAMenuOpens)
