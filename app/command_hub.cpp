@@ -125,11 +125,12 @@ void CommandHub::makeAction(int id, const CommandRow &row)
     cmd.action = action;
 }
 
-void CommandHub::setHandler(int id, std::function<void()> handler)
+void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
 {
     auto it = m_commands.find(id);
     QM_ASSERT(it != m_commands.end(), return);
-    it->second.handler = std::move(handler);
+    QM_ASSERT(size_t(route) < it->second.handlers.size(), return);
+    it->second.handlers[size_t(route)] = std::move(handler);
 }
 
 void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
@@ -139,12 +140,22 @@ void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> han
     m_rangeHandlers[firstId] = std::move(handler);
 }
 
-void CommandHub::clearHandler(int id)
+void CommandHub::clearHandler(int id, Route route)
 {
     auto it = m_commands.find(id);
-    if (it != m_commands.end())
-        it->second.handler = nullptr;
-    m_rangeHandlers.erase(id);
+    if (it != m_commands.end() && size_t(route) < it->second.handlers.size())
+        it->second.handlers[size_t(route)] = nullptr;
+    if (route == Route::Frame)
+        m_rangeHandlers.erase(id);
+}
+
+static const std::function<void()> *firstHandler(const std::array<std::function<void()>, 6> &all)
+{
+    for (const auto &handler : all) {
+        if (handler)
+            return &handler;
+    }
+    return nullptr;
 }
 
 bool CommandHub::handled(int id) const
@@ -155,7 +166,7 @@ bool CommandHub::handled(int id) const
     const CommandRow &row = *it->second.row;
     if (row.count > 1)
         return m_rangeHandlers.count(row.id) != 0;
-    return bool(it->second.handler);
+    return firstHandler(it->second.handlers) != nullptr;
 }
 
 bool CommandHub::hasHandler(int id) const
@@ -200,7 +211,7 @@ bool CommandHub::execute(int id)
         const auto handler = m_rangeHandlers.at(row.id);
         handler(id - row.id);
     } else {
-        const auto handler = it->second.handler;
+        const auto handler = *firstHandler(it->second.handlers);
         handler();
     }
     const auto after = m_commands.find(id);

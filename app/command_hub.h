@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -38,11 +39,15 @@ public:
     CommandHub(QMainWindow *window, StateProvider state);
     ~CommandHub() override;
 
-    /// A command without a handler is disabled, whatever its rule says.
-    void setHandler(int id, std::function<void()> handler);
+    using Route = qm::resources::Route;
+
+    /// A command without a handler is disabled, whatever its rule says. Handlers are kept per
+    /// route; the first route that has one wins (view, document, child frame, frame,
+    /// application), so the active view sets its own while it is active and clears them after.
+    void setHandler(int id, std::function<void()> handler, Route route = Route::Frame);
     /// For a range row (user tools, recent projects); index counts from 0.
     void setRangeHandler(int firstId, std::function<void(int index)> handler);
-    void clearHandler(int id);
+    void clearHandler(int id, Route route = Route::Frame);
     bool hasHandler(int id) const;
 
     /// Evaluates the rule; a disabled or unknown command does not run. True when it ran.
@@ -109,7 +114,7 @@ private:
         const qm::resources::CommandRow *row = nullptr;
         QAction *action = nullptr;
         QList<QAction *> extraActions;      ///< menu items of the same id with their own text
-        std::function<void()> handler;
+        std::array<std::function<void()>, 6> handlers;  ///< by route, in routing order
     };
     struct RangeItems
     {

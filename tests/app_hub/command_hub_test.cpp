@@ -23,6 +23,7 @@ namespace {
 namespace cmd = qm::resources::cmd;
 using qm::commands::FrameState;
 using qm::resources::MenuId;
+using qm::resources::Route;
 
 FrameState readyToRun()
 {
@@ -133,6 +134,19 @@ TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
     EXPECT_FALSE(hub->action(cmd::Step)->isEnabled());
     EXPECT_FALSE(hub->execute(cmd::Step));
     EXPECT_FALSE(hub->execute(12345));
+}
+
+TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
+{
+    std::vector<std::string> ran;
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("frame"); });
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("view"); }, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy);
+    EXPECT_FALSE(hub->execute(cmd::Copy));
+    EXPECT_EQ(ran, (std::vector<std::string>{"view", "frame"}));
 }
 
 TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)

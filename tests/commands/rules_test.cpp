@@ -162,9 +162,9 @@ TEST(BuildRules, KeepBuildCommandsApartWhileAToolRuns)
 // these "always enabled" commands tore down the project, CBPIF or the temporary breakpoint.
 TEST(BusyRules, TearDownCommandsWaitForANestedPump)
 {
-    const int ids[] = {cmd::NewProject,     cmd::CloseAll,    cmd::CloseProject,
+    const int ids[] = {cmd::NewProject, cmd::CloseAll, cmd::CloseProject,
                        cmd::ToolChainIntegration, cmd::EraseCodeSpace, cmd::OpenProject,
-                       cmd::ResetProject,   cmd::RecentProject};
+                       cmd::ResetProject, cmd::RecentProject};
     for (int id : ids) {
         SCOPED_TRACE(id);
         FrameState s;
