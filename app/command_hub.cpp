@@ -368,20 +368,31 @@ void CommandHub::fillMenu(QMenu *menu, MenuId id, bool record)
     }
 }
 
-void CommandHub::buildMenuBar(QMenuBar *menuBar)
+void CommandHub::fillMenuBar(QMenuBar *menuBar, MenuId root, bool record)
 {
-    QM_ASSERT(menuBar, return);
-    m_menuBar = menuBar;
     std::vector<const PopupRow *> tops;
     for (const PopupRow &popup : resources::popupTable()) {
-        if (popup.parent == MenuId::MenuBar)
+        if (popup.parent == root)
             tops.push_back(&popup);
     }
     std::stable_sort(tops.begin(), tops.end(), [](const PopupRow *a, const PopupRow *b) {
         return a->place.order < b->place.order;
     });
     for (const PopupRow *popup : tops)
-        menuBar->addMenu(makePopup(*popup, menuBar, true));
+        menuBar->addMenu(makePopup(*popup, menuBar, record));
+}
+
+void CommandHub::buildMenuBar(QMenuBar *menuBar)
+{
+    QM_ASSERT(menuBar, return);
+    m_menuBar = menuBar;
+    fillMenuBar(menuBar, MenuId::MenuBar, true);
+}
+
+void CommandHub::buildDialogMenuBar(QMenuBar *menuBar, MenuId root)
+{
+    QM_ASSERT(menuBar && root != MenuId::MenuBar, return);
+    fillMenuBar(menuBar, root, false);
 }
 
 QMenu *CommandHub::buildContextMenu(MenuId id, QWidget *parent)

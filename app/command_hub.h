@@ -58,6 +58,8 @@ public:
     qm::commands::CommandState evaluate(int id) const;
 
     void buildMenuBar(QMenuBar *menuBar);
+    /// A dialog's own menu bar (the UART terminal: MenuId::Terminal); not kept for edits.
+    void buildDialogMenuBar(QMenuBar *menuBar, qm::resources::MenuId root);
     /// A menu of the menu bar, once built; nullptr otherwise.
     QMenu *menu(qm::resources::MenuId id) const;
     /// Builds a context menu from the table; the caller owns it.
@@ -128,6 +130,7 @@ private:
     void fillMenu(QMenu *menu, qm::resources::MenuId id, bool record);
     QMenu *makePopup(const qm::resources::PopupRow &popup, QWidget *parent, bool record);
     void watchMenu(QMenu *menu);
+    void fillMenuBar(QMenuBar *menuBar, qm::resources::MenuId root, bool record);
     QMenu *builtMenu(qm::resources::MenuId id) const;
     void showRangeItems(int firstId);
     void refreshCommand(int id, const Command &command,

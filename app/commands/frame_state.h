@@ -70,6 +70,9 @@ struct FrameState
     bool watchBaseHex = true;       ///< the current watch page shows hexadecimal
     bool externalViewHex = false;   ///< a visible external register view shows hexadecimal
     bool externalViewDecimal = false;
+    bool terminalClearSentData = false;     ///< options of the UART terminal's own menu
+    bool terminalAutoSend = false;
+    bool terminalBufferedSend = false;
 
     // Command ids whose window or bar is visible now (window toggles are checked by these).
     std::set<int> visibleWindows;

@@ -329,10 +329,20 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults->actions().first()->text(), "Default Type");
 
+    QMenuBar terminalBar;
+    hub->buildDialogMenuBar(&terminalBar, MenuId::Terminal);
+    ASSERT_EQ(terminalBar.actions().size(), 2);
+    QMenu *terminalOptions = terminalBar.actions().at(1)->menu();
+    state.terminalAutoSend = true;
+    emit terminalOptions->aboutToShow();
+    EXPECT_TRUE(hub->action(cmd::TerminalAutoSend)->isChecked());
+    EXPECT_FALSE(hub->action(cmd::TerminalClearSentData)->isChecked());
+
     int runs = 0;
     hub->setHandler(cmd::WatchDefaultType, [&] { ++runs; });
     state = readyToRun();
     state.symbolsLoaded = true;
+    emit defaults->aboutToShow();
     defaults->actions().first()->trigger();
     EXPECT_EQ(runs, 1);
 }
