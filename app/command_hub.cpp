@@ -56,7 +56,11 @@ static QString rowText(const CommandRow &row)
 CommandHub::CommandHub(QMainWindow *window, StateProvider state)
     : QObject(window), m_window(window), m_state(std::move(state))
 {
-    initIconResources();
+    static const bool iconsReady = [] {
+        initIconResources();
+        return true;
+    }();
+    Q_UNUSED(iconsReady);
     for (const CommandRow &row : resources::commandTable()) {
         for (int i = 0; i < row.count; ++i)
             makeAction(row.id + i, row);

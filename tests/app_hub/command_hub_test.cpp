@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,6 +135,21 @@ TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
     EXPECT_FALSE(hub->action(cmd::Step)->isEnabled());
     EXPECT_FALSE(hub->execute(cmd::Step));
     EXPECT_FALSE(hub->execute(12345));
+}
+
+TEST(CommandKeys, EveryChordOfTheTableIsAKeyQtKnows)
+{
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        for (const char *key : row.keys) {
+            if (!key)
+                continue;
+            SCOPED_TRACE(key);
+            const QKeySequence sequence(QString::fromUtf8(key), QKeySequence::PortableText);
+            ASSERT_EQ(sequence.count(), 1);
+            EXPECT_NE(sequence[0].key(), Qt::Key_unknown);
+            EXPECT_EQ(sequence.toString(QKeySequence::PortableText), QString::fromUtf8(key));
+        }
+    }
 }
 
 TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
@@ -368,23 +384,37 @@ TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
         height += pictures.last().height();
         width = std::max(width, pictures.last().width());
     }
-    QMenu *debug = hub->menu(MenuId::Debug);
-    debug->ensurePolished();
-    debug->adjustSize();
-    pictures << debug->grab();
-    height += pictures.last().height();
-    width = std::max(width, pictures.last().width());
+    // The menus side by side under the bars.
+    QList<QPixmap> menus;
+    int menusWidth = 0;
+    int menusHeight = 0;
+    for (MenuId id : {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Project, MenuId::Debug,
+                      MenuId::Tools, MenuId::Options, MenuId::Help}) {
+        QMenu *m = hub->menu(id);
+        m->ensurePolished();
+        m->adjustSize();
+        menus << m->grab();
+        EXPECT_FALSE(menus.last().isNull());
+        menusWidth += menus.last().width() + 4;
+        menusHeight = std::max(menusHeight, menus.last().height());
+    }
+    width = std::max(width, menusWidth);
 
     const QByteArray folder = qgetenv("QM_KEEP_PICTURES");
     if (folder.isEmpty())
         return;
-    QImage sheet(width, height, QImage::Format_ARGB32);
+    QImage sheet(width, height + menusHeight, QImage::Format_ARGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     int y = 0;
     for (const QPixmap &p : pictures) {
         painter.drawPixmap(0, y, p);
         y += p.height();
+    }
+    int x = 0;
+    for (const QPixmap &p : menus) {
+        painter.drawPixmap(x, y, p);
+        x += p.width() + 4;
     }
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(folder) + "/command_hub.png"));
