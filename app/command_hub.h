@@ -35,7 +35,8 @@ class CommandHub : public QObject
 public:
     using StateProvider = std::function<qm::commands::FrameState()>;
 
-    /// Called on the GUI thread. state is asked afresh for every evaluation.
+    /// Called on the GUI thread. state is asked afresh for every evaluation. The hub is a
+    /// child of window; deleting it earlier is fine.
     CommandHub(QMainWindow *window, StateProvider state);
     ~CommandHub() override;
 
@@ -64,7 +65,8 @@ public:
     QMenu *menu(qm::resources::MenuId id) const;
     /// Builds a context menu from the table; the caller owns it.
     QMenu *buildContextMenu(qm::resources::MenuId id, QWidget *parent = nullptr);
-    /// The seven bars in creation order, with icons; the Configure bar starts hidden.
+    /// The seven bars in creation order, with icons, added to the window's top area; the
+    /// Configure bar starts hidden.
     QList<QToolBar *> buildToolBars();
     /// Puts every frame-scope key chord on the window.
     void installAccelerators();

@@ -107,7 +107,7 @@ CommandState stackWindow(const FrameState &s)
 
 CommandState connectedNotBusy(const FrameState &s)
 {
-    return on(s.connected && !s.busy && idleState(s));
+    return on(s.connected && !s.busy);
 }
 
 CommandState canSetWatchpoints(const FrameState &s)

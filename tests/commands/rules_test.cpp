@@ -239,6 +239,11 @@ TEST(WindowAndOptionRules, EnableByConnectionAndMarkByState)
              s.running = true;
              return s;
          }, false},
+        {"Dorran XMEM while a long operation runs", cmd::DorranXmem, [] {
+             FrameState s = connectedIdle();
+             s.busy = true;
+             return s;
+         }, false},
         {"Engineering console connected", cmd::C2Console, [] { return readyToRun(); }, false},
         {"Load Symbols on family 45", cmd::LoadSymbols, [] {
              FrameState s = connectedIdle();
