@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -117,6 +119,30 @@ TEST_F(CommandHubTest, DisabledCommandDoesNotRunWhateverItsSource)
         source.fire();
         EXPECT_EQ(runs, 0);
     }
+}
+
+TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
+{
+    auto *central = new QWidget;
+    auto *editor = new QPlainTextEdit(central);
+    auto *other = new QLineEdit(central);
+    editor->move(0, 0);
+    other->move(0, 200);
+    window.setCentralWidget(central);
+    hub->installEditorAccelerators(editor);
+    int finds = 0;
+    hub->setHandler(cmd::Find, [&] { ++finds; }, Route::View);
+    hub->refresh();
+
+    central->show();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
 }
 
 TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
