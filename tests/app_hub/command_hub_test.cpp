@@ -205,6 +205,16 @@ TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(windows->actions().first()->menu(), hub->menu(MenuId::Peripherals));
     EXPECT_EQ(windows->actions().size(), 10);
+    // Every command the table places in a menu of the menu bar is there.
+    int placed = 0;
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        QMenu *home = hub->menu(row.place.menu);
+        if (!home || row.place.runtime || row.count > 1)
+            continue;
+        EXPECT_TRUE(home->actions().contains(hub->action(row.id))) << row.name;
+        ++placed;
+    }
+    EXPECT_GT(placed, 100);
 
     QStringList barTitles;
     for (QToolBar *b : bars)
