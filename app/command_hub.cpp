@@ -56,7 +56,11 @@ static QString rowText(const CommandRow &row)
 CommandHub::CommandHub(QMainWindow *window, StateProvider state)
     : QObject(window), m_window(window), m_state(std::move(state))
 {
-    initIconResources();
+    static const bool iconsReady = [] {
+        initIconResources();
+        return true;
+    }();
+    Q_UNUSED(iconsReady);
     for (const CommandRow &row : resources::commandTable()) {
         for (int i = 0; i < row.count; ++i)
             makeAction(row.id + i, row);
@@ -71,7 +75,8 @@ CommandHub::CommandHub(QMainWindow *window, StateProvider state)
         action->setProperty(kIdProperty, extra.id);
         const int id = extra.id;
         connect(action, &QAction::triggered, this, [this, id] { execute(id); });
-        connect(action, &QAction::hovered, this, [this, id] { emit promptChanged(promptText(id)); });
+        connect(action, &QAction::hovered, this,
+                [this, id] { emit promptChanged(promptText(id)); });
         cmd->extraActions.append(action);
     }
     m_noRecentProjects = new QAction(QString::fromUtf8(resources::findString(20685)), this);
@@ -124,11 +129,12 @@ void CommandHub::makeAction(int id, const CommandRow &row)
     cmd.action = action;
 }
 
-void CommandHub::setHandler(int id, std::function<void()> handler)
+void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
 {
     auto it = m_commands.find(id);
     QM_ASSERT(it != m_commands.end(), return);
-    it->second.handler = std::move(handler);
+    QM_ASSERT(size_t(route) < it->second.handlers.size(), return);
+    it->second.handlers[size_t(route)] = std::move(handler);
 }
 
 void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
@@ -138,12 +144,22 @@ void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> han
     m_rangeHandlers[firstId] = std::move(handler);
 }
 
-void CommandHub::clearHandler(int id)
+void CommandHub::clearHandler(int id, Route route)
 {
     auto it = m_commands.find(id);
-    if (it != m_commands.end())
-        it->second.handler = nullptr;
-    m_rangeHandlers.erase(id);
+    if (it != m_commands.end() && size_t(route) < it->second.handlers.size())
+        it->second.handlers[size_t(route)] = nullptr;
+    if (route == Route::Frame)
+        m_rangeHandlers.erase(id);
+}
+
+static const std::function<void()> *firstHandler(const std::array<std::function<void()>, 6> &all)
+{
+    for (const auto &handler : all) {
+        if (handler)
+            return &handler;
+    }
+    return nullptr;
 }
 
 bool CommandHub::handled(int id) const
@@ -154,7 +170,7 @@ bool CommandHub::handled(int id) const
     const CommandRow &row = *it->second.row;
     if (row.count > 1)
         return m_rangeHandlers.count(row.id) != 0;
-    return bool(it->second.handler);
+    return firstHandler(it->second.handlers) != nullptr;
 }
 
 bool CommandHub::hasHandler(int id) const
@@ -199,7 +215,7 @@ bool CommandHub::execute(int id)
         const auto handler = m_rangeHandlers.at(row.id);
         handler(id - row.id);
     } else {
-        const auto handler = it->second.handler;
+        const auto handler = *firstHandler(it->second.handlers);
         handler();
     }
     const auto after = m_commands.find(id);
@@ -356,19 +372,31 @@ void CommandHub::fillMenu(QMenu *menu, MenuId id, bool record)
     }
 }
 
-void CommandHub::buildMenuBar(QMenuBar *menuBar)
+void CommandHub::fillMenuBar(QMenuBar *menuBar, MenuId root, bool record)
 {
-    QM_ASSERT(menuBar, return);
     std::vector<const PopupRow *> tops;
     for (const PopupRow &popup : resources::popupTable()) {
-        if (popup.parent == MenuId::MenuBar)
+        if (popup.parent == root)
             tops.push_back(&popup);
     }
     std::stable_sort(tops.begin(), tops.end(), [](const PopupRow *a, const PopupRow *b) {
         return a->place.order < b->place.order;
     });
     for (const PopupRow *popup : tops)
-        menuBar->addMenu(makePopup(*popup, menuBar, true));
+        menuBar->addMenu(makePopup(*popup, menuBar, record));
+}
+
+void CommandHub::buildMenuBar(QMenuBar *menuBar)
+{
+    QM_ASSERT(menuBar, return);
+    m_menuBar = menuBar;
+    fillMenuBar(menuBar, MenuId::MenuBar, true);
+}
+
+void CommandHub::buildDialogMenuBar(QMenuBar *menuBar, MenuId root)
+{
+    QM_ASSERT(menuBar && root != MenuId::MenuBar, return);
+    fillMenuBar(menuBar, root, false);
 }
 
 QMenu *CommandHub::buildContextMenu(MenuId id, QWidget *parent)
@@ -509,6 +537,7 @@ QList<QToolBar *> CommandHub::buildToolBars()
             m_window->addToolBar(Qt::TopToolBarArea, bar);
         bar->setVisible(barRow.visibleAtStart);
         bars.append(bar);
+        m_toolBars.append(bar);
     }
     return bars;
 }
@@ -531,6 +560,51 @@ void CommandHub::swapCommand(int shownId, int newId, SwapIn where)
             continue;
         widget->insertAction(shown, replacement);
         widget->removeAction(shown);
+    }
+    refresh();
+}
+
+static bool replaceInMenu(QMenu *menu, QAction *shown, QAction *replacement)
+{
+    for (QAction *a : menu->actions()) {
+        if (a == shown) {
+            menu->insertAction(shown, replacement);
+            menu->removeAction(shown);
+            return true;
+        }
+        if (a->menu() && replaceInMenu(a->menu(), shown, replacement))
+            return true;
+    }
+    return false;
+}
+
+void CommandHub::swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement && m_menuBar, return);
+    const QList<QAction *> tops = m_menuBar->actions();
+    if (topLevelPosition < 0 || topLevelPosition >= tops.size())
+        return;
+    QMenu *top = tops.at(topLevelPosition)->menu();
+    if (!top || !replaceInMenu(top, shown, replacement))
+        return;
+    if (!text.isEmpty())
+        replacement->setText(text);
+    refresh();
+}
+
+void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement, return);
+    const QString name = QStringLiteral("toolBar%1").arg(barId);
+    for (QToolBar *bar : std::as_const(m_toolBars)) {
+        if (!bar || bar->objectName() != name || !bar->actions().contains(shown))
+            continue;
+        bar->insertAction(shown, replacement);
+        bar->removeAction(shown);
     }
     refresh();
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -34,15 +35,20 @@ class CommandHub : public QObject
 public:
     using StateProvider = std::function<qm::commands::FrameState()>;
 
-    /// Called on the GUI thread. state is asked afresh for every evaluation.
+    /// Called on the GUI thread. state is asked afresh for every evaluation. The hub is a
+    /// child of window; deleting it earlier is fine.
     CommandHub(QMainWindow *window, StateProvider state);
     ~CommandHub() override;
 
-    /// A command without a handler is disabled, whatever its rule says.
-    void setHandler(int id, std::function<void()> handler);
+    using Route = qm::resources::Route;
+
+    /// A command without a handler is disabled, whatever its rule says. Handlers are kept per
+    /// route; the first route that has one wins (view, document, child frame, frame,
+    /// application), so the active view sets its own while it is active and clears them after.
+    void setHandler(int id, std::function<void()> handler, Route route = Route::Frame);
     /// For a range row (user tools, recent projects); index counts from 0.
     void setRangeHandler(int firstId, std::function<void(int index)> handler);
-    void clearHandler(int id);
+    void clearHandler(int id, Route route = Route::Frame);
     bool hasHandler(int id) const;
 
     /// Evaluates the rule; a disabled or unknown command does not run. True when it ran.
@@ -53,11 +59,14 @@ public:
     qm::commands::CommandState evaluate(int id) const;
 
     void buildMenuBar(QMenuBar *menuBar);
+    /// A dialog's own menu bar (the UART terminal: MenuId::Terminal); not kept for edits.
+    void buildDialogMenuBar(QMenuBar *menuBar, qm::resources::MenuId root);
     /// A menu of the menu bar, once built; nullptr otherwise.
     QMenu *menu(qm::resources::MenuId id) const;
     /// Builds a context menu from the table; the caller owns it.
     QMenu *buildContextMenu(qm::resources::MenuId id, QWidget *parent = nullptr);
-    /// The seven bars in creation order, with icons; the Configure bar starts hidden.
+    /// The seven bars in creation order, with icons, added to the window's top area; the
+    /// Configure bar starts hidden.
     QList<QToolBar *> buildToolBars();
     /// Puts every frame-scope key chord on the window.
     void installAccelerators();
@@ -74,6 +83,12 @@ public:
     enum class SwapIn { MenusAndToolBars, ToolBars, Menus };
     /// Puts newId where shownId is shown (Go <-> Stop); nothing happens where shownId is absent.
     void swapCommand(int shownId, int newId, SwapIn where = SwapIn::MenusAndToolBars);
+
+    /// In the menu-bar menu at topLevelPosition (and its pop-ups), puts newId where oldId is
+    /// and gives it text when text is not empty; nothing when oldId is not there.
+    void swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text = {});
+    /// On the tool bar barId, gives the button of oldId to newId; nothing when it has none.
+    void swapToolBarButton(int barId, int oldId, int newId);
 
     /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
     void insertMenuCommand(qm::resources::MenuId menu, int position, int id,
@@ -103,7 +118,7 @@ private:
         const qm::resources::CommandRow *row = nullptr;
         QAction *action = nullptr;
         QList<QAction *> extraActions;      ///< menu items of the same id with their own text
-        std::function<void()> handler;
+        std::array<std::function<void()>, 6> handlers;  ///< by route, in routing order
     };
     struct RangeItems
     {
@@ -117,6 +132,7 @@ private:
     void fillMenu(QMenu *menu, qm::resources::MenuId id, bool record);
     QMenu *makePopup(const qm::resources::PopupRow &popup, QWidget *parent, bool record);
     void watchMenu(QMenu *menu);
+    void fillMenuBar(QMenuBar *menuBar, qm::resources::MenuId root, bool record);
     QMenu *builtMenu(qm::resources::MenuId id) const;
     void showRangeItems(int firstId);
     void refreshCommand(int id, const Command &command,
@@ -131,6 +147,8 @@ private:
     std::map<int, std::function<void(int)>> m_rangeHandlers;
     std::map<int, RangeItems> m_ranges;     ///< by the range's first id
     std::map<qm::resources::MenuId, QPointer<QMenu>> m_menus;
+    QPointer<QMenuBar> m_menuBar;
+    QList<QPointer<QToolBar>> m_toolBars;
     QAction *m_noRecentProjects = nullptr;
     QTimer m_idleTimer;
 };

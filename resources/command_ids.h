@@ -1,6 +1,7 @@
 #pragma once
 
-// Command ids by symbolic name, as the command table lists them.
+// Command ids by symbolic name, as the command table lists them. A range row (user tools,
+// recent projects, editor marks) is named by its first id.
 
 namespace qm::resources::cmd {
 

@@ -70,6 +70,9 @@ enum class MarkRule : std::uint8_t {
     ExternalHex,
     ExternalDecimal,
     CurrentRecent,      ///< the entry is the open workspace
+    TerminalClearSent,
+    TerminalAutoSend,
+    TerminalBufferedSend,
 };
 
 } // namespace qm::resources

@@ -7,7 +7,15 @@ namespace qm::commands {
 enum class DebugInterface { Jtag = 0, C2 = 1 };
 
 // Tool-chain vendor codes as the project build record stores them.
-enum class Vendor { Keil = 0, Raisonance = 1, Tasking = 2, Dunfield = 3, HiTech = 4, Sdcc = 5, Iar = 6 };
+enum class Vendor {
+    Keil = 0,
+    Raisonance = 1,
+    Tasking = 2,
+    Dunfield = 3,
+    HiTech = 4,
+    Sdcc = 5,
+    Iar = 6
+};
 
 // A snapshot of what the update rules read. The main frame fills one whenever the hub asks, so
 // no rule ever sees a cached answer. Plain data: tests build these by hand.
@@ -62,6 +70,9 @@ struct FrameState
     bool watchBaseHex = true;       ///< the current watch page shows hexadecimal
     bool externalViewHex = false;   ///< a visible external register view shows hexadecimal
     bool externalViewDecimal = false;
+    bool terminalClearSentData = false;     ///< options of the UART terminal's own menu
+    bool terminalAutoSend = false;
+    bool terminalBufferedSend = false;
 
     // Command ids whose window or bar is visible now (window toggles are checked by these).
     std::set<int> visibleWindows;

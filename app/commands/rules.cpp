@@ -107,7 +107,7 @@ CommandState stackWindow(const FrameState &s)
 
 CommandState connectedNotBusy(const FrameState &s)
 {
-    return on(s.connected && !s.busy && idleState(s));
+    return on(s.connected && !s.busy);
 }
 
 CommandState canSetWatchpoints(const FrameState &s)
@@ -331,6 +331,12 @@ bool evaluateMark(MarkRule markRule, const FrameState &s, int id, int index)
         return s.externalViewDecimal;
     case MarkRule::CurrentRecent:
         return index == s.currentRecentProject;
+    case MarkRule::TerminalClearSent:
+        return s.terminalClearSentData;
+    case MarkRule::TerminalAutoSend:
+        return s.terminalAutoSend;
+    case MarkRule::TerminalBufferedSend:
+        return s.terminalBufferedSend;
     }
     return false;
 }

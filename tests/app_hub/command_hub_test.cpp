@@ -4,10 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -23,6 +26,7 @@ namespace {
 namespace cmd = qm::resources::cmd;
 using qm::commands::FrameState;
 using qm::resources::MenuId;
+using qm::resources::Route;
 
 FrameState readyToRun()
 {
@@ -117,6 +121,30 @@ TEST_F(CommandHubTest, DisabledCommandDoesNotRunWhateverItsSource)
     }
 }
 
+TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
+{
+    auto *central = new QWidget;
+    auto *editor = new QPlainTextEdit(central);
+    auto *other = new QLineEdit(central);
+    editor->move(0, 0);
+    other->move(0, 200);
+    window.setCentralWidget(central);
+    hub->installEditorAccelerators(editor);
+    int finds = 0;
+    hub->setHandler(cmd::Find, [&] { ++finds; }, Route::View);
+    hub->refresh();
+
+    central->show();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+}
+
 TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
 {
     state = readyToRun();
@@ -135,6 +163,34 @@ TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
     EXPECT_FALSE(hub->execute(12345));
 }
 
+TEST(CommandKeys, EveryChordOfTheTableIsAKeyQtKnows)
+{
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        for (const char *key : row.keys) {
+            if (!key)
+                continue;
+            SCOPED_TRACE(key);
+            const QKeySequence sequence(QString::fromUtf8(key), QKeySequence::PortableText);
+            ASSERT_EQ(sequence.count(), 1);
+            EXPECT_NE(sequence[0].key(), Qt::Key_unknown);
+            EXPECT_EQ(sequence.toString(QKeySequence::PortableText), QString::fromUtf8(key));
+        }
+    }
+}
+
+TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
+{
+    std::vector<std::string> ran;
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("frame"); });
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("view"); }, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy);
+    EXPECT_FALSE(hub->execute(cmd::Copy));
+    EXPECT_EQ(ran, (std::vector<std::string>{"view", "frame"}));
+}
+
 TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
 {
     QStringList titles;
@@ -149,6 +205,16 @@ TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(windows->actions().first()->menu(), hub->menu(MenuId::Peripherals));
     EXPECT_EQ(windows->actions().size(), 10);
+    // Every command the table places in a menu of the menu bar is there.
+    int placed = 0;
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        QMenu *home = hub->menu(row.place.menu);
+        if (!home || row.place.runtime || row.count > 1)
+            continue;
+        EXPECT_TRUE(home->actions().contains(hub->action(row.id))) << row.name;
+        ++placed;
+    }
+    EXPECT_GT(placed, 100);
 
     QStringList barTitles;
     for (QToolBar *b : bars)
@@ -198,6 +264,16 @@ TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
     // Nothing happens where the shown command is absent.
     hub->swapCommand(cmd::MultipleStep, cmd::StopStepping, CommandHub::SwapIn::ToolBars);
     EXPECT_EQ(debugBar->actions().count(hub->action(cmd::StopStepping)), 1);
+
+    // The frame's own calls: the fifth top-level menu and one bar by id.
+    hub->swapMenuItem(4, cmd::Connect, cmd::Disconnect, "&Disconnect");
+    hub->swapToolBarButton(59399, cmd::Connect, cmd::Disconnect);
+    EXPECT_EQ(debug->actions().at(0)->text(), "&Disconnect");
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
+    hub->swapMenuItem(3, cmd::Disconnect, cmd::Connect);
+    hub->swapToolBarButton(59398, cmd::Disconnect, cmd::Connect);
+    EXPECT_EQ(debug->actions().at(0), hub->action(cmd::Disconnect));
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
 }
 
 TEST_F(CommandHubTest, StatesArePulledWhenAMenuOpens)
@@ -305,10 +381,20 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults->actions().first()->text(), "Default Type");
 
+    QMenuBar terminalBar;
+    hub->buildDialogMenuBar(&terminalBar, MenuId::Terminal);
+    ASSERT_EQ(terminalBar.actions().size(), 2);
+    QMenu *terminalOptions = terminalBar.actions().at(1)->menu();
+    state.terminalAutoSend = true;
+    emit terminalOptions->aboutToShow();
+    EXPECT_TRUE(hub->action(cmd::TerminalAutoSend)->isChecked());
+    EXPECT_FALSE(hub->action(cmd::TerminalClearSentData)->isChecked());
+
     int runs = 0;
     hub->setHandler(cmd::WatchDefaultType, [&] { ++runs; });
     state = readyToRun();
     state.symbolsLoaded = true;
+    emit defaults->aboutToShow();
     defaults->actions().first()->trigger();
     EXPECT_EQ(runs, 1);
 }
@@ -334,23 +420,37 @@ TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
         height += pictures.last().height();
         width = std::max(width, pictures.last().width());
     }
-    QMenu *debug = hub->menu(MenuId::Debug);
-    debug->ensurePolished();
-    debug->adjustSize();
-    pictures << debug->grab();
-    height += pictures.last().height();
-    width = std::max(width, pictures.last().width());
+    // The menus side by side under the bars.
+    QList<QPixmap> menus;
+    int menusWidth = 0;
+    int menusHeight = 0;
+    for (MenuId id : {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Project, MenuId::Debug,
+                      MenuId::Tools, MenuId::Options, MenuId::Help}) {
+        QMenu *m = hub->menu(id);
+        m->ensurePolished();
+        m->adjustSize();
+        menus << m->grab();
+        EXPECT_FALSE(menus.last().isNull());
+        menusWidth += menus.last().width() + 4;
+        menusHeight = std::max(menusHeight, menus.last().height());
+    }
+    width = std::max(width, menusWidth);
 
     const QByteArray folder = qgetenv("QM_KEEP_PICTURES");
     if (folder.isEmpty())
         return;
-    QImage sheet(width, height, QImage::Format_ARGB32);
+    QImage sheet(width, height + menusHeight, QImage::Format_ARGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     int y = 0;
     for (const QPixmap &p : pictures) {
         painter.drawPixmap(0, y, p);
         y += p.height();
+    }
+    int x = 0;
+    for (const QPixmap &p : menus) {
+        painter.drawPixmap(x, y, p);
+        x += p.width() + 4;
     }
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(folder) + "/command_hub.png"));

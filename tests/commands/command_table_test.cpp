@@ -173,7 +173,8 @@ TEST(StringTable, KeepsTextsByteForByte)
         const char *text;
     } samples[] = {
         {62118, "Unable to erase code space.  The device is running."},
-        {62003, "Target could not be reset.\r\nConfirm cable and power connections and retry.\r\n"},
+        {62003, "Target could not be reset.\r\nConfirm cable and power connections and "
+                "retry.\r\n"},
         {62043, "The selected group contains files!\nAre you sure you want to remove the group "
                 "and its files? "},
         {62037, "HTML help failure has occurred.\nTo manually open the help information, open "

@@ -162,9 +162,9 @@ TEST(BuildRules, KeepBuildCommandsApartWhileAToolRuns)
 // these "always enabled" commands tore down the project, CBPIF or the temporary breakpoint.
 TEST(BusyRules, TearDownCommandsWaitForANestedPump)
 {
-    const int ids[] = {cmd::NewProject, cmd::CloseAll, cmd::CloseProject, cmd::ToolChainIntegration,
-                       cmd::EraseCodeSpace, cmd::OpenProject, cmd::ResetProject,
-                       cmd::RecentProject};
+    const int ids[] = {cmd::NewProject, cmd::CloseAll, cmd::CloseProject,
+                       cmd::ToolChainIntegration, cmd::EraseCodeSpace, cmd::OpenProject,
+                       cmd::ResetProject, cmd::RecentProject};
     for (int id : ids) {
         SCOPED_TRACE(id);
         FrameState s;
@@ -237,6 +237,11 @@ TEST(WindowAndOptionRules, EnableByConnectionAndMarkByState)
         {"Suspend CAN0 while running", cmd::SuspendCan0OnHalt, [] {
              FrameState s;
              s.running = true;
+             return s;
+         }, false},
+        {"Dorran XMEM while a long operation runs", cmd::DorranXmem, [] {
+             FrameState s = connectedIdle();
+             s.busy = true;
              return s;
          }, false},
         {"Engineering console connected", cmd::C2Console, [] { return readyToRun(); }, false},
