@@ -386,8 +386,16 @@ TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
     const unsigned slot = index - 128;
     if (m_converting.size() < m_types.size())
         m_converting.resize(m_types.size());
-    if (m_converting[slot] || m_depth > kMaxTypeDepth)
-        return makeScalar(preset); // a type that contains itself is cut at the repeat
+    if (m_converting[slot] || m_depth > kMaxTypeDepth) {
+        // A type that contains itself is cut at the repeat: a structure without its members.
+        if (m_types[slot].code != 0x25)
+            return makeScalar(preset);
+        auto shallow = std::make_shared<OmfTypeNode>();
+        shallow->code = TypeStruct;
+        shallow->hasPayload = true;
+        shallow->size = m_types[slot].size;
+        return shallow;
+    }
     m_converting[slot] = true;
     ++m_depth;
     const TypeDescriptor &d = m_types[slot];

@@ -339,12 +339,20 @@ TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
         return makeScalar(preset);
     if (auto it = m_converted.find(index); it != m_converted.end())
         return it->second;
-    // A descriptor that refers back to itself (a list node's "next" pointer) is cut at the
-    // repeat: the inner reference keeps only its preset code, so every tree is finite.
     if (m_converting.size() < m_typeTable.size())
         m_converting.resize(m_typeTable.size());
-    if (m_converting[index - 32] || m_depth > kMaxTypeDepth)
-        return makeScalar(preset);
+    if (m_converting[index - 32] || m_depth > kMaxTypeDepth) {
+        // A type that contains itself (a list node's "next" pointer) is cut at the repeat:
+        // a structure is delivered without its members, so every tree stays finite.
+        const TypeDescriptor &d = m_typeTable[index - 32];
+        if (d.code != 0x25)
+            return makeScalar(preset);
+        auto shallow = std::make_shared<OmfTypeNode>();
+        shallow->code = TypeStruct;
+        shallow->hasPayload = true;
+        shallow->size = d.size;
+        return shallow;
+    }
     m_converting[index - 32] = true;
     ++m_depth;
     TypeRef node = convert(m_typeTable[index - 32], index, preset);
@@ -496,7 +504,7 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
     n->code = src->code;
     n->hasPayload = true;
     auto child = [&](const TypeRef &t) {
-        return exportCopy(t, t ? t->code : 0, memo, depth + 1);
+        return t ? exportCopy(t, t->code, memo, depth + 1) : TypeRef();
     };
     switch (src->code) {
     case TypeMemberList:
