@@ -239,7 +239,7 @@ bool COmf2File::readSymbols(std::uint8_t type, RecordCursor &c)
             else
                 s.address = raw & 0xFFFF;
         }
-        if (type == 0x8C && s.display >= 128)
+        if (type == 0x8C && s.display >= 128 && s.display - 128u < m_types.size())
             s.type = resolve(s.display, 0);
         block.symbols.push_back(std::move(s));
     }
