@@ -152,7 +152,13 @@ bool CSymFile::LoadSymbols(const std::string &path, bool &hasTypes)
     }
     if (bytes.empty() && !readFile(path, bytes))
         return false;
+    return loadBytes(path, std::move(bytes), hasTypes);
+}
 
+bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> bytes,
+                         bool &hasTypes)
+{
+    m_lastError.clear();
     auto tables = std::make_shared<SymbolTables>();
     m_tables = tables;
     hasTypes = false;

@@ -45,6 +45,9 @@ public:
     /// True when the tables now hold the whole file. A damaged file is reported (message and
     /// lastError()) and gives false, though the tables keep what was read before the damage.
     bool LoadSymbols(const std::string &path, bool &hasTypes);
+    /// Loads an object file already in memory; `path` names it in messages, the log and the
+    /// cache. Same result as LoadSymbols.
+    bool loadBytes(const std::string &path, std::vector<std::uint8_t> bytes, bool &hasTypes);
     const std::string &lastError() const { return m_lastError; }
     Format format() const { return m_format; }
 
