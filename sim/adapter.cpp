@@ -242,6 +242,7 @@ void AdapterSim::tick(int budget)
 {
     if (m_mode != AdapterMode::Firmware || m_dut == DutState::Suspend)
         return;
+    m_target->dsrVersion = identity.dsrVersion;
     if (m_target->advance(budget))
         m_pollsUntilHalted = faults.haltAfterPolls - 1;
 }

@@ -25,7 +25,7 @@ void TargetModel::writeCopies()
 {
     uint16_t pc = m_core.pc;
     const uint8_t core[kCoreCopies] = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(),
-                                       m_core.reg(0), m_core.reg(1), m_core.reg(2),
+                                       m_core.iram[0], m_core.iram[1], m_core.iram[2],
                                        readSfr(sfr::kDpl), readSfr(sfr::kDph)};
     std::copy(core, core + kCoreCopies, m_private.begin());
     for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
@@ -57,7 +57,7 @@ void TargetModel::resume()
         m_core.setPsw(c[3]);
     for (int r = 0; r < 3; ++r) {
         if (written(4 + r))
-            m_core.setReg(r, c[size_t(4 + r)]);
+            m_core.iram[size_t(r)] = c[size_t(4 + r)];
     }
     if (written(7))
         writeSfr(sfr::kDpl, c[7]);
@@ -83,6 +83,7 @@ void TargetModel::stepOne()
 
 bool TargetModel::advance(int budget)
 {
+    bool watching = (m_private[kWatchControl - kPrivateBase] & 0x80) != 0;
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -91,8 +92,77 @@ bool TargetModel::advance(int budget)
         }
         m_skipBreakpoint = false;
         m_core.step();
+        if (watching && watchpointsMatch()) {
+            debugFlags |= 0x10;
+            halt();
+            return true;
+        }
     }
     return false;
+}
+
+uint8_t TargetModel::liveValueOfCopy(uint8_t address)
+{
+    switch (address) {
+    case 0x22:
+        return m_core.acc();
+    case 0x23:
+        return m_core.psw();
+    case 0x24:
+    case 0x25:
+    case 0x26:
+        return m_core.iram[size_t(address - 0x24)];
+    case 0x27:
+        return readSfr(sfr::kDpl);
+    case 0x28:
+        return readSfr(sfr::kDph);
+    default:
+        break;
+    }
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0 && slot == address)
+            return readSfr(sfrAddress);
+    }
+    return m_core.iram[address];
+}
+
+bool TargetModel::watchpointsMatch()
+{
+    const uint8_t control = m_private[kWatchControl - kPrivateBase] & 0x7F;
+    const uint8_t enable = m_private[kWatchEnable - kPrivateBase];
+    // The host encodes count and all/any by the debug logic's version.
+    int count;
+    bool all;
+    if (dsrVersion > 4) {
+        count = control >> 4;
+        all = control & 0x02;
+    } else if ((control & 0x0F) == 0) {
+        count = control >> 4;
+        all = true;
+    } else {
+        count = ((control >> 2) & 3) + 1;
+        all = false;
+    }
+    count = std::min(count, 4);
+    if (count == 0)
+        return false;
+    int matches = 0;
+    for (int n = 0; n < count; ++n) {
+        // Comparator n: address, value, mask downwards from 0x3F.
+        size_t top = size_t(0x3F - 3 * n - kPrivateBase);
+        uint8_t address = m_private[top], value = m_private[top - 1], mask = m_private[top - 2];
+        bool copy = enable & (0x10 << n); // the address names a debug copy
+        uint8_t actual;
+        if (copy)
+            actual = liveValueOfCopy(address);
+        else
+            actual = address < 0x80 ? m_core.iram[address] : readSfr(address);
+        bool equal = (actual & mask) == (value & mask);
+        bool notEqual = enable & (1 << n);
+        if (equal != notEqual)
+            ++matches;
+    }
+    return all ? matches == count : matches > 0;
 }
 
 bool TargetModel::breakpointAt(uint16_t pc)

@@ -67,8 +67,10 @@ public:
     std::array<uint32_t, kBreakpointSlots> jtagBreakpointAddress{};
     bool breakpointAt(uint16_t pc);
 
-    // JTAG debug flag register: 0x04 breakpoint halt.
+    // JTAG debug flag register: 0x04 breakpoint halt, 0x10 watchpoint match.
     uint8_t debugFlags = 0;
+    // Debug logic version: decides how the watchpoint control byte is read.
+    uint8_t dsrVersion = 1;
 
     // CoreBus
     uint8_t readCode(uint16_t address) override { return codeByte(address); }
@@ -84,6 +86,14 @@ private:
     static constexpr uint8_t kPrivateBase = 0x20;
     static constexpr int kPrivateSize = 32;
     static constexpr int kCoreCopies = 9;
+    // Watchpoint registers in the private RAM: comparators at 0x34-0x3F (address, value, mask
+    // from the top), the enable byte (space and not-equal bits) and the control byte, whose
+    // bit 7 arms them.
+    static constexpr uint8_t kWatchEnable = 0x2A;
+    static constexpr uint8_t kWatchControl = 0x2C;
+
+    bool watchpointsMatch();
+    uint8_t liveValueOfCopy(uint8_t address);
 
     void writeCopies();
     uint16_t xdataPointer() const;

@@ -138,6 +138,41 @@ TEST(JtagRunControl, GoPollFlagsAndStep)
     EXPECT_EQ(send(a, {0x13, 0}), (Bytes{0, 0x0D}));
 }
 
+TEST(JtagRunControl, WatchpointHaltsWhenItsByteMatches)
+{
+    struct Case
+    {
+        const char *name;
+        uint8_t address, enable;
+        uint8_t value;
+        uint8_t ramAtHalt, accAtHalt;
+    };
+    const Case cases[] = {
+        {"data byte equals", 0x40, 0x00, 3, 3, 3},
+        {"ACC through its copy", 0x22, 0x10, 2, 1, 2},
+        {"data byte differs", 0x40, 0x01, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdapterSim a(Personality::Serial, 0);
+        const Bytes code{0x04, 0x05, 0x40, 0x80, 0xFB}; // inc a; inc 0x40; sjmp 0
+        for (size_t i = 0; i < code.size(); ++i)
+            a.target().setCodeByte(uint32_t(i), code[i]);
+        toFirmware(a);
+        send(a, {0x0B, 2, 1, 0});
+        send(a, {0x03, 2, 0x3F, c.address});
+        send(a, {0x03, 2, 0x3E, c.value});
+        send(a, {0x03, 2, 0x3D, 0xFF});
+        send(a, {0x03, 2, 0x2A, c.enable});
+        send(a, {0x03, 2, 0x2C, 0x80 | 0x10}); // armed, one comparator, all
+        send(a, {0x0B, 2, 0, 0});
+        EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D}));
+        EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x10, 0x0D}));
+        EXPECT_EQ(send(a, {0x06, 2, 0x40, 1}), (Bytes{c.ramAtHalt, 0x0D}));
+        EXPECT_EQ(send(a, {0x02, 2, 0x22, 1}), (Bytes{c.accAtHalt, 0x0D}));
+    }
+}
+
 TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
 {
     AdapterSim a(Personality::Serial, 0);
