@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace qm::sim {
 namespace {
@@ -383,6 +384,34 @@ TEST(UsbFrames, LengthMismatchIsAnsweredAsAFailedCommand)
     EXPECT_EQ(frame({0x99}), Bytes{0x02});
     EXPECT_EQ(frame({0x10, 0}), (Bytes{1, 0x0D}));
     EXPECT_EQ(a.stats().malformed, 2);
+}
+
+// Garbage on the line, in every mode, must be answered or dropped, never crash the adapter, and
+// leave it able to autobaud again.
+TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
+{
+    std::mt19937 rng(1234);
+    for (uint8_t family : {uint8_t(0), uint8_t(20)}) {
+        SCOPED_TRACE(int(family));
+        AdapterSim serial(Personality::Serial, family);
+        AdapterSim usb(Personality::UsbDebug, family);
+        toFirmware(serial);
+        for (int round = 0; round < 400; ++round) {
+            Bytes chunk(1 + rng() % 70);
+            for (uint8_t &b : chunk)
+                b = uint8_t(rng());
+            serial.receive(chunk.data(), chunk.size());
+            usb.receiveFrame(chunk.data(), chunk.size());
+            serial.tick(50);
+            usb.tick(50);
+        }
+        // A long enough stream of zeros completes whatever frame was begun.
+        Bytes zeros(1100, 0);
+        serial.receive(zeros.data(), zeros.size());
+        serial.resetToBootloader();
+        EXPECT_EQ(send(serial, {0x55}), Bytes{0x5A});
+        EXPECT_EQ(send(serial, {0x00, 0, 0}), Bytes{3});
+    }
 }
 
 } // namespace
