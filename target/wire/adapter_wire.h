@@ -20,7 +20,7 @@ enum AdapterKind : uint32_t {
 // The small USB adapters (UART bridge, feature-report bootloader) are known by their product id.
 inline constexpr uint16_t PidSmallAdapter = 0x8253;     // the one with the UART bridge
 inline constexpr uint16_t PidSmallAdapterOld = 0x8045;  // older small adapter, 17-sector image
-inline constexpr uint16_t PidUsbDebugAdapter = 0x8101;  // the full USB debug adapter
+inline constexpr uint16_t PidUsbDebugAdapter = 0x8044;  // the full USB debug adapter
 
 constexpr bool isSmallAdapterPid(uint16_t pid)
 {
@@ -211,6 +211,18 @@ inline constexpr uint8_t PowerSectorOther = 11;
 // The reset utility erases these firmware pages; 0 and 1 hold the bootloader.
 inline constexpr uint8_t FirstFirmwarePage = 2;
 inline constexpr uint8_t LastFirmwarePage = 19;
+
+// Every sector of a firmware image carries, in its first (unmasked) data byte, the firmware
+// version the image installs.
+inline constexpr uint32_t ImageVersionOffset = 0;
+
+// First sector of each image (records are consecutive sectors). The serial bootloader update
+// writes sectors 0, 1 and 20 normally and sector 21 without erase or check.
+inline constexpr uint8_t SerialImageFirstSector = 3;
+inline constexpr uint8_t SmallImageFirstSector = 1;
+inline constexpr uint8_t UsbMode1ImageFirstSector = 10;
+inline constexpr uint8_t UsbImageFirstSector = 11;
+inline constexpr std::array<uint8_t, 4> SerialBootloaderSectors{0, 1, 20, 21};
 
 // Go: the host waits this long before it reads the version byte.
 inline constexpr uint32_t GoWaitMs = 100;
