@@ -20,13 +20,10 @@ constexpr size_t kMaxBlock = 60;
 
 const char *kLog = "sim";
 
-// The USB debug adapter's product id is the one the host's adapter selection knows (0x8044).
-constexpr uint16_t kPidUsbDebug = 0x8044;
-
 const PersonalityInfo kPersonalities[] = {
     {"serial adapter", 0, wire::boot::SerialBootloaderMode, wire::boot::SerialFirmwareSector,
      wire::boot::SerialFirmwareVersion, false},
-    {"USB debug adapter", kPidUsbDebug, wire::boot::UsbBootloaderMode,
+    {"USB debug adapter", wire::PidUsbDebugAdapter, wire::boot::UsbBootloaderMode,
      wire::boot::UsbFirmwareSector, wire::boot::UsbFirmwareVersion, false},
     {"small adapter with UART bridge", wire::PidSmallAdapter, wire::boot::SmallBootloaderMode, 0,
      wire::boot::SmallFirmwareVersion, true},
@@ -62,7 +59,6 @@ const PersonalityInfo &personalityInfo(Personality p)
 AdapterSim::AdapterSim(Personality personality, uint8_t familyCode)
     : bootloaderMode(personalityInfo(personality).bootloaderMode)
     , firmwareVersion(personalityInfo(personality).firmwareVersion)
-    , versionAfterUpdate(personalityInfo(personality).firmwareVersion)
     , sectorMask(wire::boot::SectorMask)
     , m_personality(personality)
     , m_bootFlash(kBootSectors)
@@ -96,8 +92,44 @@ void AdapterSim::resetToBootloader()
     m_selectedSector = 0;
 }
 
+uint8_t AdapterSim::imageFirstSector() const
+{
+    switch (m_personality) {
+    case Personality::Serial:
+        return wire::boot::SerialImageFirstSector;
+    case Personality::UsbDebug:
+        return bootloaderMode == 1 ? wire::boot::UsbMode1ImageFirstSector
+                                   : wire::boot::UsbImageFirstSector;
+    default:
+        return wire::boot::SmallImageFirstSector;
+    }
+}
+
+void AdapterSim::finishUpdate()
+{
+    // Complete once every sector erased since the update began has been written again.
+    if (!m_updating || m_sectorsErased != 0)
+        return;
+    m_updating = false;
+    firmwareValid = true;
+    uint8_t first = imageFirstSector();
+    if (m_sectorsWritten >> first & 1) {
+        // Every sector of an image carries the version it installs.
+        firmwareVersion = versionAfterUpdate.value_or(
+            m_bootFlash[first][wire::boot::ImageVersionOffset]);
+    }
+    if (m_personality == Personality::Serial) {
+        for (uint8_t sector : wire::boot::SerialBootloaderSectors) {
+            if (m_sectorsWritten >> sector & 1)
+                bootloaderMode = personalityInfo(m_personality).bootloaderMode;
+        }
+    }
+    m_sectorsWritten = 0;
+}
+
 bool AdapterSim::enterFirmware()
 {
+    finishUpdate();
     if (!firmwareValid)
         return false;
     m_mode = AdapterMode::Firmware;
@@ -313,6 +345,7 @@ AdapterSim::Answer AdapterSim::handleData(const std::vector<uint8_t> &payload)
         for (size_t i = 0; i < payload.size() && i < s.size(); ++i)
             s[i] = uint8_t(payload[i] ^ sectorMask);
         m_sectorsErased &= ~(uint64_t(1) << m_selectedSector);
+        m_sectorsWritten |= uint64_t(1) << m_selectedSector;
         return {{0}};
     }
     // JTAG Write Flash Block.
@@ -370,14 +403,7 @@ AdapterSim::Answer AdapterSim::handleBoot(const std::vector<uint8_t> &f)
         return {{m_bootFlash[address / kSectorSize][address % kSectorSize]}};
     }
     case 0x06:
-        if (m_updating && m_sectorsErased == 0) {
-            m_updating = false;
-            firmwareValid = true;
-            firmwareVersion = versionAfterUpdate;
-            // The serial bootloader update leaves the current bootloader behind.
-            if (m_personality == Personality::Serial)
-                bootloaderMode = personalityInfo(m_personality).bootloaderMode;
-        }
+        finishUpdate();
         if (faults.goSilent || !firmwareValid || m_selectedSector != firmwareSector()) {
             log::info(kLog, "Go refused: no valid firmware in the selected sector");
             return {};

@@ -80,7 +80,8 @@ public:
     // Settings a test may change before the host connects.
     uint8_t bootloaderMode;
     uint8_t firmwareVersion;     // answer of Go while the firmware is valid
-    uint8_t versionAfterUpdate;  // firmware version once an update completes
+    // Firmware version once an update completes; by default the version byte of the image.
+    std::optional<uint8_t> versionAfterUpdate;
     bool firmwareValid = true;
     uint8_t sectorMask;          // the bootloader's XOR mask for written sector data
     int pollBudget = 200000;     // instructions a running core executes before a poll answers
@@ -134,6 +135,8 @@ private:
     Answer data(std::vector<uint8_t> bytes) const;
     bool reportHalted();
     uint32_t readJtagRegister(uint8_t ir) const;
+    uint8_t imageFirstSector() const;
+    void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
     void countFrame();
 
@@ -147,6 +150,7 @@ private:
     std::vector<std::array<uint8_t, kSectorSize>> m_bootFlash;
     int m_selectedSector = 0;
     uint64_t m_sectorsErased = 0; // erased since the last complete rewrite
+    uint64_t m_sectorsWritten = 0; // written during the update
     bool m_updating = false;
     bool m_linkDead = false;
     int m_framesToDeath = -1;

@@ -288,11 +288,24 @@ TEST(FaultSwitches, NeverHaltKeepsOutReadyLowAndTheLinkCanDie)
     EXPECT_TRUE(a.linkDead());
 }
 
-TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
+// Writes one sector record the way the host does; data unmasked.
+void writeSector(AdapterSim &a, uint8_t sector, const Bytes &data, bool erase = true)
+{
+    ASSERT_EQ(send(a, {0x01, sector, 0}), Bytes{0});
+    if (erase) {
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+    }
+    ASSERT_EQ(send(a, {0x03, 0x02, 0x00}), Bytes{0});
+    Bytes masked = data;
+    for (uint8_t &b : masked)
+        b ^= wire::boot::SectorMask;
+    ASSERT_EQ(send(a, masked), Bytes{0});
+}
+
+TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheImagesVersion)
 {
     AdapterSim a(Personality::Serial, 20);
     a.bootloaderMode = 2;
-    a.versionAfterUpdate = 23;
     a.firmwareVersion = 17; // what the old firmware reports
     ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
     ASSERT_EQ(send(a, {0x00, 0, 0}), Bytes{2});
@@ -300,15 +313,10 @@ TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
     Bytes data(512);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 5 + 1);
+    data[wire::boot::ImageVersionOffset] = 23;
     uint16_t crc = sectorChecksum(data.data(), data.size());
     for (uint8_t sector : {3, 4}) {
-        ASSERT_EQ(send(a, {0x01, sector, 0}), Bytes{0});
-        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
-        ASSERT_EQ(send(a, {0x03, 0x02, 0x00}), Bytes{0});
-        Bytes masked = data;
-        for (uint8_t &b : masked)
-            b ^= wire::boot::SectorMask;
-        ASSERT_EQ(send(a, masked), Bytes{0});
+        writeSector(a, sector, data);
         EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
         EXPECT_EQ(send(a, {0x05, uint8_t(sector * 2), 7}), Bytes{data[7]});
         if (sector == 3) {
@@ -323,7 +331,40 @@ TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
     EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23});
     EXPECT_EQ(a.mode(), AdapterMode::Firmware);
     EXPECT_EQ(send(a, {0x55}), Bytes{0x5A});
-    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{3}) << "the bootloader was renewed with it";
+    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{2}) << "the firmware update leaves the bootloader";
+
+    // The bootloader update: three records, a fourth without erase; the firmware stays.
+    for (uint8_t sector : wire::boot::SerialBootloaderSectors)
+        writeSector(a, sector, Bytes(512, 0x11), sector != wire::boot::SerialBootloaderSectors[3]);
+    ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+    EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23});
+    EXPECT_EQ(send(a, {0x55}), Bytes{0x5A});
+    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{3}) << "the bootloader was renewed";
+}
+
+TEST(Bootloader, SmallAdapterStartsItsUpdatedFirmwareByFeatureReport)
+{
+    AdapterSim a(Personality::SmallNoBridge, 20);
+    Bytes data(512, 0x42);
+    data[wire::boot::ImageVersionOffset] = wire::boot::SmallOldFirmwareVersion;
+    a.firmwareVersion = 4;
+    for (uint8_t sector = 1; sector <= 17; ++sector) {
+        auto frame = [&](const Bytes &f) {
+            Bytes out;
+            for (const Reply &reply : a.receiveFrame(f.data(), f.size()))
+                out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
+            return out;
+        };
+        ASSERT_EQ(frame({0x01, sector, 0}), Bytes{0});
+        ASSERT_EQ(frame({0x02, 0, 0}), Bytes{0});
+        ASSERT_EQ(frame({0x03, 0x02, 0x00}), Bytes{0});
+        Bytes masked = data;
+        for (uint8_t &b : masked)
+            b ^= wire::boot::SectorMask;
+        ASSERT_EQ(frame(masked), Bytes{0});
+    }
+    EXPECT_TRUE(a.enterFirmware());
+    EXPECT_EQ(a.firmwareVersion, wire::boot::SmallOldFirmwareVersion);
 }
 
 TEST(Bootloader, RefusalsTheHostMustSee)
