@@ -164,7 +164,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> payload(m_in.begin(), m_in.begin() + long(m_dataExpected));
             m_in.erase(m_in.begin(), m_in.begin() + long(m_dataExpected));
             m_dataExpected = 0;
-            emit(m_dataCode, handleData(payload), out);
+            queueAnswer(m_dataCode, handleData(payload), out);
             continue;
         }
         if (m_in[0] == kAutobaud) {
@@ -176,7 +176,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> answer{faults.autobaudAnswer};
             if (faults.autobaudTwice)
                 answer.push_back(faults.autobaudAnswer);
-            emit(kAutobaud, Answer{answer, false, true}, out);
+            queueAnswer(kAutobaud, Answer{answer, false, true}, out);
             continue;
         }
         if (!m_synced) {
@@ -189,7 +189,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> rest = m_in;
             m_in.clear();
             countFrame();
-            emit(rest[0], malformed(rest, "unknown command code"), out);
+            queueAnswer(rest[0], malformed(rest, "unknown command code"), out);
             continue;
         }
         if (*need == 0 || m_in.size() < *need)
@@ -197,7 +197,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
         std::vector<uint8_t> frame(m_in.begin(), m_in.begin() + long(*need));
         m_in.erase(m_in.begin(), m_in.begin() + long(*need));
         countFrame();
-        emit(frame[0], handleFrame(frame), out);
+        queueAnswer(frame[0], handleFrame(frame), out);
     }
     return out;
 }
@@ -219,7 +219,7 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
         m_dataExpected = 0;
         if (extra)
             log::warning(kLog, "block data longer than announced; the rest is dropped");
-        emit(m_dataCode, handleData(payload), out);
+        queueAnswer(m_dataCode, handleData(payload), out);
         return out;
     }
     m_in = frame;
@@ -227,12 +227,12 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
     m_in.clear();
     countFrame();
     if (!need || *need != size) {
-        emit(frame[0], malformed(frame, need ? "frame length does not match its code"
+        queueAnswer(frame[0], malformed(frame, need ? "frame length does not match its code"
                                              : "unknown command code"),
              out);
         return out;
     }
-    emit(frame[0], handleFrame(frame), out);
+    queueAnswer(frame[0], handleFrame(frame), out);
     return out;
 }
 
@@ -252,7 +252,7 @@ AdapterSim::Answer AdapterSim::data(std::vector<uint8_t> bytes) const
     return {std::move(bytes), true};
 }
 
-void AdapterSim::emit(uint8_t code, Answer answer, std::vector<Reply> &out)
+void AdapterSim::queueAnswer(uint8_t code, Answer answer, std::vector<Reply> &out)
 {
     if (answer.bytes.empty())
         return;

@@ -129,7 +129,7 @@ private:
     Answer handleBoot(const std::vector<uint8_t> &frame);
     Answer handleC2(const std::vector<uint8_t> &frame);
     Answer handleJtag(const std::vector<uint8_t> &frame);
-    void emit(uint8_t code, Answer answer, std::vector<Reply> &out);
+    void queueAnswer(uint8_t code, Answer answer, std::vector<Reply> &out);
     Answer malformed(const std::vector<uint8_t> &frame, const char *why);
     Answer status(uint8_t s) const { return {{s}, true}; }
     Answer data(std::vector<uint8_t> bytes) const;
