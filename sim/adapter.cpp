@@ -227,9 +227,8 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
     m_in.clear();
     countFrame();
     if (!need || *need != size) {
-        queueAnswer(frame[0], malformed(frame, need ? "frame length does not match its code"
-                                             : "unknown command code"),
-             out);
+        const char *why = need ? "frame length does not match its code" : "unknown command code";
+        queueAnswer(frame[0], malformed(frame, why), out);
         return out;
     }
     queueAnswer(frame[0], handleFrame(frame), out);
