@@ -73,7 +73,6 @@ AdapterSim::AdapterSim(Personality personality, uint8_t familyCode)
     // The USB adapters keep their power setting in the last byte of a bootloader sector.
     m_bootFlash[wire::boot::PowerSectorMode1][511] = 0;
     m_bootFlash[wire::boot::PowerSectorOther][511] = 0;
-    m_c2Registers[0] = familyCode;
 }
 
 uint8_t AdapterSim::firmwareSector() const
@@ -535,7 +534,9 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
             return malformed(f, "register count must be 1");
         uint8_t r = f[1];
         uint8_t v = r >= 0x80 ? t.readDirectDebug(r) : m_c2Registers[r];
-        if (r == 0x01)
+        if (r == wire::c2::RegDeviceId)
+            v = identity.familyCode;
+        if (r == wire::c2::RegRevisionId)
             v = identity.revision;
         return data({v});
     }

@@ -25,7 +25,7 @@ struct FamilyRow
     uint16_t xramSize;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none
     std::array<uint8_t, 4> breakpointLowSfrs; // C2: low SFR of each slot (high = low + 1)
     // SFRs the debug logic saves into its private RAM on a halt: {sfr, private address}.
-    std::array<std::array<uint8_t, 2>, 2> savedSfrs;
+    std::array<std::array<uint8_t, 2>, 3> savedSfrs;
 };
 
 std::span<const FamilyRow> families();
