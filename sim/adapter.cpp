@@ -349,7 +349,7 @@ AdapterSim::Answer AdapterSim::handleData(const std::vector<uint8_t> &payload)
     // JTAG Write Flash Block.
     bool ok = !faults.flashWriteFails;
     for (uint8_t b : payload) {
-        if (!m_target->programByte(m_flashAddress, b))
+        if (!programFlash(m_flashAddress, b))
             ok = false;
         ++m_flashAddress;
     }
@@ -674,6 +674,27 @@ void AdapterSim::writeJtagRegister(uint8_t ir, uint32_t value)
     }
 }
 
+bool AdapterSim::scratchSelected() const
+{
+    return (m_flashControl & 0x80) && !m_target->scratch().empty();
+}
+
+uint8_t AdapterSim::readFlash(uint32_t address) const
+{
+    if (scratchSelected())
+        return m_target->scratch()[address % m_target->scratch().size()];
+    return m_target->codeByte(address);
+}
+
+bool AdapterSim::programFlash(uint32_t address, uint8_t value)
+{
+    if (scratchSelected()) {
+        m_target->scratch()[address % m_target->scratch().size()] &= value;
+        return true;
+    }
+    return m_target->programByte(address, value);
+}
+
 AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
 {
     TargetModel &t = *m_target;
@@ -774,7 +795,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
         writeJtagRegister(f[2], uint32_t(f[4] | f[5] << 8 | f[6] << 16));
         return status(kDone);
     case 0x0E:
-        return data({t.codeByte(m_flashAddress)});
+        return data({readFlash(m_flashAddress)});
     case 0x0F: {
         if (!counted(1))
             return malformed(f, "bad flash byte frame");
@@ -782,6 +803,10 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             return status(kFlashFailure);
         switch (m_flashControl & 0x7F) {
         case 0x20: {
+            if (scratchSelected()) {
+                t.scratch().assign(t.scratch().size(), 0xFF);
+                return status(kDone);
+            }
             uint32_t page = t.family().pageSize;
             uint32_t lockPage = t.family().lockRead / page * page;
             if (t.locked() && m_flashAddress / page * page != lockPage)
@@ -794,7 +819,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
                 t.setCodeByte(a, 0xFF);
             return status(kDone);
         case 0x10: {
-            bool ok = t.programByte(m_flashAddress, f[2]);
+            bool ok = programFlash(m_flashAddress, f[2]);
             ++m_flashAddress;
             return status(ok ? kDone : kFlashFailure);
         }
@@ -812,7 +837,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             return malformed(f, "block count out of range");
         std::vector<uint8_t> out;
         for (size_t i = 0; i < n; ++i)
-            out.push_back(t.codeByte(m_flashAddress++));
+            out.push_back(readFlash(m_flashAddress++));
         return data(out);
     }
     case 0x12: {

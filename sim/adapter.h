@@ -136,6 +136,10 @@ private:
     bool reportHalted();
     uint32_t readJtagRegister(uint8_t ir) const;
     uint8_t imageFirstSector() const;
+    // JTAG flash access at the flash address: code flash, or the scratch pad under bit 0x80.
+    bool scratchSelected() const;
+    uint8_t readFlash(uint32_t address) const;
+    bool programFlash(uint32_t address, uint8_t value);
     void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
     void countFrame();

@@ -5,7 +5,11 @@
 namespace qm::sim {
 
 TargetModel::TargetModel(const FamilyRow &family)
-    : m_family(family), m_code(family.codeSize, 0xFF), m_xdata(0x10000, 0)
+    : m_family(family)
+    , m_code(family.codeSize, 0xFF)
+    , m_xdata(0x10000, 0)
+    , m_sfrPages(family.sfrPageRegister != 0 ? 256 : 0)
+    , m_scratch(family.scratchSize, 0xFF)
 {
     resetCore();
 }
@@ -13,6 +17,8 @@ TargetModel::TargetModel(const FamilyRow &family)
 void TargetModel::resetCore()
 {
     m_sfr.fill(0);
+    for (auto &page : m_sfrPages)
+        page.fill(0);
     m_sfr[sfr::kSp - 0x80] = 0x07;
     for (uint8_t port : {sfr::kP0, sfr::kP1, sfr::kP2, sfr::kP3})
         m_sfr[port - 0x80] = 0xFF;
@@ -83,7 +89,7 @@ void TargetModel::stepOne()
 
 bool TargetModel::advance(int budget)
 {
-    bool watching = (m_private[kWatchControl - kPrivateBase] & 0x80) != 0;
+    bool watching = (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -128,8 +134,8 @@ uint8_t TargetModel::liveValueOfCopy(uint8_t address)
 
 bool TargetModel::watchpointsMatch()
 {
-    const uint8_t control = m_private[kWatchControl - kPrivateBase] & 0x7F;
-    const uint8_t enable = m_private[kWatchEnable - kPrivateBase];
+    const uint8_t control = m_private[m_family.watchControl - kPrivateBase] & 0x7F;
+    const uint8_t enable = m_private[m_family.watchEnable - kPrivateBase];
     // The host encodes count and all/any by the debug logic's version.
     int count;
     bool all;
@@ -177,8 +183,8 @@ bool TargetModel::breakpointAt(uint16_t pc)
     for (uint8_t low : m_family.breakpointLowSfrs) {
         if (low == 0)
             continue;
-        uint8_t hi = m_sfr[low + 1 - 0x80];
-        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | m_sfr[low - 0x80]) == pc)
+        uint8_t hi = sfrCell(uint8_t(low + 1));
+        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | sfrCell(low)) == pc)
             return true;
     }
     return false;
@@ -213,9 +219,25 @@ void TargetModel::writeDirectDebug(uint8_t address, uint8_t value)
     writeSfr(address, value);
 }
 
-uint16_t TargetModel::xdataPointer() const
+bool TargetModel::onEveryPage(uint8_t address) const
 {
-    return uint16_t(m_sfr[sfr::kXadrh - 0x80] << 8 | m_sfr[sfr::kXadrl - 0x80]);
+    for (uint8_t shared : m_family.allPageSfrs) {
+        if (shared == address)
+            return true;
+    }
+    return address == m_family.sfrPageRegister;
+}
+
+uint8_t &TargetModel::sfrCell(uint8_t address)
+{
+    if (m_sfrPages.empty() || onEveryPage(address))
+        return m_sfr[address & 0x7F];
+    return m_sfrPages[m_sfr[m_family.sfrPageRegister & 0x7F]][address & 0x7F];
+}
+
+uint16_t TargetModel::xdataPointer()
+{
+    return uint16_t(sfrCell(sfr::kXadrh) << 8 | sfrCell(sfr::kXadrl));
 }
 
 uint8_t TargetModel::readSfr(uint8_t address)
@@ -225,13 +247,13 @@ uint8_t TargetModel::readSfr(uint8_t address)
         uint16_t p = xdataPointer();
         uint8_t v = m_xdata[p % m_family.xramSize];
         p = uint16_t(p + 1);
-        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
-        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        sfrCell(sfr::kXadrl) = uint8_t(p);
+        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
         return v;
     }
     if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
         return uint8_t(~codeByte(m_family.lockRead));
-    return m_sfr[address & 0x7F];
+    return sfrCell(address);
 }
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
@@ -240,11 +262,11 @@ void TargetModel::writeSfr(uint8_t address, uint8_t value)
         uint16_t p = xdataPointer();
         m_xdata[p % m_family.xramSize] = value;
         p = uint16_t(p + 1);
-        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
-        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        sfrCell(sfr::kXadrl) = uint8_t(p);
+        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
         return;
     }
-    m_sfr[address & 0x7F] = value;
+    sfrCell(address) = value;
 }
 
 uint8_t TargetModel::codeByte(uint32_t address) const

@@ -144,18 +144,21 @@ TEST(JtagRunControl, WatchpointHaltsWhenItsByteMatches)
     struct Case
     {
         const char *name;
+        uint8_t family;
         uint8_t address, enable;
         uint8_t value;
         uint8_t ramAtHalt, accAtHalt;
     };
     const Case cases[] = {
-        {"data byte equals", 0x40, 0x00, 3, 3, 3},
-        {"ACC through its copy", 0x22, 0x10, 2, 1, 2},
-        {"data byte differs", 0x40, 0x01, 0, 1, 1},
+        {"data byte equals", 0, 0x40, 0x00, 3, 3, 3},
+        {"ACC through its copy", 0, 0x22, 0x10, 2, 1, 2},
+        {"data byte differs", 0, 0x40, 0x01, 0, 1, 1},
+        {"paged family's own registers", 5, 0x40, 0x00, 2, 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AdapterSim a(Personality::Serial, 0);
+        AdapterSim a(Personality::Serial, c.family);
+        const FamilyRow &row = a.target().family();
         const Bytes code{0x04, 0x05, 0x40, 0x80, 0xFB}; // inc a; inc 0x40; sjmp 0
         for (size_t i = 0; i < code.size(); ++i)
             a.target().setCodeByte(uint32_t(i), code[i]);
@@ -164,14 +167,57 @@ TEST(JtagRunControl, WatchpointHaltsWhenItsByteMatches)
         send(a, {0x03, 2, 0x3F, c.address});
         send(a, {0x03, 2, 0x3E, c.value});
         send(a, {0x03, 2, 0x3D, 0xFF});
-        send(a, {0x03, 2, 0x2A, c.enable});
-        send(a, {0x03, 2, 0x2C, 0x80 | 0x10}); // armed, one comparator, all
+        send(a, {0x03, 2, row.watchEnable, c.enable});
+        send(a, {0x03, 2, row.watchControl, 0x80 | 0x10}); // armed, one comparator, all
         send(a, {0x0B, 2, 0, 0});
         EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D}));
-        EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x10, 0x0D}));
+        EXPECT_EQ(send(a, {0x02, 2, row.debugFlagSfr, 1}), (Bytes{0x10, 0x0D}));
         EXPECT_EQ(send(a, {0x06, 2, 0x40, 1}), (Bytes{c.ramAtHalt, 0x0D}));
         EXPECT_EQ(send(a, {0x02, 2, 0x22, 1}), (Bytes{c.accAtHalt, 0x0D}));
     }
+}
+
+TEST(PagedSfrs, EachPageKeepsItsOwnRegistersAndSharesTheCore)
+{
+    AdapterSim a(Personality::Serial, 5);
+    // mov 0x84,#2; mov 0xC0,#0x55; mov 0xE0,#0x66; mov 0x84,#0; sjmp $
+    const Bytes code{0x75, 0x84, 0x02, 0x75, 0xC0, 0x55, 0x75, 0xE0, 0x66,
+                     0x75, 0x84, 0x00, 0x80, 0xFE};
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    send(a, {0x0B, 2, 2, 0});
+    a.tick(100);
+    ASSERT_EQ(send(a, {0x0B, 2, 1, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x29, 1}), (Bytes{0x00, 0x0D})) << "page copy at the halt";
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x00, 0x0D}));
+    ASSERT_EQ(send(a, {0x03, 2, 0x84, 2}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x55, 0x0D}));
+    EXPECT_EQ(send(a, {0x02, 2, 0xE0, 1}), (Bytes{0x66, 0x0D})) << "ACC is on every page";
+    ASSERT_EQ(send(a, {0x03, 2, 0xC0, 0x77}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x03, 2, 0x84, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x00, 0x0D}));
+    EXPECT_EQ(a.target().readSfr(0x84), 0);
+}
+
+TEST(JtagFlash, ScratchPadIsReachedWithFlashControlBit7)
+{
+    AdapterSim a(Personality::Serial, 5);
+    toFirmware(a);
+    auto control = [&](uint8_t c) { send(a, {0x0D, 5, 0x82, 8, c, 0, 0}); };
+    auto address = [&](uint16_t v) {
+        send(a, {0x0D, 5, 0x84, 16, uint8_t(v), uint8_t(v >> 8), 0});
+    };
+    control(0x90);
+    address(0x0005);
+    EXPECT_EQ(send(a, {0x0F, 1, 0x3C}), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0005), 0xFF) << "code flash untouched";
+    control(0x81);
+    address(0x0005);
+    EXPECT_EQ(send(a, {0x11, 2, 1, 0}), (Bytes{0x3C, 0x0D}));
+    control(0xA0);
+    EXPECT_EQ(send(a, {0x0F, 1, 0xA5}), Bytes{0x0D});
+    EXPECT_EQ(a.target().scratch()[5], 0xFF);
 }
 
 TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
