@@ -361,3 +361,14 @@ TEST_F(JtagProtocol, HardwareBreakpointsAreOneRegisterWrite)
     EXPECT_EQ(proto.SetHardwareBreakpoints(0x0003, BreakpointContext{}), status::Ok);
     EXPECT_EQ(writes, (std::vector<Bytes>{{0x0D, 5, 0x86, 16, 3, 0, 0}}));
 }
+
+TEST_F(C2Protocol, UserSpaceEraseWaitsForItsStatusAndRestoresTheTimeout)
+{
+    state.familyCode = 32;
+    script({{0x0D}});
+    const uint32_t before = board.ReplyTimeout();
+    EXPECT_EQ(proto.C2EraseUserSpace(), status::Ok);
+    EXPECT_EQ(writes, (std::vector<Bytes>{{0x3C}}));
+    EXPECT_EQ(host.progressCount, 15000 / 400);
+    EXPECT_EQ(board.ReplyTimeout(), before);
+}

@@ -35,7 +35,13 @@ public:
         ++reads;
         return FakeHidLibrary::readInputReports(buffer, size, received, timeoutMs);
     }
+    int32_t openSelected() override
+    {
+        ++opens;
+        return FakeHidLibrary::openSelected();
+    }
     std::atomic<int> reads{0};
+    std::atomic<int> opens{0};
 };
 
 } // namespace
@@ -193,7 +199,9 @@ TEST_F(UsbSim, SoftResetAnsweredIsNotReopened)
 {
     open(sim::Personality::UsbDebug);
     link->board.usbReopenPauseMs = 50;
+    const int opens = hid->opens.load();
     EXPECT_TRUE(link->SetAdapterDTR(true));
+    EXPECT_EQ(hid->opens.load(), opens);
     EXPECT_TRUE(link->channel.isRunning());
     toFirmware();
 }
@@ -207,7 +215,9 @@ TEST_F(UsbSim, UnansweredResetFallsBackToCloseAndReopen)
     f.missingResetReply = true;
     f.hardResetMs = 300;
     hid->setFaults(f);
+    const int opens = hid->opens.load();
     EXPECT_TRUE(link->SetAdapterDTR(true));
+    EXPECT_GT(hid->opens.load(), opens + 1) << "the adapter is away a while: reopened with retries";
     EXPECT_TRUE(link->channel.isRunning());
     toFirmware();
 }
@@ -295,20 +305,19 @@ TEST_F(UsbSim, FirmwareUpdateCarriesThePowerByteOver)
     hid->with(0, [](sim::AdapterSim &a) {
         a.firmwareVersion = 30;
         a.versionAfterUpdate = wire::boot::UsbFirmwareVersion;
-        a.target(); // the power byte lives in adapter flash, 0 by default
+        a.sector(wire::boot::PowerSectorOther)[511] = 0x5C; // this adapter's power byte
     });
     uint8_t mode = 0;
     ASSERT_EQ(link->protocol.BootGetVersion(&mode), status::Ok);
+    ASSERT_EQ(mode, wire::boot::UsbBootloaderMode);
     AdapterFirmware firmware(link->protocol, link->state, host,
                              {[] { return true; }, [] { return status::Ok; }});
     ASSERT_EQ(firmware.UpdateAdapterFirmware(mode), status::Ok);
     EXPECT_EQ(link->state.firmwareVersion, wire::boot::UsbFirmwareVersion);
-    const auto &rec = firmware.image(FirmwareImage::Usb);
-    const auto it = std::find_if(rec.begin(), rec.end(), [](const SectorRecord &r) {
-        return r[0] == wire::boot::PowerSectorOther;
+    EXPECT_EQ(link->state.connected, 1);
+    const uint8_t stored = hid->with(0, [](sim::AdapterSim &a) {
+        return a.sector(wire::boot::PowerSectorOther)[511];
     });
-    ASSERT_NE(it, rec.end());
-    EXPECT_EQ(unmaskedSectorData(*it)[511], 0) << "the adapter's power byte is kept";
-    EXPECT_NE(unmaskedSectorData(firmwareImage(FirmwareImage::Usb)[0])[511],
-              unmaskedSectorData(*it)[511] + 1); // the carried image copy is the program's own
+    EXPECT_EQ(stored, 0x5C) << "the adapter keeps its power byte across the update";
+    EXPECT_TRUE(host.warnings.empty());
 }
