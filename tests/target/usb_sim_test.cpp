@@ -1,5 +1,7 @@
 #include "target_test_support.h"
 
+#include "command_walk.h"
+
 #include "sim/fake_hid.h"
 #include "target/adapter_firmware.h"
 #include "target/target_link.h"
@@ -86,42 +88,26 @@ protected:
     std::unique_ptr<TargetLink> link;
 };
 
-TEST_F(UsbSim, C2CommandsInSixtyByteChunks)
+TEST_F(UsbSim, EveryC2CommandOverHid)
 {
     open(sim::Personality::UsbDebug);
     toFirmware();
-    CBoardProtocol &p = link->protocol;
     EXPECT_EQ(link->state.productId, wire::PidUsbDebugAdapter);
     EXPECT_FALSE(link->state.smallAdapter);
     EXPECT_EQ(link->state.adapterSerial, "SIM0001");
-    EXPECT_EQ(p.C2SetStrobeTime(4), status::Ok);
-    EXPECT_EQ(p.C2Connect(), status::Ok);
-    uint16_t fam = 0;
-    uint8_t rev, dsr, der, fw;
-    ASSERT_EQ(p.GetDeviceId(&fam, &rev, &dsr, &der, &fw, true), status::Ok);
-    EXPECT_EQ(fam, 0x14);
-    EXPECT_EQ(link->board.ReplyTimeout(), 5000u);
-
-    std::vector<uint8_t> data(150), back(150);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(i);
-    ASSERT_EQ(p.WriteRam(150, 0x40, data.data()), status::Ok);
-    ASSERT_EQ(p.ReadRam(150, back.data(), 0x40), status::Ok);
-    EXPECT_EQ(back, data);
-    ASSERT_EQ(p.C2ErasePage(1), status::Ok);
-    ASSERT_EQ(p.C2WriteProgramBlock(150, 0x200, data.data()), status::Ok);
-    uint8_t st = 0;
-    ASSERT_EQ(p.ReadCode(150, back.data(), 0x200, &st), status::Ok);
-    EXPECT_EQ(back, data);
-    EXPECT_EQ(p.C2SetUsbPower(uint8_t(link->state.usbPower)), status::Ok);
-    EXPECT_EQ(p.C2Halt(), status::Ok);
+    EXPECT_EQ(link->protocol.C2SetStrobeTime(4), status::Ok);
+    EXPECT_EQ(link->protocol.C2SetUsbPower(uint8_t(link->state.usbPower)), status::Ok);
+    walkC2(link->protocol);
+    EXPECT_EQ(link->board.ReplyTimeout(), 5000u) << "identification puts the time-out back";
+    EXPECT_TRUE(host.warnings.empty());
 }
 
-TEST_F(UsbSim, JtagIdentificationOverHid)
+TEST_F(UsbSim, EveryJtagCommandOverHid)
 {
     open(sim::Personality::UsbDebug, 0);
     toFirmware();
     link->state.debugInterface = 0;
+    walkJtag(link->protocol);
     hid->with(0, [](sim::AdapterSim &a) {
         a.identity.derivative = 3;
         a.identity.dsrVersion = 0x28;
@@ -132,6 +118,7 @@ TEST_F(UsbSim, JtagIdentificationOverHid)
     EXPECT_EQ(dsr, 0x28);
     EXPECT_EQ(der, 3);
     EXPECT_EQ(fw, 39);
+    EXPECT_TRUE(host.warnings.empty());
 }
 
 TEST_F(UsbSim, SilentLateAndWrongLengthRepliesFailWithinTheTimeout)
