@@ -71,7 +71,8 @@ TEST(LinkOpening, SecondOpenerOfAPortIsRefused)
     EXPECT_EQ(first.state.connected, 1);
     EXPECT_TRUE(first.board.SetDtr(false)) << "a pty refuses DTR; that is no failure";
     EXPECT_EQ(second.OpenAdapterLink(), 0);
-    EXPECT_EQ(host.warnings.back(), "Error opening COM4.\r\nPort already in use or not available.");
+    EXPECT_EQ(host.warnings.back(),
+              "Error opening COM4.\r\nPort already in use or not available.");
     EXPECT_TRUE(first.board.IsPortAvailable(4));
     first.state.connected = 0;
     EXPECT_EQ(first.OpenAdapterLink(), 1) << "an open link succeeds at once";

@@ -75,8 +75,8 @@ TEST_F(C2OverPty, SilentShortAndGarbledAdaptersFailWithinTheTimeout)
         uint8_t buf[4] = {};
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(proto.ReadDirect(4, buf, 0x80), status::TooFewBytes);
-        EXPECT_EQ(proto.C2Halt(), c.name == std::string("reply dropped") ? status::Ok
-                                                                          : status::InvalidResponse);
+        const bool dropped = c.name == std::string("reply dropped");
+        EXPECT_EQ(proto.C2Halt(), dropped ? status::Ok : status::InvalidResponse);
         EXPECT_LT(msSince(t0), 200 * 2 + 2 * 1000 + 500);
         faults([](sim::Faults &f) { f = sim::Faults{}; });
         EXPECT_EQ(proto.ReadDirect(4, buf, 0x80), status::Ok) << "link recovers";

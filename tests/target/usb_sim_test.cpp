@@ -204,7 +204,7 @@ TEST_F(UsbSim, UnansweredResetFallsBackToCloseAndReopen)
     hid->setFaults(f);
     const int opens = hid->opens.load();
     EXPECT_TRUE(link->SetAdapterDTR(true));
-    EXPECT_GT(hid->opens.load(), opens + 1) << "the adapter is away a while: reopened with retries";
+    EXPECT_GT(hid->opens.load(), opens + 1) << "the adapter is away: reopened with retries";
     EXPECT_TRUE(link->channel.isRunning());
     toFirmware();
 }
