@@ -219,3 +219,24 @@ TEST_F(BootOverPty, SectorFailuresStopTheUpdate)
         }
     }
 }
+
+TEST_F(C2OverPty, LinkDroppedMidTransferKeepsTheCompletedChunks)
+{
+    toFirmware();
+    link.board.SetReplyTimeout(200);
+    std::vector<uint8_t> data(150);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i + 1);
+    faults([](sim::Faults &f) { f.dieAfterFrames = 5; });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(proto.WriteRam(150, 0x40, data.data()), status::InvalidResponse);
+    EXPECT_LT(msSince(t0), 1000) << "the first unanswered chunk ends the transfer";
+    const std::vector<uint8_t> onTarget = server.with([](sim::AdapterSim &a) {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 56; ++i)
+            v.push_back(a.target().readIndirectDebug(uint8_t(0x40 + i)));
+        return v;
+    });
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 40, onTarget.begin()));
+    EXPECT_NE(onTarget[48], data[48]) << "nothing is sent after the unanswered chunk";
+}
