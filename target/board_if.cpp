@@ -84,6 +84,8 @@ int CBoardIF::Open(bool open)
             m_open = 1;
             return 1;
         }
+        if (m_channel.isRunning())
+            CloseUsbAdapter(); // opened but unusable: do not leave it and its thread behind
         if (r == status::HidNoDeviceSelected)
             m_host.warn("USB debug adapter/Daisytab base adapter has not been specified. Please "
                         "disconnect unused adapters \nor select desired adapter before "

@@ -65,7 +65,7 @@ AdapterStatus TargetLink::CountUsbAdapters(uint32_t *count)
         return r;
     *count = n;
     uint16_t pid = 0;
-    if (n > 0 && lib->productIdAt(0, pid) >= 0)
+    if (lib->productId(pid) >= 0)
         state.smallAdapter = SetAdapterProductId(pid);
     return status::Ok;
 }

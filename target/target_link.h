@@ -40,7 +40,10 @@ public:
     int SetUsbAdapterPower(bool option);
 
     void SetAdapterTimeout(uint32_t ms) { board.SetReplyTimeout(ms); }
-    AdapterStatus WaitAdapterReply(uint8_t *dest, size_t n) { return channel.waitReply(dest, n, n); }
+    AdapterStatus WaitAdapterReply(uint8_t *dest, size_t n)
+    {
+        return channel.waitReply(dest, n, n);
+    }
     AdapterStatus FreeAdapterReply() { return channel.freeReply(); }
     void StartHidReadThread() { channel.start(); }
     void StopHidReadThread() { channel.stop(); }

@@ -5,7 +5,6 @@
 #include "target/frames.h"
 #include "target/wire/adapter_wire.h"
 
-#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -111,13 +110,31 @@ UartBridge::UartBridge(HidChannel &channel, CDaisytab &daisytab, LinkHost &host)
 UartBridge::~UartBridge()
 {
     stop();
+    delete m_deliverTimer.data(); // its slot points at this bridge
 }
 
 void UartBridge::setReceiver(QObject *context, std::function<void(const QByteArray &)> receiver)
 {
-    std::lock_guard lock(m_receiverMutex);
-    m_context = context;
+    delete m_deliverTimer.data();
     m_receiver = std::move(receiver);
+    m_hasReceiver = context && m_receiver;
+    if (!m_hasReceiver)
+        return;
+    m_deliverTimer = new QTimer(context);
+    QObject::connect(m_deliverTimer.data(), &QTimer::timeout, m_deliverTimer.data(),
+                     [this] { deliver(); });
+    m_deliverTimer->start(DeliverMs);
+}
+
+void UartBridge::deliver()
+{
+    QByteArray bytes;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        bytes.swap(m_inbox);
+    }
+    if (!bytes.isEmpty() && m_receiver)
+        m_receiver(bytes);
 }
 
 int UartBridge::StartUartBridge(uint16_t productId)
@@ -278,14 +295,7 @@ void UartBridge::forward()
     while (!m_stop.load()) {
         if (!m_channel.waitUartData(PollMs))
             continue;
-        QPointer<QObject> context;
-        std::function<void(const QByteArray &)> receiver;
-        {
-            std::lock_guard lock(m_receiverMutex);
-            context = m_context;
-            receiver = m_receiver;
-        }
-        if (!context || !receiver) {
+        if (!m_hasReceiver.load()) {
             // Nobody takes the bytes yet: they stay queued; look again shortly.
             std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
             continue;
@@ -294,10 +304,9 @@ void UartBridge::forward()
         const size_t n = m_channel.popUartReceive(buf.data(), buf.size());
         if (n == 0)
             continue;
-        QByteArray bytes(reinterpret_cast<const char *>(buf.data()), qsizetype(n));
-        // Windows belong to the interface thread: hand the bytes over, never touch them here.
-        QMetaObject::invokeMethod(
-            context.data(), [receiver, bytes] { receiver(bytes); }, Qt::QueuedConnection);
+        // Windows belong to the interface thread: the bytes wait in the inbox for its timer.
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.append(reinterpret_cast<const char *>(buf.data()), qsizetype(n));
     }
 }
 

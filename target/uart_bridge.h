@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -58,9 +59,11 @@ public:
     UartBridge(const UartBridge &) = delete;
     UartBridge &operator=(const UartBridge &) = delete;
 
-    /// Where received UART bytes go: receiver runs on context's thread (queued), never on the
-    /// forwarder's. While no receiver is set the bytes stay queued.
+    /// Where received UART bytes go. Call it on the interface thread: the receiver runs there,
+    /// from a timer owned by context, never on the forwarder's thread. While no receiver is
+    /// set the bytes stay queued.
     void setReceiver(QObject *context, std::function<void(const QByteArray &)> receiver);
+    static constexpr int DeliverMs = 10;
 
     /// Starts the bridge for the adapter with productId (only the UART-bridge adapter); 1 when
     /// running, 0 after a message.
@@ -89,9 +92,15 @@ private:
     LinkHost &m_host;
     std::array<uint8_t, 8> m_current{};
 
-    std::mutex m_receiverMutex;
-    QPointer<QObject> m_context;
+    void deliver();
+
+    // Interface thread only.
+    QPointer<QTimer> m_deliverTimer;
     std::function<void(const QByteArray &)> m_receiver;
+    // Bytes the forwarder took from the receive queue for the interface thread.
+    std::mutex m_inboxMutex;
+    QByteArray m_inbox;
+    std::atomic<bool> m_hasReceiver{false};
 
     std::mutex m_ringMutex; // the transmit ring
     std::condition_variable m_ringCv;

@@ -39,7 +39,7 @@ inline constexpr uint8_t StatusNotResponding = 0x57;
 // The C2 program-block read hands its per-chunk status byte back raw; 3 means locked flash.
 inline constexpr uint8_t ProgramReadLocked = 0x03;
 
-// ---- Autobaud (serial adapter bootloader, after the DTR reset pulse) ----------------------------
+// ---- Autobaud (serial adapter bootloader, after the DTR reset pulse) -------------------------
 
 inline constexpr uint8_t AutobaudProbe = 0x55;  // 'U'
 inline constexpr uint8_t AutobaudAnswer = 0x5A; // 'Z'
@@ -136,7 +136,7 @@ inline constexpr uint8_t DrScanSetup = 0x15;      // [cmd, 2, bits rounded to 8,
 inline constexpr uint8_t ScanData = 0x16;         // [cmd, n, data] -> n bytes shifted out, status
 inline constexpr uint8_t SetJtagState = 0x18;
 inline constexpr uint8_t ClockJtag = 0x19;
-inline constexpr uint8_t SetJtagDevice = 0x1A;    // [cmd, 6, before, after, irb lo, hi, ira lo, hi]
+inline constexpr uint8_t SetJtagDevice = 0x1A;    // [cmd, 6, before, after, irb lo/hi, ira lo/hi]
 
 // Identification answers this id in the first two bytes of GetIdCode.
 inline constexpr uint16_t ExpectedIdCode = 0x0121;

@@ -318,3 +318,57 @@ TEST_F(JtagProtocol, FlashControlWritesCarryTheFlashControlBits)
     EXPECT_EQ(proto.JtagWriteFlashControl(0x01), status::Ok);
     EXPECT_EQ(writes[0], (Bytes{0x0D, 5, 0x82, 8, 0x81, 0, 0}));
 }
+
+TEST_F(C2Protocol, HardwareBreakpointsOnAnUnpagedFamilyWithoutControlRegister)
+{
+    state.familyCode = 20;
+    BreakpointContext ctx;
+    ctx.registers = {0x85, 0xAB, 0xCE, 0xD2};
+    ctx.breakpoints = {{0x1234, 0, 1}, {0x0456, 1, 2}, {0x0789, 2, 4}};
+    for (int i = 0; i < 10; ++i)
+        replies.push_back({0x0D});
+    ASSERT_EQ(proto.SetHardwareBreakpoints(0x5, ctx), status::Ok);
+    const std::vector<Bytes> want = {
+        {0x37, 0x86, 1, 0}, {0x37, 0xAC, 1, 0}, {0x37, 0xCF, 1, 0}, {0x37, 0xD3, 1, 0},
+        {0x37, 0x85, 1, 0x34}, {0x37, 0x86, 1, 0x92}, // bit 7 of high enables it
+        {0x37, 0xCE, 1, 0x89}, {0x37, 0xCF, 1, 0x87}};
+    EXPECT_EQ(writes, want);
+}
+
+TEST_F(C2Protocol, HardwareBreakpointsSetControlBitsThroughThePagedWrite)
+{
+    state.familyCode = 42;
+    std::vector<std::tuple<uint8_t, uint8_t, uint16_t>> paged;
+    BreakpointContext ctx;
+    ctx.registers = {0xE1, 0xE3, 0xE5, 0xE7};
+    ctx.breakpoints = {{0x18000, 1, 1}};
+    ctx.pagedWrite = [&](uint8_t sfr, uint8_t v, uint16_t page) {
+        paged.emplace_back(sfr, v, page);
+        return status::Ok;
+    };
+    ASSERT_EQ(proto.SetHardwareBreakpoints(1, ctx), status::Ok);
+    using T = std::tuple<uint8_t, uint8_t, uint16_t>;
+    const std::vector<T> want = {T{0xF4, 0, 1}, T{0xE3, 0x00, 1}, T{0xE4, 0x80, 1},
+                                 T{0xF4, 0x22, 1}}; // bank 3: bit 4 + slot, and bit slot
+    EXPECT_EQ(paged, want);
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(JtagProtocol, HardwareBreakpointsAreOneRegisterWrite)
+{
+    state.debugInterface = 0;
+    script({{0x0D}});
+    EXPECT_EQ(proto.SetHardwareBreakpoints(0x0003, BreakpointContext{}), status::Ok);
+    EXPECT_EQ(writes, (std::vector<Bytes>{{0x0D, 5, 0x86, 16, 3, 0, 0}}));
+}
+
+TEST_F(C2Protocol, UserSpaceEraseWaitsForItsStatusAndRestoresTheTimeout)
+{
+    state.familyCode = 32;
+    script({{0x0D}});
+    const uint32_t before = board.ReplyTimeout();
+    EXPECT_EQ(proto.C2EraseUserSpace(), status::Ok);
+    EXPECT_EQ(writes, (std::vector<Bytes>{{0x3C}}));
+    EXPECT_EQ(host.progressCount, 15000 / 400);
+    EXPECT_EQ(board.ReplyTimeout(), before);
+}

@@ -1,5 +1,7 @@
 #include "sim_link_support.h"
 
+#include "command_walk.h"
+
 #include "target/adapter_firmware.h"
 
 #include <chrono>
@@ -24,71 +26,7 @@ using C2OverPty = SerialSim;
 TEST_F(C2OverPty, EveryCommandFrameByFrame)
 {
     toFirmware();
-    EXPECT_EQ(proto.C2Connect(), status::Ok);
-    uint16_t fam = 0;
-    uint8_t rev = 0, dsr = 0, der = 0, fw = 0;
-    ASSERT_EQ(proto.GetDeviceId(&fam, &rev, &dsr, &der, &fw, true), status::Ok);
-    EXPECT_EQ(fam, 0x14);
-
-    // Internal RAM and direct space round trips (serial writes go 8 bytes a frame).
-    std::vector<uint8_t> data(20), back(20);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(0x40 + i);
-    ASSERT_EQ(proto.WriteRam(20, 0x30, data.data()), status::Ok);
-    ASSERT_EQ(proto.ReadRam(20, back.data(), 0x30), status::Ok);
-    EXPECT_EQ(back, data);
-    ASSERT_EQ(proto.WriteSfr(0xB0, 0x5A), status::Ok);
-    uint8_t v = 0;
-    ASSERT_EQ(proto.ReadSfr(0xB0, &v), status::Ok);
-    EXPECT_EQ(v, 0x5A);
-    ASSERT_EQ(proto.C2WriteSfr(0xB0, 0xA5), status::Ok);
-    ASSERT_EQ(proto.C2ReadSfr(0xB0, &v), status::Ok);
-    EXPECT_EQ(v, 0xA5);
-
-    // Flash: erase, program 100 bytes, read back, check the page CRC.
-    ASSERT_EQ(proto.C2ErasePage(1), status::Ok);
-    std::vector<uint8_t> code(100);
-    for (size_t i = 0; i < code.size(); ++i)
-        code[i] = uint8_t(i * 3);
-    ASSERT_EQ(proto.C2WriteProgramBlock(100, 0x200, code.data()), status::Ok);
-    std::vector<uint8_t> readBack(100);
-    uint8_t st = 0;
-    ASSERT_EQ(proto.ReadCode(100, readBack.data(), 0x200, &st), status::Ok);
-    EXPECT_EQ(st, wire::StatusDone);
-    EXPECT_EQ(readBack, code);
-    std::vector<uint8_t> page(256, 0xFF);
-    std::copy(code.begin(), code.end(), page.begin());
-    uint16_t crc = 0;
-    for (uint8_t b : page) {
-        crc ^= uint16_t(b << 8);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x8000) ? uint16_t(crc << 1 ^ 0x1021) : uint16_t(crc << 1);
-    }
-    EXPECT_EQ(proto.C2CheckPageCrc(2, crc, true), status::Ok);
-    EXPECT_EQ(proto.C2CheckPageCrc(2, uint16_t(crc ^ 1), false), status::CrcMismatch);
-
-    // External RAM through the EMIF block commands.
-    ASSERT_EQ(proto.C2EmifWriteExternalBlock(20, 0x0010, data.data()), status::Ok);
-    ASSERT_EQ(proto.C2EmifReadExternalBlock(20, 0x0010, back.data()), status::Ok);
-    EXPECT_EQ(back, data);
-
-    // C2 interface registers.
-    ASSERT_EQ(proto.C2WriteAddressRegister(0x02), status::Ok);
-    ASSERT_EQ(proto.C2ReadAddressRegister(&v), status::Ok);
-    EXPECT_EQ(v, 0x02);
-    ASSERT_EQ(proto.C2WriteDataRegister(0x33), status::Ok);
-    ASSERT_EQ(proto.C2ReadDataRegister(&v), status::Ok);
-    EXPECT_EQ(v, 0x33);
-
-    // Run control.
-    EXPECT_EQ(proto.C2Halt(), status::Ok);
-    EXPECT_EQ(proto.C2Step(), status::Ok);
-    uint8_t halted = 0;
-    ASSERT_EQ(proto.C2PollHalt(&halted), status::Ok);
-    EXPECT_EQ(halted, 1);
-    EXPECT_EQ(proto.C2Run(), status::Ok);
-    EXPECT_EQ(proto.C2Halt(), status::Ok);
-    EXPECT_EQ(proto.C2Disconnect(), status::Ok);
+    walkC2(proto);
     EXPECT_TRUE(host.warnings.empty());
 }
 
@@ -137,8 +75,8 @@ TEST_F(C2OverPty, SilentShortAndGarbledAdaptersFailWithinTheTimeout)
         uint8_t buf[4] = {};
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(proto.ReadDirect(4, buf, 0x80), status::TooFewBytes);
-        EXPECT_EQ(proto.C2Halt(), c.name == std::string("reply dropped") ? status::Ok
-                                                                          : status::InvalidResponse);
+        const bool dropped = c.name == std::string("reply dropped");
+        EXPECT_EQ(proto.C2Halt(), dropped ? status::Ok : status::InvalidResponse);
         EXPECT_LT(msSince(t0), 200 * 2 + 2 * 1000 + 500);
         faults([](sim::Faults &f) { f = sim::Faults{}; });
         EXPECT_EQ(proto.ReadDirect(4, buf, 0x80), status::Ok) << "link recovers";
@@ -191,51 +129,7 @@ TEST_F(JtagOverPty, EveryCommandFrameByFrame)
 {
     toFirmware();
     link.state.debugInterface = 0;
-    EXPECT_EQ(proto.JtagResetStart(), status::Ok);
-    EXPECT_EQ(proto.JtagSetDevice(0, 0, 0, 0), status::Ok);
-    EXPECT_EQ(proto.JtagRunControl(wire::jtag::DutSystemReset, 0), status::Ok);
-    proto.SetRunArgument(0);
-    proto.SetRunState(0x20);
-    EXPECT_EQ(proto.JtagIrScan(0x01), status::Ok);
-    EXPECT_EQ(proto.JtagIrScan(0x81), status::Ok);
-    const uint8_t in[1] = {0x38};
-    uint8_t out[4] = {};
-    EXPECT_EQ(proto.JtagDrScan(6, in, out), status::Ok);
-    EXPECT_EQ(proto.JtagRunControl(wire::jtag::DutHalt, 0), status::Ok);
-    uint8_t halted = 0;
-    ASSERT_EQ(proto.JtagPollHalted(&halted), status::Ok);
-    EXPECT_EQ(halted, 1);
-
-    uint16_t fam = 0xFFFF;
-    uint8_t rev, dsr, der, fw;
-    ASSERT_EQ(proto.GetDeviceId(&fam, &rev, &dsr, &der, &fw, false), status::Ok);
-    EXPECT_EQ(fam, 0);
-
-    std::vector<uint8_t> data(20), back(20);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(0x80 + i);
-    ASSERT_EQ(proto.WriteRam(20, 0x30, data.data()), status::Ok);
-    ASSERT_EQ(proto.ReadRam(20, back.data(), 0x30), status::Ok);
-    EXPECT_EQ(back, data);
-    ASSERT_EQ(proto.WriteSfr(0xB0, 0x5A), status::Ok);
-    uint8_t v = 0;
-    ASSERT_EQ(proto.ReadSfr(0xB0, &v), status::Ok);
-    EXPECT_EQ(v, 0x5A);
-
-    uint32_t reg = 0;
-    EXPECT_EQ(proto.JtagReadIndirect(wire::jtag::IrDsrPort, 18, &reg), status::Ok);
-    EXPECT_EQ(proto.JtagWriteFlashScale(0x86), status::Ok);
-    EXPECT_EQ(proto.JtagWriteFlashControl(0x00), status::Ok);
-    uint8_t fc = 0xFF;
-    EXPECT_EQ(proto.JtagReadFlashControl(&fc), status::Ok);
-    std::vector<uint8_t> code(30);
-    uint8_t st = 0;
-    EXPECT_EQ(proto.ReadCode(30, code.data(), 0x0000, &st), status::Ok);
-    EXPECT_EQ(code[0], 0xFF);
-    uint8_t flash = 0;
-    EXPECT_EQ(proto.JtagReadFlashData(&flash), status::Ok);
-    EXPECT_EQ(proto.JtagCmd09(), status::Ok);
-    EXPECT_EQ(proto.JtagRunControl(wire::jtag::DutNormal, 0), status::Ok);
+    walkJtag(proto);
     EXPECT_TRUE(host.warnings.empty());
 }
 
@@ -324,4 +218,25 @@ TEST_F(BootOverPty, SectorFailuresStopTheUpdate)
             EXPECT_EQ(host.warnings[0].rfind(c.warningStart, 0), 0u) << host.warnings[0];
         }
     }
+}
+
+TEST_F(C2OverPty, LinkDroppedMidTransferKeepsTheCompletedChunks)
+{
+    toFirmware();
+    link.board.SetReplyTimeout(200);
+    std::vector<uint8_t> data(150);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i + 1);
+    faults([](sim::Faults &f) { f.dieAfterFrames = 5; });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(proto.WriteRam(150, 0x40, data.data()), status::InvalidResponse);
+    EXPECT_LT(msSince(t0), 1000) << "the first unanswered chunk ends the transfer";
+    const std::vector<uint8_t> onTarget = server.with([](sim::AdapterSim &a) {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < 56; ++i)
+            v.push_back(a.target().readIndirectDebug(uint8_t(0x40 + i)));
+        return v;
+    });
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 40, onTarget.begin()));
+    EXPECT_NE(onTarget[48], data[48]) << "nothing is sent after the unanswered chunk";
 }
