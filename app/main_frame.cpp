@@ -13,6 +13,9 @@
 #include "devices/device_session.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
+#include "objfiles/browse_info.h"
+#include "objfiles/disassembly.h"
+#include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/log.h"
@@ -116,6 +119,8 @@ private:
 };
 
 CMainFrame::CMainFrame()
+    : m_disassembler(std::make_unique<objfiles::CDisassembly>())
+    , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
 {
     setObjectName("MainFrame");
     m_strVersion = "5.18.00";
@@ -166,6 +171,11 @@ bool CMainFrame::OnCreate()
     m_pLink->SetAdapterTimeout(static_cast<uint32_t>(m_nAdapterTimeout));
     m_pHexFile = std::make_unique<debug::CHexFile>();
     m_pMemFile = std::make_unique<target::CPellumMemFile>();
+    objfiles::ObjectContext context;
+    context.message = [](const std::string &text, const std::string &caption) {
+        platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
+    };
+    m_pSymFile = std::make_unique<objfiles::CSymFile>(std::move(context));
     m_pBPIF = std::make_unique<debug::CBPIF>();
     m_pSFRIF = std::make_unique<debug::CSFRIF>();
 
@@ -478,6 +488,7 @@ CMainFrame::~CMainFrame()
     m_linkHost.reset();
     m_pHexFile.reset();
     m_pMemFile.reset();
+    m_pSymFile.reset();
     teardownStep("link objects");
     m_pBuildConfig.reset();
     teardownStep("project record");
@@ -697,6 +708,8 @@ void CMainFrame::LoadBrowseInfo()
     constexpr int KeilVendor = 0;
     if (!m_pBuildConfig || m_pBuildConfig->toolChainType != KeilVendor)
         return;
+    // The browse records travel in the linker's absolute output.
+    m_nBrowseResult = m_browseInfo->Load(m_pBuildConfig->outputFile) ? 1 : 0;
 }
 
 void CMainFrame::OpenWorkspaceFile(const std::string &path)

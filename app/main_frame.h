@@ -30,6 +30,11 @@ namespace qm::editor {
 class CCustomWrkspcEx;
 struct ProjectBuildConfig;
 } // namespace qm::editor
+namespace qm::objfiles {
+class CBrowseInfo;
+class CDisassembly;
+class CSymFile;
+} // namespace qm::objfiles
 namespace qm::target {
 class CPellumMemFile;
 class TargetLink;
@@ -145,6 +150,9 @@ public:
     const std::vector<views::DebugBar *> &debugViewers() const { return m_debugViewers; }
     debug::CBPIF *bpif() const { return m_pBPIF.get(); }
     devices::DeviceSession *device() const { return m_pDevice.get(); }
+    objfiles::CSymFile *symFile() const { return m_pSymFile.get(); }
+    objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
+    int browseResult() const { return m_nBrowseResult; }
     void CreateTargetDevice();
     editor::ProjectBuildConfig *buildConfig() const { return m_pBuildConfig.get(); }
     void setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config);
@@ -199,6 +207,9 @@ private:
     std::unique_ptr<FrameLinkHost> m_linkHost;
     std::unique_ptr<target::TargetLink> m_pLink;
     std::unique_ptr<target::CPellumMemFile> m_pMemFile;
+    std::unique_ptr<objfiles::CSymFile> m_pSymFile;
+    std::unique_ptr<objfiles::CDisassembly> m_disassembler;
+    std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
 
     // Owned objects of the debug engine.
     std::unique_ptr<debug::CHexFile> m_pHexFile;
