@@ -70,7 +70,8 @@ public:
     QList<QToolBar *> buildToolBars();
     /// Puts every frame-scope key chord on the window.
     void installAccelerators();
-    /// Puts the editor-scope chords (bookmarks, find next) on an editor widget.
+    /// Puts the editor-scope chords (editing, find, bookmarks, F9) on an editor widget; they
+    /// work while it or a child has the focus.
     void installEditorAccelerators(QWidget *editor);
 
     void refresh();
@@ -109,7 +110,7 @@ public:
     QString promptText(int id) const;
 
 signals:
-    /// A command is hovered in a menu or on a bar; empty when the pointer left it.
+    /// A command is hovered in a menu or on a bar; empty when a menu closes.
     void promptChanged(const QString &text);
 
 private:

@@ -1,7 +1,6 @@
 #pragma once
 
-// Command ids by symbolic name, as the command table lists them. A range row (user tools,
-// recent projects, editor marks) is named by its first id.
+// Command ids by symbolic name, as the command table lists them.
 
 namespace qm::resources::cmd {
 
@@ -245,7 +244,7 @@ inline constexpr int ToggleBookmark = 45267;
 inline constexpr int ToggleMarkHigh = 45268;
 inline constexpr int NextBookmark = 45300;
 inline constexpr int PreviousBookmark = 45333;
-inline constexpr int ClearBookmarks = 45366;
+inline constexpr int RemoveBookmark = 45366;
 inline constexpr int NewFile = 57600;
 inline constexpr int OpenFile = 57601;
 inline constexpr int CloseFile = 57602;

@@ -147,13 +147,27 @@ TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
 
 TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
 {
+    // The engineering launchers: neither their keys nor posted commands open them.
     state = readyToRun();
     int runs = 0;
-    hub->setHandler(cmd::PrivateRam, [&] { ++runs; });
-    hub->refresh();
-    EXPECT_FALSE(hub->action(cmd::PrivateRam)->isEnabled());
-    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_FALSE(hub->execute(cmd::PrivateRam));
+    int launchers = 0;
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        if (row.rule != qm::resources::Rule::AlwaysDisabled)
+            continue;
+        SCOPED_TRACE(row.name);
+        ++launchers;
+        hub->setHandler(row.id, [&] { ++runs; });
+        hub->refresh();
+        EXPECT_FALSE(hub->action(row.id)->isEnabled());
+        ASSERT_NE(row.keys[0], nullptr);
+        const QKeyCombination key =
+            QKeySequence(QString::fromUtf8(row.keys[0]), QKeySequence::PortableText)[0];
+        QTest::keyClick(&window, key.key(), key.keyboardModifiers());
+        hub->post(row.id);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(hub->execute(row.id));
+    }
+    EXPECT_EQ(launchers, 10);
     EXPECT_EQ(runs, 0);
 
     // Step has a rule that allows it, but nobody handles it yet.
