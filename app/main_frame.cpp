@@ -96,11 +96,6 @@ struct NavigationHistory
     std::deque<NavigationEntry> back, forward;
 };
 
-static NavigationHistory &history()
-{
-    static NavigationHistory h;
-    return h;
-}
 
 // The link's view of the program: shared message boxes and waits that keep the interface alive.
 class CMainFrame::FrameLinkHost : public target::LinkHost
@@ -121,6 +116,7 @@ private:
 CMainFrame::CMainFrame()
     : m_disassembler(std::make_unique<objfiles::CDisassembly>())
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
+    , m_history(std::make_unique<NavigationHistory>())
 {
     setObjectName("MainFrame");
     m_strVersion = "5.18.00";
@@ -276,6 +272,18 @@ commands::FrameState CMainFrame::frameState() const
     s.loadRecentProject = m_settings.loadProject != 0;
     s.showAscii = m_settings.showAsciiInMemory != 0;
     s.disassemblyAutoOpen = m_settings.disassemblyAutoView != 0;
+    if (m_pDevice) {
+        s.writeOnce = m_pDevice->state().writeOnce;
+        s.maxBreakpoints = m_pDevice->record().maxHardwareBreakpoints;
+        if (s.connected)
+            s.familyCode = m_pDevice->record().familyCode;
+    }
+    s.breakpointCount = m_pBPIF ? m_pBPIF->count() : 0;
+    s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;
+    s.canGoBack = !m_history->back.empty();
+    s.canGoForward = !m_history->forward.empty();
+    if (m_pLink)
+        s.adapterUsbProductId = m_pLink->state.isUsb() ? m_pLink->state.productId : 0;
     if (m_wndOutput && m_wndOutput->isVisible())
         s.visibleWindows.insert(resources::cmd::OutputWindow);
     if (m_wndProject && m_wndProject->isVisible())
@@ -674,8 +682,8 @@ void CMainFrame::ResetSessionState()
     m_pBPIF = std::make_unique<debug::CBPIF>();
     m_strPcFileName.clear();
     m_nBrowseResult = 0;
-    history().back.clear();
-    history().forward.clear();
+    m_history->back.clear();
+    m_history->forward.clear();
 }
 
 void CMainFrame::FreeBuildConfig()
@@ -908,7 +916,7 @@ void CMainFrame::pushNavigationEntry(bool toBack, bool clearForward)
         if (auto *view = qobject_cast<QPlainTextEdit *>(active->widget()))
             line = view->textCursor().blockNumber();
     }
-    NavigationHistory &h = history();
+    NavigationHistory &h = *m_history;
     auto &list = toBack ? h.back : h.forward;
     const bool duplicate = !list.empty() && list.back().line == line && list.back().path == path;
     if (line != -1 && !path.empty() && !duplicate) {

@@ -52,6 +52,7 @@ namespace qm::app {
 
 class CommandHub;
 class ProjectWorkspaceWnd;
+struct NavigationHistory;
 
 // The single main window and the owner of every long-lived object: the adapter link, the image
 // buffers of the debug engine, the symbol file, the breakpoint and SFR interfaces, the device
@@ -249,6 +250,8 @@ private:
     int m_nUartBaud = 115200;
     unsigned char m_uartSettings[4] = {0, 0, 8, 0};
     int m_nBrowseResult = 0;
+
+    std::unique_ptr<NavigationHistory> m_history;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;
