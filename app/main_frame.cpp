@@ -5,6 +5,7 @@
 #include "app/cool_ex_dialog.h"
 #include "app/cool_ex_rules.h"
 #include "app/project_workspace_wnd.h"
+#include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
 #include "debug/bp_if.h"
@@ -584,8 +585,7 @@ bool CMainFrame::QuerySaveProject()
         return ok;
     };
     if (!activePath.empty() && !m_bBuildDefined) {
-        switch (platform::ShowMessage("Do you want to save the current session?", platform::Icon::Question,
-                          platform::Buttons::YesNoCancel)) {
+        switch (ShowMessageId(61950, platform::Icon::Question, platform::Buttons::YesNoCancel)) {
         case platform::Answer::Yes: return saveWorkspace(false);
         case platform::Answer::No: return true;
         default: return false;
@@ -595,15 +595,13 @@ bool CMainFrame::QuerySaveProject()
         return true;
     if (QString::fromStdString(m_pBuildConfig->workspacePath).compare("New_Project",
                                                                       Qt::CaseInsensitive) == 0) {
-        switch (platform::ShowMessage("Do you want to save the current session?", platform::Icon::Question,
-                          platform::Buttons::YesNoCancel)) {
+        switch (ShowMessageId(61950, platform::Icon::Question, platform::Buttons::YesNoCancel)) {
         case platform::Answer::Yes: return saveWorkspace(false);
         case platform::Answer::No: return true;
         default: return false;
         }
     }
-    switch (platform::ShowMessage("You are about to close this project.\nDo you want to save this project?", platform::Icon::Question,
-                          platform::Buttons::YesNoCancel)) {
+    switch (ShowMessageId(61968, platform::Icon::Question, platform::Buttons::YesNoCancel)) {
     case platform::Answer::No: return true;
     case platform::Answer::Yes: break;
     default: return false;
@@ -763,9 +761,7 @@ static bool openHelp(const std::string &file, const std::string &topic)
     if (!topic.empty())
         url.setFragment(QString::fromStdString(topic));
     if (!QDesktopServices::openUrl(url)) {
-        platform::ShowMessage("HTML help failure has occurred.\nTo manually open the help information, "
-                     "open the file hlp\\indexframe.htm.", platform::Icon::None,
-                          platform::Buttons::Ok);
+        ShowMessageId(62037);
         return false;
     }
     return true;
