@@ -7,6 +7,7 @@
 #include "platform/hid_library.h"
 #include "platform/paths.h"
 #include "platform/profile_store.h"
+#include "platform/serial_port.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -169,8 +170,17 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
 {
     if (!CheckHidDllVersion())
         return false;
-    if (!m_settingsSection)
+    if (!m_settingsSection) {
         m_settingsSection = std::make_unique<StoreSection>();
+        // "COM Ports" maps a port number to any tty: a USB serial converter or a pseudo-terminal.
+        auto ports = std::make_shared<platform::ProfileStore>(
+            std::string("Software\\QuillmarkIDE\\Quillmark IDE"));
+        platform::setComPortMapping([ports](int port) {
+            const std::string path =
+                ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
+            return path.empty() ? platform::defaultComPortDevicePath(port) : path;
+        });
+    }
     std::fill(std::begin(m_status), std::end(m_status), 0);
 
     m_frame = std::make_unique<CMainFrame>();
