@@ -178,7 +178,8 @@ bool COmf2File::handle(RawRecord &rec, bool &hasTypes)
     case 0x94: {
         std::uint8_t kind = 0;
         OmfCodeRecord code;
-        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw) || !c.bytes(c.remaining(), code.bytes))
+        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw)
+            || !c.bytes(c.remaining(), code.bytes))
             return false;
         code.address = kind == 2 ? convertAddress(raw) : std::int32_t(raw & 0xFFFF);
         m_content.push_back(std::move(code));

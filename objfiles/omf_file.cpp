@@ -1,6 +1,7 @@
 #include "objfiles/omf_file.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qm::objfiles {
 
@@ -279,8 +280,27 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
     return ok;
 }
 
+void COmfFile::logTypeTableRemoval()
+{
+    if (!logging() || m_typeTable.empty())
+        return;
+    writeLine("Removing TypeDef Record\n");
+    for (std::size_t i = 0; i < m_typeTable.size(); ++i) {
+        const std::uint8_t code = m_typeTable[i].code;
+        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 32);
+        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                              "Array Removed\n",    "Function Removed\n",
+                                              "Type Removed\n",     "Struct Removed\n",
+                                              "BitField Removed\n", "SpacePtr Removed\n",
+                                              "GPtr Removed\n"};
+        if (code >= 0x20 && code <= 0x28)
+            writeLine(removed[code - 0x20]);
+    }
+}
+
 bool COmfFile::readTypeDefinitions(RecordCursor &c)
 {
+    logTypeTableRemoval();
     m_typeTable.clear();
     m_converted.clear();
     if (m_typeLog || m_recordLog)
@@ -342,9 +362,62 @@ bool COmfFile::readTypeDefinitions(RecordCursor &c)
         }
         if (!ok)
             return false;
+        if (logging())
+            logDescriptor(d, unsigned(32 + m_typeTable.size()));
         m_typeTable.push_back(std::move(d));
     }
     return true;
+}
+
+void COmfFile::logDescriptor(const TypeDescriptor &d, unsigned n)
+{
+    switch (d.code) {
+    case 0x20:
+        logf("TI#%u:List, %zu Comp\n", n, d.members.size());
+        for (std::size_t i = 0; i < d.members.size(); ++i)
+            logf("List Item %zu: offset:%04X, List TIVal:%d, name:%s\n", i, d.members[i].offset,
+                 d.members[i].typeIndex, d.members[i].name.c_str());
+        break;
+    case 0x21:
+        logf("TI#%u:Pointer,(%02X) TI:%d", n, d.code, d.index1);
+        break;
+    case 0x22: {
+        std::string line;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "TI#%u:Array, Dims:%02zX, ", n, d.dims.size());
+        line = buf;
+        for (std::size_t i = 0; i < d.dims.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "Dim:%zu, Val(%04X), ", i, d.dims[i]);
+            line += buf;
+        }
+        std::snprintf(buf, sizeof buf, " TI:%d\n", d.index1);
+        writeLine(line + buf);
+        break;
+    }
+    case 0x23:
+        logf("TI#%u:Function, Ret TI:%d,Parm TI:%d\n", n, d.index1, d.index2);
+        break;
+    case 0x24:
+        logf("TI#%u:Type, TI:%d, name:%s\n", n, d.index1, d.name.c_str());
+        break;
+    case 0x25:
+        logf("TI#%u:Struct, sz:%04X, member TI:%d, tagname TI:%d\n", n, d.size, d.index1,
+             d.index2);
+        break;
+    case 0x26:
+        logf("TI#%u:Bit(%02X), Base:%02X, Offset:%02X, Width:%02X\n", n, d.code, d.b1, d.b2,
+             d.b3);
+        break;
+    case 0x27:
+        logf("TI#%u:SpPtr(%02X), PtrLen:%02X, MS:%02X, bTI:%d\n", n, d.code, d.b1, d.b2,
+             d.index1);
+        break;
+    case 0x28:
+        logf("TI#%u:GP(%02X), Attr:%02X,MS:%02X,TI:%d\n", n, d.code, d.b1, d.b3, d.index1);
+        break;
+    default:
+        break;
+    }
 }
 
 TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
@@ -447,8 +520,43 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
     default: // 0x24 type name and unknown codes set nothing
         break;
     }
-    if (logging() && n->hasPayload)
-        logf("Converted (TI#%u) code %02X\n", number, n->code);
+    if (logging()) {
+        const std::uint8_t target = n->target ? n->target->code : 0;
+        switch (d.code) {
+        case 0x20:
+            logf("Convert List (TI#%u) to %zu comp. list\n", number, n->members.size());
+            for (std::size_t i = 0; i < n->members.size(); ++i)
+                logf("List Item %zu: offset:%04X, List Type:%04X, name:%s\n", i,
+                     n->members[i].offset, n->members[i].type->code, n->members[i].name.c_str());
+            break;
+        case 0x21: logf("Converted 0x21 Ptr (TI#%u), DT TYPE:%02X\n", number, target); break;
+        case 0x22:
+            logf(" Converted (TI#%u) %zu-dimensional array of %02X\n", number,
+                 n->dimensions.size(), target);
+            break;
+        case 0x23:
+            logf("Converted Keil Function (TI#%u), Ret TI:%02X,Parm TI:%02X\n", number, d.index1,
+                 d.index2);
+            break;
+        case 0x24: break;
+        case 0x25:
+            logf("Converted struct (TI#%u) : sz:%04X, TD:%02X\n", number, n->size, target);
+            break;
+        case 0x26:
+            logf("Converted Bit (TI#%u), Base:%02X, Offset:%02X, Width:%02X\n", number,
+                 n->bytes[2], n->bytes[3], n->bytes[4]);
+            break;
+        case 0x27:
+            logf("Converted 0x27 Ptr (TI#%u) , Sz:%02X, Mspace:%02X, DT TYPE:%02X\n", number,
+                 n->bytes[2], n->bytes[3], target);
+            break;
+        case 0x28:
+            logf("Converted 0x27 (TI#%u) Ptr, Sz:%02X, Mspace:%02X, ATTR:%02X, DT TYPE:%02X\n",
+                 number, n->bytes[2], n->bytes[3], n->bytes[1], target);
+            break;
+        default: logf("Unimplemented Convert case:%02X\n", d.code); break;
+        }
+    }
     return n;
 }
 

@@ -88,6 +88,8 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);
+    void logDescriptor(const TypeDescriptor &d, unsigned number);
+    void logTypeTableRemoval();
     bool readInline(RecordCursor &c, int depth, TypeRef &out);
     TypeRef resolveIndex(unsigned index, std::uint8_t preset);
     TypeRef convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset);

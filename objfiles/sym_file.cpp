@@ -132,8 +132,8 @@ template<typename Key, typename Value>
 static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
                                           const Value &value)
 {
-    const auto first = std::lower_bound(index.begin(), index.end(), value,
-                                        [&](std::uint32_t i, const Value &v) { return key(i) < v; });
+    const auto less = [&](std::uint32_t i, const Value &v) { return key(i) < v; };
+    const auto first = std::lower_bound(index.begin(), index.end(), value, less);
     auto last = first;
     while (last != index.end() && !(value < key(*last)))
         ++last;
@@ -279,8 +279,10 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
         omf2->ExportLines(tables->lines);
         omf2->ExportCode(tables->code);
     }
-    if (logFile)
+    if (logFile) {
+        reader->setLog({}, false, false);
         std::fclose(logFile);
+    }
     buildIndexes(*tables);
 
     if (!whole) {
