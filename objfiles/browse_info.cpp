@@ -216,7 +216,7 @@ void CBrowseInfo::commit(const CBrowseSymbol &current)
     it->second.push_back(current);
 }
 
-bool CBrowseInfo::FindSymbols(const std::string &name, std::vector<CBrowseSymbol> &out) const
+bool CBrowseInfo::FindSymbol(const std::string &name, std::vector<CBrowseSymbol> &out) const
 {
     out.clear();
     const auto it = m_symbols.find(name);

@@ -50,7 +50,7 @@ public:
     /// Parses browse records from bytes already in memory.
     void Parse(const std::uint8_t *data, std::size_t size);
     std::size_t GetSymbolCount() const { return m_symbols.size(); }
-    bool FindSymbols(const std::string &name, std::vector<CBrowseSymbol> &out) const;
+    bool FindSymbol(const std::string &name, std::vector<CBrowseSymbol> &out) const;
 
 private:
     void commit(const CBrowseSymbol &current);

@@ -1,5 +1,8 @@
 #include "objfiles/omf2_file.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace qm::objfiles {
 
 static constexpr int kMaxTypeDepth = 64;
@@ -178,7 +181,8 @@ bool COmf2File::handle(RawRecord &rec, bool &hasTypes)
     case 0x94: {
         std::uint8_t kind = 0;
         OmfCodeRecord code;
-        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw) || !c.bytes(c.remaining(), code.bytes))
+        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw)
+            || !c.bytes(c.remaining(), code.bytes))
             return false;
         code.address = kind == 2 ? convertAddress(raw) : std::int32_t(raw & 0xFFFF);
         m_content.push_back(std::move(code));
@@ -478,17 +482,32 @@ void COmf2File::scopeLineRange(int scope, std::int32_t &lo, std::int32_t &hi)
         hi = it->second.second;
         return;
     }
+    if (m_pairsByAddress.empty()) {
+        // Every pair once, sorted by address, remembering its place in walk order, so a scope's
+        // range costs a search plus its own pairs instead of a walk over the whole file.
+        std::uint32_t order = 0;
+        for (const LineBlock &b : m_lineBlocks) {
+            for (const LinePair &p : b.pairs)
+                m_pairsByAddress.push_back({p.address, order++, p.line});
+        }
+        std::sort(m_pairsByAddress.begin(), m_pairsByAddress.end(),
+                  [](const OrderedPair &a, const OrderedPair &b) {
+                      return a.address < b.address;
+                  });
+    }
     const std::int64_t start = m_scopes[scope].start;
     const std::int64_t end = start + m_scopes[scope].length;
-    bool any = false;
-    for (const LineBlock &b : m_lineBlocks) {
-        for (const LinePair &p : b.pairs) {
-            if (p.address >= start && p.address < end) {
-                if (!any)
-                    lo = std::int32_t(p.line);
-                hi = std::int32_t(p.line);
-                any = true;
-            }
+    auto it = std::lower_bound(m_pairsByAddress.begin(), m_pairsByAddress.end(), start,
+                               [](const OrderedPair &p, std::int64_t a) { return p.address < a; });
+    std::uint32_t firstOrder = UINT32_MAX, lastOrder = 0;
+    for (; it != m_pairsByAddress.end() && it->address < end; ++it) {
+        if (it->order < firstOrder) {
+            firstOrder = it->order;
+            lo = std::int32_t(it->line);
+        }
+        if (it->order >= lastOrder) {
+            lastOrder = it->order;
+            hi = std::int32_t(it->line);
         }
     }
     m_scopeLines[scope] = {lo, hi};

@@ -102,6 +102,13 @@ private:
     std::vector<bool> m_converting;
     int m_depth = 0;
     std::map<int, std::pair<std::int32_t, std::int32_t>> m_scopeLines;
+    struct OrderedPair
+    {
+        std::int32_t address;
+        std::uint32_t order;
+        std::uint32_t line;
+    };
+    std::vector<OrderedPair> m_pairsByAddress;
 };
 
 } // namespace qm::objfiles

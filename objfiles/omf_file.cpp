@@ -1,6 +1,7 @@
 #include "objfiles/omf_file.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qm::objfiles {
 
@@ -24,6 +25,7 @@ bool COmfFile::Load(bool &hasTypes)
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
+    m_scopeByName.clear();
     m_currentScope = -1;
     m_debug.clear();
     m_content.clear();
@@ -32,6 +34,8 @@ bool COmfFile::Load(bool &hasTypes)
     m_module.clear();
     m_function.clear();
     m_source.clear();
+    m_contexts.clear();
+    m_contextDirty = true;
 
     bool ended = false;
     while (!ended) {
@@ -57,6 +61,8 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
     RecordCursor &c = rec.payload;
     std::string name;
     std::uint8_t b = 0, b2 = 0;
+    if (rec.type == 0x10 || rec.type == 0x24 || rec.type == 0x41)
+        m_contextDirty = true; // these records change the current names
     switch (rec.type) {
     case 0x02:
         if (!c.name(name) || !c.u8(b) || !c.skip(1))
@@ -144,6 +150,21 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
     }
 }
 
+std::uint32_t COmfFile::currentContext()
+{
+    if (m_contextDirty || m_contexts.empty()) {
+        NameContext ctx;
+        ctx.module = m_module;
+        ctx.function = m_function;
+        ctx.source = m_source;
+        ctx.symbolModule = fileNameOf(m_module);
+        ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
+        m_contexts.push_back(std::move(ctx));
+        m_contextDirty = false;
+    }
+    return std::uint32_t(m_contexts.size() - 1);
+}
+
 bool COmfFile::readScope(RecordCursor &c)
 {
     Scope scope;
@@ -217,12 +238,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
                          e.offset, e.name.c_str());
                 break;
             }
-            e.module = m_module;
-            e.function = m_function;
-            e.source = m_source;
+            e.context = currentContext();
             if (m_recordLog)
-                logf("Sym=%s,%04X,%s,%s\n", e.name.c_str(), e.offset, e.module.c_str(),
-                     e.function.c_str());
+                logf("Sym=%s,%04X,%s,%s\n", e.name.c_str(), e.offset, m_module.c_str(),
+                     m_function.c_str());
             rec.symbols.push_back(std::move(e));
             break;
         }
@@ -231,9 +250,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
             ok = c.u8(e.segmentId) && c.u16(e.offset) && c.u16(e.line);
             if (!ok)
                 break;
-            e.module = m_module;
-            e.function = m_function;
-            e.source = m_source;
+            e.context = currentContext();
             if (m_currentScope >= 0) {
                 Scope &s = m_scopes[m_currentScope];
                 if (s.firstOffset == -1) {
@@ -246,7 +263,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
             }
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
-                     e.segmentId, e.offset, e.module.c_str(), e.function.c_str());
+                     e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
             rec.lines.push_back(std::move(e));
             break;
         }
@@ -263,8 +280,27 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
     return ok;
 }
 
+void COmfFile::logTypeTableRemoval()
+{
+    if (!logging() || m_typeTable.empty())
+        return;
+    writeLine("Removing TypeDef Record\n");
+    for (std::size_t i = 0; i < m_typeTable.size(); ++i) {
+        const std::uint8_t code = m_typeTable[i].code;
+        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 32);
+        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                              "Array Removed\n",    "Function Removed\n",
+                                              "Type Removed\n",     "Struct Removed\n",
+                                              "BitField Removed\n", "SpacePtr Removed\n",
+                                              "GPtr Removed\n"};
+        if (code >= 0x20 && code <= 0x28)
+            writeLine(removed[code - 0x20]);
+    }
+}
+
 bool COmfFile::readTypeDefinitions(RecordCursor &c)
 {
+    logTypeTableRemoval();
     m_typeTable.clear();
     m_converted.clear();
     if (m_typeLog || m_recordLog)
@@ -326,9 +362,62 @@ bool COmfFile::readTypeDefinitions(RecordCursor &c)
         }
         if (!ok)
             return false;
+        if (logging())
+            logDescriptor(d, unsigned(32 + m_typeTable.size()));
         m_typeTable.push_back(std::move(d));
     }
     return true;
+}
+
+void COmfFile::logDescriptor(const TypeDescriptor &d, unsigned n)
+{
+    switch (d.code) {
+    case 0x20:
+        logf("TI#%u:List, %zu Comp\n", n, d.members.size());
+        for (std::size_t i = 0; i < d.members.size(); ++i)
+            logf("List Item %zu: offset:%04X, List TIVal:%d, name:%s\n", i, d.members[i].offset,
+                 d.members[i].typeIndex, d.members[i].name.c_str());
+        break;
+    case 0x21:
+        logf("TI#%u:Pointer,(%02X) TI:%d", n, d.code, d.index1);
+        break;
+    case 0x22: {
+        std::string line;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "TI#%u:Array, Dims:%02zX, ", n, d.dims.size());
+        line = buf;
+        for (std::size_t i = 0; i < d.dims.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "Dim:%zu, Val(%04X), ", i, d.dims[i]);
+            line += buf;
+        }
+        std::snprintf(buf, sizeof buf, " TI:%d\n", d.index1);
+        writeLine(line + buf);
+        break;
+    }
+    case 0x23:
+        logf("TI#%u:Function, Ret TI:%d,Parm TI:%d\n", n, d.index1, d.index2);
+        break;
+    case 0x24:
+        logf("TI#%u:Type, TI:%d, name:%s\n", n, d.index1, d.name.c_str());
+        break;
+    case 0x25:
+        logf("TI#%u:Struct, sz:%04X, member TI:%d, tagname TI:%d\n", n, d.size, d.index1,
+             d.index2);
+        break;
+    case 0x26:
+        logf("TI#%u:Bit(%02X), Base:%02X, Offset:%02X, Width:%02X\n", n, d.code, d.b1, d.b2,
+             d.b3);
+        break;
+    case 0x27:
+        logf("TI#%u:SpPtr(%02X), PtrLen:%02X, MS:%02X, bTI:%d\n", n, d.code, d.b1, d.b2,
+             d.index1);
+        break;
+    case 0x28:
+        logf("TI#%u:GP(%02X), Attr:%02X,MS:%02X,TI:%d\n", n, d.code, d.b1, d.b3, d.index1);
+        break;
+    default:
+        break;
+    }
 }
 
 TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
@@ -431,8 +520,43 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
     default: // 0x24 type name and unknown codes set nothing
         break;
     }
-    if (logging() && n->hasPayload)
-        logf("Converted (TI#%u) code %02X\n", number, n->code);
+    if (logging()) {
+        const std::uint8_t target = n->target ? n->target->code : 0;
+        switch (d.code) {
+        case 0x20:
+            logf("Convert List (TI#%u) to %zu comp. list\n", number, n->members.size());
+            for (std::size_t i = 0; i < n->members.size(); ++i)
+                logf("List Item %zu: offset:%04X, List Type:%04X, name:%s\n", i,
+                     n->members[i].offset, n->members[i].type->code, n->members[i].name.c_str());
+            break;
+        case 0x21: logf("Converted 0x21 Ptr (TI#%u), DT TYPE:%02X\n", number, target); break;
+        case 0x22:
+            logf(" Converted (TI#%u) %zu-dimensional array of %02X\n", number,
+                 n->dimensions.size(), target);
+            break;
+        case 0x23:
+            logf("Converted Keil Function (TI#%u), Ret TI:%02X,Parm TI:%02X\n", number, d.index1,
+                 d.index2);
+            break;
+        case 0x24: break;
+        case 0x25:
+            logf("Converted struct (TI#%u) : sz:%04X, TD:%02X\n", number, n->size, target);
+            break;
+        case 0x26:
+            logf("Converted Bit (TI#%u), Base:%02X, Offset:%02X, Width:%02X\n", number,
+                 n->bytes[2], n->bytes[3], n->bytes[4]);
+            break;
+        case 0x27:
+            logf("Converted 0x27 Ptr (TI#%u) , Sz:%02X, Mspace:%02X, DT TYPE:%02X\n", number,
+                 n->bytes[2], n->bytes[3], target);
+            break;
+        case 0x28:
+            logf("Converted 0x27 (TI#%u) Ptr, Sz:%02X, Mspace:%02X, ATTR:%02X, DT TYPE:%02X\n",
+                 number, n->bytes[2], n->bytes[3], n->bytes[1], target);
+            break;
+        default: logf("Unimplemented Convert case:%02X\n", d.code); break;
+        }
+    }
     return n;
 }
 
@@ -544,16 +668,21 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
     return n;
 }
 
-void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi) const
+void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi)
 {
-    lo = hi = -1;
-    for (const Scope &s : m_scopes) {
-        if ((s.blockType == 2 || s.blockType >= 16) && equalsIgnoreCase(s.name, name)) {
-            lo = s.firstLine;
-            hi = s.lastLine;
-            return;
+    if (m_scopeByName.empty()) {
+        for (std::size_t i = 0; i < m_scopes.size(); ++i) {
+            const Scope &s = m_scopes[i];
+            if (s.blockType == 2 || s.blockType >= 16)
+                m_scopeByName.emplace(toUpper(s.name), i); // the first scope of a name wins
         }
     }
+    lo = hi = -1;
+    const auto it = m_scopeByName.find(toUpper(name));
+    if (it == m_scopeByName.end())
+        return;
+    lo = m_scopes[it->second].firstLine;
+    hi = m_scopes[it->second].lastLine;
 }
 
 void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
@@ -564,8 +693,9 @@ void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
         for (const SymbolEntry &e : rec.symbols) {
             OmfSymbolRecord s;
             s.name = e.name;
-            s.module = fileNameOf(e.module);
-            s.function = e.function;
+            const NameContext &ctx = m_contexts[e.context];
+            s.module = ctx.symbolModule;
+            s.function = ctx.function;
             s.symInfo = e.symInfo;
             s.address = e.offset;
             const unsigned c = e.type ? e.type->code : 0;
@@ -576,7 +706,7 @@ void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
             else
                 s.displayType = int(c);
             s.type = exportCopy(e.type, 0, memo, 0);
-            findScopeRange(e.function.empty() ? e.name : e.function, s.lineLo, s.lineHi);
+            findScopeRange(ctx.function.empty() ? e.name : ctx.function, s.lineLo, s.lineHi);
             out.push_back(std::move(s));
         }
     }
@@ -593,25 +723,33 @@ void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
 
 void COmfFile::ExportLines(std::vector<OmfLineRecord> &out)
 {
-    std::vector<OmfLineRecord> candidates;
+    const std::size_t first = out.size();
+    std::size_t total = 0;
+    for (const DebugRecord &rec : m_debug)
+        total += rec.lines.size();
+    out.reserve(first + total);
+    // Of a run of candidates at one address only the last is kept: a candidate is appended,
+    // and replaced when the next one has the same address.
+    bool pending = false;
     for (const DebugRecord &rec : m_debug) {
         for (std::size_t i = 0; i < rec.lines.size(); ++i) {
             const LineEntry &e = rec.lines[i];
-            OmfLineRecord r;
+            const NameContext &ctx = m_contexts[e.context];
+            const std::int32_t address = bankedAddress(e.segmentId, e.offset);
+            if (pending && out.back().address == address)
+                out.pop_back();
+            OmfLineRecord &r = out.emplace_back();
+            pending = true;
             r.line = e.line;
-            r.address = bankedAddress(e.segmentId, e.offset);
-            if (i + 1 < rec.lines.size() && equalsIgnoreCase(rec.lines[i + 1].function, e.function))
+            r.address = address;
+            if (i + 1 < rec.lines.size()
+                && (rec.lines[i + 1].context == e.context
+                    || equalsIgnoreCase(m_contexts[rec.lines[i + 1].context].function,
+                                        ctx.function)))
                 r.size = std::uint16_t(rec.lines[i + 1].offset - e.offset);
-            r.module = toLower(fileNameOf(e.source.empty() ? e.module : e.source));
-            r.function = e.function;
-            candidates.push_back(std::move(r));
+            r.module = ctx.lineModule;
+            r.function = ctx.function;
         }
-    }
-    const std::size_t first = out.size();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (i + 1 < candidates.size() && candidates[i + 1].address == candidates[i].address)
-            continue;
-        out.push_back(std::move(candidates[i]));
     }
     if (logging()) {
         for (std::size_t i = first; i < out.size(); ++i)

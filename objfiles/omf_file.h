@@ -39,13 +39,22 @@ private:
         std::uint8_t segmentId = 0, symInfo = 0;
         std::uint16_t offset = 0;
         TypeRef type; // never null
-        std::string name, module, function, source;
+        std::string name;
+        std::uint32_t context = 0;
     };
     struct LineEntry
     {
         std::uint8_t segmentId = 0;
         std::uint16_t offset = 0, line = 0;
+        std::uint32_t context = 0;
+    };
+    // The module, function and source names current when an entry was read. Entries share
+    // one copy per change of names instead of carrying three strings each.
+    struct NameContext
+    {
         std::string module, function, source;
+        std::string symbolModule; // file name plus extension of the module name
+        std::string lineModule;   // lower-case file name of the source, else of the module
     };
     struct DebugRecord
     {
@@ -79,16 +88,19 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);
+    void logDescriptor(const TypeDescriptor &d, unsigned number);
+    void logTypeTableRemoval();
     bool readInline(RecordCursor &c, int depth, TypeRef &out);
     TypeRef resolveIndex(unsigned index, std::uint8_t preset);
     TypeRef convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset);
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset,
                        std::map<const OmfTypeNode *, TypeRef> &memo, int depth);
-    void findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi) const;
+    void findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi);
 
     int m_vendorCode = -1;
     bool m_banked = false;
     std::vector<Scope> m_scopes;
+    std::map<std::string, std::size_t> m_scopeByName; // upper-cased name -> first scope
     int m_currentScope = -1;
     std::vector<DebugRecord> m_debug;
     std::vector<Content> m_content;
@@ -96,7 +108,10 @@ private:
     std::map<unsigned, TypeRef> m_converted;
     std::vector<bool> m_converting;
     int m_depth = 0;
+    std::uint32_t currentContext();
     std::string m_module, m_function, m_source;
+    std::vector<NameContext> m_contexts;
+    bool m_contextDirty = true;
 };
 
 } // namespace qm::objfiles

@@ -12,9 +12,17 @@ std::uint8_t scalarCodeOfBaseIndex(unsigned index)
 
 TypeRef makeScalar(std::uint8_t code)
 {
-    auto node = std::make_shared<OmfTypeNode>();
-    node->code = code;
-    return node;
+    // Nodes never change once built, so one node per scalar code serves every tree.
+    static const std::array<TypeRef, 256> scalars = [] {
+        std::array<TypeRef, 256> all;
+        for (unsigned c = 0; c < 256; ++c) {
+            auto node = std::make_shared<OmfTypeNode>();
+            node->code = std::uint8_t(c);
+            all[c] = node;
+        }
+        return all;
+    }();
+    return scalars[code];
 }
 
 std::size_t countTypeNodes(const TypeRef &root)

@@ -4,10 +4,12 @@
 #include "objfiles/omf_file.h"
 #include "platform/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string_view>
 
 namespace qm::objfiles {
@@ -115,16 +117,86 @@ std::vector<std::string> CSymFile::cachedPaths() const
     return paths;
 }
 
+template<typename Key>
+static std::vector<std::uint32_t> sortedBy(std::size_t n, Key key)
+{
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = std::uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    return order;
+}
+
+template<typename Key, typename Value>
+static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
+                                          const Value &value)
+{
+    const auto less = [&](std::uint32_t i, const Value &v) { return key(i) < v; };
+    const auto first = std::lower_bound(index.begin(), index.end(), value, less);
+    auto last = first;
+    while (last != index.end() && !(value < key(*last)))
+        ++last;
+    return std::vector<std::uint32_t>(first, last);
+}
+
+std::vector<std::uint32_t> SymbolTables::linesOfModule(const std::string &module) const
+{
+    return rangeOf(fileIndex, [&](std::uint32_t i) -> const std::string & {
+        return lines[i].module;
+    }, module);
+}
+
+const OmfLineRecord *SymbolTables::lineAt(std::int32_t address) const
+{
+    const auto it = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
+                                     [&](std::uint32_t i, std::int32_t a) {
+                                         return lines[i].address < a;
+                                     });
+    if (it == addressIndex.end() || lines[*it].address != address)
+        return nullptr;
+    return &lines[*it];
+}
+
+std::vector<std::uint32_t> SymbolTables::symbolsNamed(const std::string &name) const
+{
+    return rangeOf(nameIndex, [&](std::uint32_t i) -> const std::string & {
+        return symbols[i].name;
+    }, name);
+}
+
+std::vector<std::uint32_t> SymbolTables::symbolsFolded(const std::string &upperName) const
+{
+    return rangeOf(foldedIndex, [&](std::uint32_t i) -> const std::string & {
+        return foldedNames[i];
+    }, upperName);
+}
+
 void CSymFile::buildIndexes(SymbolTables &t)
 {
-    for (std::size_t i = 0; i < t.symbols.size(); ++i) {
-        t.nameIndex.emplace(t.symbols[i].name, i);
-        t.foldedIndex.emplace(toUpper(t.symbols[i].name), i);
-    }
-    for (std::size_t i = 0; i < t.lines.size(); ++i) {
-        t.fileIndex.emplace(t.lines[i].module, i);
-        t.addressIndex.emplace(t.lines[i].address, i); // the first record keeps an address
-    }
+    t.foldedNames.reserve(t.symbols.size());
+    for (const OmfSymbolRecord &s : t.symbols)
+        t.foldedNames.push_back(toUpper(s.name));
+    t.nameIndex = sortedBy(t.symbols.size(), [&](std::uint32_t i) -> const std::string & {
+        return t.symbols[i].name;
+    });
+    t.foldedIndex = sortedBy(t.symbols.size(), [&](std::uint32_t i) -> const std::string & {
+        return t.foldedNames[i];
+    });
+    // A program has a few modules and many lines: group by module, then list the groups.
+    std::map<std::string_view, std::vector<std::uint32_t>> byModule;
+    for (std::size_t i = 0; i < t.lines.size(); ++i)
+        byModule[t.lines[i].module].push_back(std::uint32_t(i));
+    t.fileIndex.reserve(t.lines.size());
+    for (const auto &[module, records] : byModule)
+        t.fileIndex.insert(t.fileIndex.end(), records.begin(), records.end());
+    t.addressIndex = sortedBy(t.lines.size(), [&](std::uint32_t i) { return t.lines[i].address; });
+    // The first record inserted for an address keeps it.
+    t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
+                                     [&](std::uint32_t a, std::uint32_t b) {
+                                         return t.lines[a].address == t.lines[b].address;
+                                     }),
+                         t.addressIndex.end());
 }
 
 bool CSymFile::LoadSymbols(const std::string &path, bool &hasTypes)
@@ -207,8 +279,10 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
         omf2->ExportLines(tables->lines);
         omf2->ExportCode(tables->code);
     }
-    if (logFile)
+    if (logFile) {
+        reader->setLog({}, false, false);
         std::fclose(logFile);
+    }
     buildIndexes(*tables);
 
     if (!whole) {
@@ -243,28 +317,26 @@ std::size_t CSymFile::GetCodeByteCount() const
 
 int CSymFile::FindSourceLine(std::int32_t address, std::string &file) const
 {
-    const auto it = m_tables->addressIndex.find(address);
-    if (it == m_tables->addressIndex.end())
+    const OmfLineRecord *r = m_tables->lineAt(address);
+    if (!r)
         return -1;
-    const OmfLineRecord &r = m_tables->lines[it->second];
-    file = r.module;
+    file = r->module;
     if (m_context.findSourceFile) {
-        const std::string full = m_context.findSourceFile(r.module);
+        const std::string full = m_context.findSourceFile(r->module);
         if (!full.empty())
             file = full;
     }
-    return int(r.line);
+    return int(r->line);
 }
 
 std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
 {
     const std::string lower = toLower(path);
-    std::string key = fileNameOf(lower);
-    if (m_tables->fileIndex.find(key) == m_tables->fileIndex.end())
-        key = baseNameOf(lower);
-    const auto [first, last] = m_tables->fileIndex.equal_range(key);
-    for (auto it = first; it != last; ++it) {
-        const OmfLineRecord &r = m_tables->lines[it->second];
+    std::vector<std::uint32_t> records = m_tables->linesOfModule(fileNameOf(lower));
+    if (records.empty())
+        records = m_tables->linesOfModule(baseNameOf(lower));
+    for (std::uint32_t i : records) {
+        const OmfLineRecord &r = m_tables->lines[i];
         if (std::int64_t(r.line) == line)
             return r.address;
     }
@@ -273,10 +345,10 @@ std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
 
 bool CSymFile::GetLineRecordAt(std::int32_t address, OmfLineRecord &out) const
 {
-    const auto it = m_tables->addressIndex.find(address);
-    if (it == m_tables->addressIndex.end())
+    const OmfLineRecord *r = m_tables->lineAt(address);
+    if (!r)
         return false;
-    out = m_tables->lines[it->second];
+    out = *r;
     return true;
 }
 
@@ -296,36 +368,33 @@ bool CSymFile::moduleMatches(const OmfSymbolRecord &s, const std::string &module
 bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *module, int line,
                                  OmfSymbolRecord &out) const
 {
-    const auto pass = [&](const std::multimap<std::string, std::size_t> &index,
-                          const std::string &key) {
+    const auto pass = [&](const std::vector<std::uint32_t> &candidates) {
         bool fallback = false;
-        const auto [first, last] = index.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            const OmfSymbolRecord &s = m_tables->symbols[it->second];
+        for (std::uint32_t i : candidates) {
+            const OmfSymbolRecord &s = m_tables->symbols[i];
             if (s.lineLo <= line && line <= s.lineHi) {
                 if (!module || moduleMatches(s, *module)) {
                     out = s;
                     return true;
                 }
             } else if (s.lineLo == -1 || s.lineHi == -1) {
-                out = s;
+                out = s; // a later fallback replaces an earlier one
                 fallback = true;
             }
         }
         return fallback;
     };
-    return pass(m_tables->nameIndex, name) || pass(m_tables->foldedIndex, toUpper(name));
+    return pass(m_tables->symbolsNamed(name)) || pass(m_tables->symbolsFolded(toUpper(name)));
 }
 
 bool CSymFile::FindSymbol(const std::string &name, OmfSymbolRecord &out) const
 {
-    auto it = m_tables->nameIndex.find(name);
-    if (it == m_tables->nameIndex.end()) {
-        it = m_tables->foldedIndex.find(toUpper(name));
-        if (it == m_tables->foldedIndex.end())
-            return false;
-    }
-    out = m_tables->symbols[it->second];
+    std::vector<std::uint32_t> hits = m_tables->symbolsNamed(name);
+    if (hits.empty())
+        hits = m_tables->symbolsFolded(toUpper(name));
+    if (hits.empty())
+        return false;
+    out = m_tables->symbols[hits.front()];
     return true;
 }
 
@@ -333,24 +402,20 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
                                 const std::string &function, OmfSymbolRecord &out) const
 {
     bool copied = false;
-    {
-        const auto [first, last] = m_tables->nameIndex.equal_range(name);
-        for (auto it = first; it != last; ++it) {
-            const OmfSymbolRecord &s = m_tables->symbols[it->second];
-            if (s.function != function) {
-                out = s;
-                copied = true;
-            } else if (moduleMatches(s, module)) {
-                out = s;
-                return true;
-            }
+    for (std::uint32_t i : m_tables->symbolsNamed(name)) {
+        const OmfSymbolRecord &s = m_tables->symbols[i];
+        if (s.function != function) {
+            out = s;
+            copied = true;
+        } else if (moduleMatches(s, module)) {
+            out = s;
+            return true;
         }
     }
     if (copied)
         return true;
-    const auto [first, last] = m_tables->foldedIndex.equal_range(toUpper(name));
-    for (auto it = first; it != last; ++it) {
-        const OmfSymbolRecord &s = m_tables->symbols[it->second];
+    for (std::uint32_t i : m_tables->symbolsFolded(toUpper(name))) {
+        const OmfSymbolRecord &s = m_tables->symbols[i];
         if (s.function != function || function.empty()) {
             out = s;
             copied = true;
@@ -364,10 +429,10 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
 
 bool CSymFile::FindSymbolAddress(const std::string &name, std::int32_t &address) const
 {
-    const auto it = m_tables->nameIndex.find(name);
-    if (it == m_tables->nameIndex.end())
+    const std::vector<std::uint32_t> hits = m_tables->symbolsNamed(name);
+    if (hits.empty())
         return false;
-    address = m_tables->symbols[it->second].address;
+    address = m_tables->symbols[hits.front()].address;
     return true;
 }
 

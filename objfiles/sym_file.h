@@ -4,23 +4,30 @@
 #include "objfiles/omf_records.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qm::objfiles {
 
-/// The symbol, line and code tables of one loaded object file with their four indexes.
+/// The symbol, line and code tables of one loaded object file with their four indexes. Each
+/// index is a list of record numbers sorted by key; equal keys keep the order of the records.
 struct SymbolTables
 {
     std::vector<OmfSymbolRecord> symbols;
     std::vector<OmfLineRecord> lines;
     std::vector<OmfCodeRecord> code;
-    std::multimap<std::string, std::size_t> fileIndex;    // line module -> line index
-    std::map<std::int32_t, std::size_t> addressIndex;      // first line at each address
-    std::multimap<std::string, std::size_t> nameIndex;     // symbol name -> symbol index
-    std::multimap<std::string, std::size_t> foldedIndex;   // upper-cased name -> symbol index
+    std::vector<std::uint32_t> fileIndex;    // lines by module
+    std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
+    std::vector<std::uint32_t> nameIndex;    // symbols by name
+    std::vector<std::string> foldedNames;    // upper-cased name of each symbol
+    std::vector<std::uint32_t> foldedIndex;  // symbols by upper-cased name
+
+    /// Record numbers under one key, in record order.
+    std::vector<std::uint32_t> linesOfModule(const std::string &module) const;
+    const OmfLineRecord *lineAt(std::int32_t address) const;
+    std::vector<std::uint32_t> symbolsNamed(const std::string &name) const;
+    std::vector<std::uint32_t> symbolsFolded(const std::string &upperName) const;
 };
 
 /// The one entry point for absolute object files (OMF-51 and its extended variant): detects

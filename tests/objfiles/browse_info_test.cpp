@@ -47,7 +47,7 @@ struct Browse
     {
         info.Parse(reinterpret_cast<const std::uint8_t *>(b.bytes().data()), b.bytes().size());
         std::vector<CBrowseSymbol> out;
-        info.FindSymbols(name, out);
+        info.FindSymbol(name, out);
         return out;
     }
 };
@@ -77,13 +77,13 @@ TEST(BrowseInfo, MergesReferencesAndFillsLateDefinitions)
     EXPECT_EQ(count[0].typeInfo.GetDataTypeName(), std::string("int"));
 
     std::vector<CBrowseSymbol> limit;
-    ASSERT_TRUE(info.FindSymbols("limit", limit));
+    ASSERT_TRUE(info.FindSymbol("limit", limit));
     ASSERT_EQ(limit.size(), 1u);
     EXPECT_EQ(limit[0].definition.line, 3);
     EXPECT_EQ(limit[0].references.size(), 1u);
 
     std::vector<CBrowseSymbol> f;
-    ASSERT_TRUE(info.FindSymbols("f", f));
+    ASSERT_TRUE(info.FindSymbol("f", f));
     ASSERT_EQ(f.size(), 2u);
     // The references before the second definition go with the first one.
     EXPECT_EQ(f[0].definition.line, 50);
@@ -91,7 +91,7 @@ TEST(BrowseInfo, MergesReferencesAndFillsLateDefinitions)
     EXPECT_EQ(f[1].definition.line, 60);
     EXPECT_TRUE(f[1].references.empty());
     EXPECT_EQ(info.GetSymbolCount(), 3u);
-    EXPECT_FALSE(info.FindSymbols("COUNT", f));
+    EXPECT_FALSE(info.FindSymbol("COUNT", f));
     EXPECT_TRUE(f.empty());
 }
 

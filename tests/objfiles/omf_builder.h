@@ -57,7 +57,10 @@ public:
     }
 
     // OMF-51 conveniences.
-    OmfBuilder &header(const std::string &module) { return record(0x02, P().name(module).u8(0).u8(0)); }
+    OmfBuilder &header(const std::string &module)
+    {
+        return record(0x02, P().name(module).u8(0).u8(0));
+    }
     OmfBuilder &end(const std::string &module)
     {
         return record(0x04, P().name(module).u16(0).u8(0).u8(0));

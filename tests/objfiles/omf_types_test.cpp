@@ -183,3 +183,21 @@ TEST(OmfTypes, CachedTreesOutliveLaterLoads)
     ASSERT_TRUE(kept.type);
     EXPECT_EQ(kept.type->target->members[0].name, "x");
 }
+
+TEST(OmfTypes, TypeLogNamesDescriptorsAndConversions)
+{
+    OmfBuilder::Payload t;
+    t.u8(0x20).u16(1).u16(0).u8(4).name("x");
+    t.u8(0x25).u16(2).u8(32).u8(0);
+    TypedFile f;
+    ObjectContext ctx;
+    ctx.typeLog = true;
+    f.sym.setContext(ctx);
+    ASSERT_TRUE(f.load(t, {{"s", 33}}));
+    const std::string log = qm::test::readFile(f.dir.file("t.log"));
+    for (const char *line : {"TI#32:List, 1 Comp\n",
+                             "List Item 0: offset:0000, List TIVal:4, name:x\n",
+                             "TI#33:Struct, sz:0002, member TI:32, tagname TI:0\n",
+                             "Converted struct (TI#33) : sz:0002, TD:20\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
+}

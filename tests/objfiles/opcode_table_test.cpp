@@ -237,7 +237,8 @@ TEST(OpcodeTable, AgreesWithTheSdccAssembler)
         SCOPED_TRACE(op);
         const std::vector<std::uint8_t> want = expectedBytes(std::uint8_t(op));
         ASSERT_LE(pos + want.size(), image.size());
-        const std::vector<std::uint8_t> got(image.begin() + pos, image.begin() + pos + want.size());
+        const std::vector<std::uint8_t> got(image.begin() + long(pos),
+                                            image.begin() + long(pos + want.size()));
         EXPECT_EQ(got, want);
         // The listing counts AJMP/ACALL before their page bits are linked in, so it shows the
         // clocks of the unlinked byte; those two keep the published two cycles.

@@ -52,7 +52,8 @@ TEST(SdccFixtures, CodeImageEqualsTheHexImage)
         SCOPED_TRACE(name);
         CSymFile sym;
         bool types = true;
-        ASSERT_TRUE(sym.LoadSymbols(fixture(std::string(name) + ".omf"), types)) << sym.lastError();
+        ASSERT_TRUE(sym.LoadSymbols(fixture(std::string(name) + ".omf"), types))
+            << sym.lastError();
         EXPECT_EQ(sym.format(), CSymFile::FormatOmf51);
         EXPECT_FALSE(types);
         EXPECT_EQ(omfImage(sym), hexImage(fixture(std::string(name) + ".ihx")));

@@ -291,3 +291,53 @@ TEST(SymFile, WritesTheLoadLogBesideTheFile)
     EXPECT_EQ(m.texts[0], "Could not open file '" + sub + "/prog.log'!\r\nOutput file logging "
                           "cancelled.");
 }
+
+TEST(SymFile, BankedOmf51AddressesAndScopeTypes)
+{
+    // Line entries in segments 17, 2 and 0; a scope of block type 0x12 names a function only
+    // in a banked file (or for vendor code 6).
+    const auto build = [](bool banked) {
+        OmfBuilder b;
+        b.header("bank");
+        if (banked)
+            b.record(0x2E, P().raw(std::string(24, '\0')));
+        b.scope(0x12, "far_fn");
+        b.record(0x12, P().u8(3).u8(17).u16(0x8123).u16(1).u8(2).u16(0x9000).u16(2)
+                           .u8(0).u16(0x9000).u16(3));
+        b.content(2, 0x9000, "\x22");
+        b.end("bank");
+        b.record(0x12, P().u8(3).u8(0).u16(0x4444).u16(9)); // after the end: not read
+        return b.bytes();
+    };
+    struct Case
+    {
+        bool banked;
+        int vendor;
+        std::vector<std::int32_t> addresses;
+        const char *function;
+    };
+    const Case cases[] = {
+        {true, -1, {0x8123, 0x11000, 0x9000}, "far_fn"},
+        {false, 6, {0x8123, 0x11000, 0x9000}, "far_fn"},
+        {false, 0, {0x8123, 0x9000}, ""}, // unbanked: 0x9000 twice, the later line kept
+    };
+    qm::test::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vendor);
+        ObjectContext ctx;
+        ctx.vendorCode = c.vendor;
+        CSymFile sym(ctx);
+        bool types = false;
+        ASSERT_TRUE(sym.LoadSymbols(dir.write("b.omf", build(c.banked)).string(), types))
+            << sym.lastError();
+        std::vector<std::int32_t> addresses;
+        for (const OmfLineRecord &l : sym.tables().lines) {
+            addresses.push_back(l.address);
+            EXPECT_EQ(l.function, c.function);
+        }
+        EXPECT_EQ(addresses, c.addresses);
+        EXPECT_EQ(sym.tables().code[0].address, c.addresses.size() == 3 ? 0x11000 : 0x9000);
+        std::string file;
+        EXPECT_EQ(sym.FindSourceLine(0x4444, file), -1);
+    }
+}
