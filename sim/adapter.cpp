@@ -398,7 +398,8 @@ AdapterSim::Answer AdapterSim::handleBoot(const std::vector<uint8_t> &f)
         size_t address = size_t(f[1] << 8 | f[2]);
         if (address >= size_t(kBootSectors) * kSectorSize)
             return {{0xFF}};
-        return {{m_bootFlash[address / kSectorSize][address % kSectorSize]}};
+        uint8_t v = m_bootFlash[address / kSectorSize][address % kSectorSize];
+        return {{uint8_t(faults.readBackWrong ? v ^ 1 : v)}};
     }
     case 0x06:
         finishUpdate();

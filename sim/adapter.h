@@ -45,6 +45,7 @@ struct Faults
     uint8_t setSectorAnswer = 0;
     int setSectorFailsAt = -1;         // Set Sector of this one sector answers 1
     bool sectorCrcWrong = false;       // bootloader CRC Sector answer off by one bit
+    bool readBackWrong = false;        // bootloader Read Flash Byte answers off by one bit
     bool pageCrcWrong = false;         // C2 0x31/0x41 and JTAG 0x08 answers off by one bit
     uint16_t jtagId = 0x0121;          // id in the JTAG Get Version ID Bytes answer
     bool neverHalt = false;            // halt requests are ignored

@@ -430,6 +430,8 @@ TEST(Bootloader, RefusalsTheHostMustSee)
     Bytes erased(512, 0xFF);
     uint16_t crc = sectorChecksum(erased.data(), erased.size()) ^ 1;
     EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
+    a.faults.readBackWrong = true;
+    EXPECT_EQ(send(a, {0x05, 0x06, 0x00}), Bytes{0xFE});
     EXPECT_TRUE(send(a, {0x77, 0, 0}).empty()) << "unknown bootloader code: silence";
     EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23}) << "and the line is still in step";
 }
