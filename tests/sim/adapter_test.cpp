@@ -85,6 +85,13 @@ TEST(C2RunControl, RunsToABreakpointStepsAndTakesANewPc)
     ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x26}), Bytes{0x01}) << "step needs a halted target";
     EXPECT_EQ(send(a, {0x25}), Bytes{0x0D});
+
+    // A reset (Connect) keeps the breakpoint: the run from 0 stops at it again.
+    ASSERT_EQ(send(a, {0x20}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    send(a, {0x27});
+    EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D}));
+    EXPECT_EQ(send(a, {0x28, 0x20, 3}), (Bytes{0x03, 0x00, 1, 0x0D}));
 }
 
 TEST(C2RunControl, HaltKeepsTheProgramsValuesInPrivateRam)
