@@ -99,6 +99,9 @@ void TargetModel::stepOne()
     m_core.step();
     m_halted = true;
     writeCopies();
+    // A step that lands on a breakpoint reports it, so a multiple step stops there.
+    if (breakpointAt(m_core.pc))
+        debugFlags |= 0x04;
 }
 
 bool TargetModel::advance(int budget)

@@ -139,6 +139,9 @@ TEST(JtagRunControl, GoPollFlagsAndStep)
     EXPECT_EQ(send(a, {0x09, 0}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D})) << "halted again at once after a step";
     EXPECT_EQ(send(a, {0x02, 2, 0x20, 2}), (Bytes{0x02, 0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x09, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x04, 0x0D})) << "stepped onto the breakpoint";
 
     // The disconnect sends only run control 0 and leaves the core running.
     ASSERT_EQ(send(a, {0x0D, 5, 0x86, 16, 0x00, 0, 0}), Bytes{0x0D});
