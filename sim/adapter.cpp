@@ -137,6 +137,16 @@ bool AdapterSim::enterFirmware()
     return true;
 }
 
+void AdapterSim::dropPartialInput()
+{
+    if (!hasPartialInput())
+        return;
+    log::warning(kLog, "incomplete frame dropped after a quiet line: " + hex(m_in));
+    ++m_stats.malformed;
+    m_in.clear();
+    m_dataExpected = 0;
+}
+
 void AdapterSim::countFrame()
 {
     ++m_stats.frames;

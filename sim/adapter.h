@@ -91,6 +91,11 @@ public:
     std::vector<Reply> receive(const uint8_t *data, size_t size);
     // One USB output call; returns the answer bytes (without the USB length byte).
     std::vector<Reply> receiveFrame(const uint8_t *data, size_t size);
+    // A frame begun but not finished, or block data still awaited.
+    bool hasPartialInput() const { return !m_in.empty() || m_dataExpected > 0; }
+    bool awaitingData() const { return m_dataExpected > 0; }
+    // The line went quiet in the middle of a frame: forget it, so the next frame starts clean.
+    void dropPartialInput();
     // Lets a running core execute; the server calls it between frames.
     void tick(int budget);
 
