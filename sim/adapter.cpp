@@ -137,6 +137,16 @@ bool AdapterSim::enterFirmware()
     return true;
 }
 
+void AdapterSim::dropPartialInput()
+{
+    if (!hasPartialInput())
+        return;
+    log::warning(kLog, "incomplete frame dropped after a quiet line: " + hex(m_in));
+    ++m_stats.malformed;
+    m_in.clear();
+    m_dataExpected = 0;
+}
+
 void AdapterSim::countFrame()
 {
     ++m_stats.frames;
@@ -398,7 +408,8 @@ AdapterSim::Answer AdapterSim::handleBoot(const std::vector<uint8_t> &f)
         size_t address = size_t(f[1] << 8 | f[2]);
         if (address >= size_t(kBootSectors) * kSectorSize)
             return {{0xFF}};
-        return {{m_bootFlash[address / kSectorSize][address % kSectorSize]}};
+        uint8_t v = m_bootFlash[address / kSectorSize][address % kSectorSize];
+        return {{uint8_t(faults.readBackWrong ? v ^ 1 : v)}};
     }
     case 0x06:
         finishUpdate();

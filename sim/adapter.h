@@ -45,6 +45,7 @@ struct Faults
     uint8_t setSectorAnswer = 0;
     int setSectorFailsAt = -1;         // Set Sector of this one sector answers 1
     bool sectorCrcWrong = false;       // bootloader CRC Sector answer off by one bit
+    bool readBackWrong = false;        // bootloader Read Flash Byte answers off by one bit
     bool pageCrcWrong = false;         // C2 0x31/0x41 and JTAG 0x08 answers off by one bit
     uint16_t jtagId = 0x0121;          // id in the JTAG Get Version ID Bytes answer
     bool neverHalt = false;            // halt requests are ignored
@@ -90,6 +91,11 @@ public:
     std::vector<Reply> receive(const uint8_t *data, size_t size);
     // One USB output call; returns the answer bytes (without the USB length byte).
     std::vector<Reply> receiveFrame(const uint8_t *data, size_t size);
+    // A frame begun but not finished, or block data still awaited.
+    bool hasPartialInput() const { return !m_in.empty() || m_dataExpected > 0; }
+    bool awaitingData() const { return m_dataExpected > 0; }
+    // The line went quiet in the middle of a frame: forget it, so the next frame starts clean.
+    void dropPartialInput();
     // Lets a running core execute; the server calls it between frames.
     void tick(int budget);
 

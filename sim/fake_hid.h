@@ -73,7 +73,11 @@ public:
     int32_t readThreadClosing() override;
     int32_t setInterruptReport(const uint8_t *report, size_t length) override;
 
-    uint32_t timeoutMs() const { return m_timeoutMs; }
+    uint32_t timeoutMs()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_timeoutMs;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;

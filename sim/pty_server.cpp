@@ -118,6 +118,7 @@ void PtyServer::serve()
         if (!dead && ready > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(m_master, buffer.data(), buffer.size());
             if (n > 0) {
+                m_lastInput = Clock::now();
                 for (Reply &r : m_adapter.receive(buffer.data(), size_t(n))) {
                     Clock::time_point due = Clock::now() + std::chrono::milliseconds(r.delayMs);
                     // Answers keep their order even when one of them is late.
@@ -130,6 +131,11 @@ void PtyServer::serve()
         while (!dead && !m_pending.empty() && m_pending.front().due <= Clock::now()) {
             writeAll(m_pending.front().bytes);
             m_pending.pop_front();
+        }
+        if (m_adapter.hasPartialInput()) {
+            int limit = m_partialTimeoutMs * (m_adapter.awaitingData() ? 10 : 1);
+            if (Clock::now() - m_lastInput > std::chrono::milliseconds(limit))
+                m_adapter.dropPartialInput();
         }
         if (running)
             m_adapter.tick(kRunBudget);

@@ -38,6 +38,10 @@ public:
     // adapter into its bootloader.
     void setDtr(bool high);
 
+    // A frame left incomplete this long is dropped (block data after its header: 10 times as
+    // long), so a host that gave up on a frame is understood again.
+    void setPartialFrameTimeout(int ms) { m_partialTimeoutMs = ms; }
+
     // Bytes answered so far; a test waits on it instead of sleeping.
     size_t bytesSent() const { return m_bytesSent.load(); }
 
@@ -62,6 +66,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<size_t> m_bytesSent{0};
     bool m_dtr = false;
+    std::atomic<int> m_partialTimeoutMs{500};
+    Clock::time_point m_lastInput{};
 };
 
 } // namespace qm::sim

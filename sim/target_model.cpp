@@ -16,12 +16,26 @@ TargetModel::TargetModel(const FamilyRow &family)
 
 void TargetModel::resetCore()
 {
+    // The breakpoint SFR pairs belong to the debug logic: a target reset keeps them.
+    std::array<std::array<uint8_t, 2>, 4> breakpoints{};
+    for (size_t n = 0; n < breakpoints.size(); ++n) {
+        uint8_t low = m_family.breakpointLowSfrs[n];
+        if (low != 0)
+            breakpoints[n] = {sfrCell(low), sfrCell(uint8_t(low + 1))};
+    }
     m_sfr.fill(0);
     for (auto &page : m_sfrPages)
         page.fill(0);
     m_sfr[sfr::kSp - 0x80] = 0x07;
     for (uint8_t port : {sfr::kP0, sfr::kP1, sfr::kP2, sfr::kP3})
         m_sfr[port - 0x80] = 0xFF;
+    for (size_t n = 0; n < breakpoints.size(); ++n) {
+        uint8_t low = m_family.breakpointLowSfrs[n];
+        if (low != 0) {
+            sfrCell(low) = breakpoints[n][0];
+            sfrCell(uint8_t(low + 1)) = breakpoints[n][1];
+        }
+    }
     m_core.reset();
     if (m_halted)
         writeCopies();
@@ -85,6 +99,9 @@ void TargetModel::stepOne()
     m_core.step();
     m_halted = true;
     writeCopies();
+    // A step that lands on a breakpoint reports it, so a multiple step stops there.
+    if (breakpointAt(m_core.pc))
+        debugFlags |= 0x04;
 }
 
 bool TargetModel::advance(int budget)

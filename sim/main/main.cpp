@@ -24,6 +24,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: quillmark-adapter-sim --serial [--family CODE] [--derivative N]\n"
+                 "                             [--bootloader-mode N] [--firmware-version N]\n"
                  "  Prints the pseudo-terminal path on standard output and serves until\n"
                  "  interrupted.\n"
                  "  Simulated families:");
@@ -38,17 +39,26 @@ int usage()
 int main(int argc, char **argv)
 {
     bool serial = false;
-    long family = 20, derivative = 0;
+    long family = 20, derivative = 0, bootMode = -1, version = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--serial") {
             serial = true;
-        } else if ((arg == "--family" || arg == "--derivative") && i + 1 < argc) {
+        } else if ((arg == "--family" || arg == "--derivative" || arg == "--bootloader-mode"
+                    || arg == "--firmware-version")
+                   && i + 1 < argc) {
             char *end = nullptr;
             long v = std::strtol(argv[++i], &end, 0);
             if (*end != '\0' || v < 0 || v > 255)
                 return usage();
-            (arg == "--family" ? family : derivative) = v;
+            if (arg == "--family")
+                family = v;
+            else if (arg == "--derivative")
+                derivative = v;
+            else if (arg == "--bootloader-mode")
+                bootMode = v;
+            else
+                version = v;
         } else {
             return usage();
         }
@@ -57,7 +67,14 @@ int main(int argc, char **argv)
         return usage();
 
     qm::sim::PtyServer server{uint8_t(family)};
-    server.with([&](qm::sim::AdapterSim &a) { a.identity.derivative = uint8_t(derivative); });
+    // A different bootloader mode or firmware version sends the host down its update roads.
+    server.with([&](qm::sim::AdapterSim &a) {
+        a.identity.derivative = uint8_t(derivative);
+        if (bootMode >= 0)
+            a.bootloaderMode = uint8_t(bootMode);
+        if (version >= 0)
+            a.firmwareVersion = uint8_t(version);
+    });
     qm::Status started = server.start();
     if (!started) {
         std::fprintf(stderr, "quillmark-adapter-sim: %s\n", started.error().c_str());

@@ -85,6 +85,13 @@ TEST(C2RunControl, RunsToABreakpointStepsAndTakesANewPc)
     ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x26}), Bytes{0x01}) << "step needs a halted target";
     EXPECT_EQ(send(a, {0x25}), Bytes{0x0D});
+
+    // A reset (Connect) keeps the breakpoint: the run from 0 stops at it again.
+    ASSERT_EQ(send(a, {0x20}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    send(a, {0x27});
+    EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D}));
+    EXPECT_EQ(send(a, {0x28, 0x20, 3}), (Bytes{0x03, 0x00, 1, 0x0D}));
 }
 
 TEST(C2RunControl, HaltKeepsTheProgramsValuesInPrivateRam)
@@ -132,6 +139,9 @@ TEST(JtagRunControl, GoPollFlagsAndStep)
     EXPECT_EQ(send(a, {0x09, 0}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D})) << "halted again at once after a step";
     EXPECT_EQ(send(a, {0x02, 2, 0x20, 2}), (Bytes{0x02, 0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x00, 0x0D}));
+    EXPECT_EQ(send(a, {0x09, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x97, 1}), (Bytes{0x04, 0x0D})) << "stepped onto the breakpoint";
 
     // The disconnect sends only run control 0 and leaves the core running.
     ASSERT_EQ(send(a, {0x0D, 5, 0x86, 16, 0x00, 0, 0}), Bytes{0x0D});
@@ -430,6 +440,8 @@ TEST(Bootloader, RefusalsTheHostMustSee)
     Bytes erased(512, 0xFF);
     uint16_t crc = sectorChecksum(erased.data(), erased.size()) ^ 1;
     EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
+    a.faults.readBackWrong = true;
+    EXPECT_EQ(send(a, {0x05, 0x06, 0x00}), Bytes{0xFE});
     EXPECT_TRUE(send(a, {0x77, 0, 0}).empty()) << "unknown bootloader code: silence";
     EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23}) << "and the line is still in step";
 }

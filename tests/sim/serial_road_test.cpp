@@ -77,6 +77,16 @@ TEST_F(SerialRoad, DownloadsAPageAndVerifiesItsCrc)
     EXPECT_EQ(line->exchange({0x2E, 0x00, 0x02, 3}, 4), (Bytes{0, 7, 14, 0x0D}));
 }
 
+TEST_F(SerialRoad, AFrameLeftIncompleteIsDroppedWhenTheLineGoesQuiet)
+{
+    toFirmware();
+    server.setPartialFrameTimeout(50);
+    line->send({0x28, 0x20});
+    EXPECT_TRUE(line->read(1, 200, 0).empty());
+    EXPECT_EQ(line->exchange({0x22}, 3), (Bytes{0x14, 0x00, 0x0D}));
+    EXPECT_EQ(server.with([](AdapterSim &a) { return a.stats().malformed; }), 1);
+}
+
 TEST_F(SerialRoad, DtrRisingEdgeRestartsTheBootloader)
 {
     toFirmware();
