@@ -20,13 +20,10 @@ constexpr size_t kMaxBlock = 60;
 
 const char *kLog = "sim";
 
-// The USB debug adapter's product id is the one the host's adapter selection knows (0x8044).
-constexpr uint16_t kPidUsbDebug = 0x8044;
-
 const PersonalityInfo kPersonalities[] = {
     {"serial adapter", 0, wire::boot::SerialBootloaderMode, wire::boot::SerialFirmwareSector,
      wire::boot::SerialFirmwareVersion, false},
-    {"USB debug adapter", kPidUsbDebug, wire::boot::UsbBootloaderMode,
+    {"USB debug adapter", wire::PidUsbDebugAdapter, wire::boot::UsbBootloaderMode,
      wire::boot::UsbFirmwareSector, wire::boot::UsbFirmwareVersion, false},
     {"small adapter with UART bridge", wire::PidSmallAdapter, wire::boot::SmallBootloaderMode, 0,
      wire::boot::SmallFirmwareVersion, true},
@@ -62,7 +59,6 @@ const PersonalityInfo &personalityInfo(Personality p)
 AdapterSim::AdapterSim(Personality personality, uint8_t familyCode)
     : bootloaderMode(personalityInfo(personality).bootloaderMode)
     , firmwareVersion(personalityInfo(personality).firmwareVersion)
-    , versionAfterUpdate(personalityInfo(personality).firmwareVersion)
     , sectorMask(wire::boot::SectorMask)
     , m_personality(personality)
     , m_bootFlash(kBootSectors)
@@ -77,7 +73,6 @@ AdapterSim::AdapterSim(Personality personality, uint8_t familyCode)
     // The USB adapters keep their power setting in the last byte of a bootloader sector.
     m_bootFlash[wire::boot::PowerSectorMode1][511] = 0;
     m_bootFlash[wire::boot::PowerSectorOther][511] = 0;
-    m_c2Registers[0] = familyCode;
 }
 
 uint8_t AdapterSim::firmwareSector() const
@@ -96,8 +91,44 @@ void AdapterSim::resetToBootloader()
     m_selectedSector = 0;
 }
 
+uint8_t AdapterSim::imageFirstSector() const
+{
+    switch (m_personality) {
+    case Personality::Serial:
+        return wire::boot::SerialImageFirstSector;
+    case Personality::UsbDebug:
+        return bootloaderMode == 1 ? wire::boot::UsbMode1ImageFirstSector
+                                   : wire::boot::UsbImageFirstSector;
+    default:
+        return wire::boot::SmallImageFirstSector;
+    }
+}
+
+void AdapterSim::finishUpdate()
+{
+    // Complete once every sector erased since the update began has been written again.
+    if (!m_updating || m_sectorsErased != 0)
+        return;
+    m_updating = false;
+    firmwareValid = true;
+    uint8_t first = imageFirstSector();
+    if (m_sectorsWritten >> first & 1) {
+        // Every sector of an image carries the version it installs.
+        firmwareVersion = versionAfterUpdate.value_or(
+            m_bootFlash[first][wire::boot::ImageVersionOffset]);
+    }
+    if (m_personality == Personality::Serial) {
+        for (uint8_t sector : wire::boot::SerialBootloaderSectors) {
+            if (m_sectorsWritten >> sector & 1)
+                bootloaderMode = personalityInfo(m_personality).bootloaderMode;
+        }
+    }
+    m_sectorsWritten = 0;
+}
+
 bool AdapterSim::enterFirmware()
 {
+    finishUpdate();
     if (!firmwareValid)
         return false;
     m_mode = AdapterMode::Firmware;
@@ -132,7 +163,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> payload(m_in.begin(), m_in.begin() + long(m_dataExpected));
             m_in.erase(m_in.begin(), m_in.begin() + long(m_dataExpected));
             m_dataExpected = 0;
-            emit(m_dataCode, handleData(payload), out);
+            queueAnswer(m_dataCode, handleData(payload), out);
             continue;
         }
         if (m_in[0] == kAutobaud) {
@@ -144,7 +175,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> answer{faults.autobaudAnswer};
             if (faults.autobaudTwice)
                 answer.push_back(faults.autobaudAnswer);
-            emit(kAutobaud, Answer{answer, false, true}, out);
+            queueAnswer(kAutobaud, Answer{answer, false, true}, out);
             continue;
         }
         if (!m_synced) {
@@ -157,7 +188,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             std::vector<uint8_t> rest = m_in;
             m_in.clear();
             countFrame();
-            emit(rest[0], malformed(rest, "unknown command code"), out);
+            queueAnswer(rest[0], malformed(rest, "unknown command code"), out);
             continue;
         }
         if (*need == 0 || m_in.size() < *need)
@@ -165,7 +196,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
         std::vector<uint8_t> frame(m_in.begin(), m_in.begin() + long(*need));
         m_in.erase(m_in.begin(), m_in.begin() + long(*need));
         countFrame();
-        emit(frame[0], handleFrame(frame), out);
+        queueAnswer(frame[0], handleFrame(frame), out);
     }
     return out;
 }
@@ -187,7 +218,7 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
         m_dataExpected = 0;
         if (extra)
             log::warning(kLog, "block data longer than announced; the rest is dropped");
-        emit(m_dataCode, handleData(payload), out);
+        queueAnswer(m_dataCode, handleData(payload), out);
         return out;
     }
     m_in = frame;
@@ -195,12 +226,11 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
     m_in.clear();
     countFrame();
     if (!need || *need != size) {
-        emit(frame[0], malformed(frame, need ? "frame length does not match its code"
-                                             : "unknown command code"),
-             out);
+        const char *why = need ? "frame length does not match its code" : "unknown command code";
+        queueAnswer(frame[0], malformed(frame, why), out);
         return out;
     }
-    emit(frame[0], handleFrame(frame), out);
+    queueAnswer(frame[0], handleFrame(frame), out);
     return out;
 }
 
@@ -220,7 +250,7 @@ AdapterSim::Answer AdapterSim::data(std::vector<uint8_t> bytes) const
     return {std::move(bytes), true};
 }
 
-void AdapterSim::emit(uint8_t code, Answer answer, std::vector<Reply> &out)
+void AdapterSim::queueAnswer(uint8_t code, Answer answer, std::vector<Reply> &out)
 {
     if (answer.bytes.empty())
         return;
@@ -242,6 +272,7 @@ void AdapterSim::tick(int budget)
 {
     if (m_mode != AdapterMode::Firmware || m_dut == DutState::Suspend)
         return;
+    m_target->dsrVersion = identity.dsrVersion;
     if (m_target->advance(budget))
         m_pollsUntilHalted = faults.haltAfterPolls - 1;
 }
@@ -312,12 +343,13 @@ AdapterSim::Answer AdapterSim::handleData(const std::vector<uint8_t> &payload)
         for (size_t i = 0; i < payload.size() && i < s.size(); ++i)
             s[i] = uint8_t(payload[i] ^ sectorMask);
         m_sectorsErased &= ~(uint64_t(1) << m_selectedSector);
+        m_sectorsWritten |= uint64_t(1) << m_selectedSector;
         return {{0}};
     }
     // JTAG Write Flash Block.
     bool ok = !faults.flashWriteFails;
     for (uint8_t b : payload) {
-        if (!m_target->programByte(m_flashAddress, b))
+        if (!programFlash(m_flashAddress, b))
             ok = false;
         ++m_flashAddress;
     }
@@ -369,14 +401,7 @@ AdapterSim::Answer AdapterSim::handleBoot(const std::vector<uint8_t> &f)
         return {{m_bootFlash[address / kSectorSize][address % kSectorSize]}};
     }
     case 0x06:
-        if (m_updating && m_sectorsErased == 0) {
-            m_updating = false;
-            firmwareValid = true;
-            firmwareVersion = versionAfterUpdate;
-            // The serial bootloader update leaves the current bootloader behind.
-            if (m_personality == Personality::Serial)
-                bootloaderMode = personalityInfo(m_personality).bootloaderMode;
-        }
+        finishUpdate();
         if (faults.goSilent || !firmwareValid || m_selectedSector != firmwareSector()) {
             log::info(kLog, "Go refused: no valid firmware in the selected sector");
             return {};
@@ -509,7 +534,9 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
             return malformed(f, "register count must be 1");
         uint8_t r = f[1];
         uint8_t v = r >= 0x80 ? t.readDirectDebug(r) : m_c2Registers[r];
-        if (r == 0x01)
+        if (r == wire::c2::RegDeviceId)
+            v = identity.familyCode;
+        if (r == wire::c2::RegRevisionId)
             v = identity.revision;
         return data({v});
     }
@@ -647,6 +674,27 @@ void AdapterSim::writeJtagRegister(uint8_t ir, uint32_t value)
     }
 }
 
+bool AdapterSim::scratchSelected() const
+{
+    return (m_flashControl & 0x80) && !m_target->scratch().empty();
+}
+
+uint8_t AdapterSim::readFlash(uint32_t address) const
+{
+    if (scratchSelected())
+        return m_target->scratch()[address % m_target->scratch().size()];
+    return m_target->codeByte(address);
+}
+
+bool AdapterSim::programFlash(uint32_t address, uint8_t value)
+{
+    if (scratchSelected()) {
+        m_target->scratch()[address % m_target->scratch().size()] &= value;
+        return true;
+    }
+    return m_target->programByte(address, value);
+}
+
 AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
 {
     TargetModel &t = *m_target;
@@ -747,7 +795,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
         writeJtagRegister(f[2], uint32_t(f[4] | f[5] << 8 | f[6] << 16));
         return status(kDone);
     case 0x0E:
-        return data({t.codeByte(m_flashAddress)});
+        return data({readFlash(m_flashAddress)});
     case 0x0F: {
         if (!counted(1))
             return malformed(f, "bad flash byte frame");
@@ -755,6 +803,10 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             return status(kFlashFailure);
         switch (m_flashControl & 0x7F) {
         case 0x20: {
+            if (scratchSelected()) {
+                t.scratch().assign(t.scratch().size(), 0xFF);
+                return status(kDone);
+            }
             uint32_t page = t.family().pageSize;
             uint32_t lockPage = t.family().lockRead / page * page;
             if (t.locked() && m_flashAddress / page * page != lockPage)
@@ -767,7 +819,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
                 t.setCodeByte(a, 0xFF);
             return status(kDone);
         case 0x10: {
-            bool ok = t.programByte(m_flashAddress, f[2]);
+            bool ok = programFlash(m_flashAddress, f[2]);
             ++m_flashAddress;
             return status(ok ? kDone : kFlashFailure);
         }
@@ -785,7 +837,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             return malformed(f, "block count out of range");
         std::vector<uint8_t> out;
         for (size_t i = 0; i < n; ++i)
-            out.push_back(t.codeByte(m_flashAddress++));
+            out.push_back(readFlash(m_flashAddress++));
         return data(out);
     }
     case 0x12: {

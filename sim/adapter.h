@@ -80,7 +80,8 @@ public:
     // Settings a test may change before the host connects.
     uint8_t bootloaderMode;
     uint8_t firmwareVersion;     // answer of Go while the firmware is valid
-    uint8_t versionAfterUpdate;  // firmware version once an update completes
+    // Firmware version once an update completes; by default the version byte of the image.
+    std::optional<uint8_t> versionAfterUpdate;
     bool firmwareValid = true;
     uint8_t sectorMask;          // the bootloader's XOR mask for written sector data
     int pollBudget = 200000;     // instructions a running core executes before a poll answers
@@ -128,12 +129,18 @@ private:
     Answer handleBoot(const std::vector<uint8_t> &frame);
     Answer handleC2(const std::vector<uint8_t> &frame);
     Answer handleJtag(const std::vector<uint8_t> &frame);
-    void emit(uint8_t code, Answer answer, std::vector<Reply> &out);
+    void queueAnswer(uint8_t code, Answer answer, std::vector<Reply> &out);
     Answer malformed(const std::vector<uint8_t> &frame, const char *why);
     Answer status(uint8_t s) const { return {{s}, true}; }
     Answer data(std::vector<uint8_t> bytes) const;
     bool reportHalted();
     uint32_t readJtagRegister(uint8_t ir) const;
+    uint8_t imageFirstSector() const;
+    // JTAG flash access at the flash address: code flash, or the scratch pad under bit 0x80.
+    bool scratchSelected() const;
+    uint8_t readFlash(uint32_t address) const;
+    bool programFlash(uint32_t address, uint8_t value);
+    void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
     void countFrame();
 
@@ -147,6 +154,7 @@ private:
     std::vector<std::array<uint8_t, kSectorSize>> m_bootFlash;
     int m_selectedSector = 0;
     uint64_t m_sectorsErased = 0; // erased since the last complete rewrite
+    uint64_t m_sectorsWritten = 0; // written during the update
     bool m_updating = false;
     bool m_linkDead = false;
     int m_framesToDeath = -1;

@@ -1,5 +1,8 @@
 #include "sim/core8051.h"
 
+#include "objfiles/isa8051/opcode_table.h"
+#include "platform/qm_assert.h"
+
 namespace qm::sim {
 
 uint8_t Core8051::readDirect(uint8_t address)
@@ -59,13 +62,28 @@ uint8_t Core8051::aluOperand(uint8_t op)
     }
 }
 
+uint8_t Core8051::fetch()
+{
+    QM_ASSERT(m_next < m_length, return 0xFF);
+    return m_instruction[m_next++];
+}
+
 int Core8051::step()
 {
-    uint8_t op = fetch();
-    // 0xA5 is the one undefined opcode; it runs as a one-byte no-op.
-    if (!(execTransfer(*this, op) || execArithmetic(*this, op) || execLogic(*this, op)
-          || execBit(*this, op) || execBranch(*this, op))) {
-    }
+    // The opcode table delimits the instruction; the handlers only interpret its bytes.
+    uint16_t start = pc;
+    uint8_t op = m_bus.readCode(start);
+    const isa8051::OpcodeInfo &info = isa8051::opcodeInfo(op);
+    m_length = info.length;
+    for (uint8_t i = 0; i < m_length; ++i)
+        m_instruction[i] = m_bus.readCode(uint16_t(start + i));
+    m_next = 1;
+    pc = uint16_t(start + m_length);
+    // Exactly one class owns each opcode; 0xA5, the undefined one, runs as a no-op.
+    bool known = execTransfer(*this, op) || execArithmetic(*this, op) || execLogic(*this, op)
+                 || execBit(*this, op) || execBranch(*this, op);
+    QM_ASSERT(known, );
+    QM_ASSERT(m_next == m_length, );
     // PSW.P always mirrors the accumulator's parity.
     uint8_t a = acc();
     a ^= a >> 4;
@@ -74,7 +92,7 @@ int Core8051::step()
     uint8_t p = psw();
     if ((p & 1) != (a & 1))
         setPsw(uint8_t((p & 0xFE) | (a & 1)));
-    return 1;
+    return info.cycles;
 }
 
 } // namespace qm::sim

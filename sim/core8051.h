@@ -34,8 +34,9 @@ public:
     uint16_t pc = 0;
     std::array<uint8_t, 256> iram{};
 
-    // Helpers shared by the instruction handlers.
-    uint8_t fetch() { return m_bus.readCode(pc++); }
+    // Helpers shared by the instruction handlers. fetch() hands out the operand bytes of the
+    // instruction being executed, as the opcode table delimits it; pc already points past it.
+    uint8_t fetch();
     uint16_t fetch16()
     {
         uint16_t hi = fetch();
@@ -74,6 +75,9 @@ public:
 
 private:
     CoreBus &m_bus;
+    std::array<uint8_t, 3> m_instruction{};
+    uint8_t m_length = 1;
+    uint8_t m_next = 1;
 };
 
 // One per instruction class; each returns false for an opcode that is not its own.

@@ -178,6 +178,9 @@ int32_t FakeHidLibrary::write(const uint8_t *data, size_t length)
     if (length == 0)
         return hs::WriteError;
     Device &d = *m_adapters[size_t(m_open)];
+    // A link that died is an adapter pulled out: every call on it fails from then on.
+    if (d.sim.linkDead())
+        return hs::InvalidHandle;
     for (const Reply &r : d.sim.receiveFrame(data, length))
         queueReply(r.bytes, r.delayMs);
     return hs::Ok;
@@ -255,6 +258,8 @@ int32_t FakeHidLibrary::readInputReports(uint8_t *buffer, size_t size, size_t &r
         --m_faults.readErrorCount;
         return m_faults.readError;
     }
+    if (m_adapters[size_t(m_open)]->sim.linkDead())
+        return hs::InvalidHandle;
     // The read thread polls all the time; a running target runs a little on each poll.
     m_adapters[size_t(m_open)]->sim.tick(kTickBudget);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

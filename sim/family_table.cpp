@@ -4,13 +4,46 @@ namespace qm::sim {
 
 namespace {
 
-// Both rows are unpaged parts; the C2 row keeps its breakpoints in SFR pairs, the JTAG row in
-// indirect registers, so its SFR list is empty.
-constexpr std::array<FamilyRow, 2> kFamilies{{
-    {0, "JTAG family 0", DebugInterface::Jtag, 0x8080, 512, 0x7E00, 0x8000, 0x7DFE, 0x7DFF, 16,
-     0x97, 0, {0, 0, 0, 0}},
-    {20, "C2 family 20", DebugInterface::C2, 0x4000, 512, 0x3E00, 0x4000, 0x3DFF, 0x3DFF, 16, 0,
-     512, {0x85, 0xAB, 0xCE, 0xD2}},
+// The JTAG row keeps its breakpoints in indirect registers, the C2 row in SFR pairs. The C2
+// row's debug logic saves PSCTL and SFRs 0xB7 and 0xA9 on a halt, because it uses them itself.
+// The paged row keeps the core SFRs and the ports on every page (the choice is ours).
+constexpr std::array<FamilyRow, 3> kFamilies{{
+    {.code = 0,
+     .name = "JTAG family 0",
+     .iface = DebugInterface::Jtag,
+     .codeSize = 0x8080,
+     .reservedStart = 0x7E00,
+     .reservedEnd = 0x8000,
+     .lockWrite = 0x7DFE,
+     .lockRead = 0x7DFF,
+     .debugFlagSfr = 0x97},
+    {.code = 5,
+     .name = "JTAG family 5 (SFR pages)",
+     .iface = DebugInterface::Jtag,
+     .codeSize = 0x10000,
+     .reservedStart = 0xFE00,
+     .reservedEnd = 0x10000,
+     .lockWrite = 0xFDFE,
+     .lockRead = 0xFDFF,
+     .debugFlagSfr = 0xB6,
+     .scratchSize = 128,
+     .savedSfrs = {{{0x84, 0x29}, {0x8F, 0x33}}},
+     .watchEnable = 0x2B,
+     .watchControl = 0x2D,
+     .sfrPageRegister = 0x84,
+     .allPageSfrs = {0x80, 0x81, 0x82, 0x83, 0x84, 0x87, 0x88, 0x90, 0xA0, 0xA8, 0xB0, 0xB8,
+                     0xD0, 0xE0, 0xF0, 0xF8}},
+    {.code = 20,
+     .name = "C2 family 20",
+     .iface = DebugInterface::C2,
+     .codeSize = 0x4000,
+     .reservedStart = 0x3E00,
+     .reservedEnd = 0x4000,
+     .lockWrite = 0x3DFF,
+     .lockRead = 0x3DFF,
+     .xramSize = 512,
+     .breakpointLowSfrs = {0x85, 0xAB, 0xCE, 0xD2},
+     .savedSfrs = {{{0x8F, 0x29}, {0xB7, 0x2A}, {0xA9, 0x2B}}}},
 }};
 
 } // namespace

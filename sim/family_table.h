@@ -11,19 +11,28 @@ enum class DebugInterface { Jtag, C2 };
 // One simulated chip family. Adding a family is adding a row to kFamilies.
 struct FamilyRow
 {
-    uint8_t code;
-    const char *name;
-    DebugInterface iface;
-    uint32_t codeSize;      // bytes of code flash, erased 0xFF
-    uint32_t pageSize;      // erase page
-    uint32_t reservedStart; // never programmed by a download; reads 0xFF
-    uint32_t reservedEnd;   // one past the end
-    uint32_t lockWrite;     // write-lock byte address
-    uint32_t lockRead;      // read-lock byte address
-    uint8_t addressWidth;   // bits of the JTAG flash and breakpoint address registers
-    uint8_t debugFlagSfr;   // JTAG debug flag register (0 on C2)
-    uint16_t xramSize;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none
-    std::array<uint8_t, 4> breakpointLowSfrs; // C2: low SFR of each slot (high = low + 1)
+    uint8_t code = 0;
+    const char *name = "";
+    DebugInterface iface = DebugInterface::Jtag;
+    uint32_t codeSize = 0;      // bytes of code flash, erased 0xFF
+    uint32_t pageSize = 512;    // erase page
+    uint32_t reservedStart = 0; // never programmed by a download; reads 0xFF
+    uint32_t reservedEnd = 0;   // one past the end
+    uint32_t lockWrite = 0;     // write-lock byte address
+    uint32_t lockRead = 0;      // read-lock byte address
+    uint8_t addressWidth = 16;  // bits of the JTAG flash and breakpoint address registers
+    uint8_t debugFlagSfr = 0;   // JTAG debug flag register (0 on C2)
+    uint16_t xramSize = 0;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none
+    uint16_t scratchSize = 0;   // scratch-pad flash reached with Flash Control bit 0x80
+    std::array<uint8_t, 4> breakpointLowSfrs{}; // C2: low SFR of each slot (high = low + 1)
+    // SFRs the debug logic saves into its private RAM on a halt: {sfr, private address}.
+    std::array<std::array<uint8_t, 2>, 3> savedSfrs{};
+    // Watchpoint enable and control bytes in the private RAM.
+    uint8_t watchEnable = 0x2A;
+    uint8_t watchControl = 0x2C;
+    // SFR paging: the page register (0 = unpaged) and the SFRs every page shares.
+    uint8_t sfrPageRegister = 0;
+    std::array<uint8_t, 16> allPageSfrs{};
 };
 
 std::span<const FamilyRow> families();

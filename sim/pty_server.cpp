@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -110,7 +111,7 @@ void PtyServer::serve()
             }
         }
         if (running)
-            timeout = 0;
+            timeout = std::min(timeout, 1); // run the core, but leave the host a processor
         pollfd p{m_master, POLLIN, 0};
         int ready = ::poll(&p, 1, dead ? kIdlePollMs : timeout);
         std::lock_guard lock(m_mutex);

@@ -5,7 +5,11 @@
 namespace qm::sim {
 
 TargetModel::TargetModel(const FamilyRow &family)
-    : m_family(family), m_code(family.codeSize, 0xFF), m_xdata(0x10000, 0)
+    : m_family(family)
+    , m_code(family.codeSize, 0xFF)
+    , m_xdata(0x10000, 0)
+    , m_sfrPages(family.sfrPageRegister != 0 ? 256 : 0)
+    , m_scratch(family.scratchSize, 0xFF)
 {
     resetCore();
 }
@@ -13,6 +17,8 @@ TargetModel::TargetModel(const FamilyRow &family)
 void TargetModel::resetCore()
 {
     m_sfr.fill(0);
+    for (auto &page : m_sfrPages)
+        page.fill(0);
     m_sfr[sfr::kSp - 0x80] = 0x07;
     for (uint8_t port : {sfr::kP0, sfr::kP1, sfr::kP2, sfr::kP3})
         m_sfr[port - 0x80] = 0xFF;
@@ -24,9 +30,15 @@ void TargetModel::resetCore()
 void TargetModel::writeCopies()
 {
     uint16_t pc = m_core.pc;
-    m_copies = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(), m_core.reg(0),
-                m_core.reg(1), m_core.reg(2), readSfr(sfr::kDpl), readSfr(sfr::kDph)};
-    m_copiesWritten = 0;
+    const uint8_t core[kCoreCopies] = {uint8_t(pc), uint8_t(pc >> 8), m_core.acc(), m_core.psw(),
+                                       m_core.iram[0], m_core.iram[1], m_core.iram[2],
+                                       readSfr(sfr::kDpl), readSfr(sfr::kDph)};
+    std::copy(core, core + kCoreCopies, m_private.begin());
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0)
+            m_private[slot - kPrivateBase] = readSfr(sfrAddress);
+    }
+    m_privateWritten = 0;
 }
 
 void TargetModel::halt()
@@ -41,21 +53,26 @@ void TargetModel::resume()
 {
     if (!m_halted)
         return;
-    auto written = [this](int i) { return (m_copiesWritten >> i) & 1; };
+    auto written = [this](int i) { return (m_privateWritten >> i) & 1; };
+    const std::array<uint8_t, kPrivateSize> &c = m_private;
     if (written(0) || written(1))
-        m_core.pc = uint16_t(m_copies[1] << 8 | m_copies[0]);
+        m_core.pc = uint16_t(c[1] << 8 | c[0]);
     if (written(2))
-        m_core.setAcc(m_copies[2]);
+        m_core.setAcc(c[2]);
     if (written(3))
-        m_core.setPsw(m_copies[3]);
+        m_core.setPsw(c[3]);
     for (int r = 0; r < 3; ++r) {
         if (written(4 + r))
-            m_core.setReg(r, m_copies[4 + r]);
+            m_core.iram[size_t(r)] = c[size_t(4 + r)];
     }
     if (written(7))
-        writeSfr(sfr::kDpl, m_copies[7]);
+        writeSfr(sfr::kDpl, c[7]);
     if (written(8))
-        writeSfr(sfr::kDph, m_copies[8]);
+        writeSfr(sfr::kDph, c[8]);
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0 && written(slot - kPrivateBase))
+            writeSfr(sfrAddress, c[size_t(slot - kPrivateBase)]);
+    }
     m_halted = false;
     m_skipBreakpoint = true;
 }
@@ -72,6 +89,7 @@ void TargetModel::stepOne()
 
 bool TargetModel::advance(int budget)
 {
+    bool watching = (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -80,8 +98,77 @@ bool TargetModel::advance(int budget)
         }
         m_skipBreakpoint = false;
         m_core.step();
+        if (watching && watchpointsMatch()) {
+            debugFlags |= 0x10;
+            halt();
+            return true;
+        }
     }
     return false;
+}
+
+uint8_t TargetModel::liveValueOfCopy(uint8_t address)
+{
+    switch (address) {
+    case 0x22:
+        return m_core.acc();
+    case 0x23:
+        return m_core.psw();
+    case 0x24:
+    case 0x25:
+    case 0x26:
+        return m_core.iram[size_t(address - 0x24)];
+    case 0x27:
+        return readSfr(sfr::kDpl);
+    case 0x28:
+        return readSfr(sfr::kDph);
+    default:
+        break;
+    }
+    for (const auto &[sfrAddress, slot] : m_family.savedSfrs) {
+        if (sfrAddress != 0 && slot == address)
+            return readSfr(sfrAddress);
+    }
+    return m_core.iram[address];
+}
+
+bool TargetModel::watchpointsMatch()
+{
+    const uint8_t control = m_private[m_family.watchControl - kPrivateBase] & 0x7F;
+    const uint8_t enable = m_private[m_family.watchEnable - kPrivateBase];
+    // The host encodes count and all/any by the debug logic's version.
+    int count;
+    bool all;
+    if (dsrVersion > 4) {
+        count = control >> 4;
+        all = control & 0x02;
+    } else if ((control & 0x0F) == 0) {
+        count = control >> 4;
+        all = true;
+    } else {
+        count = ((control >> 2) & 3) + 1;
+        all = false;
+    }
+    count = std::min(count, 4);
+    if (count == 0)
+        return false;
+    int matches = 0;
+    for (int n = 0; n < count; ++n) {
+        // Comparator n: address, value, mask downwards from 0x3F.
+        size_t top = size_t(0x3F - 3 * n - kPrivateBase);
+        uint8_t address = m_private[top], value = m_private[top - 1], mask = m_private[top - 2];
+        bool copy = enable & (0x10 << n); // the address names a debug copy
+        uint8_t actual;
+        if (copy)
+            actual = liveValueOfCopy(address);
+        else
+            actual = address < 0x80 ? m_core.iram[address] : readSfr(address);
+        bool equal = (actual & mask) == (value & mask);
+        bool notEqual = enable & (1 << n);
+        if (equal != notEqual)
+            ++matches;
+    }
+    return all ? matches == count : matches > 0;
 }
 
 bool TargetModel::breakpointAt(uint16_t pc)
@@ -96,8 +183,8 @@ bool TargetModel::breakpointAt(uint16_t pc)
     for (uint8_t low : m_family.breakpointLowSfrs) {
         if (low == 0)
             continue;
-        uint8_t hi = m_sfr[low + 1 - 0x80];
-        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | m_sfr[low - 0x80]) == pc)
+        uint8_t hi = sfrCell(uint8_t(low + 1));
+        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | sfrCell(low)) == pc)
             return true;
     }
     return false;
@@ -105,8 +192,8 @@ bool TargetModel::breakpointAt(uint16_t pc)
 
 uint8_t TargetModel::readDirectDebug(uint8_t address)
 {
-    if (m_halted && address >= kCopyBase && address < kCopyBase + kCopyCount)
-        return m_copies[address - kCopyBase];
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize)
+        return m_private[address - kPrivateBase];
     if (address < 0x80)
         return m_core.iram[address];
     if (m_family.debugFlagSfr != 0 && address == m_family.debugFlagSfr)
@@ -116,9 +203,9 @@ uint8_t TargetModel::readDirectDebug(uint8_t address)
 
 void TargetModel::writeDirectDebug(uint8_t address, uint8_t value)
 {
-    if (m_halted && address >= kCopyBase && address < kCopyBase + kCopyCount) {
-        m_copies[address - kCopyBase] = value;
-        m_copiesWritten |= uint16_t(1 << (address - kCopyBase));
+    if (m_halted && address >= kPrivateBase && address < kPrivateBase + kPrivateSize) {
+        m_private[address - kPrivateBase] = value;
+        m_privateWritten |= uint32_t(1) << (address - kPrivateBase);
         return;
     }
     if (address < 0x80) {
@@ -132,9 +219,25 @@ void TargetModel::writeDirectDebug(uint8_t address, uint8_t value)
     writeSfr(address, value);
 }
 
-uint16_t TargetModel::xdataPointer() const
+bool TargetModel::onEveryPage(uint8_t address) const
 {
-    return uint16_t(m_sfr[sfr::kXadrh - 0x80] << 8 | m_sfr[sfr::kXadrl - 0x80]);
+    for (uint8_t shared : m_family.allPageSfrs) {
+        if (shared == address)
+            return true;
+    }
+    return address == m_family.sfrPageRegister;
+}
+
+uint8_t &TargetModel::sfrCell(uint8_t address)
+{
+    if (m_sfrPages.empty() || onEveryPage(address))
+        return m_sfr[address & 0x7F];
+    return m_sfrPages[m_sfr[m_family.sfrPageRegister & 0x7F]][address & 0x7F];
+}
+
+uint16_t TargetModel::xdataPointer()
+{
+    return uint16_t(sfrCell(sfr::kXadrh) << 8 | sfrCell(sfr::kXadrl));
 }
 
 uint8_t TargetModel::readSfr(uint8_t address)
@@ -144,13 +247,13 @@ uint8_t TargetModel::readSfr(uint8_t address)
         uint16_t p = xdataPointer();
         uint8_t v = m_xdata[p % m_family.xramSize];
         p = uint16_t(p + 1);
-        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
-        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        sfrCell(sfr::kXadrl) = uint8_t(p);
+        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
         return v;
     }
     if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
         return uint8_t(~codeByte(m_family.lockRead));
-    return m_sfr[address & 0x7F];
+    return sfrCell(address);
 }
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
@@ -159,11 +262,11 @@ void TargetModel::writeSfr(uint8_t address, uint8_t value)
         uint16_t p = xdataPointer();
         m_xdata[p % m_family.xramSize] = value;
         p = uint16_t(p + 1);
-        m_sfr[sfr::kXadrl - 0x80] = uint8_t(p);
-        m_sfr[sfr::kXadrh - 0x80] = uint8_t(p >> 8);
+        sfrCell(sfr::kXadrl) = uint8_t(p);
+        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
         return;
     }
-    m_sfr[address & 0x7F] = value;
+    sfrCell(address) = value;
 }
 
 uint8_t TargetModel::codeByte(uint32_t address) const

@@ -34,7 +34,7 @@ public:
     void resetCore();
 
     bool halted() const { return m_halted; }
-    // Writes the halt copies (PC, ACC, PSW, R0-R2, DPTR into direct 0x20-0x28).
+    // Writes the halt copies into the private RAM.
     void halt();
     // Takes back the copies the debugger wrote and lets the core run.
     void resume();
@@ -59,6 +59,9 @@ public:
     uint32_t codeSize() const { return uint32_t(m_code.size()); }
 
     std::vector<uint8_t> &xdata() { return m_xdata; }
+    // Scratch-pad flash (empty when the family has none).
+    std::vector<uint8_t> &scratch() { return m_scratch; }
+    const std::vector<uint8_t> &scratch() const { return m_scratch; }
 
     // Breakpoint slots. JTAG sets them through indirect registers; C2 family rows read them from
     // their SFR pairs on every check.
@@ -67,8 +70,10 @@ public:
     std::array<uint32_t, kBreakpointSlots> jtagBreakpointAddress{};
     bool breakpointAt(uint16_t pc);
 
-    // JTAG debug flag register: 0x04 breakpoint halt.
+    // JTAG debug flag register: 0x04 breakpoint halt, 0x10 watchpoint match.
     uint8_t debugFlags = 0;
+    // Debug logic version: decides how the watchpoint control byte is read.
+    uint8_t dsrVersion = 1;
 
     // CoreBus
     uint8_t readCode(uint16_t address) override { return codeByte(address); }
@@ -78,19 +83,33 @@ public:
     void writeXdata(uint16_t address, uint8_t value) override { m_xdata[address] = value; }
 
 private:
-    static constexpr uint8_t kCopyBase = 0x20;
-    static constexpr int kCopyCount = 9; // PCL PCH ACC PSW R0 R1 R2 DPL DPH
+    // While halted, direct 0x20-0x3F is the debug logic's private RAM: the copies of PC low
+    // and high, ACC, PSW, R0-R2, DPL, DPH from 0x20, the family's saved SFRs, and registers
+    // of its own (watchpoint comparators) that keep their values across halts.
+    static constexpr uint8_t kPrivateBase = 0x20;
+    static constexpr int kPrivateSize = 32;
+    static constexpr int kCoreCopies = 9;
+    // Watchpoint registers in the private RAM: comparators at 0x34-0x3F (address, value, mask
+    // from the top), the family's enable byte (space and not-equal bits) and control byte,
+    // whose bit 7 arms them.
+    bool watchpointsMatch();
+    uint8_t liveValueOfCopy(uint8_t address);
 
     void writeCopies();
-    uint16_t xdataPointer() const;
+    uint16_t xdataPointer();
+    // The storage of an SFR on the current page (or the shared one).
+    uint8_t &sfrCell(uint8_t address);
+    bool onEveryPage(uint8_t address) const;
 
     const FamilyRow &m_family;
     Core8051 m_core{*this};
     std::vector<uint8_t> m_code;
     std::vector<uint8_t> m_xdata;
-    std::array<uint8_t, 128> m_sfr{};
-    std::array<uint8_t, kCopyCount> m_copies{};
-    uint16_t m_copiesWritten = 0; // bit per copy the debugger wrote since the halt
+    std::array<uint8_t, 128> m_sfr{};                 // unpaged, or shared by all pages
+    std::vector<std::array<uint8_t, 128>> m_sfrPages; // 256 pages on a paged family
+    std::vector<uint8_t> m_scratch;
+    std::array<uint8_t, kPrivateSize> m_private{};
+    uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt
     bool m_halted = false;
     bool m_skipBreakpoint = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 namespace qm::sim {
 namespace {
@@ -86,6 +87,26 @@ TEST(C2RunControl, RunsToABreakpointStepsAndTakesANewPc)
     EXPECT_EQ(send(a, {0x25}), Bytes{0x0D});
 }
 
+TEST(C2RunControl, HaltKeepsTheProgramsValuesInPrivateRam)
+{
+    AdapterSim a(Personality::Serial, 20);
+    const Bytes code{0x75, 0x8F, 0x05, 0x75, 0x20, 0x77, 0x80, 0xFE}; // PSCTL := 5; [0x20] := 0x77
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    send(a, {0x20});
+    send(a, {0x24});
+    a.tick(100);
+    ASSERT_EQ(send(a, {0x25}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x28, 0x29, 1}), (Bytes{0x05, 0x0D})) << "PSCTL copy";
+    EXPECT_EQ(send(a, {0x28, 0x20, 2}), (Bytes{0x06, 0x00, 0x0D})) << "PC copy, not RAM";
+    EXPECT_EQ(send(a, {0x2A, 0x20, 1}), (Bytes{0x77, 0x0D})) << "indirect RAM is the program's";
+    ASSERT_EQ(send(a, {0x29, 0x29, 1, 0x00}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(a.target().readSfr(0x8F), 0x00) << "a written copy goes back on resume";
+    EXPECT_EQ(send(a, {0x28, 0x20, 1}), (Bytes{0x77, 0x0D})) << "running: plain RAM";
+}
+
 TEST(JtagRunControl, GoPollFlagsAndStep)
 {
     AdapterSim a(Personality::Serial, 0);
@@ -116,6 +137,87 @@ TEST(JtagRunControl, GoPollFlagsAndStep)
     ASSERT_EQ(send(a, {0x0D, 5, 0x86, 16, 0x00, 0, 0}), Bytes{0x0D});
     ASSERT_EQ(send(a, {0x0B, 2, 0, 0}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x13, 0}), (Bytes{0, 0x0D}));
+}
+
+TEST(JtagRunControl, WatchpointHaltsWhenItsByteMatches)
+{
+    struct Case
+    {
+        const char *name;
+        uint8_t family;
+        uint8_t address, enable;
+        uint8_t value;
+        uint8_t ramAtHalt, accAtHalt;
+    };
+    const Case cases[] = {
+        {"data byte equals", 0, 0x40, 0x00, 3, 3, 3},
+        {"ACC through its copy", 0, 0x22, 0x10, 2, 1, 2},
+        {"data byte differs", 0, 0x40, 0x01, 0, 1, 1},
+        {"paged family's own registers", 5, 0x40, 0x00, 2, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdapterSim a(Personality::Serial, c.family);
+        const FamilyRow &row = a.target().family();
+        const Bytes code{0x04, 0x05, 0x40, 0x80, 0xFB}; // inc a; inc 0x40; sjmp 0
+        for (size_t i = 0; i < code.size(); ++i)
+            a.target().setCodeByte(uint32_t(i), code[i]);
+        toFirmware(a);
+        send(a, {0x0B, 2, 1, 0});
+        send(a, {0x03, 2, 0x3F, c.address});
+        send(a, {0x03, 2, 0x3E, c.value});
+        send(a, {0x03, 2, 0x3D, 0xFF});
+        send(a, {0x03, 2, row.watchEnable, c.enable});
+        send(a, {0x03, 2, row.watchControl, 0x80 | 0x10}); // armed, one comparator, all
+        send(a, {0x0B, 2, 0, 0});
+        EXPECT_EQ(send(a, {0x13, 0}), (Bytes{1, 0x0D}));
+        EXPECT_EQ(send(a, {0x02, 2, row.debugFlagSfr, 1}), (Bytes{0x10, 0x0D}));
+        EXPECT_EQ(send(a, {0x06, 2, 0x40, 1}), (Bytes{c.ramAtHalt, 0x0D}));
+        EXPECT_EQ(send(a, {0x02, 2, 0x22, 1}), (Bytes{c.accAtHalt, 0x0D}));
+    }
+}
+
+TEST(PagedSfrs, EachPageKeepsItsOwnRegistersAndSharesTheCore)
+{
+    AdapterSim a(Personality::Serial, 5);
+    // mov 0x84,#2; mov 0xC0,#0x55; mov 0xE0,#0x66; mov 0x84,#0; sjmp $
+    const Bytes code{0x75, 0x84, 0x02, 0x75, 0xC0, 0x55, 0x75, 0xE0, 0x66,
+                     0x75, 0x84, 0x00, 0x80, 0xFE};
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    send(a, {0x0B, 2, 2, 0});
+    a.tick(100);
+    ASSERT_EQ(send(a, {0x0B, 2, 1, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0x29, 1}), (Bytes{0x00, 0x0D})) << "page copy at the halt";
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x00, 0x0D}));
+    ASSERT_EQ(send(a, {0x03, 2, 0x84, 2}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x55, 0x0D}));
+    EXPECT_EQ(send(a, {0x02, 2, 0xE0, 1}), (Bytes{0x66, 0x0D})) << "ACC is on every page";
+    ASSERT_EQ(send(a, {0x03, 2, 0xC0, 0x77}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x03, 2, 0x84, 0}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x02, 2, 0xC0, 1}), (Bytes{0x00, 0x0D}));
+    EXPECT_EQ(a.target().readSfr(0x84), 0);
+}
+
+TEST(JtagFlash, ScratchPadIsReachedWithFlashControlBit7)
+{
+    AdapterSim a(Personality::Serial, 5);
+    toFirmware(a);
+    auto control = [&](uint8_t c) { send(a, {0x0D, 5, 0x82, 8, c, 0, 0}); };
+    auto address = [&](uint16_t v) {
+        send(a, {0x0D, 5, 0x84, 16, uint8_t(v), uint8_t(v >> 8), 0});
+    };
+    control(0x90);
+    address(0x0005);
+    EXPECT_EQ(send(a, {0x0F, 1, 0x3C}), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0005), 0xFF) << "code flash untouched";
+    control(0x81);
+    address(0x0005);
+    EXPECT_EQ(send(a, {0x11, 2, 1, 0}), (Bytes{0x3C, 0x0D}));
+    control(0xA0);
+    EXPECT_EQ(send(a, {0x0F, 1, 0xA5}), Bytes{0x0D});
+    EXPECT_EQ(a.target().scratch()[5], 0xFF);
 }
 
 TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
@@ -232,11 +334,24 @@ TEST(FaultSwitches, NeverHaltKeepsOutReadyLowAndTheLinkCanDie)
     EXPECT_TRUE(a.linkDead());
 }
 
-TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
+// Writes one sector record the way the host does; data unmasked.
+void writeSector(AdapterSim &a, uint8_t sector, const Bytes &data, bool erase = true)
+{
+    ASSERT_EQ(send(a, {0x01, sector, 0}), Bytes{0});
+    if (erase) {
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+    }
+    ASSERT_EQ(send(a, {0x03, 0x02, 0x00}), Bytes{0});
+    Bytes masked = data;
+    for (uint8_t &b : masked)
+        b ^= wire::boot::SectorMask;
+    ASSERT_EQ(send(a, masked), Bytes{0});
+}
+
+TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheImagesVersion)
 {
     AdapterSim a(Personality::Serial, 20);
     a.bootloaderMode = 2;
-    a.versionAfterUpdate = 23;
     a.firmwareVersion = 17; // what the old firmware reports
     ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
     ASSERT_EQ(send(a, {0x00, 0, 0}), Bytes{2});
@@ -244,15 +359,10 @@ TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
     Bytes data(512);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 5 + 1);
+    data[wire::boot::ImageVersionOffset] = 23;
     uint16_t crc = sectorChecksum(data.data(), data.size());
     for (uint8_t sector : {3, 4}) {
-        ASSERT_EQ(send(a, {0x01, sector, 0}), Bytes{0});
-        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
-        ASSERT_EQ(send(a, {0x03, 0x02, 0x00}), Bytes{0});
-        Bytes masked = data;
-        for (uint8_t &b : masked)
-            b ^= wire::boot::SectorMask;
-        ASSERT_EQ(send(a, masked), Bytes{0});
+        writeSector(a, sector, data);
         EXPECT_EQ(send(a, {0x04, 0, 0}), (Bytes{uint8_t(crc >> 8), uint8_t(crc)}));
         EXPECT_EQ(send(a, {0x05, uint8_t(sector * 2), 7}), Bytes{data[7]});
         if (sector == 3) {
@@ -267,7 +377,40 @@ TEST(Bootloader, FirmwareUpdateWritesMaskedSectorsAndStartsTheNewVersion)
     EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23});
     EXPECT_EQ(a.mode(), AdapterMode::Firmware);
     EXPECT_EQ(send(a, {0x55}), Bytes{0x5A});
-    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{3}) << "the bootloader was renewed with it";
+    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{2}) << "the firmware update leaves the bootloader";
+
+    // The bootloader update: three records, a fourth without erase; the firmware stays.
+    for (uint8_t sector : wire::boot::SerialBootloaderSectors)
+        writeSector(a, sector, Bytes(512, 0x11), sector != wire::boot::SerialBootloaderSectors[3]);
+    ASSERT_EQ(send(a, {0x01, 3, 0}), Bytes{0});
+    EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{23});
+    EXPECT_EQ(send(a, {0x55}), Bytes{0x5A});
+    EXPECT_EQ(send(a, {0x00, 0, 0}), Bytes{3}) << "the bootloader was renewed";
+}
+
+TEST(Bootloader, SmallAdapterStartsItsUpdatedFirmwareByFeatureReport)
+{
+    AdapterSim a(Personality::SmallNoBridge, 20);
+    Bytes data(512, 0x42);
+    data[wire::boot::ImageVersionOffset] = wire::boot::SmallOldFirmwareVersion;
+    a.firmwareVersion = 4;
+    for (uint8_t sector = 1; sector <= 17; ++sector) {
+        auto frame = [&](const Bytes &f) {
+            Bytes out;
+            for (const Reply &reply : a.receiveFrame(f.data(), f.size()))
+                out.insert(out.end(), reply.bytes.begin(), reply.bytes.end());
+            return out;
+        };
+        ASSERT_EQ(frame({0x01, sector, 0}), Bytes{0});
+        ASSERT_EQ(frame({0x02, 0, 0}), Bytes{0});
+        ASSERT_EQ(frame({0x03, 0x02, 0x00}), Bytes{0});
+        Bytes masked = data;
+        for (uint8_t &b : masked)
+            b ^= wire::boot::SectorMask;
+        ASSERT_EQ(frame(masked), Bytes{0});
+    }
+    EXPECT_TRUE(a.enterFirmware());
+    EXPECT_EQ(a.firmwareVersion, wire::boot::SmallOldFirmwareVersion);
 }
 
 TEST(Bootloader, RefusalsTheHostMustSee)
@@ -328,6 +471,34 @@ TEST(UsbFrames, LengthMismatchIsAnsweredAsAFailedCommand)
     EXPECT_EQ(frame({0x99}), Bytes{0x02});
     EXPECT_EQ(frame({0x10, 0}), (Bytes{1, 0x0D}));
     EXPECT_EQ(a.stats().malformed, 2);
+}
+
+// Garbage on the line, in every mode, must be answered or dropped, never crash the adapter, and
+// leave it able to autobaud again.
+TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
+{
+    std::mt19937 rng(1234);
+    for (uint8_t family : {uint8_t(0), uint8_t(20)}) {
+        SCOPED_TRACE(int(family));
+        AdapterSim serial(Personality::Serial, family);
+        AdapterSim usb(Personality::UsbDebug, family);
+        toFirmware(serial);
+        for (int round = 0; round < 400; ++round) {
+            Bytes chunk(1 + rng() % 70);
+            for (uint8_t &b : chunk)
+                b = uint8_t(rng());
+            serial.receive(chunk.data(), chunk.size());
+            usb.receiveFrame(chunk.data(), chunk.size());
+            serial.tick(50);
+            usb.tick(50);
+        }
+        // A long enough stream of zeros completes whatever frame was begun.
+        Bytes zeros(1100, 0);
+        serial.receive(zeros.data(), zeros.size());
+        serial.resetToBootloader();
+        EXPECT_EQ(send(serial, {0x55}), Bytes{0x5A});
+        EXPECT_EQ(send(serial, {0x00, 0, 0}), Bytes{3});
+    }
 }
 
 } // namespace

@@ -41,7 +41,9 @@ bool loadHex(const std::string &text, Bytes &code)
             line.pop_back();
         if (line.size() < 11 || line[0] != ':')
             continue;
-        auto byteAt = [&](size_t i) { return uint8_t(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        auto byteAt = [&](size_t i) {
+            return uint8_t(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
         uint8_t n = byteAt(0);
         uint16_t address = uint16_t(byteAt(1) << 8 | byteAt(2));
         uint8_t type = byteAt(3);
@@ -160,7 +162,8 @@ void expectSame(const Snapshot &ours, const Snapshot &ref)
 {
     EXPECT_EQ(ours.pc, ref.pc);
     for (int a = 0; a < 256; ++a)
-        EXPECT_EQ(int(ours.iram[size_t(a)]), int(ref.iram[size_t(a)])) << "iram 0x" << std::hex << a;
+        EXPECT_EQ(int(ours.iram[size_t(a)]), int(ref.iram[size_t(a)]))
+            << "iram 0x" << std::hex << a;
     for (uint8_t s : kComparedSfrs) {
         auto it = ref.sfrs.find(s);
         ASSERT_NE(it, ref.sfrs.end()) << "s51 did not dump SFR " << int(s);
@@ -232,7 +235,8 @@ const InstructionCase kInstructionCases[] = {
     {"anl orl with complemented bit", {0xD3, 0xD2, 0x01, 0xB0, 0x01, 0x72, 0x01, 0xA0, 0x02}},
     {"push pop", {0x75, 0x81, 0x50, 0x74, 0x77, 0xC0, 0xE0, 0xD0, 0x60}},
     {"acall and ret", {0x11, 0x04, 0x80, 0x03, 0x74, 0x42, 0x22}},
-    {"lcall and register bank", {0x12, 0x00, 0x06, 0x80, 0x07, 0x00, 0x75, 0xD0, 0x10, 0x79, 0x99, 0x22}},
+    {"lcall and register bank",
+     {0x12, 0x00, 0x06, 0x80, 0x07, 0x00, 0x75, 0xD0, 0x10, 0x79, 0x99, 0x22}},
     {"movx through r0 and p2", {0x75, 0xA0, 0x02, 0x78, 0x10, 0x74, 0x3C, 0xF2, 0xE4, 0xE2, 0xFF}},
     {"inc dptr carries", {0x90, 0x00, 0xFF, 0xA3, 0x74, 0x01, 0xF0, 0xE0}},
     {"logic on direct", {0x75, 0x30, 0xF0, 0x63, 0x30, 0xFF, 0x43, 0x30, 0x81, 0x53, 0x30, 0x7E}},

@@ -93,5 +93,48 @@ TEST_F(SerialRoad, UnknownCodeFailsAndDiscardsTheRestOfTheInput)
     EXPECT_EQ(line->exchange({0x22}, 3), (Bytes{0x14, 0x00, 0x0D}));
 }
 
+TEST(SerialJtag, FlashBlockDataComesAsASecondWrite)
+{
+    PtyServer server{0};
+    ASSERT_TRUE(server.start().ok());
+    HostLine line(server.slavePath());
+    ASSERT_TRUE(line.ok());
+    ASSERT_EQ(line.exchange({0x55}, 1), Bytes{0x5A});
+    ASSERT_EQ(line.exchange({0x01, 3, 0}, 1), Bytes{0});
+    ASSERT_EQ(line.exchange({0x06, 0, 0}, 1), Bytes{23});
+    ASSERT_EQ(line.exchange({0x0D, 5, 0x82, 8, 0x10, 0, 0}, 1), Bytes{0x0D});
+    ASSERT_EQ(line.exchange({0x0D, 5, 0x84, 16, 0x00, 0x80, 0}, 1), Bytes{0x0D});
+    line.send({0x12, 2, 12, 0});
+    EXPECT_TRUE(line.read(1, 50, 0).empty()) << "no answer before the data";
+    Bytes data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(line.exchange(data, 1), Bytes{0x0D});
+    ASSERT_EQ(line.exchange({0x0D, 5, 0x84, 16, 0x0A, 0x80, 0}, 1), Bytes{0x0D});
+    EXPECT_EQ(line.exchange({0x11, 2, 2, 0}, 3), (Bytes{11, 12, 0x0D}));
+    // The last page is 128 bytes; its CRC block reads 0xFF beyond the end of code.
+    EXPECT_EQ(line.exchange({0x08, 0x00, 0x80}, 3).size(), 3u);
+}
+
+TEST(SerialFaults, LateReplyAndDeadLink)
+{
+    PtyServer server{20};
+    ASSERT_TRUE(server.start().ok());
+    HostLine line(server.slavePath());
+    ASSERT_TRUE(line.ok());
+    ASSERT_EQ(line.exchange({0x55}, 1), Bytes{0x5A});
+    server.with([](AdapterSim &a) { a.faults.lateMs = 150; });
+    line.send({0x00, 0, 0});
+    EXPECT_TRUE(line.read(1, 100, 0).empty()) << "not there within the Go/autobaud wait";
+    EXPECT_EQ(line.read(1, 1000), Bytes{3});
+
+    server.with([](AdapterSim &a) {
+        a.faults.lateMs = 0;
+        a.faults.dieAfterFrames = 0;
+    });
+    line.send({0x00, 0, 0});
+    EXPECT_TRUE(line.read(1, 150).empty());
+    line.send({0x55});
+    EXPECT_TRUE(line.read(1, 150).empty()) << "a dead link stays dead";
+}
+
 } // namespace
 } // namespace qm::sim

@@ -191,6 +191,17 @@ TEST_F(UsbRoad, LibraryFaultsReachTheHost)
     hid.with(1, [](AdapterSim &a) { a.faults.lateMs = 100; });
     EXPECT_TRUE(exchange({0x00, 0, 0}, 20).empty());
     EXPECT_EQ(nextReply(500), Bytes{2});
+
+    // A link that dies mid-transfer takes the adapter away.
+    hid.with(1, [](AdapterSim &a) {
+        a.faults.lateMs = 0;
+        a.faults.dieAfterFrames = 1;
+    });
+    EXPECT_EQ(exchange({0x00, 0, 0}), Bytes{2});
+    const uint8_t frame[] = {0x00, 0, 0};
+    EXPECT_EQ(hid.write(frame, 3), hs::Ok);
+    EXPECT_EQ(hid.write(frame, 3), hs::InvalidHandle);
+    EXPECT_EQ(hid.readInputReports(buffer.data(), buffer.size(), received, 0), hs::InvalidHandle);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#include "sim_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace qm::sim {
+namespace {
+
+using test::Bytes;
+
+// The program beside the test's build folder: <build>/sim/quillmark-adapter-sim.
+std::filesystem::path programPath()
+{
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path().parent_path() / "sim" / "quillmark-adapter-sim";
+}
+
+TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
+{
+    std::filesystem::path program = programPath();
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "not built: " << program;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(program.c_str(), program.c_str(), "--serial", "--family", "0", nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string path;
+    pollfd p{out[0], POLLIN, 0};
+    char c;
+    while (::poll(&p, 1, 5000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+        path += c;
+    ::close(out[0]);
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    {
+        test::HostLine line(path);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(line.exchange({0x55}, 1), Bytes{0x5A});
+        EXPECT_EQ(line.exchange({0x01, 3, 0}, 1), Bytes{0});
+        EXPECT_EQ(line.exchange({0x06, 0, 0}, 1), Bytes{23});
+        EXPECT_EQ(line.exchange({0x0A, 0}, 7), (Bytes{0x21, 0x01, 0, 0, 0, 23, 0x0D}));
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Program, RefusesAnUnknownFamily)
+{
+    std::filesystem::path program = programPath();
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "not built: " << program;
+    std::string command = program.string() + " --serial --family 99 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+} // namespace
+} // namespace qm::sim
