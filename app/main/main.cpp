@@ -1,7 +1,37 @@
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "platform/gui/file_dialogs.h"
+#include "platform/gui/qt_message_box.h"
+
 #include <QApplication>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Quillmark IDE");
+    QApplication::setOrganizationName("QuillmarkIDE");
+
+    // Installed before start-up: the library check at its very beginning must be able to speak.
+    qm::platform::QtMessageBoxResponder boxes;
+    boxes.setDefaultCaption("Quillmark IDE");
+    qm::platform::installMessageBoxResponder(&boxes);
+    qm::platform::QtFileDialogResponder fileDialogs;
+    qm::platform::installFileDialogResponder(&fileDialogs);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qm::app::CZedApp app;
+    const bool started = app.InitInstance(args);
+    int result = 1;
+    if (started) {
+        boxes.setParent(app.mainFrame());
+        fileDialogs.setParent(app.mainFrame());
+        result = application.exec();
+        app.ExitInstance();
+    }
+    qm::platform::installMessageBoxResponder(nullptr);
+    qm::platform::installFileDialogResponder(nullptr);
+    return result;
 }

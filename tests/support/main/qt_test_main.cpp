@@ -1,12 +1,35 @@
+#include "platform/gui/modal_dialog.h"
+
 #include <QApplication>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
-// Widget tests run offscreen: no display on CI, and nothing may wait for a person.
+namespace {
+
+// No test may wait for a person: a modal dialog that the test did not answer fails it and is
+// closed as Cancel would close it. (Message boxes need no guard: unanswered, none is shown.)
+class UnexpectedDialogs : public qm::platform::ModalDialogResponder
+{
+public:
+    int respond(QDialog &, const std::string &name) override
+    {
+        ADD_FAILURE() << "unexpected modal dialog " << name;
+        return QDialog::Rejected;
+    }
+};
+
+} // namespace
+
+// Widget tests run offscreen: no display on CI.
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    UnexpectedDialogs unexpected;
+    qm::platform::installModalDialogResponder(&unexpected);
+    const int result = RUN_ALL_TESTS();
+    qm::platform::installModalDialogResponder(nullptr);
+    return result;
 }

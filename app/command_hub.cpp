@@ -1,0 +1,630 @@
+#include "app/command_hub.h"
+
+#include "app/commands/rules.h"
+#include "platform/log.h"
+#include "platform/qm_assert.h"
+#include "resources/string_table.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <algorithm>
+#include <variant>
+
+// The icons live in the resources library; a static library's resources need an explicit init.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace qm::app {
+
+using qm::commands::CommandState;
+using qm::commands::FrameState;
+using qm::resources::CommandRow;
+using qm::resources::KeyScope;
+using qm::resources::Mark;
+using qm::resources::MenuId;
+using qm::resources::PopupRow;
+using qm::resources::Rule;
+
+static const char kLog[] = "commands";
+static const char kIdProperty[] = "qmCommandId";
+
+// The refresh is pulled on a short idle tick, like the framework's idle update of tool bars.
+static constexpr int kIdleRefreshMs = 200;
+
+static QString promptPart(int promptId, int part)
+{
+    const char *text = promptId ? resources::findString(promptId) : nullptr;
+    if (!text)
+        return {};
+    const QStringList parts = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    return part < parts.size() ? parts.at(part).trimmed() : QString();
+}
+
+static QString rowText(const CommandRow &row)
+{
+    return QString::fromUtf8(row.text ? row.text : row.label);
+}
+
+CommandHub::CommandHub(QMainWindow *window, StateProvider state)
+    : QObject(window), m_window(window), m_state(std::move(state))
+{
+    static const bool iconsReady = [] {
+        initIconResources();
+        return true;
+    }();
+    Q_UNUSED(iconsReady);
+    for (const CommandRow &row : resources::commandTable()) {
+        for (int i = 0; i < row.count; ++i)
+            makeAction(row.id + i, row);
+    }
+    for (const resources::ExtraPlace &extra : resources::extraPlaces()) {
+        Command *cmd = m_commands.count(extra.id) ? &m_commands[extra.id] : nullptr;
+        QM_ASSERT(cmd, continue);
+        if (!extra.text)
+            continue;
+        auto *action = new QAction(QString::fromUtf8(extra.text), this);
+        action->setCheckable(cmd->action->isCheckable());
+        action->setProperty(kIdProperty, extra.id);
+        const int id = extra.id;
+        connect(action, &QAction::triggered, this, [this, id] { execute(id); });
+        connect(action, &QAction::hovered, this,
+                [this, id] { emit promptChanged(promptText(id)); });
+        cmd->extraActions.append(action);
+    }
+    m_noRecentProjects = new QAction(QString::fromUtf8(resources::findString(20685)), this);
+    m_noRecentProjects->setEnabled(false);
+
+    m_idleTimer.setInterval(kIdleRefreshMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &CommandHub::refresh);
+    m_idleTimer.start();
+}
+
+CommandHub::~CommandHub() = default;
+
+void CommandHub::makeAction(int id, const CommandRow &row)
+{
+    Command &cmd = m_commands[id];
+    cmd.row = &row;
+    QString text = rowText(row);
+    if (row.count > 1)
+        text = QStringLiteral("%1 %2").arg(QString::fromUtf8(row.label)).arg(id - row.id + 1);
+    auto *action = new QAction(text, this);
+    action->setObjectName(QString::fromUtf8(row.name));
+    action->setProperty(kIdProperty, id);
+    action->setIconText(QString::fromUtf8(row.label));
+    action->setCheckable(row.mark != Mark::None);
+
+    QList<QKeySequence> keys;
+    for (const char *key : row.keys) {
+        if (key)
+            keys.append(QKeySequence(QString::fromUtf8(key), QKeySequence::PortableText));
+    }
+    action->setShortcuts(keys);
+    action->setShortcutContext(row.keyScope == KeyScope::Editor ? Qt::WidgetWithChildrenShortcut
+                                                                : Qt::WindowShortcut);
+
+    QString tip = promptPart(row.promptId, 1);
+    if (tip.isEmpty()) {
+        tip = QString::fromUtf8(row.label);
+        if (!keys.isEmpty())
+            tip += QStringLiteral(" (%1)").arg(keys.first().toString(QKeySequence::NativeText));
+    }
+    action->setToolTip(tip);
+    const int bitmap = row.toolBar.bitmap;
+    const auto icons = resources::toolBarIcons();
+    if (bitmap >= 0 && bitmap < int(icons.size()))
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icons[bitmap]))));
+    action->setEnabled(false);
+
+    connect(action, &QAction::triggered, this, [this, id] { execute(id); });
+    connect(action, &QAction::hovered, this, [this, id] { emit promptChanged(promptText(id)); });
+    cmd.action = action;
+}
+
+void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
+{
+    auto it = m_commands.find(id);
+    QM_ASSERT(it != m_commands.end(), return);
+    QM_ASSERT(size_t(route) < it->second.handlers.size(), return);
+    it->second.handlers[size_t(route)] = std::move(handler);
+}
+
+void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
+{
+    const CommandRow *row = resources::findCommand(firstId);
+    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
+    m_rangeHandlers[firstId] = std::move(handler);
+}
+
+void CommandHub::clearHandler(int id, Route route)
+{
+    auto it = m_commands.find(id);
+    if (it != m_commands.end() && size_t(route) < it->second.handlers.size())
+        it->second.handlers[size_t(route)] = nullptr;
+    if (route == Route::Frame)
+        m_rangeHandlers.erase(id);
+}
+
+static const std::function<void()> *firstHandler(const std::array<std::function<void()>, 6> &all)
+{
+    for (const auto &handler : all) {
+        if (handler)
+            return &handler;
+    }
+    return nullptr;
+}
+
+bool CommandHub::handled(int id) const
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return false;
+    const CommandRow &row = *it->second.row;
+    if (row.count > 1)
+        return m_rangeHandlers.count(row.id) != 0;
+    return firstHandler(it->second.handlers) != nullptr;
+}
+
+bool CommandHub::hasHandler(int id) const
+{
+    return handled(id);
+}
+
+CommandState CommandHub::evaluateWith(int id, const FrameState &state) const
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return {};
+    CommandState result = qm::commands::evaluate(*it->second.row, state, id);
+    // As the framework does: a command nobody handles is disabled.
+    if (!handled(id))
+        result.enabled = false;
+    return result;
+}
+
+CommandState CommandHub::evaluate(int id) const
+{
+    return evaluateWith(id, m_state());
+}
+
+bool CommandHub::execute(int id)
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end()) {
+        log::warning(kLog, "command " + std::to_string(id) + " is not in the table");
+        return false;
+    }
+    const FrameState state = m_state();
+    const CommandState now = evaluateWith(id, state);
+    refreshCommand(id, it->second, state);
+    if (!now.enabled) {
+        log::debug(kLog, "command " + std::to_string(id) + " is disabled and does not run");
+        return false;
+    }
+    const CommandRow &row = *it->second.row;
+    // Copies: a handler may replace handlers or run a nested pump that does.
+    if (row.count > 1) {
+        const auto handler = m_rangeHandlers.at(row.id);
+        handler(id - row.id);
+    } else {
+        const auto handler = *firstHandler(it->second.handlers);
+        handler();
+    }
+    const auto after = m_commands.find(id);
+    if (after != m_commands.end())
+        refreshCommand(id, after->second, m_state());
+    return true;
+}
+
+void CommandHub::post(int id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { execute(id); }, Qt::QueuedConnection);
+}
+
+void CommandHub::refreshCommand(int id, const Command &command, const FrameState &state) const
+{
+    const CommandState cs = evaluateWith(id, state);
+    auto apply = [&](QAction *action) {
+        action->setEnabled(cs.enabled);
+        if (action->isCheckable())
+            action->setChecked(cs.checked);
+    };
+    apply(command.action);
+    for (QAction *extra : command.extraActions)
+        apply(extra);
+}
+
+void CommandHub::refresh()
+{
+    const FrameState state = m_state();
+    for (const auto &[id, command] : m_commands)
+        refreshCommand(id, command, state);
+}
+
+void CommandHub::setRefreshInterval(int milliseconds)
+{
+    m_idleTimer.stop();
+    if (milliseconds > 0) {
+        m_idleTimer.setInterval(milliseconds);
+        m_idleTimer.start();
+    }
+}
+
+QAction *CommandHub::action(int id) const
+{
+    const auto it = m_commands.find(id);
+    return it == m_commands.end() ? nullptr : it->second.action;
+}
+
+QString CommandHub::promptText(int id) const
+{
+    const CommandRow *row = resources::findCommand(id);
+    if (!row)
+        return {};
+    const QString prompt = promptPart(row->promptId, 0);
+    return prompt.isEmpty() ? QString::fromUtf8(row->label) : prompt;
+}
+
+void CommandHub::setText(int id, const QString &text)
+{
+    if (QAction *a = action(id))
+        a->setText(text);
+}
+
+QString CommandHub::text(int id) const
+{
+    const QAction *a = action(id);
+    return a ? a->text() : QString();
+}
+
+// ---- menus
+
+void CommandHub::watchMenu(QMenu *menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, &CommandHub::refresh);
+    connect(menu, &QMenu::aboutToHide, this, [this] { emit promptChanged(QString()); });
+}
+
+QMenu *CommandHub::builtMenu(MenuId id) const
+{
+    const auto it = m_menus.find(id);
+    return it == m_menus.end() ? nullptr : it->second.data();
+}
+
+QMenu *CommandHub::menu(MenuId id) const
+{
+    return builtMenu(id);
+}
+
+QMenu *CommandHub::makePopup(const PopupRow &popup, QWidget *parent, bool record)
+{
+    auto *menu = new QMenu(QString::fromUtf8(popup.text), parent);
+    menu->setObjectName(QStringLiteral("menu%1").arg(int(popup.id)));
+    menu->setToolTipsVisible(false);
+    watchMenu(menu);
+    if (record)
+        m_menus[popup.id] = menu;
+    fillMenu(menu, popup.id, record);
+    return menu;
+}
+
+void CommandHub::fillMenu(QMenu *menu, MenuId id, bool record)
+{
+    const PopupRow *self = resources::findPopup(id);
+    const MenuId source = self && self->sameAs != MenuId::None ? self->sameAs : id;
+
+    struct Entry
+    {
+        int order;
+        bool separator;
+        std::variant<QAction *, const PopupRow *, int> item;  ///< action, pop-up, range id
+    };
+    std::vector<Entry> entries;
+    for (const CommandRow &row : resources::commandTable()) {
+        if (row.place.menu != source || row.place.runtime)
+            continue;
+        if (row.count > 1)
+            entries.push_back({row.place.order, row.place.separatorBefore, row.id});
+        else
+            entries.push_back({row.place.order, row.place.separatorBefore, action(row.id)});
+    }
+    for (const resources::ExtraPlace &extra : resources::extraPlaces()) {
+        if (extra.place.menu != source)
+            continue;
+        const Command &cmd = m_commands.at(extra.id);
+        QAction *a = extra.text && !cmd.extraActions.isEmpty() ? cmd.extraActions.first()
+                                                               : cmd.action;
+        entries.push_back({extra.place.order, extra.place.separatorBefore, a});
+    }
+    for (const PopupRow &popup : resources::popupTable()) {
+        if (popup.parent == source && !popup.place.runtime)
+            entries.push_back({popup.place.order, popup.place.separatorBefore, &popup});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.order < b.order; });
+
+    for (const Entry &entry : entries) {
+        if (entry.separator && !menu->isEmpty())
+            menu->addSeparator();
+        if (auto *a = std::get_if<QAction *>(&entry.item)) {
+            menu->addAction(*a);
+        } else if (auto *popup = std::get_if<const PopupRow *>(&entry.item)) {
+            menu->addMenu(makePopup(**popup, menu, record));
+        } else {
+            const int first = std::get<int>(entry.item);
+            RangeItems &range = m_ranges[first];
+            if (range.menu && range.anchor)
+                range.menu->removeAction(range.anchor);
+            range.menu = menu;
+            range.anchor = menu->addSeparator();
+            range.anchor->setVisible(false);
+            range.shown.clear();
+            showRangeItems(first);
+        }
+    }
+}
+
+void CommandHub::fillMenuBar(QMenuBar *menuBar, MenuId root, bool record)
+{
+    std::vector<const PopupRow *> tops;
+    for (const PopupRow &popup : resources::popupTable()) {
+        if (popup.parent == root)
+            tops.push_back(&popup);
+    }
+    std::stable_sort(tops.begin(), tops.end(), [](const PopupRow *a, const PopupRow *b) {
+        return a->place.order < b->place.order;
+    });
+    for (const PopupRow *popup : tops)
+        menuBar->addMenu(makePopup(*popup, menuBar, record));
+}
+
+void CommandHub::buildMenuBar(QMenuBar *menuBar)
+{
+    QM_ASSERT(menuBar, return);
+    m_menuBar = menuBar;
+    fillMenuBar(menuBar, MenuId::MenuBar, true);
+}
+
+void CommandHub::buildDialogMenuBar(QMenuBar *menuBar, MenuId root)
+{
+    QM_ASSERT(menuBar && root != MenuId::MenuBar, return);
+    fillMenuBar(menuBar, root, false);
+}
+
+QMenu *CommandHub::buildContextMenu(MenuId id, QWidget *parent)
+{
+    const PopupRow *popup = resources::findPopup(id);
+    QM_ASSERT(popup, return nullptr);
+    return makePopup(*popup, parent, false);
+}
+
+void CommandHub::insertMenuCommand(MenuId menuId, int position, int id, const QString &text)
+{
+    QMenu *target = builtMenu(menuId);
+    QAction *a = action(id);
+    QM_ASSERT(target && a, return);
+    if (!text.isEmpty())
+        a->setText(text);
+    const QList<QAction *> actions = target->actions();
+    if (position < 0 || position >= actions.size())
+        target->addAction(a);
+    else
+        target->insertAction(actions.at(position), a);
+}
+
+void CommandHub::removeMenuCommand(int id)
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return;
+    QList<QAction *> all = it->second.extraActions;
+    all.prepend(it->second.action);
+    for (QAction *a : all) {
+        for (QObject *owner : a->associatedObjects()) {
+            if (auto *m = qobject_cast<QMenu *>(owner))
+                m->removeAction(a);
+        }
+    }
+}
+
+QMenu *CommandHub::insertMenuPopup(MenuId popupId, int position)
+{
+    const PopupRow *popup = resources::findPopup(popupId);
+    QM_ASSERT(popup, return nullptr);
+    QMenu *parent = builtMenu(popup->parent);
+    QM_ASSERT(parent, return nullptr);
+    removeMenuPopup(popupId);
+    QMenu *sub = makePopup(*popup, parent, true);
+    const QList<QAction *> actions = parent->actions();
+    if (position < 0 || position >= actions.size())
+        parent->addMenu(sub);
+    else
+        parent->insertMenu(actions.at(position), sub);
+    return sub;
+}
+
+void CommandHub::removeMenuPopup(MenuId popupId)
+{
+    QMenu *sub = builtMenu(popupId);
+    if (!sub)
+        return;
+    for (QObject *owner : sub->menuAction()->associatedObjects()) {
+        if (auto *m = qobject_cast<QMenu *>(owner))
+            m->removeAction(sub->menuAction());
+    }
+    // Nested pop-ups go with it. Pop-ups are windows of their own, so walk the object parents.
+    const auto inside = [sub](const QObject *o) {
+        for (; o; o = o->parent()) {
+            if (o == sub)
+                return true;
+        }
+        return false;
+    };
+    for (auto it = m_menus.begin(); it != m_menus.end();) {
+        QMenu *m = it->second.data();
+        if (!m || inside(m))
+            it = m_menus.erase(it);
+        else
+            ++it;
+    }
+    sub->deleteLater();
+}
+
+void CommandHub::clearMenu(MenuId menuId)
+{
+    if (QMenu *m = builtMenu(menuId))
+        m->clear();
+}
+
+void CommandHub::setRangeItems(int firstId, const QStringList &texts)
+{
+    const CommandRow *row = resources::findCommand(firstId);
+    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
+    m_ranges[firstId].texts = texts.mid(0, row->count);
+    showRangeItems(firstId);
+}
+
+void CommandHub::showRangeItems(int firstId)
+{
+    RangeItems &range = m_ranges[firstId];
+    if (!range.menu || !range.anchor)
+        return;
+    for (QAction *a : std::as_const(range.shown))
+        range.menu->removeAction(a);
+    range.shown.clear();
+    const CommandRow *row = resources::findCommand(firstId);
+    for (int i = 0; i < range.texts.size(); ++i) {
+        QAction *a = action(firstId + i);
+        a->setText(range.texts.at(i));
+        range.shown.append(a);
+    }
+    if (range.shown.isEmpty() && row && row->rule == Rule::RecentProject)
+        range.shown.append(m_noRecentProjects);
+    range.menu->insertActions(range.anchor, range.shown);
+}
+
+// ---- tool bars and keys
+
+QList<QToolBar *> CommandHub::buildToolBars()
+{
+    QList<QToolBar *> bars;
+    for (const resources::ToolBarRow &barRow : resources::toolBarTable()) {
+        auto *bar = new QToolBar(QString::fromUtf8(barRow.title), m_window);
+        bar->setObjectName(QStringLiteral("toolBar%1").arg(barRow.id));
+        bar->setIconSize(QSize(16, 16));
+        for (int slot = 1; slot <= barRow.entries; ++slot) {
+            QAction *button = nullptr;
+            for (const CommandRow &row : resources::commandTable()) {
+                if (row.toolBar.bar == barRow.id && row.toolBar.slot == slot) {
+                    button = action(row.id);
+                    break;
+                }
+            }
+            if (button)
+                bar->addAction(button);
+            else
+                bar->addSeparator();
+        }
+        if (m_window)
+            m_window->addToolBar(Qt::TopToolBarArea, bar);
+        bar->setVisible(barRow.visibleAtStart);
+        bars.append(bar);
+        m_toolBars.append(bar);
+    }
+    return bars;
+}
+
+void CommandHub::swapCommand(int shownId, int newId, SwapIn where)
+{
+    QAction *shown = action(shownId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement, return);
+    if (shown == replacement)
+        return;
+    const QList<QObject *> owners = shown->associatedObjects();
+    for (QObject *owner : owners) {
+        auto *widget = qobject_cast<QWidget *>(owner);
+        const bool isMenu = qobject_cast<QMenu *>(owner) != nullptr;
+        const bool isBar = qobject_cast<QToolBar *>(owner) != nullptr;
+        if (!widget || (!isMenu && !isBar))
+            continue;
+        if ((isMenu && where == SwapIn::ToolBars) || (isBar && where == SwapIn::Menus))
+            continue;
+        widget->insertAction(shown, replacement);
+        widget->removeAction(shown);
+    }
+    refresh();
+}
+
+static bool replaceInMenu(QMenu *menu, QAction *shown, QAction *replacement)
+{
+    for (QAction *a : menu->actions()) {
+        if (a == shown) {
+            menu->insertAction(shown, replacement);
+            menu->removeAction(shown);
+            return true;
+        }
+        if (a->menu() && replaceInMenu(a->menu(), shown, replacement))
+            return true;
+    }
+    return false;
+}
+
+void CommandHub::swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement && m_menuBar, return);
+    const QList<QAction *> tops = m_menuBar->actions();
+    if (topLevelPosition < 0 || topLevelPosition >= tops.size())
+        return;
+    QMenu *top = tops.at(topLevelPosition)->menu();
+    if (!top || !replaceInMenu(top, shown, replacement))
+        return;
+    if (!text.isEmpty())
+        replacement->setText(text);
+    refresh();
+}
+
+void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
+{
+    QAction *shown = action(oldId);
+    QAction *replacement = action(newId);
+    QM_ASSERT(shown && replacement, return);
+    const QString name = QStringLiteral("toolBar%1").arg(barId);
+    for (QToolBar *bar : std::as_const(m_toolBars)) {
+        if (!bar || bar->objectName() != name || !bar->actions().contains(shown))
+            continue;
+        bar->insertAction(shown, replacement);
+        bar->removeAction(shown);
+    }
+    refresh();
+}
+
+void CommandHub::installAccelerators()
+{
+    QM_ASSERT(m_window, return);
+    for (const auto &[id, command] : m_commands) {
+        if (command.row->keyScope == KeyScope::Frame && !command.action->shortcuts().isEmpty())
+            m_window->addAction(command.action);
+    }
+}
+
+void CommandHub::installEditorAccelerators(QWidget *editor)
+{
+    QM_ASSERT(editor, return);
+    for (const auto &[id, command] : m_commands) {
+        if (command.row->keyScope == KeyScope::Editor && !command.action->shortcuts().isEmpty())
+            editor->addAction(command.action);
+    }
+}
+
+} // namespace qm::app

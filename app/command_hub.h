@@ -1,0 +1,156 @@
+#pragma once
+
+#include "app/commands/command_state.h"
+#include "app/commands/frame_state.h"
+#include "resources/command_table.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QWidget;
+
+namespace qm::app {
+
+// The one place that turns the command table into QActions, menus, accelerators and tool bars.
+// Every source of a command ends in execute(id), which asks the command's update rule first;
+// enabled and checked marks are pulled on aboutToShow and by a short idle timer, never pushed.
+class CommandHub : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StateProvider = std::function<qm::commands::FrameState()>;
+
+    /// Called on the GUI thread. state is asked afresh for every evaluation. The hub is a
+    /// child of window; deleting it earlier is fine.
+    CommandHub(QMainWindow *window, StateProvider state);
+    ~CommandHub() override;
+
+    using Route = qm::resources::Route;
+
+    /// A command without a handler is disabled, whatever its rule says. Handlers are kept per
+    /// route; the first route that has one wins (view, document, child frame, frame,
+    /// application), so the active view sets its own while it is active and clears them after.
+    void setHandler(int id, std::function<void()> handler, Route route = Route::Frame);
+    /// For a range row (user tools, recent projects); index counts from 0.
+    void setRangeHandler(int firstId, std::function<void(int index)> handler);
+    void clearHandler(int id, Route route = Route::Frame);
+    bool hasHandler(int id) const;
+
+    /// Evaluates the rule; a disabled or unknown command does not run. True when it ran.
+    bool execute(int id);
+    /// Runs execute(id) from the event loop, as a posted command message does.
+    void post(int id);
+    /// The state the command would have now (rule and handler together).
+    qm::commands::CommandState evaluate(int id) const;
+
+    void buildMenuBar(QMenuBar *menuBar);
+    /// A dialog's own menu bar (the UART terminal: MenuId::Terminal); not kept for edits.
+    void buildDialogMenuBar(QMenuBar *menuBar, qm::resources::MenuId root);
+    /// A menu of the menu bar, once built; nullptr otherwise.
+    QMenu *menu(qm::resources::MenuId id) const;
+    /// Builds a context menu from the table; the caller owns it.
+    QMenu *buildContextMenu(qm::resources::MenuId id, QWidget *parent = nullptr);
+    /// The seven bars in creation order, with icons, added to the window's top area; the
+    /// Configure bar starts hidden.
+    QList<QToolBar *> buildToolBars();
+    /// Puts every frame-scope key chord on the window.
+    void installAccelerators();
+    /// Puts the editor-scope chords (bookmarks, find next) on an editor widget.
+    void installEditorAccelerators(QWidget *editor);
+
+    void refresh();
+    /// The idle refresh interval; 0 stops the timer (tests refresh by hand).
+    void setRefreshInterval(int milliseconds);
+
+    void setText(int id, const QString &text);
+    QString text(int id) const;
+
+    enum class SwapIn { MenusAndToolBars, ToolBars, Menus };
+    /// Puts newId where shownId is shown (Go <-> Stop); nothing happens where shownId is absent.
+    void swapCommand(int shownId, int newId, SwapIn where = SwapIn::MenusAndToolBars);
+
+    /// In the menu-bar menu at topLevelPosition (and its pop-ups), puts newId where oldId is
+    /// and gives it text when text is not empty; nothing when oldId is not there.
+    void swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text = {});
+    /// On the tool bar barId, gives the button of oldId to newId; nothing when it has none.
+    void swapToolBarButton(int barId, int oldId, int newId);
+
+    /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
+    void insertMenuCommand(qm::resources::MenuId menu, int position, int id,
+                           const QString &text = {});
+    /// Removes every menu item of id (tool-bar buttons stay).
+    void removeMenuCommand(int id);
+    /// Inserts a pop-up of the table (a device pop-up) with its items; returns it.
+    QMenu *insertMenuPopup(qm::resources::MenuId popup, int position = -1);
+    void removeMenuPopup(qm::resources::MenuId popup);
+    /// Empties a built menu (the peripherals pop-up before a rebuild).
+    void clearMenu(qm::resources::MenuId menu);
+    /// Shows one item per text for a range row (user tools, recent projects).
+    void setRangeItems(int firstId, const QStringList &texts);
+
+    /// The action of id; for tests and the status-bar prompt. nullptr for an unknown id.
+    QAction *action(int id) const;
+    /// The status prompt of id (the part before "\n" of its prompt string, else its label).
+    QString promptText(int id) const;
+
+signals:
+    /// A command is hovered in a menu or on a bar; empty when the pointer left it.
+    void promptChanged(const QString &text);
+
+private:
+    struct Command
+    {
+        const qm::resources::CommandRow *row = nullptr;
+        QAction *action = nullptr;
+        QList<QAction *> extraActions;      ///< menu items of the same id with their own text
+        std::array<std::function<void()>, 6> handlers;  ///< by route, in routing order
+    };
+    struct RangeItems
+    {
+        QPointer<QMenu> menu;
+        QAction *anchor = nullptr;          ///< hidden; the items stand before it
+        QStringList texts;
+        QList<QAction *> shown;
+    };
+
+    void makeAction(int id, const qm::resources::CommandRow &row);
+    void fillMenu(QMenu *menu, qm::resources::MenuId id, bool record);
+    QMenu *makePopup(const qm::resources::PopupRow &popup, QWidget *parent, bool record);
+    void watchMenu(QMenu *menu);
+    void fillMenuBar(QMenuBar *menuBar, qm::resources::MenuId root, bool record);
+    QMenu *builtMenu(qm::resources::MenuId id) const;
+    void showRangeItems(int firstId);
+    void refreshCommand(int id, const Command &command,
+                        const qm::commands::FrameState &state) const;
+    qm::commands::CommandState evaluateWith(int id,
+                                            const qm::commands::FrameState &state) const;
+    bool handled(int id) const;
+
+    QMainWindow *m_window = nullptr;
+    StateProvider m_state;
+    std::map<int, Command> m_commands;
+    std::map<int, std::function<void(int)>> m_rangeHandlers;
+    std::map<int, RangeItems> m_ranges;     ///< by the range's first id
+    std::map<qm::resources::MenuId, QPointer<QMenu>> m_menus;
+    QPointer<QMenuBar> m_menuBar;
+    QList<QPointer<QToolBar>> m_toolBars;
+    QAction *m_noRecentProjects = nullptr;
+    QTimer m_idleTimer;
+};
+
+} // namespace qm::app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/cool_ex_rules.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QAbstractButton;
+class QCheckBox;
+class QRadioButton;
+
+namespace qm::app {
+
+// "Extended Styles": the look of tool bars and control bars. The three words belong to the
+// caller; they change only when the dialog ends with OK.
+class CCoolExDlg : public QDialog
+{
+public:
+    static constexpr int kOk = 1;
+    static constexpr int kCancel = 2;
+
+    CCoolExDlg(std::uint32_t *layout, std::uint32_t *toolBar, std::uint32_t *controlBar,
+               QWidget *parent = nullptr);
+    /// 1 (OK) after the words were updated, 2 (Cancel) otherwise.
+    int DoModal();
+
+    const CoolExState &state() const { return m_state; }
+
+    void accept() override;
+
+private:
+    void readBack();
+    void showState(const CoolExState &s);
+    void onClick(QAbstractButton *button, void (*rule)(CoolExState &));
+
+    std::uint32_t *m_layout;
+    std::uint32_t *m_toolBar;
+    std::uint32_t *m_controlBar;
+    CoolExState m_state;
+
+    QRadioButton *m_toolCool = nullptr;
+    QRadioButton *m_toolTraditional = nullptr;
+    QCheckBox *m_toolBorders = nullptr;
+    QCheckBox *m_toolGripper = nullptr;
+    QCheckBox *m_toolClose = nullptr;
+    QCheckBox *m_fixedSize = nullptr;
+    QRadioButton *m_barCool = nullptr;
+    QRadioButton *m_barTraditional = nullptr;
+    QCheckBox *m_barBorders = nullptr;
+    QCheckBox *m_barGripper = nullptr;
+    QCheckBox *m_barClose = nullptr;
+    QCheckBox *m_barExpand = nullptr;
+};
+
+} // namespace qm::app

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm::app {
+
+// One section of the application profile: typed reads with defaults, writes.
+class ProfileSection
+{
+public:
+    virtual ~ProfileSection() = default;
+    virtual bool has(const std::string &key) const = 0;
+    virtual int readInt(const std::string &key, int defaultValue) const = 0;
+    virtual std::string readString(const std::string &key, const std::string &defaultValue) const = 0;
+    virtual void writeInt(const std::string &key, int value) = 0;
+    virtual void writeString(const std::string &key, const std::string &value) = 0;
+    // Makes the written values durable; a no-op where writes are immediate.
+    virtual void flush() {}
+};
+
+// The program-wide settings ("IDE Settings"): read once at start-up, written when the frame closes.
+struct IdeSettings
+{
+    static constexpr const char *Section = "IDE Settings";
+    static constexpr int SerialNumberMax = 127;
+
+    int maximized = 1;                // show command: 1 normal, 2 minimised, 3 maximised
+    int vendor = -1;                  // tool-chain vendor of new projects, -1 none
+    std::string assembler, compiler, linker;
+    std::string typeface;
+    int pitch = 0;
+    int charSet = -1;
+    int debugInterface = 1;           // 0 JTAG, 1 C2
+    int usbPowerSetting = 0;
+    int backupCount = 3;
+    int canMsgValidDlg = 0;
+    int disassemblyAutoView = 1;
+    int showConnectBeforeDlg = 1;
+    int connectBeforeOpening = 0;
+    int flashPersist = 1;
+    int smartDownload = 0;
+    int serialPort = 1;
+    int adapterKind = 3;              // 2 serial, 3 USB; 1 to 3 pass the validity test
+    int daisytab = 0;
+    std::string adapterSerialNumber;
+    int loadProject = 1;
+    std::string projectName;
+    int showAsciiInMemory = 1;
+    int zindleDebugMode = 1;
+
+    static bool validAdapterKind(int kind) { return (kind & 0xFF) >= 1 && (kind & 0xFF) <= 3; }
+    static bool validSerialPort(int port) { return port >= 1 && port <= 512; }
+};
+
+// Hooks for the three reads that act at once while the section is read.
+struct IdeSettingsReadHooks
+{
+    std::function<void(const IdeSettings &)> afterCharSet;        // apply the debug-window font
+    std::function<void(const IdeSettings &)> savedUsbAdapter;     // non-empty serial number
+    std::function<void(const IdeSettings &)> afterShowAscii;      // memory windows' ASCII column
+};
+
+// Reads every value in the stored order; absent values keep their defaults.
+IdeSettings readIdeSettings(const ProfileSection &section, const IdeSettingsReadHooks &hooks = {});
+
+// What closing the frame writes, in its order.
+struct IdeSettingsWriteContext
+{
+    bool placementReadable = true;
+    // The tool chain comes from the project record when one exists, not from the members.
+    bool hasProjectRecord = false;
+    int projectVendor = -1;
+    std::string projectAssembler, projectCompiler, projectLinker;
+    // Runs between the adapter values and "Serial Port": the USB connection is closed there.
+    std::function<void()> closeUsbConnection;
+};
+
+void writeIdeSettings(ProfileSection &section, const IdeSettings &settings,
+                      const IdeSettingsWriteContext &context);
+
+// The four tool-chain values, written whenever a project record is freed.
+void writeToolChainDefaults(ProfileSection &section, int vendor, const std::string &assembler,
+                            const std::string &compiler, const std::string &linker);
+
+// An in-memory section that records the order of writes (tests, and a safe fallback).
+class MemoryProfileSection : public ProfileSection
+{
+public:
+    bool has(const std::string &key) const override;
+    int readInt(const std::string &key, int defaultValue) const override;
+    std::string readString(const std::string &key, const std::string &defaultValue) const override;
+    void writeInt(const std::string &key, int value) override;
+    void writeString(const std::string &key, const std::string &value) override;
+
+    std::map<std::string, std::string> values;
+    std::vector<std::string> writeOrder;
+};
+
+} // namespace qm::app

@@ -1,0 +1,288 @@
+#include "zed_app.h"
+
+#include "platform/message_box.h"
+#include "app/main_frame.h"
+#include "platform/file_dialog_service.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/hid_library.h"
+#include "platform/paths.h"
+#include "platform/profile_store.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+
+namespace qm::app {
+
+CZedApp *theApp = nullptr;
+
+// "IDE Settings" in the application profile: the registry key of the program's settings.
+class StoreSection : public ProfileSection
+{
+public:
+    StoreSection()
+        : m_store(std::string("Software\\QuillmarkIDE\\Quillmark IDE"))
+    {}
+    bool has(const std::string &key) const override
+    {
+        return m_store.hasEntry(IdeSettings::Section, key);
+    }
+    int readInt(const std::string &key, int defaultValue) const override
+    {
+        return m_store.GetProfileInt(IdeSettings::Section, key, defaultValue);
+    }
+    std::string readString(const std::string &key, const std::string &defaultValue) const override
+    {
+        return m_store.GetProfileString(IdeSettings::Section, key, defaultValue);
+    }
+    void writeInt(const std::string &key, int value) override
+    {
+        m_store.WriteProfileInt(IdeSettings::Section, key, value);
+    }
+    void writeString(const std::string &key, const std::string &value) override
+    {
+        m_store.WriteProfileString(IdeSettings::Section, key, value);
+    }
+    void flush() override { m_store.sync(); }
+
+private:
+    platform::ProfileStore m_store;
+};
+
+static const std::map<std::string, std::string> &extensionMap()
+{
+    static const std::map<std::string, std::string> map = {
+        {".c", "C"},        {".cpp", "C"},      {".h", "C"},        {".asm", "Assembly"},
+        {".src", "Assembly"}, {".inc", "Assembly"}, {".a51", "Assembly"}, {".s", "Assembly"},
+        {".s51", "Assembly"}, {".as", "Assembly"},
+    };
+    return map;
+}
+
+std::string languageForExtension(const std::string &extension)
+{
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto it = extensionMap().find(lower);
+    return it == extensionMap().end() ? std::string() : it->second;
+}
+
+bool isCommandLineSwitch(const std::string &arg)
+{
+    if (arg.size() < 2 || arg[0] != '/')
+        return false;
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+    if (letter == 'd')
+        return arg.size() == 2;
+    return std::string("opcai").find(letter) != std::string::npos && arg.size() >= 3
+           && arg[2] == '=';
+}
+
+FileArgument classifyFileArgument(const std::vector<std::string> &args)
+{
+    FileArgument result;
+    for (const std::string &arg : args) {
+        if (isCommandLineSwitch(arg))
+            continue;
+        std::string path;
+        std::copy_if(arg.begin(), arg.end(), std::back_inserter(path),
+                     [](char c) { return c != '"'; });
+        if (path.empty())
+            continue;
+        // The extension starts at the last dot of the file name, not of a folder.
+        const auto slash = path.find_last_of("/\\");
+        const auto dot = path.find_last_of('.');
+        std::string ext = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                              ? path.substr(dot)
+                              : std::string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        result.path = path;
+        result.kind = ext == ".WSP"   ? FileArgumentKind::Workspace
+                      : ext == ".WSX" ? FileArgumentKind::ProjectXml
+                                      : FileArgumentKind::Document;
+        return result;
+    }
+    return result;
+}
+
+bool CheckHidDllVersion()
+{
+    std::string version = "Unavailable";
+    const bool answered = platform::getHidLibraryVersion(version);
+    if (answered && platform::isAcceptedHidLibraryVersion(version))
+        return true;
+    platform::ShowMessage("Invalid Quenlib.dll version.\n\nCurrent Version: \t" + version
+                     + "\nRequired Version: \t1.9.1.0\n\nPlease reinstall the Quillmark IDE or "
+                       "contact your software vendor.", platform::Icon::Error,
+                          platform::Buttons::Ok);
+    return false;
+}
+
+static QPixmap splashPicture()
+{
+    QPixmap picture(420, 220);
+    QPainter p(&picture);
+    QLinearGradient gradient(0, 0, 0, 220);
+    gradient.setColorAt(0, QColor(22, 52, 92));
+    gradient.setColorAt(1, QColor(8, 20, 40));
+    p.fillRect(picture.rect(), gradient);
+    p.setPen(QColor(240, 200, 90));
+    QFont title("Sans", 26, QFont::Bold);
+    p.setFont(title);
+    p.drawText(QRect(0, 60, 420, 50), Qt::AlignCenter, "Quillmark IDE");
+    p.setPen(QColor(200, 210, 230));
+    p.setFont(QFont("Sans", 11));
+    p.drawText(QRect(0, 115, 420, 30), Qt::AlignCenter, "8051 development environment");
+    return picture;
+}
+
+CZedApp::CZedApp()
+{
+    theApp = this;
+}
+
+CZedApp::~CZedApp()
+{
+    delete m_splash.data();
+    m_frame.reset();
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+void CZedApp::setSettingsSection(std::unique_ptr<ProfileSection> section)
+{
+    m_settingsSection = std::move(section);
+}
+
+bool CZedApp::InitInstance(const std::vector<std::string> &args)
+{
+    if (!CheckHidDllVersion())
+        return false;
+    if (!m_settingsSection)
+        m_settingsSection = std::make_unique<StoreSection>();
+    std::fill(std::begin(m_status), std::end(m_status), 0);
+
+    m_frame = std::make_unique<CMainFrame>();
+    if (!m_frame->OnCreate())
+        return false;
+    g_pMainFrame = m_frame.get();
+    m_frame->setProfileSection(m_settingsSection.get());
+
+    m_splash = new QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint);
+    m_splash->setWindowTitle("Quillmark Development Enivironment");
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->show();
+    QTimer::singleShot(1500, m_splash, &QWidget::close);
+
+    const FileArgument file = classifyFileArgument(args);
+
+    const int maximized = m_settingsSection->readInt("Maximized", -1);
+    switch (maximized == -1 ? 1 : maximized) {
+    case 2: m_frame->showMinimized(); break;
+    case 3: m_frame->showMaximized(); break;
+    default: m_frame->show(); break;
+    }
+
+    CMainFrame *frame = m_frame.get();
+    IdeSettingsReadHooks hooks;
+    hooks.afterCharSet = [frame](const IdeSettings &s) {
+        frame->settings() = s;
+        frame->ApplyDebugWindowFont();
+    };
+    hooks.savedUsbAdapter = [frame](const IdeSettings &s) {
+        frame->settings().adapterSerialNumber = s.adapterSerialNumber;
+        frame->SelectSavedUsbAdapter();
+    };
+    hooks.afterShowAscii = [frame](const IdeSettings &s) {
+        frame->SetMemoryWindowsOption(s.showAsciiInMemory != 0);
+    };
+    frame->applySettings(readIdeSettings(*m_settingsSection, hooks));
+
+    frame->InitDialogFoldersFromLastProject();
+
+    switch (file.kind) {
+    case FileArgumentKind::Workspace: frame->OpenWorkspaceFile(file.path); break;
+    case FileArgumentKind::ProjectXml: frame->ImportProjectXmlFile(file.path); break;
+    case FileArgumentKind::Document: frame->OpenSourceFile(file.path); break;
+    case FileArgumentKind::None:
+        if (frame->settings().loadProject)
+            frame->LoadLastProject();
+        break;
+    }
+    m_strIdeVersion = frame->version();
+    return true;
+}
+
+int CZedApp::ExitInstance()
+{
+    return 0;
+}
+
+void CZedApp::OnIdle()
+{
+    if (m_frame && m_frame->focusRegained()) {
+        m_frame->clearFocusRegained();
+        m_frame->CheckFilesChangedOutside();
+    }
+}
+
+int CZedApp::SetAdapterVersions(unsigned char debugLogicVersion, unsigned char firmwareVersion)
+{
+    m_status[1] = firmwareVersion;
+    m_status[2] = debugLogicVersion;
+    return 1;
+}
+
+int CZedApp::GetAboutInfo(unsigned char &debugLogicVersion, unsigned char &firmwareVersion,
+                          std::string &ideVersion) const
+{
+    debugLogicVersion = m_status[2];
+    firmwareVersion = m_status[1];
+    ideVersion = m_strIdeVersion;
+    return 1;
+}
+
+void CZedApp::OnAppAbout()
+{
+    unsigned char logic = 0, firmware = 0;
+    std::string version;
+    GetAboutInfo(logic, firmware, version);
+    QDialog dialog(m_frame.get());
+    dialog.setWindowTitle("About Quillmark IDE");
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(new QLabel("<b>Quillmark IDE</b>"));
+    form->addRow("Debug Adapter Firmware Version:", new QLabel(QString::number(firmware)));
+    form->addRow("Debug Logic Version:", new QLabel(QString::number(logic)));
+    form->addRow("IDE Version:", new QLabel(QString::fromStdString(version)));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    form->addRow(buttons);
+    platform::execModal(dialog, "AboutDlg");
+}
+
+void CZedApp::OnOpenFile()
+{
+    const std::string filter = platform::filterFromPipes(
+        "All Supported Files (*.c; *.asm; *.a51; *.src; *.h; *.inc; *.m51; *.lst; *.txt)|"
+        "*.c;*.asm;*.a51;*.src;*.h;*.inc;*.m51;*.lst;*.txt|"
+        "Source Files (*.c; *.asm; *.a51; *.src)|*.c;*.asm;*.a51;*.src|"
+        "Include Files (*.h; *.inc)|*.h;*.inc|Map Files (*.m51)|*.m51|List Files (*.lst)|*.lst|"
+        "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    for (const std::string &path : platform::getOpenFileNames("Open", m_openFolder, filter)) {
+        m_openFolder = platform::GetPathFolder(path);
+        m_frame->OpenSourceFile(path);
+    }
+}
+
+} // namespace qm::app

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/ide_settings.h"
+
+#include <QPointer>
+#include <QSplashScreen>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::app {
+
+class CMainFrame;
+
+// What start-up does with the file named on the command line.
+enum class FileArgumentKind { None, Workspace, ProjectXml, Document };
+
+struct FileArgument
+{
+    FileArgumentKind kind = FileArgumentKind::None;
+    std::string path;
+};
+
+// The file argument among the program's arguments. Switches are "/o=", "/p=", "/c=", "/a=",
+// "/i=" with a value and "/d"; any other argument is a path, so Linux paths beginning with "/"
+// work. Double-quote characters are removed; the extension decides, compared upper-cased.
+FileArgument classifyFileArgument(const std::vector<std::string> &args);
+bool isCommandLineSwitch(const std::string &arg);
+
+// The language of a file extension (with the dot, any case); empty when none.
+std::string languageForExtension(const std::string &extension);
+
+// The HID library check that opens start-up: true when the library reports an accepted version;
+// otherwise the error box names the version found ("Unavailable" when the query failed).
+bool CheckHidDllVersion();
+
+// The application object: start-up, the About box data, idle checks and exit.
+class CZedApp
+{
+public:
+    CZedApp();
+    ~CZedApp();
+
+    // The start-up sequence; false ends the program. `args` are the arguments after the program.
+    bool InitInstance(const std::vector<std::string> &args);
+    int ExitInstance();
+    // Runs the check for documents changed outside when the frame regained the focus.
+    void OnIdle();
+
+    int SetAdapterVersions(unsigned char debugLogicVersion, unsigned char firmwareVersion);
+    int GetAboutInfo(unsigned char &debugLogicVersion, unsigned char &firmwareVersion,
+                     std::string &ideVersion) const;
+
+    CMainFrame *mainFrame() const { return m_frame.get(); }
+    const std::string &ideVersion() const { return m_strIdeVersion; }
+    ProfileSection &settingsSection() { return *m_settingsSection; }
+    // Tests give the settings a section of their own before InitInstance.
+    void setSettingsSection(std::unique_ptr<ProfileSection> section);
+
+    void OnAppAbout();
+    void OnOpenFile();
+
+private:
+    unsigned char m_status[4] = {};
+    std::string m_strIdeVersion;
+    std::string m_openFolder; // remembered folder of opened files
+    std::unique_ptr<ProfileSection> m_settingsSection;
+    std::unique_ptr<CMainFrame> m_frame;
+    // Closes itself after its display time; deleted here when the program ends first.
+    QPointer<QSplashScreen> m_splash;
+};
+
+extern CZedApp *theApp;
+
+} // namespace qm::app

@@ -1,0 +1,208 @@
+#include "objfiles/common_file_format.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+namespace qm::objfiles {
+
+bool RecordCursor::u8(std::uint8_t &v)
+{
+    if (remaining() < 1)
+        return false;
+    v = m_data[m_pos++];
+    return true;
+}
+
+bool RecordCursor::u16(std::uint16_t &v)
+{
+    if (remaining() < 2)
+        return false;
+    v = std::uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+    m_pos += 2;
+    return true;
+}
+
+bool RecordCursor::u32(std::uint32_t &v)
+{
+    if (remaining() < 4)
+        return false;
+    v = std::uint32_t(m_data[m_pos]) | (std::uint32_t(m_data[m_pos + 1]) << 8)
+        | (std::uint32_t(m_data[m_pos + 2]) << 16) | (std::uint32_t(m_data[m_pos + 3]) << 24);
+    m_pos += 4;
+    return true;
+}
+
+bool RecordCursor::skip(std::size_t n)
+{
+    if (remaining() < n)
+        return false;
+    m_pos += n;
+    return true;
+}
+
+bool RecordCursor::name(std::string &out)
+{
+    std::uint8_t n = 0;
+    if (!u8(n) || remaining() < n)
+        return false;
+    out.assign(reinterpret_cast<const char *>(m_data + m_pos), n);
+    m_pos += n;
+    return true;
+}
+
+bool RecordCursor::index(std::uint16_t &v, int &used)
+{
+    std::uint8_t b = 0;
+    if (!u8(b))
+        return false;
+    if (b != 0x1F) {
+        v = b;
+        used = 1;
+        return true;
+    }
+    used = 3;
+    return u16(v);
+}
+
+bool RecordCursor::bytes(std::size_t n, std::string &out)
+{
+    if (remaining() < n)
+        return false;
+    out.assign(reinterpret_cast<const char *>(m_data + m_pos), n);
+    m_pos += n;
+    return true;
+}
+
+void CCommonFileFormat::setInput(std::vector<std::uint8_t> bytes, std::string fileName)
+{
+    m_bytes = std::move(bytes);
+    m_fileName = std::move(fileName);
+    m_pos = 0;
+    m_recordCount = 0;
+    m_damage.clear();
+}
+
+void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, bool recordLog,
+                               bool typeLog)
+{
+    m_log = std::move(log);
+    m_recordLog = recordLog && m_log;
+    m_typeLog = typeLog && m_log;
+}
+
+CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
+{
+    if (m_pos >= m_bytes.size())
+        return Next::End;
+    rec.offset = m_pos;
+    rec.number = ++m_recordCount;
+    if (m_bytes.size() - m_pos < 3) {
+        rec.type = m_bytes[m_pos];
+        noteDamage(rec, "the file ends inside a record header");
+        return Next::Damaged;
+    }
+    rec.type = m_bytes[m_pos];
+    const std::size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
+    if (length > m_bytes.size() - m_pos - 3) {
+        noteDamage(rec, "the record claims " + std::to_string(length) + " bytes but only "
+                            + std::to_string(m_bytes.size() - m_pos - 3) + " follow");
+        return Next::Damaged;
+    }
+    if (length == 0) {
+        noteDamage(rec, "the record has no checksum byte");
+        m_pos += 3;
+        return Next::Skipped;
+    }
+    // The checksum byte makes the sum of every byte of the record zero.
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < length + 3; ++i)
+        sum = std::uint8_t(sum + m_bytes[m_pos + i]);
+    rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
+    m_pos += 3 + length;
+    if (sum != 0) {
+        noteDamage(rec, "the record checksum is wrong");
+        return Next::Skipped;
+    }
+    return Next::Ok;
+}
+
+void CCommonFileFormat::noteDamage(const RawRecord &rec, const std::string &what)
+{
+    if (!m_damage.empty())
+        return;
+    char head[96];
+    std::snprintf(head, sizeof head, "record %d (type %02XH) at offset %zu: ", rec.number,
+                  rec.type, rec.offset);
+    m_damage = head + what;
+}
+
+void CCommonFileFormat::noteDamageAt(std::size_t offset, const std::string &what)
+{
+    if (m_damage.empty())
+        m_damage = "offset " + std::to_string(offset) + ": " + what;
+}
+
+void CCommonFileFormat::writeLine(const std::string &text)
+{
+    if (m_log && text.size() < 256)
+        m_log(text);
+}
+
+void CCommonFileFormat::logf(const char *format, ...)
+{
+    if (!m_log)
+        return;
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n >= 0 && n < int(sizeof buf))
+        writeLine(buf);
+}
+
+std::string fileNameOf(std::string_view path)
+{
+    const auto cut = path.find_last_of("/\\:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string baseNameOf(std::string_view path)
+{
+    std::string name = fileNameOf(path);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+std::string toLower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string toUpper(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i]))
+            != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace qm::objfiles

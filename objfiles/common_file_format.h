@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::objfiles {
+
+/// A bounded view of one record's payload. Every read checks the bytes left, so a record that
+/// claims more than it holds fails its read instead of reading past the buffer.
+class RecordCursor
+{
+public:
+    RecordCursor() = default;
+    RecordCursor(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+
+    std::size_t remaining() const { return m_size - m_pos; }
+    std::size_t position() const { return m_pos; }
+    bool atEnd() const { return m_pos >= m_size; }
+
+    bool u8(std::uint8_t &v);
+    bool u16(std::uint16_t &v);
+    bool u32(std::uint32_t &v);
+    bool skip(std::size_t n);
+    /// A length byte and that many characters.
+    bool name(std::string &out);
+    /// One byte, or the escape 0x1F followed by a 16-bit value; `used` is 1 or 3.
+    bool index(std::uint16_t &v, int &used);
+    bool bytes(std::size_t n, std::string &out);
+    void skipRest() { m_pos = m_size; }
+
+private:
+    const std::uint8_t *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+};
+
+/// One framed record of the object file: type, 16-bit length, payload, checksum.
+struct RawRecord
+{
+    std::uint8_t type = 0;
+    std::size_t offset = 0;  // file offset of the type byte
+    int number = 0;          // counted from 1
+    RecordCursor payload;    // the bytes before the checksum
+};
+
+/// What both object readers share: the file's bytes, the log and the damage report.
+class CCommonFileFormat
+{
+public:
+    virtual ~CCommonFileFormat() = default;
+
+    void setInput(std::vector<std::uint8_t> bytes, std::string fileName);
+    void setLog(std::function<void(const std::string &)> log, bool recordLog, bool typeLog);
+
+    /// First problem met in the file ("" when none): names the record, its type and offset.
+    const std::string &damage() const { return m_damage; }
+    bool typeFailure() const { return m_typeFailure; }
+
+protected:
+    // Skipped: the record is damaged but the framing holds, so reading can go on after it.
+    enum class Next { Ok, End, Skipped, Damaged };
+    /// Frames the next record at m_pos; checks its length against the file and its checksum.
+    Next nextRecord(RawRecord &rec);
+    void noteDamage(const RawRecord &rec, const std::string &what);
+    void noteDamageAt(std::size_t offset, const std::string &what);
+    /// Log lines of 256 characters or more are not written.
+    void writeLine(const std::string &text);
+    void logf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    bool logging() const { return m_recordLog || m_typeLog; }
+
+    std::vector<std::uint8_t> m_bytes;
+    std::string m_fileName;
+    std::size_t m_pos = 0;
+    int m_recordCount = 0;
+    bool m_recordLog = false;
+    bool m_typeLog = false;
+    bool m_typeFailure = false;
+    std::string m_damage;
+
+private:
+    std::function<void(const std::string &)> m_log;
+};
+
+/// File name plus extension of a path written with either separator.
+std::string fileNameOf(std::string_view path);
+/// File name without its extension.
+std::string baseNameOf(std::string_view path);
+std::string toLower(std::string_view s);
+std::string toUpper(std::string_view s);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+} // namespace qm::objfiles

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "objfiles/common_file_format.h"
+#include "objfiles/omf_records.h"
+
+#include <map>
+#include <vector>
+
+namespace qm::objfiles {
+
+/// Reader of absolute OMF-51 object files, with the typed debug records (0x20, 0x22, 0x42).
+class COmfFile : public CCommonFileFormat
+{
+public:
+    explicit COmfFile(int vendorCode = -1) : m_vendorCode(vendorCode) {}
+
+    /// Reads every record; false when the file is damaged or ends early (see damage()).
+    /// What was read before the damage is kept and exported.
+    bool Load(bool &hasTypes);
+    void ExportSymbols(std::vector<OmfSymbolRecord> &out);
+    void ExportLines(std::vector<OmfLineRecord> &out);
+    void ExportCode(std::vector<OmfCodeRecord> &out);
+
+    bool isBanked() const { return m_banked; }
+
+    /// Address of a (segment id, offset) pair, with code banks when the file is banked.
+    std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const;
+
+private:
+    struct Scope
+    {
+        std::uint8_t blockType = 0;
+        std::string name;
+        std::int32_t firstLine = -1, lastLine = -1;
+        std::int32_t firstOffset = -1, lastOffset = -1;
+    };
+    struct SymbolEntry
+    {
+        std::uint8_t segmentId = 0, symInfo = 0;
+        std::uint16_t offset = 0;
+        TypeRef type; // never null
+        std::string name, module, function, source;
+    };
+    struct LineEntry
+    {
+        std::uint8_t segmentId = 0;
+        std::uint16_t offset = 0, line = 0;
+        std::string module, function, source;
+    };
+    struct DebugRecord
+    {
+        std::uint8_t defType = 0;
+        std::vector<SymbolEntry> symbols; // local and public
+        std::vector<LineEntry> lines;
+    };
+    struct Content
+    {
+        std::uint8_t segmentId = 0;
+        std::uint16_t offset = 0;
+        std::string data;
+    };
+    struct TypeDescriptor
+    {
+        std::uint8_t code = 0;
+        struct Member
+        {
+            std::uint16_t offset = 0, typeIndex = 0;
+            std::string name;
+        };
+        std::vector<Member> members;
+        std::vector<std::uint16_t> dims;
+        std::uint16_t index1 = 0, index2 = 0, index3 = 0, size = 0;
+        std::uint8_t b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+        std::string name;
+    };
+
+    bool handle(RawRecord &rec, bool &hasTypes);
+    bool readScope(RecordCursor &c);
+    bool readDebugItems(std::uint8_t type, RecordCursor &c);
+    bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
+    bool readTypeDefinitions(RecordCursor &c);
+    bool readInline(RecordCursor &c, int depth, TypeRef &out);
+    TypeRef resolveIndex(unsigned index, std::uint8_t preset);
+    TypeRef convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset);
+    TypeRef exportCopy(const TypeRef &src, std::uint8_t preset,
+                       std::map<const OmfTypeNode *, TypeRef> &memo, int depth);
+    void findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi) const;
+
+    int m_vendorCode = -1;
+    bool m_banked = false;
+    std::vector<Scope> m_scopes;
+    int m_currentScope = -1;
+    std::vector<DebugRecord> m_debug;
+    std::vector<Content> m_content;
+    std::vector<TypeDescriptor> m_typeTable; // numbered from 32
+    std::map<unsigned, TypeRef> m_converted;
+    std::vector<bool> m_converting;
+    int m_depth = 0;
+    std::string m_module, m_function, m_source;
+};
+
+} // namespace qm::objfiles

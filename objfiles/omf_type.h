@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::objfiles {
+
+struct OmfTypeNode;
+/// Type trees are immutable once built and shared between the live tables and the cache, so
+/// a node lives as long as any table that holds it.
+using TypeRef = std::shared_ptr<const OmfTypeNode>;
+
+enum TypeCode : std::uint8_t {
+    TypeMemberList = 0x20,
+    TypePointer = 0x21,
+    TypeArray = 0x22,
+    TypeFunction = 0x23,
+    TypeStruct = 0x25,
+    TypeBitField = 0x26,
+    TypeMember = 0x27,
+};
+
+struct OmfMemberItem
+{
+    std::uint32_t offset = 0;
+    TypeRef type;
+    std::string name;
+};
+
+/// One node of a symbol's type tree. Only the fields of the node's code are meaningful;
+/// a scalar (code below 0x20) has no payload.
+struct OmfTypeNode
+{
+    std::uint8_t code = 0;
+    bool hasPayload = false;
+    // 0x20 member list, 0x27 member (one item)
+    std::vector<OmfMemberItem> members;
+    // 0x21 pointer: [0] kind (1 typed, 2 memory-space, 0 generic), [1] attribute, [2] size,
+    // [3] memory space, [4] extra attribute. 0x26 bit field: [2] base, [3] offset, [4] width.
+    std::array<std::uint8_t, 5> bytes{};
+    // 0x22 array
+    std::vector<std::uint16_t> dimensions;
+    // 0x25 structure or union
+    std::uint16_t size = 0;
+    bool isUnion = false;
+    // 0x21 pointed-to, 0x22 element, 0x23 return, 0x25 member list
+    TypeRef target;
+    // 0x23 parameter type
+    TypeRef parameter;
+};
+
+/// Scalar type code of a predefined base type index 0..12 of both object formats.
+std::uint8_t scalarCodeOfBaseIndex(unsigned index);
+
+TypeRef makeScalar(std::uint8_t code);
+
+/// Nodes in the tree, counting a shared node once; for tests and bounds checks.
+std::size_t countTypeNodes(const TypeRef &root);
+
+} // namespace qm::objfiles

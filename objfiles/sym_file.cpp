@@ -1,0 +1,374 @@
+#include "objfiles/sym_file.h"
+
+#include "objfiles/omf2_file.h"
+#include "objfiles/omf_file.h"
+#include "platform/log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string_view>
+
+namespace qm::objfiles {
+
+namespace fs = std::filesystem;
+
+// Object files of an 8051 program are well under a megabyte; anything this big is not one.
+static constexpr std::uintmax_t kMaxObjectFileSize = 64u << 20;
+
+static std::string format1(const char *pattern, const std::string &arg)
+{
+    std::string text = pattern;
+    const auto at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, arg);
+    return text;
+}
+
+static bool fileStamp(const std::string &path, std::uintmax_t &size, std::int64_t &modified)
+{
+    std::error_code ec;
+    size = fs::file_size(path, ec);
+    if (ec)
+        return false;
+    const auto time = fs::last_write_time(path, ec);
+    if (ec)
+        return false;
+    modified = std::int64_t(time.time_since_epoch().count());
+    return true;
+}
+
+static std::size_t hashBytes(const std::vector<std::uint8_t> &bytes)
+{
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
+
+CSymFile::CSymFile() : m_tables(std::make_shared<SymbolTables>()) {}
+
+CSymFile::CSymFile(ObjectContext context)
+    : m_context(std::move(context)), m_tables(std::make_shared<SymbolTables>())
+{}
+
+void CSymFile::show(const std::string &text) const
+{
+    log::warning("objfiles", text);
+    if (m_context.message)
+        m_context.message(text, "Notice!");
+}
+
+bool CSymFile::readFile(const std::string &path, std::vector<std::uint8_t> &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!in || ec || fs::is_directory(path, ec)) {
+        m_lastError = format1("Could not open file '%s'!", path);
+        show(m_lastError);
+        return false;
+    }
+    if (size > kMaxObjectFileSize) {
+        m_lastError = format1("The file '%s' is too large to be an object file!", path);
+        show(m_lastError);
+        return false;
+    }
+    bytes.resize(size);
+    if (size && !in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) {
+        m_lastError = format1("Could not open file '%s'!", path);
+        show(m_lastError);
+        return false;
+    }
+    return true;
+}
+
+CSymFile::Format CSymFile::sniffFormat(const std::vector<std::uint8_t> &bytes)
+{
+    std::size_t pos = 0;
+    while (bytes.size() - pos >= 3) {
+        const std::uint8_t type = bytes[pos];
+        if (type == 0x02 || type == 0x40)
+            return FormatOmf51;
+        if (type == 0xC4 || type == 0xC8)
+            return FormatExtended;
+        const std::size_t length = bytes[pos + 1] | (bytes[pos + 2] << 8);
+        if (length > bytes.size() - pos - 3)
+            break;
+        pos += 3 + length;
+    }
+    return FormatUnknown;
+}
+
+bool CSymFile::IsObjectFile(const std::string &path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(path, bytes))
+        return false;
+    return sniffFormat(bytes) != FormatUnknown;
+}
+
+std::vector<std::string> CSymFile::cachedPaths() const
+{
+    std::vector<std::string> paths;
+    for (const CacheEntry &e : m_cache)
+        paths.push_back(e.path);
+    return paths;
+}
+
+void CSymFile::buildIndexes(SymbolTables &t)
+{
+    for (std::size_t i = 0; i < t.symbols.size(); ++i) {
+        t.nameIndex.emplace(t.symbols[i].name, i);
+        t.foldedIndex.emplace(toUpper(t.symbols[i].name), i);
+    }
+    for (std::size_t i = 0; i < t.lines.size(); ++i) {
+        t.fileIndex.emplace(t.lines[i].module, i);
+        t.addressIndex.emplace(t.lines[i].address, i); // the first record keeps an address
+    }
+}
+
+bool CSymFile::LoadSymbols(const std::string &path, bool &hasTypes)
+{
+    m_lastError.clear();
+    std::vector<std::uint8_t> bytes;
+    if (m_cacheEnabled) {
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+            if (it->path != path)
+                continue;
+            // A cached file is served only while it is the same file on disk.
+            std::uintmax_t size = 0;
+            std::int64_t modified = 0;
+            if (fileStamp(path, size, modified) && size == it->size && modified == it->modified
+                && readFile(path, bytes) && hashBytes(bytes) == it->contentHash) {
+                m_tables = it->tables;
+                hasTypes = it->hasTypes;
+                return true;
+            }
+            log::info("objfiles", "cached symbols of " + path + " dropped: the file changed");
+            m_cache.erase(it);
+            bytes.clear();
+            break;
+        }
+    }
+    if (bytes.empty() && !readFile(path, bytes))
+        return false;
+    return loadBytes(path, std::move(bytes), hasTypes);
+}
+
+bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> bytes,
+                         bool &hasTypes)
+{
+    m_lastError.clear();
+    auto tables = std::make_shared<SymbolTables>();
+    m_tables = tables;
+    hasTypes = false;
+    m_format = sniffFormat(bytes);
+    std::unique_ptr<COmfFile> omf;
+    std::unique_ptr<COmf2File> omf2;
+    CCommonFileFormat *reader = nullptr;
+    if (m_format == FormatOmf51) {
+        omf = std::make_unique<COmfFile>(m_context.vendorCode);
+        reader = omf.get();
+    } else if (m_format == FormatExtended) {
+        omf2 = std::make_unique<COmf2File>();
+        reader = omf2.get();
+    } else {
+        m_lastError = format1("Could not determine file format '%s'!", path);
+        show(m_lastError);
+        return false;
+    }
+
+    const std::uintmax_t fileSize = bytes.size();
+    const std::size_t contentHash = hashBytes(bytes);
+    reader->setInput(std::move(bytes), path);
+    std::FILE *logFile = nullptr;
+    if (m_context.recordLog || m_context.typeLog) {
+        const fs::path p(path);
+        const std::string logPath = (p.parent_path() / p.stem()).string() + ".log";
+        logFile = std::fopen(logPath.c_str(), "wb");
+        if (!logFile)
+            show(format1("Could not open file '%s'!\r\nOutput file logging cancelled.", logPath));
+    }
+    if (logFile) {
+        reader->setLog([logFile](const std::string &line) {
+            std::fwrite(line.data(), 1, line.size(), logFile);
+        }, m_context.recordLog, m_context.typeLog);
+    }
+
+    bool whole = false;
+    if (omf) {
+        whole = omf->Load(hasTypes);
+        omf->ExportSymbols(tables->symbols);
+        omf->ExportLines(tables->lines);
+        omf->ExportCode(tables->code);
+    } else {
+        whole = omf2->Load(hasTypes);
+        omf2->ExportSymbols(tables->symbols);
+        omf2->ExportLines(tables->lines);
+        omf2->ExportCode(tables->code);
+    }
+    if (logFile)
+        std::fclose(logFile);
+    buildIndexes(*tables);
+
+    if (!whole) {
+        // Part of the file is unreadable: say so, so that a partial image is never taken for
+        // the program. The tables keep what was read for source association.
+        m_lastError = "The object file '" + path + "' is damaged: " + reader->damage()
+                      + ".\r\nOnly the part before the damage was read.";
+        show(m_lastError);
+        return false;
+    }
+    if (m_cacheEnabled) {
+        CacheEntry entry;
+        entry.path = path;
+        entry.hasTypes = hasTypes;
+        entry.tables = tables;
+        entry.size = fileSize;
+        entry.contentHash = contentHash;
+        std::uintmax_t size = 0;
+        if (fileStamp(path, size, entry.modified))
+            m_cache.push_back(std::move(entry));
+    }
+    return true;
+}
+
+std::size_t CSymFile::GetCodeByteCount() const
+{
+    std::size_t n = 0;
+    for (const OmfCodeRecord &c : m_tables->code)
+        n += c.bytes.size();
+    return n;
+}
+
+int CSymFile::FindSourceLine(std::int32_t address, std::string &file) const
+{
+    const auto it = m_tables->addressIndex.find(address);
+    if (it == m_tables->addressIndex.end())
+        return -1;
+    const OmfLineRecord &r = m_tables->lines[it->second];
+    file = r.module;
+    if (m_context.findSourceFile) {
+        const std::string full = m_context.findSourceFile(r.module);
+        if (!full.empty())
+            file = full;
+    }
+    return int(r.line);
+}
+
+std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
+{
+    const std::string lower = toLower(path);
+    std::string key = fileNameOf(lower);
+    if (m_tables->fileIndex.find(key) == m_tables->fileIndex.end())
+        key = baseNameOf(lower);
+    const auto [first, last] = m_tables->fileIndex.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        const OmfLineRecord &r = m_tables->lines[it->second];
+        if (std::int64_t(r.line) == line)
+            return r.address;
+    }
+    return -1;
+}
+
+bool CSymFile::GetLineRecordAt(std::int32_t address, OmfLineRecord &out) const
+{
+    const auto it = m_tables->addressIndex.find(address);
+    if (it == m_tables->addressIndex.end())
+        return false;
+    out = m_tables->lines[it->second];
+    return true;
+}
+
+bool CSymFile::GetSymbolByIndex(std::size_t &index, OmfSymbolRecord &out) const
+{
+    if (index >= m_tables->symbols.size())
+        return false;
+    out = m_tables->symbols[index++];
+    return true;
+}
+
+bool CSymFile::moduleMatches(const OmfSymbolRecord &s, const std::string &module) const
+{
+    return equalsIgnoreCase(s.module, module) || equalsIgnoreCase(s.module, baseNameOf(module));
+}
+
+bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *module, int line,
+                                 OmfSymbolRecord &out) const
+{
+    const auto pass = [&](const std::multimap<std::string, std::size_t> &index,
+                          const std::string &key) {
+        bool fallback = false;
+        const auto [first, last] = index.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            const OmfSymbolRecord &s = m_tables->symbols[it->second];
+            if (s.lineLo <= line && line <= s.lineHi) {
+                if (!module || moduleMatches(s, *module)) {
+                    out = s;
+                    return true;
+                }
+            } else if (s.lineLo == -1 || s.lineHi == -1) {
+                out = s;
+                fallback = true;
+            }
+        }
+        return fallback;
+    };
+    return pass(m_tables->nameIndex, name) || pass(m_tables->foldedIndex, toUpper(name));
+}
+
+bool CSymFile::FindSymbol(const std::string &name, OmfSymbolRecord &out) const
+{
+    auto it = m_tables->nameIndex.find(name);
+    if (it == m_tables->nameIndex.end()) {
+        it = m_tables->foldedIndex.find(toUpper(name));
+        if (it == m_tables->foldedIndex.end())
+            return false;
+    }
+    out = m_tables->symbols[it->second];
+    return true;
+}
+
+bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &module,
+                                const std::string &function, OmfSymbolRecord &out) const
+{
+    bool copied = false;
+    {
+        const auto [first, last] = m_tables->nameIndex.equal_range(name);
+        for (auto it = first; it != last; ++it) {
+            const OmfSymbolRecord &s = m_tables->symbols[it->second];
+            if (s.function != function) {
+                out = s;
+                copied = true;
+            } else if (moduleMatches(s, module)) {
+                out = s;
+                return true;
+            }
+        }
+    }
+    if (copied)
+        return true;
+    const auto [first, last] = m_tables->foldedIndex.equal_range(toUpper(name));
+    for (auto it = first; it != last; ++it) {
+        const OmfSymbolRecord &s = m_tables->symbols[it->second];
+        if (s.function != function || function.empty()) {
+            out = s;
+            copied = true;
+        } else if (moduleMatches(s, module)) {
+            out = s;
+            return true;
+        }
+    }
+    return copied;
+}
+
+bool CSymFile::FindSymbolAddress(const std::string &name, std::int32_t &address) const
+{
+    const auto it = m_tables->nameIndex.find(name);
+    if (it == m_tables->nameIndex.end())
+        return false;
+    address = m_tables->symbols[it->second].address;
+    return true;
+}
+
+} // namespace qm::objfiles

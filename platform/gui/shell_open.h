@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace qm::platform {
+
+// Opens a help file, a text file or a web page in the desktop's viewer for it.
+// Only http, https, mailto and local files are opened, and never a local program or script:
+// the names come from settings and project files, and opening must not run anything.
+
+enum class ShellOpenResult { Opened, Refused, Failed };
+
+/// `target` is a URL ("https://...") or a file path (Windows or native).
+ShellOpenResult shellOpen(const std::string &target);
+
+/// Whether shellOpen would hand the target on; the reason when it would not.
+bool mayShellOpen(const std::string &target, std::string *reason = nullptr);
+
+} // namespace qm::platform

@@ -1,0 +1,228 @@
+#include "profile_store.h"
+
+#include "platform/folders.h"
+#include "platform/log.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+namespace qm::platform {
+
+// QSettings reads "/" and "\" in a key as group separators, but value names such as
+// "Debug I/F" hold them; they are stored percent-escaped and read back unchanged.
+static QString escapeName(const std::string &name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c == '%')
+            out += "%25";
+        else if (c == '/')
+            out += "%2F";
+        else if (c == '\\')
+            out += "%5C";
+        else
+            out += c;
+    }
+    return QString::fromStdString(out);
+}
+
+static std::string unescapeName(const QString &stored)
+{
+    const std::string in = stored.toStdString();
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::string code = in.substr(i, 3);
+        if (code == "%25" || code == "%2F" || code == "%5C") {
+            out += code == "%25" ? '%' : code == "%2F" ? '/' : '\\';
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+static QString keyOf(const std::string &section, const std::string &entry)
+{
+    return escapeName(section) + '/' + escapeName(entry);
+}
+
+std::filesystem::path ProfileStore::fileFor(const std::filesystem::path &folder,
+                                            const std::string &rootKey)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : rootKey + "\\") {
+        if (c == '\\' || c == '/') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (parts.size() > 1 && parts.front() == "Software")
+        parts.erase(parts.begin());
+    if (parts.empty())
+        parts.push_back("settings");
+    std::filesystem::path file = folder;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        file /= parts[i];
+    return file / (parts.back() + ".ini");
+}
+
+ProfileStore::ProfileStore(const std::string &rootKey)
+    : ProfileStore(userConfigFolder(), rootKey)
+{}
+
+ProfileStore::ProfileStore(const std::filesystem::path &folder, const std::string &rootKey)
+    : m_file(fileFor(folder, rootKey))
+{
+    open();
+}
+
+ProfileStore::~ProfileStore()
+{
+    sync();
+}
+
+void ProfileStore::open()
+{
+    const QString file = QString::fromStdString(m_file.string());
+    m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (m_settings->status() == QSettings::FormatError) {
+        // Keep the damaged file: the next write replaces it with what could be read.
+        const QString kept = file + ".damaged";
+        QFile::remove(kept);
+        QFile::copy(file, kept);
+        log::warning("settings", m_file.string() + ": cannot be read as settings, kept as "
+                                     + kept.toStdString() + "; the readable values are used");
+    }
+}
+
+static QString readText(const QSettings &settings, const QString &key, bool *found)
+{
+    const QVariant v = settings.value(key);
+    *found = v.isValid();
+    // An unquoted value with commas comes back as a list; it was one text when written by hand.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(',');
+    return v.toString();
+}
+
+int ProfileStore::GetProfileInt(const std::string &section, const std::string &entry,
+                                int def) const
+{
+    bool found = false;
+    const QString text = readText(*m_settings, keyOf(section, entry), &found).trimmed();
+    if (!found)
+        return def;
+    bool ok = false;
+    const long long v = text.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > UINT32_MAX) {
+        log::warning("settings", section + "/" + entry + ": \"" + text.toStdString()
+                                     + "\" is not a number; default used");
+        return def;
+    }
+    return static_cast<int>(static_cast<std::int64_t>(v)); // stored DWORDs wrap as they did
+}
+
+std::string ProfileStore::GetProfileString(const std::string &section, const std::string &entry,
+                                           const std::string &def) const
+{
+    bool found = false;
+    const QString text = readText(*m_settings, keyOf(section, entry), &found);
+    return found ? text.toUtf8().toStdString() : def;
+}
+
+std::optional<std::vector<std::uint8_t>> ProfileStore::GetProfileBinary(
+    const std::string &section, const std::string &entry) const
+{
+    bool found = false;
+    const QString text = readText(*m_settings, keyOf(section, entry), &found);
+    if (!found)
+        return std::nullopt;
+    const QByteArray hex = text.toLatin1();
+    if (hex.size() % 2 != 0 || !std::all_of(hex.begin(), hex.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        })) {
+        log::warning("settings", section + "/" + entry + ": not a binary value; ignored");
+        return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool ProfileStore::WriteProfileInt(const std::string &section, const std::string &entry,
+                                   int value)
+{
+    m_settings->setValue(keyOf(section, entry), QString::number(value));
+    return true;
+}
+
+bool ProfileStore::WriteProfileString(const std::string &section, const std::string &entry,
+                                      const std::string &value)
+{
+    m_settings->setValue(keyOf(section, entry), QString::fromStdString(value));
+    return true;
+}
+
+bool ProfileStore::WriteProfileBinary(const std::string &section, const std::string &entry,
+                                      const std::vector<std::uint8_t> &bytes)
+{
+    const QByteArray raw(reinterpret_cast<const char *>(bytes.data()),
+                         static_cast<qsizetype>(bytes.size()));
+    m_settings->setValue(keyOf(section, entry), QString::fromLatin1(raw.toHex().toUpper()));
+    return true;
+}
+
+bool ProfileStore::hasEntry(const std::string &section, const std::string &entry) const
+{
+    return m_settings->contains(keyOf(section, entry));
+}
+
+void ProfileStore::removeEntry(const std::string &section, const std::string &entry)
+{
+    m_settings->remove(keyOf(section, entry));
+}
+
+void ProfileStore::removeSection(const std::string &section)
+{
+    m_settings->remove(escapeName(section));
+}
+
+std::vector<std::string> ProfileStore::sections() const
+{
+    std::vector<std::string> out;
+    for (const QString &g : m_settings->childGroups())
+        out.push_back(unescapeName(g));
+    return out;
+}
+
+std::vector<std::string> ProfileStore::entries(const std::string &section) const
+{
+    std::vector<std::string> out;
+    m_settings->beginGroup(escapeName(section));
+    for (const QString &k : m_settings->childKeys())
+        out.push_back(unescapeName(k));
+    m_settings->endGroup();
+    return out;
+}
+
+bool ProfileStore::sync()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::AccessError) {
+        log::error("settings", m_file.string() + ": cannot be written");
+        return false;
+    }
+    return true;
+}
+
+} // namespace qm::platform

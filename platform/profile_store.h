@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSettings;
+
+namespace qm::platform {
+
+// The program's registry: sections of named values under one root key, kept as an INI file in
+// the user's config folder. Reads never fail: a missing or unreadable value gives the default.
+// Not thread-safe; the user-interface thread owns it.
+class ProfileStore
+{
+public:
+    static constexpr const char *kRootKey = "Software\\Quillmark\\IDE";
+
+    /// The store of `rootKey` in the user's config folder ($XDG_CONFIG_HOME or ~/.config).
+    explicit ProfileStore(const std::string &rootKey = kRootKey);
+    /// The store of `rootKey` under `folder` (tests give a temporary folder).
+    explicit ProfileStore(const std::filesystem::path &folder,
+                          const std::string &rootKey = kRootKey);
+    ~ProfileStore();
+    ProfileStore(const ProfileStore &) = delete;
+    ProfileStore &operator=(const ProfileStore &) = delete;
+
+    int GetProfileInt(const std::string &section, const std::string &entry, int def) const;
+    std::string GetProfileString(const std::string &section, const std::string &entry,
+                                 const std::string &def = {}) const;
+    /// The bytes of a binary value; empty when the value is missing or not binary.
+    std::optional<std::vector<std::uint8_t>> GetProfileBinary(const std::string &section,
+                                                              const std::string &entry) const;
+
+    bool WriteProfileInt(const std::string &section, const std::string &entry, int value);
+    bool WriteProfileString(const std::string &section, const std::string &entry,
+                            const std::string &value);
+    bool WriteProfileBinary(const std::string &section, const std::string &entry,
+                            const std::vector<std::uint8_t> &bytes);
+
+    bool hasEntry(const std::string &section, const std::string &entry) const;
+    void removeEntry(const std::string &section, const std::string &entry);
+    void removeSection(const std::string &section);
+    std::vector<std::string> sections() const;
+    std::vector<std::string> entries(const std::string &section) const;
+
+    /// Writes pending changes to disk; false (and a logged error) when the file cannot be written.
+    bool sync();
+    const std::filesystem::path &filePath() const { return m_file; }
+
+    /// The INI file that holds `rootKey` under `folder`: "Software\Maker\Program" gives
+    /// folder/Maker/Program.ini.
+    static std::filesystem::path fileFor(const std::filesystem::path &folder,
+                                         const std::string &rootKey);
+
+private:
+    void open();
+
+    std::filesystem::path m_file;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace qm::platform

@@ -1,0 +1,116 @@
+#include "app/ide_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace qm::app;
+
+namespace {
+
+TEST(IdeSettings, CleanMachineGivesTheDefaults)
+{
+    MemoryProfileSection empty;
+    const IdeSettings s = readIdeSettings(empty);
+    EXPECT_EQ(s.maximized, 1); // absent (-1) opens as a normal window
+    EXPECT_EQ(s.adapterKind, 3);
+    EXPECT_EQ(s.serialPort, 1);
+    EXPECT_EQ(s.debugInterface, 1);
+    EXPECT_EQ(s.flashPersist, 1);
+    EXPECT_EQ(s.smartDownload, 0);
+    EXPECT_EQ(s.loadProject, 1);
+    EXPECT_EQ(s.vendor, -1);
+    EXPECT_TRUE(s.projectName.empty());
+}
+
+TEST(IdeSettings, ReadHooksRunAtTheirPlaceAndSerialNumberIsCut)
+{
+    MemoryProfileSection section;
+    section.values["Adapter Serial Number"] = std::string(200, 'S');
+    section.values["Maximized"] = "2";
+    section.values["Vendor"] = "not a number"; // wrong type counts as absent
+    std::vector<std::string> calls;
+    IdeSettingsReadHooks hooks;
+    hooks.afterCharSet = [&](const IdeSettings &s) {
+        calls.push_back("font");
+        EXPECT_TRUE(s.adapterSerialNumber.empty()); // not read yet
+    };
+    hooks.savedUsbAdapter = [&](const IdeSettings &) { calls.push_back("usb"); };
+    hooks.afterShowAscii = [&](const IdeSettings &) { calls.push_back("ascii"); };
+    const IdeSettings s = readIdeSettings(section, hooks);
+    EXPECT_EQ(s.adapterSerialNumber.size(), 127u);
+    EXPECT_EQ(s.maximized, 2);
+    EXPECT_EQ(s.vendor, -1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"font", "usb", "ascii"}));
+}
+
+TEST(IdeSettings, WriteFollowsTheCloseOrderAndSkipsInvalidValues)
+{
+    struct Case
+    {
+        const char *name;
+        int adapterKind, serialPort;
+        bool project;
+        bool expectAdapter, expectPort, expectToolChain;
+    };
+    const Case cases[] = {
+        {"valid USB with project", 3, 1, true, true, true, true},
+        {"adapter kind 0 and port 0 not written", 0, 0, false, false, false, false},
+        {"port above 512 not written", 2, 513, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryProfileSection section;
+        IdeSettings s;
+        s.adapterKind = c.adapterKind;
+        s.serialPort = c.serialPort;
+        bool closed = false;
+        IdeSettingsWriteContext ctx;
+        ctx.hasProjectRecord = c.project;
+        ctx.projectVendor = 5;
+        ctx.projectCompiler = "sdcc";
+        ctx.closeUsbConnection = [&] {
+            closed = true;
+            // The connection closes after the adapter values and before the port.
+            EXPECT_EQ(section.writeOrder.back(), c.expectAdapter ? "Adapter Serial Number"
+                                                                 : "Smart Download");
+        };
+        writeIdeSettings(section, s, ctx);
+        auto has = [&](const char *k) { return section.has(k); };
+        EXPECT_EQ(has("Adapter"), c.expectAdapter);
+        EXPECT_EQ(has("Serial Port"), c.expectPort);
+        EXPECT_EQ(has("Vendor"), c.expectToolChain);
+        EXPECT_EQ(closed, c.adapterKind == 3);
+        EXPECT_EQ(section.writeOrder.front(), "Maximized");
+        EXPECT_EQ(section.writeOrder.back(), "Zindle debug mode");
+        if (c.project) {
+            EXPECT_EQ(section.values["Compiler"], "sdcc");
+        }
+    }
+}
+
+TEST(IdeSettings, ValuesSurviveAWriteAndARead)
+{
+    MemoryProfileSection section;
+    IdeSettings s;
+    s.maximized = 3;
+    s.typeface = "Courier";
+    s.debugInterface = 0;
+    s.serialPort = 4;
+    s.adapterKind = 2;
+    s.adapterSerialNumber = "ZX0042";
+    s.projectName = "/home/dev/blink/blink.wsp";
+    s.smartDownload = 1;
+    writeIdeSettings(section, s, {});
+    const IdeSettings back = readIdeSettings(section);
+    EXPECT_EQ(back.maximized, 3);
+    EXPECT_EQ(back.typeface, "Courier");
+    EXPECT_EQ(back.debugInterface, 0);
+    EXPECT_EQ(back.serialPort, 4);
+    EXPECT_EQ(back.adapterKind, 2);
+    EXPECT_EQ(back.adapterSerialNumber, "ZX0042");
+    EXPECT_EQ(back.projectName, "/home/dev/blink/blink.wsp");
+    EXPECT_EQ(back.smartDownload, 1);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "app/main_frame.h"
+#include "app/project_workspace_wnd.h"
+#include "app/zed_app.h"
+#include "views/debug_bars.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSet>
+
+#include <algorithm>
+#include <QMdiArea>
+#include <QStatusBar>
+
+using namespace qm::app;
+
+namespace {
+
+// A settings section the test owns, handed to the application before start-up.
+struct Started
+{
+    Started(std::map<std::string, std::string> values = {}, std::vector<std::string> args = {})
+    {
+        auto section = std::make_unique<MemoryProfileSection>();
+        section->values = std::move(values);
+        settings = section.get();
+        app.setSettingsSection(std::move(section));
+        ok = app.InitInstance(args);
+    }
+    CZedApp app;
+    MemoryProfileSection *settings = nullptr;
+    bool ok = false;
+};
+
+TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    ASSERT_EQ(frame, g_pMainFrame);
+    EXPECT_EQ(frame->dockWidgetArea(frame->outputBar()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->projectBar()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->watchBar()), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(frame->outputBar()->isHidden());
+    EXPECT_FALSE(frame->projectBar()->isHidden());
+    EXPECT_TRUE(frame->watchBar()->isHidden());
+    ASSERT_EQ(frame->debugViewers().size(), 14u);
+    for (auto *viewer : frame->debugViewers()) {
+        SCOPED_TRACE(viewer->windowTitle().toStdString());
+        EXPECT_TRUE(viewer->isHidden());
+        EXPECT_TRUE(viewer->isReadOnly());
+        EXPECT_EQ(frame->dockWidgetArea(viewer), Qt::RightDockWidgetArea);
+    }
+    auto *code = qobject_cast<qm::views::MemWnd *>(frame->debugViewers()[0]);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->settings().endAddress, 0x20000u);
+    EXPECT_EQ(code->settings().readSpace, 16);
+    EXPECT_EQ(code->settings().writeSpace, 17);
+    EXPECT_FALSE(code->isDockable());
+    EXPECT_TRUE(frame->debugViewers()[1]->isDockable());
+
+    EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
+    EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: Not Connected");
+    EXPECT_EQ(frame->codeImage()[0x1FFFF], 0xFF);
+    EXPECT_EQ(frame->scratchImage()[0], 0x00);
+    EXPECT_EQ(frame->regShadow()[63], 0x00);
+    EXPECT_EQ(s.app.ideVersion(), "5.18.00");
+}
+
+TEST(MainFrame, SettingsSurviveACloseAndANewStart)
+{
+    std::map<std::string, std::string> stored;
+    {
+        Started s({{"Serial Port", "0"}, {"Typeface", "Mono"}, {"Adapter", "2"}});
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(s.app.mainFrame()->settings().typeface, "Mono");
+        s.app.mainFrame()->settings().smartDownload = 1;
+        EXPECT_TRUE(s.app.mainFrame()->close());
+        stored = s.settings->values;
+        const auto &order = s.settings->writeOrder;
+        EXPECT_FALSE(order.empty());
+        // Port 0 is invalid: not written back, the stored value stays.
+        EXPECT_EQ(std::count(order.begin(), order.end(), "Serial Port"), 0);
+    }
+    Started again(stored);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.app.mainFrame()->settings().smartDownload, 1);
+    EXPECT_EQ(again.app.mainFrame()->settings().adapterKind, 2);
+    EXPECT_EQ(again.app.mainFrame()->settings().typeface, "Mono");
+}
+
+TEST(MainFrame, FileArgumentIsClassifiedFromArgv)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        FileArgumentKind kind;
+        const char *path;
+    } cases[] = {
+        {{"/d"}, FileArgumentKind::None, ""},
+        {{"/home/dev/blink.WsP"}, FileArgumentKind::Workspace, "/home/dev/blink.WsP"},
+        {{"/c=2", "\"/home/dev/my project.wsx\""}, FileArgumentKind::ProjectXml,
+         "/home/dev/my project.wsx"},
+        {{"main.wspx"}, FileArgumentKind::Document, "main.wspx"},
+        {{"/home/dev.v2/Makefile"}, FileArgumentKind::Document, "/home/dev.v2/Makefile"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const FileArgument f = classifyFileArgument(c.args);
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_EQ(f.path, c.path);
+    }
+    EXPECT_EQ(languageForExtension(".A51"), "Assembly");
+    EXPECT_EQ(languageForExtension(".cpp"), "C");
+    EXPECT_EQ(languageForExtension(".txt"), "");
+}
+
+TEST(MainFrame, LegacyTitleIsRenamedOnlyAtTheStart)
+{
+    Started s;
+    CMainFrame *frame = s.app.mainFrame();
+    frame->setWindowTitle("My BRENWICK IDE - [main.c]");
+    frame->FixLegacyTitle();
+    EXPECT_EQ(frame->windowTitle(), "My BRENWICK IDE - [main.c]");
+    EXPECT_FALSE(frame->projectModified());
+    frame->setWindowTitle("BRENWICK IDE - [BRENWICK IDE.c]");
+    frame->FixLegacyTitle();
+    EXPECT_EQ(frame->windowTitle(), "Quillmark IDE - [Quillmark IDE.c]");
+    EXPECT_TRUE(frame->projectModified());
+}
+
+} // namespace
+
+namespace {
+
+// The frame paints as a user sees it; QM_GRAB_DIR keeps the picture (main_frame.png) for a look.
+TEST(MainFrame, PaintsAWholeWindow)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->resize(1280, 800);
+    frame->AppendOutput("Build target 'blink'\nassembling blink.asm...\n0 Error(s), 0 Warning(s)\n");
+    QApplication::processEvents();
+    const QImage picture = frame->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(1280, 800));
+    // Docked bars, panes and the status bar give many colours; a blank window gives one.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+    const QByteArray dir = qgetenv("QM_GRAB_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
+}
+
+} // namespace

@@ -1,0 +1,460 @@
+#include "app/command_hub.h"
+#include "resources/command_ids.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qm::app {
+namespace {
+
+namespace cmd = qm::resources::cmd;
+using qm::commands::FrameState;
+using qm::resources::MenuId;
+using qm::resources::Route;
+
+FrameState readyToRun()
+{
+    FrameState s;
+    s.connected = true;
+    s.downloaded = true;
+    s.maxBreakpoints = 4;
+    return s;
+}
+
+QAction *findByText(const QWidget *widget, const QString &text)
+{
+    for (QAction *a : widget->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+class CommandHubTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hub = new CommandHub(&window, [this] { return state; });
+        hub->setRefreshInterval(0);
+        hub->buildMenuBar(window.menuBar());
+        bars = hub->buildToolBars();
+        hub->installAccelerators();
+        window.resize(1000, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    }
+
+    QToolBar *bar(const QString &title) const
+    {
+        for (QToolBar *b : bars) {
+            if (b->windowTitle() == title)
+                return b;
+        }
+        return nullptr;
+    }
+
+    QMainWindow window;
+    FrameState state;
+    CommandHub *hub = nullptr;
+    QList<QToolBar *> bars;
+};
+
+// Every source ends in execute(), which asks the rule again: an action that still looks enabled
+// from the last refresh must not run once the state says no.
+TEST_F(CommandHubTest, DisabledCommandDoesNotRunWhateverItsSource)
+{
+    int runs = 0;
+    hub->setHandler(cmd::Go, [&] { ++runs; });
+    QAction *go = hub->action(cmd::Go);
+    QMenu *debug = hub->menu(MenuId::Debug);
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(debug->actions().contains(go));
+    auto *button = qobject_cast<QToolButton *>(bar("Debug")->widgetForAction(go));
+    ASSERT_NE(button, nullptr);
+
+    const struct
+    {
+        const char *source;
+        std::function<void()> fire;
+    } sources[] = {
+        {"execute", [&] { hub->execute(cmd::Go); }},
+        {"menu item", [&] { go->trigger(); }},
+        {"accelerator F5", [&] { QTest::keyClick(&window, Qt::Key_F5); }},
+        {"accelerator Alt+G", [&] { QTest::keyClick(&window, Qt::Key_G, Qt::AltModifier); }},
+        {"tool-bar button", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+        {"posted command", [&] {
+             hub->post(cmd::Go);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.source);
+        state = readyToRun();
+        hub->refresh();
+        ASSERT_TRUE(go->isEnabled());
+        runs = 0;
+        source.fire();
+        EXPECT_EQ(runs, 1) << "the source does not reach the command";
+
+        state.running = true;   // the rule now says no; the action is not refreshed yet
+        runs = 0;
+        source.fire();
+        EXPECT_EQ(runs, 0);
+    }
+}
+
+TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
+{
+    auto *central = new QWidget;
+    auto *editor = new QPlainTextEdit(central);
+    auto *other = new QLineEdit(central);
+    editor->move(0, 0);
+    other->move(0, 200);
+    window.setCentralWidget(central);
+    hub->installEditorAccelerators(editor);
+    int finds = 0;
+    hub->setHandler(cmd::Find, [&] { ++finds; }, Route::View);
+    hub->refresh();
+
+    central->show();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 1);
+}
+
+TEST_F(CommandHubTest, CommandsWithoutHandlerOrAlwaysDisabledNeverRun)
+{
+    state = readyToRun();
+    int runs = 0;
+    hub->setHandler(cmd::PrivateRam, [&] { ++runs; });
+    hub->refresh();
+    EXPECT_FALSE(hub->action(cmd::PrivateRam)->isEnabled());
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(hub->execute(cmd::PrivateRam));
+    EXPECT_EQ(runs, 0);
+
+    // Step has a rule that allows it, but nobody handles it yet.
+    EXPECT_FALSE(hub->evaluate(cmd::Step).enabled);
+    EXPECT_FALSE(hub->action(cmd::Step)->isEnabled());
+    EXPECT_FALSE(hub->execute(cmd::Step));
+    EXPECT_FALSE(hub->execute(12345));
+}
+
+TEST(CommandKeys, EveryChordOfTheTableIsAKeyQtKnows)
+{
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        for (const char *key : row.keys) {
+            if (!key)
+                continue;
+            SCOPED_TRACE(key);
+            const QKeySequence sequence(QString::fromUtf8(key), QKeySequence::PortableText);
+            ASSERT_EQ(sequence.count(), 1);
+            EXPECT_NE(sequence[0].key(), Qt::Key_unknown);
+            EXPECT_EQ(sequence.toString(QKeySequence::PortableText), QString::fromUtf8(key));
+        }
+    }
+}
+
+TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
+{
+    std::vector<std::string> ran;
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("frame"); });
+    hub->setHandler(cmd::Copy, [&] { ran.push_back("view"); }, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy, Route::View);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    hub->clearHandler(cmd::Copy);
+    EXPECT_FALSE(hub->execute(cmd::Copy));
+    EXPECT_EQ(ran, (std::vector<std::string>{"view", "frame"}));
+}
+
+TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
+{
+    QStringList titles;
+    for (QAction *top : window.menuBar()->actions())
+        titles << top->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Project", "Deb&ug", "&Tools",
+                                   "&Options", "Wi&ndow", "&Help"}));
+    QMenu *debug = hub->menu(MenuId::Debug);
+    EXPECT_NE(findByText(debug, "&Go\tAlt + G,  F5"), nullptr);
+    EXPECT_NE(findByText(debug, "&Step Over "), nullptr);
+    QMenu *windows = hub->menu(MenuId::DebugWindows);
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->actions().first()->menu(), hub->menu(MenuId::Peripherals));
+    EXPECT_EQ(windows->actions().size(), 10);
+    // Every command the table places in a menu of the menu bar is there.
+    int placed = 0;
+    for (const qm::resources::CommandRow &row : qm::resources::commandTable()) {
+        QMenu *home = hub->menu(row.place.menu);
+        if (!home || row.place.runtime || row.count > 1)
+            continue;
+        EXPECT_TRUE(home->actions().contains(hub->action(row.id))) << row.name;
+        ++placed;
+    }
+    EXPECT_GT(placed, 100);
+
+    QStringList barTitles;
+    for (QToolBar *b : bars)
+        barTitles << b->windowTitle();
+    EXPECT_EQ(barTitles, (QStringList{"File", "Navigate", "BookMark", "View", "Debug", "Build",
+                                      "Configure"}));
+    EXPECT_FALSE(bar("Configure")->isVisible());
+    EXPECT_TRUE(bar("Debug")->isVisible());
+
+    const QList<QAction *> debugButtons = bar("Debug")->actions();
+    ASSERT_EQ(debugButtons.size(), 17);
+    for (int slot : {2, 8, 13, 15})
+        EXPECT_TRUE(debugButtons.at(slot - 1)->isSeparator()) << slot;
+    EXPECT_EQ(debugButtons.at(0), hub->action(cmd::Go));
+    EXPECT_EQ(debugButtons.at(16), hub->action(cmd::Reset));
+    for (QToolBar *b : bars) {
+        for (QAction *a : b->actions()) {
+            if (a->isSeparator())
+                continue;
+            SCOPED_TRACE(a->objectName().toStdString());
+            EXPECT_FALSE(a->icon().pixmap(16, 16).isNull());
+        }
+    }
+}
+
+TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
+{
+    QMenu *debug = hub->menu(MenuId::Debug);
+    QToolBar *debugBar = bar("Debug");
+    const int menuIndex = debug->actions().indexOf(hub->action(cmd::Go));
+    ASSERT_GE(menuIndex, 0);
+
+    hub->swapCommand(cmd::Go, cmd::Stop);
+    EXPECT_EQ(debug->actions().at(menuIndex), hub->action(cmd::Stop));
+    EXPECT_EQ(debug->actions().at(menuIndex)->text(), "&Stop\tAlt + S,  F4");
+    EXPECT_FALSE(debug->actions().contains(hub->action(cmd::Go)));
+    EXPECT_EQ(debugBar->actions().at(0), hub->action(cmd::Stop));
+
+    hub->swapCommand(cmd::Stop, cmd::Go);
+    EXPECT_EQ(debug->actions().at(menuIndex), hub->action(cmd::Go));
+    EXPECT_EQ(debugBar->actions().at(0), hub->action(cmd::Go));
+
+    // Multiple Step trades places on the tool bar only.
+    hub->swapCommand(cmd::MultipleStep, cmd::StopStepping, CommandHub::SwapIn::ToolBars);
+    EXPECT_EQ(debugBar->actions().at(3), hub->action(cmd::StopStepping));
+    EXPECT_TRUE(debug->actions().contains(hub->action(cmd::MultipleStep)));
+    // Nothing happens where the shown command is absent.
+    hub->swapCommand(cmd::MultipleStep, cmd::StopStepping, CommandHub::SwapIn::ToolBars);
+    EXPECT_EQ(debugBar->actions().count(hub->action(cmd::StopStepping)), 1);
+
+    // The frame's own calls: the fifth top-level menu and one bar by id.
+    hub->swapMenuItem(4, cmd::Connect, cmd::Disconnect, "&Disconnect");
+    hub->swapToolBarButton(59399, cmd::Connect, cmd::Disconnect);
+    EXPECT_EQ(debug->actions().at(0)->text(), "&Disconnect");
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
+    hub->swapMenuItem(3, cmd::Disconnect, cmd::Connect);
+    hub->swapToolBarButton(59398, cmd::Disconnect, cmd::Connect);
+    EXPECT_EQ(debug->actions().at(0), hub->action(cmd::Disconnect));
+    EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
+}
+
+TEST_F(CommandHubTest, StatesArePulledWhenAMenuOpens)
+{
+    hub->setHandler(cmd::CodeMemory, [] {});
+    QAction *code = hub->action(cmd::CodeMemory);
+    hub->refresh();
+    EXPECT_FALSE(code->isEnabled());
+    state.connected = true;
+    state.visibleWindows = {cmd::CodeMemory};
+    emit hub->menu(MenuId::DebugWindows)->aboutToShow();
+    EXPECT_TRUE(code->isEnabled());
+    EXPECT_TRUE(code->isChecked());
+
+    // A refused toggle does not leave the mark flipped by the click.
+    state.connected = false;
+    code->trigger();
+    EXPECT_TRUE(code->isChecked());
+    EXPECT_FALSE(code->isEnabled());
+}
+
+TEST_F(CommandHubTest, RangeItemsRunWithTheirIndex)
+{
+    std::vector<int> ran;
+    hub->setRangeHandler(cmd::UserTool, [&](int index) { ran.push_back(index); });
+    hub->setRangeItems(cmd::UserTool, {"Lint", "Format"});
+    QMenu *tools = hub->menu(MenuId::Tools);
+    ASSERT_NE(findByText(tools, "Format"), nullptr);
+    state.userToolCount = 2;
+    EXPECT_TRUE(hub->execute(cmd::UserTool + 1));
+    EXPECT_FALSE(hub->execute(cmd::UserTool + 2));
+    EXPECT_EQ(ran, std::vector<int>{1});
+
+    hub->setRangeItems(cmd::UserTool, {"Lint"});
+    EXPECT_EQ(findByText(tools, "Format"), nullptr);
+
+    QMenu *recent = hub->menu(MenuId::RecentProjects);
+    ASSERT_NE(recent, nullptr);
+    QAction *none = findByText(recent, "(none)");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
+    hub->setRangeItems(cmd::RecentProject, {"&1 /work/blinky.wsp"});
+    EXPECT_EQ(findByText(recent, "(none)"), nullptr);
+    EXPECT_NE(findByText(recent, "&1 /work/blinky.wsp"), nullptr);
+}
+
+TEST_F(CommandHubTest, DeviceMenusAreEditedById)
+{
+    QMenu *windows = hub->menu(MenuId::DebugWindows);
+    hub->removeMenuCommand(cmd::Stack);
+    EXPECT_FALSE(windows->actions().contains(hub->action(cmd::Stack)));
+    hub->insertMenuCommand(MenuId::DebugWindows, 9, cmd::Stack);
+    EXPECT_EQ(windows->actions().at(9), hub->action(cmd::Stack));
+
+    hub->insertMenuCommand(MenuId::DebugWindows, 10, cmd::TraceRecords);
+    EXPECT_EQ(windows->actions().at(10), hub->action(cmd::TraceRecords));
+
+    QMenu *durnet = hub->insertMenuPopup(MenuId::Durnet);
+    ASSERT_NE(durnet, nullptr);
+    EXPECT_EQ(windows->actions().last()->menu(), durnet);
+    EXPECT_EQ(durnet->actions().first(), hub->action(cmd::DurnetBasicExtRegs));
+    ASSERT_NE(hub->menu(MenuId::DurnetIndirect), nullptr);
+    hub->removeMenuPopup(MenuId::Durnet);
+    EXPECT_EQ(hub->menu(MenuId::Durnet), nullptr);
+    EXPECT_EQ(hub->menu(MenuId::DurnetIndirect), nullptr);
+
+    hub->clearMenu(MenuId::Peripherals);
+    hub->insertMenuCommand(MenuId::Peripherals, -1, cmd::Periph0, "8051 Controller/Misc");
+    EXPECT_EQ(hub->menu(MenuId::Peripherals)->actions().size(), 1);
+    EXPECT_EQ(hub->text(cmd::Periph0), "8051 Controller/Misc");
+}
+
+TEST_F(CommandHubTest, HoverGivesThePromptAndBarsShowTips)
+{
+    QSignalSpy prompts(hub, &CommandHub::promptChanged);
+    hub->action(cmd::GoBack)->hover();
+    ASSERT_EQ(prompts.count(), 1);
+    EXPECT_EQ(prompts.at(0).at(0).toString(), "Go to previous location");
+    QWidget *button = bar("Navigate")->widgetForAction(hub->action(cmd::GoForward));
+    ASSERT_NE(button, nullptr);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_EQ(prompts.count(), 2);
+    EXPECT_EQ(prompts.at(1).at(0).toString(), "Go to next location");
+    EXPECT_EQ(hub->action(cmd::GoBack)->toolTip(), "Go Back (Alt+Left)");
+    EXPECT_EQ(hub->promptText(cmd::Go), "Go");
+}
+
+TEST_F(CommandHubTest, ContextMenusShareTheCommands)
+{
+    std::unique_ptr<QMenu> editor(hub->buildContextMenu(MenuId::EditorContext));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->actions().first()->text(), "Add to Watch as Default Type");
+    QMenu *addToWatch = editor->actions().at(1)->menu();
+    ASSERT_NE(addToWatch, nullptr);
+    EXPECT_EQ(addToWatch->title(), "Add to Watch");
+    EXPECT_TRUE(editor->actions().contains(hub->action(cmd::ToggleBreakpoint)));
+
+    std::unique_ptr<QMenu> symbols(hub->buildContextMenu(MenuId::SymbolContext));
+    QMenu *defaults = nullptr;
+    for (QAction *a : symbols->actions().first()->menu()->actions()) {
+        if (a->menu() && a->menu()->title() == "Default")
+            defaults = a->menu();
+    }
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->actions().first()->text(), "Default Type");
+
+    QMenuBar terminalBar;
+    hub->buildDialogMenuBar(&terminalBar, MenuId::Terminal);
+    ASSERT_EQ(terminalBar.actions().size(), 2);
+    QMenu *terminalOptions = terminalBar.actions().at(1)->menu();
+    state.terminalAutoSend = true;
+    emit terminalOptions->aboutToShow();
+    EXPECT_TRUE(hub->action(cmd::TerminalAutoSend)->isChecked());
+    EXPECT_FALSE(hub->action(cmd::TerminalClearSentData)->isChecked());
+
+    int runs = 0;
+    hub->setHandler(cmd::WatchDefaultType, [&] { ++runs; });
+    state = readyToRun();
+    state.symbolsLoaded = true;
+    emit defaults->aboutToShow();
+    defaults->actions().first()->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+// Keeps a picture of the menus and bars for a look when QM_KEEP_PICTURES names a folder.
+TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
+{
+    window.resize(1800, 400);
+    state = readyToRun();
+    for (int id : {cmd::Go, cmd::Step, cmd::StepInto, cmd::StepOver, cmd::Reset, cmd::NewFile})
+        hub->setHandler(id, [] {});
+    hub->refresh();
+    QCoreApplication::processEvents();
+    const QPixmap menuBar = window.menuBar()->grab();
+    EXPECT_FALSE(menuBar.isNull());
+    int height = menuBar.height();
+    int width = menuBar.width();
+    QList<QPixmap> pictures{menuBar};
+    for (QToolBar *b : bars) {
+        if (!b->isVisible())
+            continue;
+        pictures << b->grab();
+        height += pictures.last().height();
+        width = std::max(width, pictures.last().width());
+    }
+    // The menus side by side under the bars.
+    QList<QPixmap> menus;
+    int menusWidth = 0;
+    int menusHeight = 0;
+    for (MenuId id : {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Project, MenuId::Debug,
+                      MenuId::Tools, MenuId::Options, MenuId::Help}) {
+        QMenu *m = hub->menu(id);
+        m->ensurePolished();
+        m->adjustSize();
+        menus << m->grab();
+        EXPECT_FALSE(menus.last().isNull());
+        menusWidth += menus.last().width() + 4;
+        menusHeight = std::max(menusHeight, menus.last().height());
+    }
+    width = std::max(width, menusWidth);
+
+    const QByteArray folder = qgetenv("QM_KEEP_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QImage sheet(width, height + menusHeight, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const QPixmap &p : pictures) {
+        painter.drawPixmap(0, y, p);
+        y += p.height();
+    }
+    int x = 0;
+    for (const QPixmap &p : menus) {
+        painter.drawPixmap(x, y, p);
+        x += p.width() + 4;
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(folder) + "/command_hub.png"));
+}
+
+} // namespace
+} // namespace qm::app

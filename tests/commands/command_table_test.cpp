@@ -1,0 +1,193 @@
+#include "app/commands/rules.h"
+#include "resources/command_table.h"
+#include "resources/string_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qm::resources {
+namespace {
+
+std::string normalizedChord(std::string chord)
+{
+    std::string out;
+    for (char c : chord) {
+        if (c != ' ')
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// The mnemonic letter of a menu-bar title, "Deb&ug" -> 'u'.
+char mnemonic(const char *text)
+{
+    const char *amp = std::strchr(text, '&');
+    return amp && amp[1] ? char(std::tolower(static_cast<unsigned char>(amp[1]))) : 0;
+}
+
+TEST(CommandTable, IdsAreUniqueAscendingAndRangesDoNotOverlap)
+{
+    const auto table = commandTable();
+    ASSERT_FALSE(table.empty());
+    std::set<std::string> names;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const CommandRow &row = table[i];
+        SCOPED_TRACE(row.id);
+        EXPECT_GE(row.count, 1);
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        EXPECT_STRNE(row.name, "");
+        if (i + 1 < table.size()) {
+            EXPECT_LE(row.id + row.count, table[i + 1].id);
+        }
+        for (int k = 0; k < row.count; ++k) {
+            EXPECT_EQ(findCommand(row.id + k), &row);
+        }
+    }
+    EXPECT_EQ(findCommand(table.front().id - 1), nullptr);
+    EXPECT_EQ(findCommand(99999), nullptr);
+}
+
+TEST(CommandTable, NoChordIsBoundTwiceAndNoneShadowsAMenuMnemonic)
+{
+    // Frame and editor chords are live together while an editor has the focus.
+    std::map<std::string, int> liveInMainWindow;
+    std::map<std::string, int> dialogChords;
+    for (const CommandRow &row : commandTable()) {
+        for (const char *key : row.keys) {
+            if (!key)
+                continue;
+            auto &scope = row.keyScope == KeyScope::Dialog ? dialogChords : liveInMainWindow;
+            const auto [it, fresh] = scope.emplace(normalizedChord(key), row.id);
+            EXPECT_TRUE(fresh) << key << " is bound to " << it->second << " and " << row.id;
+        }
+    }
+    for (const PopupRow &popup : popupTable()) {
+        if (popup.parent != MenuId::MenuBar)
+            continue;
+        const std::string alt = std::string("alt+") + mnemonic(popup.text);
+        EXPECT_EQ(liveInMainWindow.count(alt), 0u) << popup.text << " collides with " << alt;
+    }
+}
+
+TEST(CommandTable, KeyHintsInMenuTextsNameTheBoundKeys)
+{
+    for (const CommandRow &row : commandTable()) {
+        if (!row.text || !std::strchr(row.text, '\t'))
+            continue;
+        SCOPED_TRACE(row.text);
+        std::string hint = normalizedChord(std::strchr(row.text, '\t') + 1);
+        std::string bound;
+        for (const char *key : row.keys) {
+            if (key)
+                bound += (bound.empty() ? "" : ",") + normalizedChord(key);
+        }
+        EXPECT_EQ(hint, bound);
+    }
+}
+
+TEST(CommandTable, EveryPlaceRuleStringAndSlotExists)
+{
+    const int lastRule = int(Rule::RecentProject);
+    for (const CommandRow &row : commandTable()) {
+        SCOPED_TRACE(row.id);
+        EXPECT_LE(int(row.rule), lastRule);
+        if (row.promptId != 0) {
+            EXPECT_NE(findString(row.promptId), nullptr);
+        }
+        if (row.place.menu != MenuId::None) {
+            EXPECT_NE(findPopup(row.place.menu), nullptr);
+            if (row.count == 1) {
+                EXPECT_NE(row.text, nullptr);
+            }
+        }
+        if (row.mark == Mark::None) {
+            EXPECT_EQ(row.markRule, MarkRule::None);
+        }
+    }
+    for (const ExtraPlace &extra : extraPlaces()) {
+        EXPECT_NE(findCommand(extra.id), nullptr) << extra.id;
+        EXPECT_NE(findPopup(extra.place.menu), nullptr) << extra.id;
+    }
+    for (const PopupRow &popup : popupTable()) {
+        SCOPED_TRACE(popup.text);
+        if (popup.parent != MenuId::None && popup.parent != MenuId::MenuBar) {
+            EXPECT_NE(findPopup(popup.parent), nullptr);
+        }
+        if (popup.sameAs != MenuId::None) {
+            EXPECT_NE(findPopup(popup.sameAs), nullptr);
+        }
+    }
+}
+
+TEST(CommandTable, ToolBarSlotsAreUsedOnceAndEveryIconIsShipped)
+{
+    std::map<int, int> entries;
+    for (const ToolBarRow &bar : toolBarTable())
+        entries[bar.id] = bar.entries;
+    EXPECT_EQ(entries.size(), 7u);
+
+    std::ifstream qrcFile(std::string(QM_SOURCE_DIR) + "/resources/icons.qrc");
+    std::stringstream qrc;
+    qrc << qrcFile.rdbuf();
+
+    std::set<std::pair<int, int>> used;
+    const auto icons = toolBarIcons();
+    for (const CommandRow &row : commandTable()) {
+        if (row.toolBar.bar == 0)
+            continue;
+        SCOPED_TRACE(row.id);
+        ASSERT_EQ(entries.count(row.toolBar.bar), 1u);
+        EXPECT_LE(row.toolBar.slot, entries[row.toolBar.bar]);
+        if (row.toolBar.slot > 0) {
+            EXPECT_TRUE(used.emplace(row.toolBar.bar, row.toolBar.slot).second);
+        }
+        ASSERT_GE(row.toolBar.bitmap, 0);
+        ASSERT_LT(size_t(row.toolBar.bitmap), icons.size());
+        const std::string file = std::string("icons/") + icons[row.toolBar.bitmap] + ".svg";
+        EXPECT_TRUE(std::filesystem::exists(std::string(QM_SOURCE_DIR) + "/resources/" + file));
+        EXPECT_NE(qrc.str().find("<file>" + file + "</file>"), std::string::npos) << file;
+    }
+    // The first slot of every bar holds a button, never a separator.
+    for (const auto &[bar, count] : entries) {
+        EXPECT_EQ(used.count({bar, 1}), 1u) << bar;
+    }
+}
+
+TEST(StringTable, KeepsTextsByteForByte)
+{
+    const std::vector<int> ids = stringIds();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    const struct
+    {
+        int id;
+        const char *text;
+    } samples[] = {
+        {62118, "Unable to erase code space.  The device is running."},
+        {62003, "Target could not be reset.\r\nConfirm cable and power connections and "
+                "retry.\r\n"},
+        {62043, "The selected group contains files!\nAre you sure you want to remove the group "
+                "and its files? "},
+        {62037, "HTML help failure has occurred.\nTo manually open the help information, open "
+                "the file hlp\\indexframe.htm."},
+        {33268, "Go to previous location \nGo Back (Alt+Left)"},
+    };
+    for (const auto &sample : samples) {
+        SCOPED_TRACE(sample.id);
+        EXPECT_EQ(loadString(sample.id), sample.text);
+    }
+    EXPECT_EQ(findString(1), nullptr);
+    EXPECT_EQ(loadString(1), "");
+}
+
+} // namespace
+} // namespace qm::resources

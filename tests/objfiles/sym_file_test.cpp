@@ -1,0 +1,293 @@
+#include "objfiles/sym_file.h"
+
+#include "omf_builder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qm::objfiles;
+using qm::test::OmfBuilder;
+
+namespace {
+
+struct Messages
+{
+    std::vector<std::string> texts;
+    ObjectContext context()
+    {
+        ObjectContext c;
+        c.message = [this](const std::string &text, const std::string &caption) {
+            EXPECT_EQ(caption, "Notice!");
+            texts.push_back(text);
+        };
+        return c;
+    }
+};
+
+OmfBuilder::Payload P()
+{
+    return OmfBuilder::P();
+}
+
+// Public symbol entry of a debug items record 0x12 (its type byte is skipped).
+OmfBuilder::Payload &sym12(OmfBuilder::Payload &p, unsigned info, unsigned offset,
+                           const std::string &name)
+{
+    return p.u8(0).u8(info).u16(offset).u8(0).name(name);
+}
+
+// A module "prog" with a global "count", a function "work" holding a local "count" and
+// lines 10..12, and a global function "main" with lines 20..21.
+std::string sampleProgram(unsigned codeByte = 0x22)
+{
+    OmfBuilder b;
+    b.header("prog").scope(0, "PROG");
+    OmfBuilder::Payload pub = P().u8(1);
+    sym12(pub, 2, 0x30, "count");
+    sym12(pub, 0, 0x100, "work");
+    sym12(pub, 0, 0x120, "main");
+    b.record(0x12, pub);
+    b.record(0x24, P().u16(0).u8(0).name("C:\\Src\\Prog.C"));
+    b.scope(2, "work");
+    OmfBuilder::Payload loc = P().u8(0);
+    sym12(loc, 2, 0x08, "count");
+    b.record(0x12, loc);
+    b.record(0x12, P().u8(3).u8(0).u16(0x100).u16(10).u8(0).u16(0x104).u16(11)
+                       .u8(0).u16(0x104).u16(12).u8(0).u16(0x110).u16(12));
+    b.scope(5, "work");
+    b.scope(2, "main");
+    b.record(0x12, P().u8(3).u8(0).u16(0x120).u16(20).u8(0).u16(0x124).u16(21));
+    b.scope(5, "main").scope(3, "PROG");
+    b.content(0, 0x100, std::string(4, char(codeByte)));
+    b.content(0, 0x200, "");
+    b.end("prog");
+    return b.bytes();
+}
+
+} // namespace
+
+TEST(SymFile, RecognisesBothFormatsAndRejectsOthers)
+{
+    qm::test::TempDir dir;
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        CSymFile::Format format;
+    };
+    const Case cases[] = {
+        {"omf51", OmfBuilder().header("m").end("m").bytes(), CSymFile::FormatOmf51},
+        {"debug enable first", OmfBuilder().record(0x40, P().u8(1)).end("m").bytes(),
+         CSymFile::FormatOmf51},
+        {"extended after other records",
+         OmfBuilder().record(0x80, P().u8(0)).record(0xC8, P().u8(0)).record(0xC6, P()).bytes(),
+         CSymFile::FormatExtended},
+        {"no known record", OmfBuilder().record(0x33, P().u8(1)).bytes(),
+         CSymFile::FormatUnknown},
+        {"empty", "", CSymFile::FormatUnknown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages m;
+        CSymFile sym(m.context());
+        const std::string path = dir.write(std::string(c.name) + ".omf", c.bytes).string();
+        EXPECT_EQ(sym.IsObjectFile(path), c.format != CSymFile::FormatUnknown);
+        bool types = false;
+        const bool loaded = sym.LoadSymbols(path, types);
+        EXPECT_EQ(sym.format(), c.format);
+        if (c.format == CSymFile::FormatUnknown) {
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(m.texts.size(), 1u);
+            EXPECT_EQ(m.texts[0], "Could not determine file format '" + path + "'!");
+        }
+    }
+    Messages m;
+    CSymFile sym(m.context());
+    bool types = false;
+    EXPECT_FALSE(sym.LoadSymbols(dir.file("missing.omf").string(), types));
+    ASSERT_EQ(m.texts.size(), 1u);
+    EXPECT_EQ(m.texts[0], "Could not open file '" + dir.file("missing.omf").string() + "'!");
+}
+
+TEST(SymFile, LineTablesAndLookups)
+{
+    qm::test::TempDir dir;
+    const std::string path = dir.write("prog.omf", sampleProgram()).string();
+    ObjectContext ctx;
+    ctx.findSourceFile = [](const std::string &module) {
+        return module == "prog.c" ? std::string("/home/dev/src/Prog.c") : std::string();
+    };
+    CSymFile sym(ctx);
+    bool types = true;
+    ASSERT_TRUE(sym.LoadSymbols(path, types)) << sym.lastError();
+    EXPECT_FALSE(types);
+
+    // Of lines 11 and 12 at 0x104 only the later one is kept; sizes stop at a function change.
+    ASSERT_EQ(sym.tables().lines.size(), 5u);
+    OmfLineRecord line;
+    ASSERT_TRUE(sym.GetLineRecordAt(0x104, line));
+    EXPECT_EQ(line.line, 12u);
+    EXPECT_EQ(line.size, 0xCu);
+    EXPECT_EQ(line.module, "prog.c");
+    EXPECT_EQ(line.function, "work");
+    ASSERT_TRUE(sym.GetLineRecordAt(0x110, line));
+    EXPECT_EQ(line.size, 0u);
+    EXPECT_FALSE(sym.GetLineRecordAt(0x102, line));
+    EXPECT_EQ(line.line, 12u); // left as it was
+
+    std::string file;
+    EXPECT_EQ(sym.FindSourceLine(0x120, file), 20);
+    EXPECT_EQ(file, "/home/dev/src/Prog.c");
+    EXPECT_EQ(sym.FindSourceLine(0x121, file), -1);
+    EXPECT_EQ(sym.FindLineAddress(21, "D:\\Work\\PROG.C"), 0x124);
+    EXPECT_EQ(sym.FindLineAddress(21, "/work/prog.c"), 0x124);
+    EXPECT_EQ(sym.FindLineAddress(13, "/work/prog.c"), -1);
+
+    // Scope: inside work's lines the local wins, outside it the global.
+    OmfSymbolRecord rec;
+    ASSERT_TRUE(sym.FindSymbolInScope("count", nullptr, 11, rec));
+    EXPECT_EQ(rec.address, 0x08);
+    EXPECT_EQ(rec.function, "work");
+    ASSERT_TRUE(sym.FindSymbolInScope("count", nullptr, 20, rec));
+    EXPECT_EQ(rec.address, 0x30);
+    const std::string module = "C:\\Src\\prog.c";
+    ASSERT_TRUE(sym.FindSymbolInScope("COUNT", &module, 11, rec));
+    EXPECT_EQ(rec.address, 0x08);
+    ASSERT_TRUE(sym.FindScopedSymbol("count", module, "work", rec));
+    EXPECT_EQ(rec.address, 0x08);
+    ASSERT_TRUE(sym.FindScopedSymbol("count", module, "main", rec));
+    EXPECT_EQ(rec.address, 0x08); // a fallback: the last candidate of another function
+
+    // Exact names first, then folded names; the address lookup never folds.
+    ASSERT_TRUE(sym.FindSymbol("WORK", rec));
+    EXPECT_EQ(rec.address, 0x100);
+    EXPECT_EQ(rec.lineLo, 10);
+    EXPECT_EQ(rec.lineHi, 12);
+    std::int32_t address = 0;
+    EXPECT_FALSE(sym.FindSymbolAddress("MAIN", address));
+    EXPECT_TRUE(sym.FindSymbolAddress("main", address));
+    EXPECT_EQ(address, 0x120);
+    EXPECT_FALSE(sym.FindSymbol("nothing", rec));
+
+    std::size_t index = 0;
+    int n = 0;
+    while (sym.GetSymbolByIndex(index, rec))
+        ++n;
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(index, 4u);
+
+    // An empty content record still gives a code record at its address.
+    ASSERT_EQ(sym.tables().code.size(), 2u);
+    EXPECT_EQ(sym.tables().code[1].address, 0x200);
+    EXPECT_TRUE(sym.tables().code[1].bytes.empty());
+    EXPECT_EQ(sym.GetCodeByteCount(), 4u);
+}
+
+TEST(SymFile, CacheServesAFileOnlyWhileItIsUnchanged)
+{
+    qm::test::TempDir dir;
+    const std::string a = dir.write("a.omf", sampleProgram(0x22)).string();
+    const std::string b = dir.write("b.omf", OmfBuilder().header("b").content(0, 0, "\x01")
+                                                 .end("b").bytes()).string();
+    CSymFile sym;
+    sym.setCacheEnabled(true);
+    bool types = false;
+    ASSERT_TRUE(sym.LoadSymbols(a, types));
+    ASSERT_TRUE(sym.LoadSymbols(b, types));
+    EXPECT_EQ(sym.GetCodeByteCount(), 1u);
+    ASSERT_TRUE(sym.LoadSymbols(a, types));
+    EXPECT_EQ(sym.GetCodeByteCount(), 4u);
+    EXPECT_EQ(sym.cachedPaths(), (std::vector<std::string>{a, b}));
+
+    // Sound: a rebuilt file is read again. Faulty: the old tables are served from the cache.
+    {
+        std::ofstream out(a, std::ios::binary | std::ios::trunc);
+        const std::string rebuilt = sampleProgram(0x33);
+        out.write(rebuilt.data(), std::streamsize(rebuilt.size()));
+    }
+    ASSERT_TRUE(sym.LoadSymbols(a, types));
+    EXPECT_EQ(sym.tables().code[0].bytes, std::string(4, '\x33'));
+
+    sym.ClearCache();
+    EXPECT_TRUE(sym.cachedPaths().empty());
+    EXPECT_EQ(sym.tables().code[0].bytes, std::string(4, '\x33')); // live tables untouched
+}
+
+TEST(SymFile, DamagedFileIsReportedAndKeepsWhatWasRead)
+{
+    qm::test::TempDir dir;
+    const std::string whole = sampleProgram();
+    std::string badChecksum = whole;
+    // The first content record's data byte: its checksum no longer matches.
+    const auto at = badChecksum.find(std::string(4, '\x22'));
+    ASSERT_NE(at, std::string::npos);
+    badChecksum[at] = '\x23';
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"truncated", whole.substr(0, whole.size() - 5), "claims"},
+        {"no end record", whole.substr(0, whole.size() - 13), "module end"},
+        {"bad checksum", badChecksum, "checksum"},
+        {"short field", OmfBuilder().header("m").record(0x06, P().u8(0)).end("m").bytes(),
+         "ends before"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages m;
+        CSymFile sym(m.context());
+        sym.setCacheEnabled(true);
+        const std::string path = dir.write(std::string(c.name) + ".omf", c.bytes).string();
+        bool types = false;
+        EXPECT_FALSE(sym.LoadSymbols(path, types));
+        ASSERT_EQ(m.texts.size(), 1u);
+        EXPECT_NE(m.texts[0].find(path), std::string::npos) << m.texts[0];
+        EXPECT_NE(m.texts[0].find(c.says), std::string::npos) << m.texts[0];
+        EXPECT_NE(m.texts[0].find("offset"), std::string::npos) << m.texts[0];
+        EXPECT_TRUE(sym.cachedPaths().empty()); // a partial load is never cached
+    }
+    // What came before the damage is still there for source association.
+    Messages m;
+    CSymFile sym(m.context());
+    bool types = false;
+    EXPECT_FALSE(sym.LoadSymbols(dir.file("truncated.omf").string(), types));
+    OmfSymbolRecord rec;
+    EXPECT_TRUE(sym.FindSymbol("main", rec));
+}
+
+TEST(SymFile, WritesTheLoadLogBesideTheFile)
+{
+    qm::test::TempDir dir;
+    const std::string path = dir.write("prog.omf", sampleProgram()).string();
+    ObjectContext ctx;
+    ctx.recordLog = true;
+    CSymFile sym(ctx);
+    bool types = false;
+    ASSERT_TRUE(sym.LoadSymbols(path, types));
+    const std::string log = qm::test::readFile(dir.file("prog.log"));
+    EXPECT_NE(log.find("Module Header processed: Name = prog"), std::string::npos);
+    EXPECT_NE(log.find("LINE: 0012  ADDR: 0104  SIZE: 0012  FUNCTION: work MODULE: prog.c"),
+              std::string::npos)
+        << log;
+
+    // A log that cannot be created is reported and the load goes on without it.
+    const std::string sub = (dir.path() / "ro").string();
+    std::filesystem::create_directory(sub);
+    const std::string other = sub + "/prog.omf";
+    std::filesystem::copy_file(path, other);
+    std::filesystem::create_directory(sub + "/prog.log"); // a folder where the log would go
+    Messages m;
+    ObjectContext ctx2 = m.context();
+    ctx2.typeLog = true;
+    CSymFile sym2(ctx2);
+    EXPECT_TRUE(sym2.LoadSymbols(other, types));
+    ASSERT_EQ(m.texts.size(), 1u);
+    EXPECT_EQ(m.texts[0], "Could not open file '" + sub + "/prog.log'!\r\nOutput file logging "
+                          "cancelled.");
+}

@@ -1,0 +1,89 @@
+#include "platform/profile_store.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::platform::ProfileStore;
+
+TEST(ProfileStore, RootKeyNamesTheFile)
+{
+    EXPECT_EQ(ProfileStore::fileFor("/cfg", ProfileStore::kRootKey),
+              std::filesystem::path("/cfg/Quillmark/IDE.ini"));
+    EXPECT_EQ(ProfileStore::fileFor("/cfg", "Software\\Quillmark\\Tollrig"),
+              std::filesystem::path("/cfg/Quillmark/Tollrig.ini"));
+}
+
+TEST(ProfileStore, ValuesSurviveReopenWithAwkwardNamesAndTexts)
+{
+    qm::test::TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"Debug I/F", "1"},
+        {"Path\\Back", "C:\\Keil\\C51\\BIN"},
+        {"100% name", "a, b; c = d"},
+        {"Blanks", "  kept  "},
+        {"Empty", ""},
+        {"Umlaut", "Gr\xc3\xbc\xc3\x9f"},
+        {"#quoted", "\"in quotes\""},
+    };
+    {
+        ProfileStore store(dir.path());
+        for (const auto &[name, text] : texts)
+            store.WriteProfileString("IDE Settings", name, text);
+        store.WriteProfileInt("IDE Settings", "Adapter", -3);
+        store.WriteProfileBinary("IDE Settings", "Layout", {0x00, 0xff, 0x10});
+        store.WriteProfileString("Recent File List", "File1", "/home/u/a.wsp");
+        ASSERT_TRUE(store.sync());
+    }
+    ProfileStore store(dir.path());
+    for (const auto &[name, text] : texts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(store.GetProfileString("IDE Settings", name, "missing"), text);
+    }
+    EXPECT_EQ(store.GetProfileInt("IDE Settings", "Adapter", 2), -3);
+    EXPECT_EQ(store.GetProfileBinary("IDE Settings", "Layout"),
+              (std::vector<std::uint8_t>{0x00, 0xff, 0x10}));
+    auto sections = store.sections();
+    std::sort(sections.begin(), sections.end());
+    EXPECT_EQ(sections, (std::vector<std::string>{"IDE Settings", "Recent File List"}));
+    auto names = store.entries("IDE Settings");
+    EXPECT_NE(std::find(names.begin(), names.end(), "Debug I/F"), names.end());
+}
+
+TEST(ProfileStore, MissingOrMalformedValuesGiveTheDefault)
+{
+    qm::test::TempDir dir;
+    ProfileStore store(dir.path());
+    store.WriteProfileString("S", "NotANumber", "12abc");
+    store.WriteProfileString("S", "NotHex", "0G");
+    EXPECT_EQ(store.GetProfileInt("S", "Missing", 250), 250);
+    EXPECT_EQ(store.GetProfileInt("S", "NotANumber", 7), 7);
+    EXPECT_EQ(store.GetProfileString("S", "Missing", "def"), "def");
+    EXPECT_FALSE(store.GetProfileBinary("S", "Missing"));
+    EXPECT_FALSE(store.GetProfileBinary("S", "NotHex"));
+    store.WriteProfileInt("S", "Gone", 1);
+    store.removeEntry("S", "Gone");
+    EXPECT_FALSE(store.hasEntry("S", "Gone"));
+    store.removeSection("S");
+    EXPECT_TRUE(store.entries("S").empty());
+}
+
+TEST(ProfileStore, DamagedFileIsKeptAndDefaultsAreUsed)
+{
+    qm::test::TempDir dir;
+    const auto file = ProfileStore::fileFor(dir.path(), ProfileStore::kRootKey);
+    const std::string garbage = "[IDE Settings]\nAdapter=3\n\x01\x02\xff[[[=\n[Broken\nx\n";
+    dir.write("Quillmark/IDE.ini", garbage);
+    {
+        ProfileStore store(dir.path());
+        EXPECT_EQ(store.GetProfileInt("Nowhere", "x", 5), 5);
+        store.WriteProfileInt("IDE Settings", "COM Port", 2);
+    }
+    ProfileStore again(dir.path());
+    EXPECT_EQ(again.GetProfileInt("IDE Settings", "COM Port", 0), 2);
+    EXPECT_EQ(again.GetProfileInt("IDE Settings", "Adapter", 0), 3);
+    EXPECT_EQ(qm::test::readFile(file.string() + ".damaged"), garbage);
+}
+
+} // namespace

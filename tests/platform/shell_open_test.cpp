@@ -1,0 +1,46 @@
+#include "platform/gui/shell_open.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using qm::platform::mayShellOpen;
+
+// Sound: only documents and web pages are handed on; faulty: a name from a project file could
+// start a program or a script.
+TEST(ShellOpen, OpensDocumentsAndWebPagesButNeverPrograms)
+{
+    qm::test::TempDir dir;
+    const std::string notes = dir.write("ReleaseNotes.txt", "1.0").string();
+    const std::string help = dir.write("Help Files/ide.html", "<html/>").string();
+    const std::string tool = dir.write("tool", "#!/bin/sh\n").string();
+    ::chmod(tool.c_str(), 0755);
+    const std::string script = dir.write("x.desktop", "[Desktop Entry]\n").string();
+    struct Case
+    {
+        std::string target;
+        bool allowed;
+    } cases[] = {
+        {notes, true},
+        {help, true},
+        {"https://www.example.com/update.txt", true},
+        {"mailto:support@example.com", true},
+        {tool, false},
+        {script, false},
+        {dir.file("missing.chm").string(), false},
+        {"javascript:alert(1)", false},
+        {"smb://host/share", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string reason;
+        EXPECT_EQ(mayShellOpen(c.target, &reason), c.allowed) << reason;
+        EXPECT_EQ(reason.empty(), c.allowed);
+    }
+}
+
+} // namespace
