@@ -121,6 +121,26 @@ TEST_F(UsbSim, EveryJtagCommandOverHid)
     EXPECT_TRUE(host.warnings.empty());
 }
 
+TEST_F(UsbSim, FailureStatusBytesGiveTheirCodes)
+{
+    open(sim::Personality::UsbDebug);
+    toFirmware();
+    const std::pair<uint8_t, AdapterStatus> cases[] = {{0x01, status::TargetNotHalted},
+                                                       {0x02, status::CommandFailed},
+                                                       {0x03, status::FlashFailure},
+                                                       {0x57, status::TargetNotResponding},
+                                                       {0x42, status::InvalidResponse}};
+    for (const auto &[byte, want] : cases) {
+        SCOPED_TRACE(int(byte));
+        hid->with(0, [b = byte](sim::AdapterSim &a) {
+            a.faults.status = b;
+            a.faults.statusCode = wire::c2::Run;
+        });
+        EXPECT_EQ(link->protocol.C2Run(), want);
+        EXPECT_EQ(link->protocol.C2Halt(), status::Ok) << "only the faulty command fails";
+    }
+}
+
 TEST_F(UsbSim, SilentLateAndWrongLengthRepliesFailWithinTheTimeout)
 {
     open(sim::Personality::UsbDebug);
