@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QUrl>
@@ -110,8 +111,32 @@ public:
     }
     void waitTicks(uint32_t ms) override { m_frame.WaitTicks(static_cast<int>(ms)); }
 
+    // The firmware download's modeless progress: the frame stays disabled while it is shown.
+    void progressBegin(const std::string &title, const std::string &text, int count) override
+    {
+        m_progress = std::make_unique<QProgressDialog>(QString::fromStdString(text), QObject::tr("Cancel"),
+                                                       0, count, &m_frame);
+        m_progress->setWindowTitle(QString::fromStdString(title));
+        m_progress->setMinimumDuration(0);
+        m_progress->setValue(0);
+        m_progress->show();
+    }
+    void progressStep() override
+    {
+        if (m_progress)
+            m_progress->setValue(m_progress->value() + 1);
+        m_frame.PumpMessages();
+    }
+    bool progressCancelled() override
+    {
+        m_frame.PumpMessages();
+        return m_progress && m_progress->wasCanceled();
+    }
+    void progressEnd() override { m_progress.reset(); }
+
 private:
     CMainFrame &m_frame;
+    std::unique_ptr<QProgressDialog> m_progress;
 };
 
 CMainFrame::CMainFrame()
