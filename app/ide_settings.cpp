@@ -31,8 +31,8 @@ IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks 
     v.serialPort = s.readInt("Serial Port", v.serialPort);
     v.adapterKind = s.readInt("Adapter", v.adapterKind);
     v.daisytab = s.readInt("Daisytab", v.daisytab);
-    v.adapterSerialNumber = s.readString("Adapter Serial Number", {})
-                                .substr(0, IdeSettings::SerialNumberMax);
+    v.adapterSerialNumber
+        = s.readString("Adapter Serial Number", {}).substr(0, IdeSettings::SerialNumberMax);
     if (!v.adapterSerialNumber.empty() && hooks.savedUsbAdapter)
         hooks.savedUsbAdapter(v);
     v.loadProject = s.readInt("Load Project", v.loadProject);
@@ -40,7 +40,8 @@ IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks 
     v.showAsciiInMemory = s.readInt("Show Ascii in Memory Windows", v.showAsciiInMemory);
     if (hooks.afterShowAscii)
         hooks.afterShowAscii(v);
-    v.zindleDebugMode = static_cast<unsigned char>(s.readInt("Zindle debug mode", v.zindleDebugMode));
+    v.zindleDebugMode
+        = static_cast<unsigned char>(s.readInt("Zindle debug mode", v.zindleDebugMode));
     return v;
 }
 

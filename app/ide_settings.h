@@ -14,11 +14,12 @@ public:
     virtual ~ProfileSection() = default;
     virtual bool has(const std::string &key) const = 0;
     virtual int readInt(const std::string &key, int defaultValue) const = 0;
-    virtual std::string readString(const std::string &key, const std::string &defaultValue) const = 0;
+    virtual std::string readString(const std::string &key,
+                                   const std::string &defaultValue) const = 0;
     virtual void writeInt(const std::string &key, int value) = 0;
     virtual void writeString(const std::string &key, const std::string &value) = 0;
     // Makes the written values durable; a no-op where writes are immediate.
-    virtual void flush() {}
+    virtual void flush() { }
 };
 
 // The program-wide settings ("IDE Settings"): read once at start-up, written when the frame closes.
@@ -27,13 +28,13 @@ struct IdeSettings
     static constexpr const char *Section = "IDE Settings";
     static constexpr int SerialNumberMax = 127;
 
-    int maximized = 1;                // show command: 1 normal, 2 minimised, 3 maximised
-    int vendor = -1;                  // tool-chain vendor of new projects, -1 none
+    int maximized = 1; // show command: 1 normal, 2 minimised, 3 maximised
+    int vendor = -1; // tool-chain vendor of new projects, -1 none
     std::string assembler, compiler, linker;
     std::string typeface;
     int pitch = 0;
     int charSet = -1;
-    int debugInterface = 1;           // 0 JTAG, 1 C2
+    int debugInterface = 1; // 0 JTAG, 1 C2
     int usbPowerSetting = 0;
     int backupCount = 3;
     int canMsgValidDlg = 0;
@@ -43,7 +44,7 @@ struct IdeSettings
     int flashPersist = 1;
     int smartDownload = 0;
     int serialPort = 1;
-    int adapterKind = 3;              // 2 serial, 3 USB; 1 to 3 pass the validity test
+    int adapterKind = 3; // 2 serial, 3 USB; 1 to 3 pass the validity test
     int daisytab = 0;
     std::string adapterSerialNumber;
     int loadProject = 1;
@@ -58,9 +59,9 @@ struct IdeSettings
 // Hooks for the three reads that act at once while the section is read.
 struct IdeSettingsReadHooks
 {
-    std::function<void(const IdeSettings &)> afterCharSet;        // apply the debug-window font
-    std::function<void(const IdeSettings &)> savedUsbAdapter;     // non-empty serial number
-    std::function<void(const IdeSettings &)> afterShowAscii;      // memory windows' ASCII column
+    std::function<void(const IdeSettings &)> afterCharSet; // apply the debug-window font
+    std::function<void(const IdeSettings &)> savedUsbAdapter; // non-empty serial number
+    std::function<void(const IdeSettings &)> afterShowAscii; // memory windows' ASCII column
 };
 
 // Reads every value in the stored order; absent values keep their defaults.

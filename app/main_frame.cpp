@@ -98,12 +98,13 @@ struct NavigationHistory
     std::deque<NavigationEntry> back, forward;
 };
 
-
 // The link's view of the program: shared message boxes and waits that keep the interface alive.
 class CMainFrame::FrameLinkHost : public target::LinkHost
 {
 public:
-    explicit FrameLinkHost(CMainFrame &frame) : m_frame(frame) {}
+    explicit FrameLinkHost(CMainFrame &frame)
+        : m_frame(frame)
+    { }
     void warn(const std::string &text) override { platform::ShowWarning(text); }
     bool ask(const std::string &text) override
     {
@@ -114,8 +115,8 @@ public:
     // The firmware download's modeless progress: the frame stays disabled while it is shown.
     void progressBegin(const std::string &title, const std::string &text, int count) override
     {
-        m_progress = std::make_unique<QProgressDialog>(QString::fromStdString(text), QObject::tr("Cancel"),
-                                                       0, count, &m_frame);
+        m_progress = std::make_unique<QProgressDialog>(QString::fromStdString(text),
+                                                       QObject::tr("Cancel"), 0, count, &m_frame);
         m_progress->setWindowTitle(QString::fromStdString(title));
         m_progress->setMinimumDuration(0);
         m_progress->setValue(0);
@@ -158,7 +159,9 @@ void CMainFrame::setProgramFolder(const std::string &folder)
 {
     m_programFolder = folder;
     const QDir dir(QString::fromStdString(folder));
-    auto at = [&](const char *rel) { return QDir::toNativeSeparators(dir.filePath(rel)).toStdString(); };
+    auto at = [&](const char *rel) {
+        return QDir::toNativeSeparators(dir.filePath(rel)).toStdString();
+    };
     m_strToolsFile = at("tools.dat");
     m_strHelpFile = at("hlp/ide.chm");
     m_strA51Help = at("IDEfiles/C51/hlp/A51.chm");
@@ -203,7 +206,7 @@ bool CMainFrame::OnCreate()
 
     if (!allocateImages()) {
         platform::ShowMessage("Could not allocate required memory!", platform::Icon::None,
-                          platform::Buttons::Ok);
+                              platform::Buttons::Ok);
         return false;
     }
     if (!m_pDevice)
@@ -374,13 +377,14 @@ void CMainFrame::OnToolbarExtendedStyles()
         return;
     for (QToolBar *bar : m_toolBars) {
         const uint32_t style = styleOf(bar, ToolBarInitial);
-        applyToolBarStyle(bar, (style & ~(cool_ex::kAllStyles | cool_ex::kFixedSize))
-                                   | (toolWord & cool_ex::kAllStyles)
-                                   | (layout & cool_ex::kFixedSize));
+        applyToolBarStyle(bar,
+                          (style & ~(cool_ex::kAllStyles | cool_ex::kFixedSize))
+                              | (toolWord & cool_ex::kAllStyles) | (layout & cool_ex::kFixedSize));
     }
     for (QDockWidget *dock : docks) {
         const uint32_t style = styleOf(dock, cool_ex::kAllStyles);
-        applyControlBarStyle(dock, (style & ~cool_ex::kAllStyles) | (controlWord & cool_ex::kAllStyles));
+        applyControlBarStyle(dock,
+                             (style & ~cool_ex::kAllStyles) | (controlWord & cool_ex::kAllStyles));
     }
 }
 
@@ -433,8 +437,8 @@ void CMainFrame::createDockBars()
     m_wndWatch->hide();
 
     for (int i = 0; i < 4; ++i) {
-        m_externalRegViews[i] = new views::CExternalRegViewWnd(
-            QString("External Registers %1").arg(i + 1), this);
+        m_externalRegViews[i]
+            = new views::CExternalRegViewWnd(QString("External Registers %1").arg(i + 1), this);
         m_externalRegViews[i]->hide();
     }
 
@@ -464,9 +468,8 @@ void CMainFrame::createDebugViewers()
         {61905, "Disassembly Window", "Address:", 5, 0x20000, 16, 17, 512, 256, false},
     };
     for (const MemorySpec &m : memories) {
-        views::MemWnd *wnd = m.barId == 61905
-                                 ? new views::DissMemWnd(m.barId, tr(m.caption), this)
-                                 : new views::MemWnd(m.barId, tr(m.caption), this);
+        views::MemWnd *wnd = m.barId == 61905 ? new views::DissMemWnd(m.barId, tr(m.caption), this)
+                                              : new views::MemWnd(m.barId, tr(m.caption), this);
         wnd->SetTitle(m.title);
         wnd->SetAddressDigits(m.digits);
         wnd->SetEndAddress(m.end);
@@ -488,7 +491,8 @@ void CMainFrame::createDebugViewers()
     m_debugViewers.push_back(stack);
     m_debugViewers.push_back(new views::RnRegWnd(62007, tr("Register Viewer"), 150, this));
     m_debugViewers.push_back(new views::CANRegWnd(62062, tr("CAN SFR's"), 150, this));
-    m_debugViewers.push_back(new views::CANMsgRegWnd(62063, tr("CAN Message Registers"), 150, this));
+    m_debugViewers.push_back(
+        new views::CANMsgRegWnd(62063, tr("CAN Message Registers"), 150, this));
     m_debugViewers.push_back(new views::TracRecWnd(62089, tr("Trace Record"), 150, this));
     m_debugViewers.push_back(new views::DMA0InstrWnd(62077, tr("DMA0 Instruction RAM"), 150, this));
     m_debugViewers.push_back(new views::ADC0CptWnd(62083, tr("ADC Calibration"), 150, this));
@@ -539,8 +543,9 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::CreateTargetDevice()
 {
-    m_pDevice = std::make_unique<devices::DeviceSession>(
-        m_settings.debugInterface == 0 ? devices::DebugInterface::Jtag : devices::DebugInterface::C2);
+    m_pDevice = std::make_unique<devices::DeviceSession>(m_settings.debugInterface == 0
+                                                             ? devices::DebugInterface::Jtag
+                                                             : devices::DebugInterface::C2);
 }
 
 void CMainFrame::setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config)
@@ -563,7 +568,8 @@ void CMainFrame::syncLinkState()
     target::LinkState &state = m_pLink->state;
     state.debugInterface = static_cast<uint8_t>(m_settings.debugInterface);
     state.adapterKind = static_cast<uint32_t>(m_settings.adapterKind);
-    state.serialPort = IdeSettings::validSerialPort(m_settings.serialPort) ? m_settings.serialPort : -1;
+    state.serialPort
+        = IdeSettings::validSerialPort(m_settings.serialPort) ? m_settings.serialPort : -1;
     state.rememberedSerial = m_settings.adapterSerialNumber;
     state.usbPower = static_cast<uint32_t>(m_settings.usbPowerSetting);
 }
@@ -604,8 +610,8 @@ bool CMainFrame::QuerySaveProject()
     auto saveWorkspace = [this](bool toPath) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = toPath && m_pBuildConfig
-                            ? m_pWorkspaceMgr->saveToPath(m_pBuildConfig->workspacePath)
-                            : m_pWorkspaceMgr->save();
+            ? m_pWorkspaceMgr->saveToPath(m_pBuildConfig->workspacePath)
+            : m_pWorkspaceMgr->save();
         QApplication::restoreOverrideCursor();
         return ok;
     };
@@ -618,8 +624,9 @@ bool CMainFrame::QuerySaveProject()
     }
     if (!m_bProjectModified || !m_pBuildConfig)
         return true;
-    if (QString::fromStdString(m_pBuildConfig->workspacePath).compare("New_Project",
-                                                                      Qt::CaseInsensitive) == 0) {
+    if (QString::fromStdString(m_pBuildConfig->workspacePath)
+            .compare("New_Project", Qt::CaseInsensitive)
+        == 0) {
         switch (ShowMessageId(61950, platform::Icon::Question, platform::Buttons::YesNoCancel)) {
         case platform::Answer::Yes: return saveWorkspace(false);
         case platform::Answer::No: return true;
@@ -748,8 +755,8 @@ void CMainFrame::OpenWorkspaceFile(const std::string &path)
     for (views::CExternalRegViewWnd *w : m_externalRegViews)
         w->Clear();
     if (!m_pWorkspaceMgr->open(path))
-        platform::ShowMessage("The workspace \"" + path + "\" could not be opened.", platform::Icon::Warning,
-                          platform::Buttons::Ok);
+        platform::ShowMessage("The workspace \"" + path + "\" could not be opened.",
+                              platform::Icon::Warning, platform::Buttons::Ok);
     LoadBrowseInfo();
 }
 
@@ -765,11 +772,12 @@ void CMainFrame::LoadLastProject()
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)
 {
-    platform::ShowMessage("The project file \"" + path + "\" could not be imported.", platform::Icon::Warning,
-                          platform::Buttons::Ok);
+    platform::ShowMessage("The project file \"" + path + "\" could not be imported.",
+                          platform::Icon::Warning, platform::Buttons::Ok);
 }
 
-void CMainFrame::InitDialogFoldersFromLastProject() {}
+void CMainFrame::InitDialogFoldersFromLastProject()
+{ }
 
 // --- help ---
 
@@ -778,7 +786,7 @@ static bool openHelp(const std::string &file, const std::string &topic)
     QFile probe(QString::fromStdString(file));
     if (!probe.open(QIODevice::ReadOnly)) {
         platform::ShowMessage("Help File Not Found: " + file, platform::Icon::None,
-                          platform::Buttons::Ok);
+                              platform::Buttons::Ok);
         return false;
     }
     probe.close();
@@ -804,14 +812,38 @@ void CMainFrame::ShowHelpTopic(const std::string &topic)
 
 // --- output forwarders ---
 
-void CMainFrame::AppendOutput(const std::string &text) { m_wndOutput->appendBuildText(text); }
-void CMainFrame::ClearOutput() { m_wndOutput->clearBuild(); }
-void CMainFrame::LoadListOutput(const std::string &path) { m_wndOutput->loadListFile(path); }
-void CMainFrame::ScrollListOutput(int n) { m_wndOutput->scrollListTo(n); }
-void CMainFrame::ClearListOutput() { m_wndOutput->clearList(); }
-void CMainFrame::AppendToolOutput(const std::string &text) { m_wndOutput->appendToolText(text); }
-void CMainFrame::ShowToolOutput(int n) { m_wndOutput->showToolAt(n); }
-void CMainFrame::ClearToolOutput() { m_wndOutput->clearTool(); }
+void CMainFrame::AppendOutput(const std::string &text)
+{
+    m_wndOutput->appendBuildText(text);
+}
+void CMainFrame::ClearOutput()
+{
+    m_wndOutput->clearBuild();
+}
+void CMainFrame::LoadListOutput(const std::string &path)
+{
+    m_wndOutput->loadListFile(path);
+}
+void CMainFrame::ScrollListOutput(int n)
+{
+    m_wndOutput->scrollListTo(n);
+}
+void CMainFrame::ClearListOutput()
+{
+    m_wndOutput->clearList();
+}
+void CMainFrame::AppendToolOutput(const std::string &text)
+{
+    m_wndOutput->appendToolText(text);
+}
+void CMainFrame::ShowToolOutput(int n)
+{
+    m_wndOutput->showToolAt(n);
+}
+void CMainFrame::ClearToolOutput()
+{
+    m_wndOutput->clearTool();
+}
 
 // --- frame commands ---
 
@@ -851,7 +883,11 @@ void CMainFrame::OnViewProject()
 namespace {
 struct BusyScope
 {
-    explicit BusyScope(int &depth) : m_depth(depth) { ++m_depth; }
+    explicit BusyScope(int &depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
     ~BusyScope() { --m_depth; }
     int &m_depth;
 };
@@ -892,11 +928,11 @@ bool CMainFrame::OpenSourceFile(const std::string &path)
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         platform::ShowMessage("Cannot open file " + path + ".", platform::Icon::Warning,
-                          platform::Buttons::Ok);
+                              platform::Buttons::Ok);
         return false;
     }
-    auto *view = new PlainSourceView(file.fileName(), QString::fromLocal8Bit(file.readAll()),
-                                     nullptr);
+    auto *view
+        = new PlainSourceView(file.fileName(), QString::fromLocal8Bit(file.readAll()), nullptr);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(view);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(view->windowTitle());
@@ -954,7 +990,7 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
     if (!file.empty()) {
         if (!QFileInfo::exists(QString::fromStdString(file))) {
             platform::ShowMessage("Filename \"" + file + "\" not found! ", platform::Icon::None,
-                          platform::Buttons::Ok);
+                                  platform::Buttons::Ok);
             return;
         }
         if (!OpenSourceFile(file))

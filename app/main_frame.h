@@ -68,8 +68,8 @@ public:
     static constexpr int RegShadowSize = 65;
 
     // Ids of the status-bar panes, in order; pane 0 is the message pane.
-    static constexpr std::array<int, 12> StatusPaneIds = {
-        0, 62095, 61930, 61920, 61954, 61921, 62129, 22579, 59137, 59138, 59140, 59139};
+    static constexpr std::array<int, 12> StatusPaneIds
+        = {0, 62095, 61930, 61920, 61954, 61921, 62129, 22579, 59137, 59138, 59140, 59139};
 
     CMainFrame();
     ~CMainFrame() override;
@@ -175,7 +175,7 @@ public:
     void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
-    void CheckFilesChangedOutside() {}
+    void CheckFilesChangedOutside() { }
 
     // Teardown steps are logged here in order, so the order can be checked.
     static void setTeardownLog(std::vector<std::string> *log);

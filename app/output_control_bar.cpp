@@ -229,8 +229,8 @@ void OutputControlBar::appendFindText(const std::string &text)
 {
     // The worker hands the text to the interface thread; no widget is touched from its thread.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, text] { appendFindText(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { appendFindText(text); }, Qt::QueuedConnection);
         return;
     }
     m_panes[FindTab]->appendAtEnd(text);
@@ -239,7 +239,8 @@ void OutputControlBar::appendFindText(const std::string &text)
 void OutputControlBar::clearFind()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { clearFind(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { clearFind(); }, Qt::QueuedConnection);
         return;
     }
     m_panes[FindTab]->clear();

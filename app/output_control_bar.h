@@ -17,7 +17,8 @@ public:
     // Tool-chain vendor code of the open project, -1 when none is open.
     virtual int projectVendor() const = 0;
     virtual void locateBuildError(const std::string &line, const std::string &lineAbove,
-                                  const std::string &extra) = 0;
+                                  const std::string &extra)
+        = 0;
     virtual void pushNavigationEntry(bool toBack, bool clearForward) = 0;
     virtual void openSourceFile(const std::string &path) = 0;
     // Line counted from 0; an empty file applies the line to the active view.

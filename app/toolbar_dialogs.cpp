@@ -51,8 +51,7 @@ void ToolbarsDialog::apply()
         m_bars[i]->setVisible(m_list->item(i)->checkState() == Qt::Checked);
 }
 
-ToolbarConfigurationSheet::ToolbarConfigurationSheet(const QList<QToolBar *> &bars,
-                                                     QWidget *parent)
+ToolbarConfigurationSheet::ToolbarConfigurationSheet(const QList<QToolBar *> &bars, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(tr("Customize"));
@@ -70,7 +69,8 @@ ToolbarConfigurationSheet::ToolbarConfigurationSheet(const QList<QToolBar *> &ba
         for (QAction *action : bar->actions()) {
             if (action->isSeparator())
                 continue;
-            auto *button = new QTreeWidgetItem(node, {action->text().section('\t', 0, 0).remove('&')});
+            auto *button
+                = new QTreeWidgetItem(node, {action->text().section('\t', 0, 0).remove('&')});
             button->setIcon(0, action->icon());
         }
         ++m_groupCount;

@@ -32,7 +32,7 @@ class StoreSection : public ProfileSection
 public:
     StoreSection()
         : m_store(std::string("Software\\QuillmarkIDE\\Quillmark IDE"))
-    {}
+    { }
     bool has(const std::string &key) const override
     {
         return m_store.hasEntry(IdeSettings::Section, key);
@@ -62,7 +62,7 @@ private:
 static const std::map<std::string, std::string> &extensionMap()
 {
     static const std::map<std::string, std::string> map = {
-        {".c", "C"},        {".cpp", "C"},      {".h", "C"},        {".asm", "Assembly"},
+        {".c", "C"},          {".cpp", "C"},        {".h", "C"},          {".asm", "Assembly"},
         {".src", "Assembly"}, {".inc", "Assembly"}, {".a51", "Assembly"}, {".s", "Assembly"},
         {".s51", "Assembly"}, {".as", "Assembly"},
     };
@@ -86,7 +86,7 @@ bool isCommandLineSwitch(const std::string &arg)
     if (letter == 'd')
         return arg.size() == 2;
     return std::string("opcai").find(letter) != std::string::npos && arg.size() >= 3
-           && arg[2] == '=';
+        && arg[2] == '=';
 }
 
 FileArgument classifyFileArgument(const std::vector<std::string> &args)
@@ -104,14 +104,14 @@ FileArgument classifyFileArgument(const std::vector<std::string> &args)
         const auto slash = path.find_last_of("/\\");
         const auto dot = path.find_last_of('.');
         std::string ext = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                              ? path.substr(dot)
-                              : std::string();
+            ? path.substr(dot)
+            : std::string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         result.path = path;
-        result.kind = ext == ".WSP"   ? FileArgumentKind::Workspace
-                      : ext == ".WSX" ? FileArgumentKind::ProjectXml
-                                      : FileArgumentKind::Document;
+        result.kind = ext == ".WSP" ? FileArgumentKind::Workspace
+            : ext == ".WSX"         ? FileArgumentKind::ProjectXml
+                                    : FileArgumentKind::Document;
         return result;
     }
     return result;
@@ -123,10 +123,11 @@ bool CheckHidDllVersion()
     const bool answered = platform::getHidLibraryVersion(version);
     if (answered && platform::isAcceptedHidLibraryVersion(version))
         return true;
-    platform::ShowMessage("Invalid Quenlib.dll version.\n\nCurrent Version: \t" + version
-                     + "\nRequired Version: \t1.9.1.0\n\nPlease reinstall the Quillmark IDE or "
-                       "contact your software vendor.", platform::Icon::Error,
-                          platform::Buttons::Ok);
+    platform::ShowMessage(
+        "Invalid Quenlib.dll version.\n\nCurrent Version: \t" + version
+            + "\nRequired Version: \t1.9.1.0\n\nPlease reinstall the Quillmark IDE or "
+              "contact your software vendor.",
+        platform::Icon::Error, platform::Buttons::Ok);
     return false;
 }
 
@@ -176,8 +177,8 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         auto ports = std::make_shared<platform::ProfileStore>(
             std::string("Software\\QuillmarkIDE\\Quillmark IDE"));
         platform::setComPortMapping([ports](int port) {
-            const std::string path =
-                ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
+            const std::string path
+                = ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
             return path.empty() ? platform::defaultComPortDevicePath(port) : path;
         });
     }

@@ -14,7 +14,7 @@ struct BreakpointRecord
     int line = -1;
     std::string file;
     bool enabled = false;
-    uint32_t slot = 0;      // hardware slot 0-7
+    uint32_t slot = 0; // hardware slot 0-7
     uint32_t enableMask = 0;
 };
 

@@ -12,7 +12,7 @@ class CCustomWrkspcEx
 public:
     explicit CCustomWrkspcEx(std::string registryRoot)
         : m_registryRoot(std::move(registryRoot))
-    {}
+    { }
 
     const std::string &registryRoot() const { return m_registryRoot; }
 

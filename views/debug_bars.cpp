@@ -21,13 +21,13 @@ void DebugBar::SetDockable(bool dockable)
 {
     m_dockable = dockable;
     setFeatures(dockable ? QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
-                               | QDockWidget::DockWidgetFloatable
+                        | QDockWidget::DockWidgetFloatable
                          : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
 }
 
 MemWnd::MemWnd(int barId, const QString &caption, QWidget *parent)
     : DebugBar(barId, caption, 180, parent)
-{}
+{ }
 
 void MemWnd::SetDigitsPerCell(int digits)
 {
@@ -61,6 +61,7 @@ CExternalRegViewWnd::CExternalRegViewWnd(const QString &caption, QWidget *parent
     setObjectName(caption);
 }
 
-void CExternalRegViewWnd::Clear() {}
+void CExternalRegViewWnd::Clear()
+{ }
 
 } // namespace qm::views

@@ -88,13 +88,41 @@ public:
 };
 
 // Register-type windows; their contents come with the debug windows.
-class RnRegWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class CANRegWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class CANMsgRegWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class TracRecWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class DMA0InstrWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class ADC0CptWnd : public DebugBar { public: using DebugBar::DebugBar; };
-class Cache0DataWnd : public DebugBar { public: using DebugBar::DebugBar; };
+class RnRegWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class CANRegWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class CANMsgRegWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class TracRecWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class DMA0InstrWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class ADC0CptWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
+class Cache0DataWnd : public DebugBar
+{
+public:
+    using DebugBar::DebugBar;
+};
 
 class StackRegWnd : public DebugBar
 {

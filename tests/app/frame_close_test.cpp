@@ -22,7 +22,10 @@ namespace {
 class VersionOnlyHid : public qm::platform::HidLibrary
 {
 public:
-    explicit VersionOnlyHid(std::string v, bool fails = false) : m_version(std::move(v)), m_fails(fails) {}
+    explicit VersionOnlyHid(std::string v, bool fails = false)
+        : m_version(std::move(v))
+        , m_fails(fails)
+    { }
     int32_t version(std::string &text) override
     {
         if (m_fails)
@@ -30,7 +33,11 @@ public:
         text = m_version;
         return 0;
     }
-    int32_t countDevices(uint32_t &count) override { count = 0; return 0; }
+    int32_t countDevices(uint32_t &count) override
+    {
+        count = 0;
+        return 0;
+    }
     int32_t openBySerial(const std::string &) override { return -1; }
     int32_t setTimeout(uint32_t) override { return 0; }
     int32_t openSerial(std::string &) override { return -1; }
@@ -75,8 +82,8 @@ TEST(StartUp, OnlyAcceptedHidLibraryVersionsStart)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
-        auto previous = qm::platform::installHidLibrary(
-            std::make_shared<VersionOnlyHid>(c.version, c.fails));
+        auto previous
+            = qm::platform::installHidLibrary(std::make_shared<VersionOnlyHid>(c.version, c.fails));
         qm::test::ScriptedMessageBox boxes;
         if (c.shown)
             boxes.expectOk(c.shown);
@@ -176,9 +183,9 @@ TEST(Teardown, StepsRunInOrder)
         ASSERT_TRUE(app.InitInstance({}));
     }
     CMainFrame::setTeardownLog(nullptr);
-    const std::vector<std::string> expected = {
-        "threads", "peripheral windows", "device windows", "bars", "images", "link objects",
-        "project record", "device and debug objects", "terminal", "locks"};
+    const std::vector<std::string> expected
+        = {"threads",      "peripheral windows", "device windows",           "bars",     "images",
+           "link objects", "project record",     "device and debug objects", "terminal", "locks"};
     EXPECT_EQ(log, expected);
 }
 

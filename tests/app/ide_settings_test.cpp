@@ -72,8 +72,8 @@ TEST(IdeSettings, WriteFollowsTheCloseOrderAndSkipsInvalidValues)
         ctx.closeUsbConnection = [&] {
             closed = true;
             // The connection closes after the adapter values and before the port.
-            EXPECT_EQ(section.writeOrder.back(), c.expectAdapter ? "Adapter Serial Number"
-                                                                 : "Smart Download");
+            EXPECT_EQ(section.writeOrder.back(),
+                      c.expectAdapter ? "Adapter Serial Number" : "Smart Download");
         };
         writeIdeSettings(section, s, ctx);
         auto has = [&](const char *k) { return section.has(k); };

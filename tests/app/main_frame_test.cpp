@@ -100,7 +100,8 @@ TEST(MainFrame, FileArgumentIsClassifiedFromArgv)
     } cases[] = {
         {{"/d"}, FileArgumentKind::None, ""},
         {{"/home/dev/blink.WsP"}, FileArgumentKind::Workspace, "/home/dev/blink.WsP"},
-        {{"/c=2", "\"/home/dev/my project.wsx\""}, FileArgumentKind::ProjectXml,
+        {{"/c=2", "\"/home/dev/my project.wsx\""},
+         FileArgumentKind::ProjectXml,
          "/home/dev/my project.wsx"},
         {{"main.wspx"}, FileArgumentKind::Document, "main.wspx"},
         {{"/home/dev.v2/Makefile"}, FileArgumentKind::Document, "/home/dev.v2/Makefile"},
@@ -141,7 +142,8 @@ TEST(MainFrame, PaintsAWholeWindow)
     ASSERT_TRUE(s.ok);
     CMainFrame *frame = s.app.mainFrame();
     frame->resize(1280, 800);
-    frame->AppendOutput("Build target 'blink'\nassembling blink.asm...\n0 Error(s), 0 Warning(s)\n");
+    frame->AppendOutput(
+        "Build target 'blink'\nassembling blink.asm...\n0 Error(s), 0 Warning(s)\n");
     QApplication::processEvents();
     const QImage picture = frame->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(1280, 800));

@@ -129,8 +129,9 @@ TEST(OutputControlBar, DoubleClicksJumpThroughTheHost)
     selectInLine(bar.pane(OutputControlBar::BuildTab), 1);
     emit bar.pane(OutputControlBar::BuildTab)->doubleClicked();
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0], "locate|E 201: \"main.c\" line 3: syntax error|"
-                             "C:\\TASKING\\BIN\\CC51.EXE -g main.c|main.c");
+    EXPECT_EQ(host.calls[0],
+              "locate|E 201: \"main.c\" line 3: syntax error|"
+              "C:\\TASKING\\BIN\\CC51.EXE -g main.c|main.c");
 }
 
 TEST(OutputControlBar, FindTextFromAWorkerThreadArrivesInOrder)
