@@ -119,6 +119,7 @@ CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
     for (std::size_t i = 0; i < length + 3; ++i)
         sum = std::uint8_t(sum + m_bytes[m_pos + i]);
     rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
+    rec.checksum = m_bytes[m_pos + 2 + length];
     m_pos += 3 + length;
     if (sum != 0) {
         noteDamage(rec, "the record checksum is wrong");

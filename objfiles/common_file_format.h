@@ -44,6 +44,7 @@ struct RawRecord
     std::size_t offset = 0;  // file offset of the type byte
     int number = 0;          // counted from 1
     RecordCursor payload;    // the bytes before the checksum
+    std::uint8_t checksum = 0;
 };
 
 /// What both object readers share: the file's bytes, the log and the damage report.

@@ -60,7 +60,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
 {
     RecordCursor &c = rec.payload;
     std::string name;
-    std::uint8_t b = 0, b2 = 0;
+    std::uint8_t b = 0;
     if (rec.type == 0x10 || rec.type == 0x24 || rec.type == 0x41)
         m_contextDirty = true; // these records change the current names
     switch (rec.type) {
@@ -68,13 +68,15 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         if (!c.name(name) || !c.u8(b) || !c.skip(1))
             return false;
         if (m_recordLog)
-            logf("Module Header processed: Name = %s, TRNid = %02X\n", name.c_str(), b);
+            logf("Module Header processed: Name = %s, TRNid = %02X, CS= %02X\n", name.c_str(), b,
+                 rec.checksum);
         return true;
     case 0x04:
         if (!c.name(name) || !c.skip(2) || !c.u8(b) || !c.skip(1))
             return false;
         if (m_recordLog)
-            logf("Module End processed: Name = %s, REGMSK = %02X\n", name.c_str(), b);
+            logf("Module End processed: Name = %s, REGMSK = %02X, CS= %02X\n", name.c_str(), b,
+                 rec.checksum);
         return true;
     case 0x06: {
         Content content;
@@ -99,17 +101,42 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
                 logf("reltyp=%02X, base=%04X,size=%04X\n", rel, base, size);
             }
         }
+        if (m_recordLog)
+            logf("segdefn: CS= %02X\n", rec.checksum);
         return true;
     case 0x10:
         return readScope(c);
     case 0x12:
     case 0x22:
     case 0x42:
-        return readDebugItems(rec.type, c);
+        return readDebugItems(rec.type, c, rec.checksum);
     case 0x16:
     case 0x18:
-        // Public and external definitions feed nothing that is exported.
-        c.skipRest();
+        // Public and external definitions feed nothing that is exported; they are checked
+        // and logged only.
+        while (!c.atEnd()) {
+            std::uint8_t first = 0, second = 0;
+            if (!c.u8(first) || !c.u8(second) || !c.u8(b))
+                return false;
+            if (rec.type == 0x16) {
+                std::uint8_t high = 0;
+                if (!c.u8(high) || !c.skip(1) || !c.name(name))
+                    return false;
+                if (m_recordLog) {
+                    logf("Pub name=%s,segid=%02X,syminfo=%02X", name.c_str(), first, second);
+                    logf("offset=%04X\n", b | (high << 8));
+                }
+            } else {
+                if (!c.skip(1) || !c.name(name))
+                    return false;
+                if (m_recordLog) {
+                    logf("Ext name=%s,idblk=%02X,extid=%02X", name.c_str(), first, second);
+                    logf("syminfo=%02X\n", b);
+                }
+            }
+        }
+        if (m_recordLog)
+            logf(rec.type == 0x16 ? "Pub: CS= %02X\n" : "Ext: CS= %02X\n", rec.checksum);
         return true;
     case 0x20:
         hasTypes = true;
@@ -129,11 +156,11 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("m_CurrentSourceName=%s\n", m_source.c_str());
         return true;
     case 0x2E:
-        // Only its presence matters: from here on the file's addresses carry code banks. The
-        // values are not used, so a head announcing more banks than a chip has is harmless.
+        // From here on the file's addresses carry code banks. The values are only logged; a
+        // head that announces more than 32 banks has its first 32 logged.
         m_banked = true;
-        if (m_recordLog && c.u8(b) && c.u8(b2))
-            logf("Bank Head Record processed:\n?B_MODE          %02X\n", b);
+        if (m_recordLog)
+            logBankHead(c, rec.checksum);
         c.skipRest();
         return true;
     case 0x40:
@@ -163,6 +190,35 @@ std::uint32_t COmfFile::currentContext()
         m_contextDirty = false;
     }
     return std::uint32_t(m_contexts.size() - 1);
+}
+
+void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
+{
+    std::uint8_t mode = 0, banks = 0, mask = 0, current = 0;
+    std::uint16_t port = 0, start = 0, end = 0, jumpStart = 0, jumpCount = 0, interval = 0;
+    if (!c.u8(mode) || !c.u8(banks) || !c.u8(mask) || !c.u8(current) || !c.u16(port)
+        || !c.u16(start) || !c.u16(end) || !c.u16(jumpStart) || !c.u16(jumpCount)
+        || !c.u16(interval) || !c.skip(8))
+        return;
+    writeLine("Bank Head Record processed:\n");
+    logf("?B_MODE          %02X\n", mode);
+    logf("?B_NBANKS        %02X\n", banks);
+    logf("?B_MASK          %02X\n", mask);
+    logf("?B_CURRENTBANK   %02X\n", current);
+    logf("?B_XDATAPORT     %04X\n", port);
+    logf("BANKSTART        %04X\n", start);
+    logf("BANKEND          %04X\n", end);
+    logf("JMPSTART         %04X\n", jumpStart);
+    logf("JMPCNT           %04X\n", jumpCount);
+    logf("JMPINTERVAL      %02X\n", interval);
+    for (int bank = 0; bank < 32 && bank < banks; ++bank) {
+        std::uint8_t enable = 0;
+        std::uint16_t entry = 0, bankStart = 0;
+        if (!c.u8(enable) || !c.skip(1) || !c.u16(entry) || !c.u16(bankStart))
+            break;
+        logf("BANK%d\tENABLE %02X  ENTRY %04X  START %04X\n", bank, enable, entry, bankStart);
+    }
+    logf("CHECKSUM = %02X\n", checksum);
 }
 
 bool COmfFile::readScope(RecordCursor &c)
@@ -214,7 +270,7 @@ bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &
     return readInline(c, 0, type);
 }
 
-bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
+bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum)
 {
     DebugRecord rec;
     if (!c.u8(rec.defType))
@@ -275,7 +331,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c)
         }
     }
     if (m_recordLog)
-        logf("DebugRec: deftyp = %02X\n", rec.defType);
+        logf("DebugRec: deftyp = %02X, CS= %02X\n", rec.defType, checksum);
     m_debug.push_back(std::move(rec));
     return ok;
 }
