@@ -12,10 +12,13 @@ uint8_t Core8051::readDirect(uint8_t address)
 
 void Core8051::writeDirect(uint8_t address, uint8_t value)
 {
-    if (address < 0x80)
+    if (address < 0x80) {
         iram[address] = value;
-    else
-        m_bus.writeSfr(address, value);
+        return;
+    }
+    if (address == 0xA8 || address == 0xB8)
+        m_interruptRegsWritten = true;
+    m_bus.writeSfr(address, value);
 }
 
 bool Core8051::readBit(uint8_t bit)
@@ -92,7 +95,21 @@ int Core8051::step()
     uint8_t p = psw();
     if ((p & 1) != (a & 1))
         setPsw(uint8_t((p & 0xFE) | (a & 1)));
-    return info.cycles;
+
+    int cycles = info.cycles;
+    uint8_t lateFlags = tickTimers(cycles);
+    // After RETI or a write to IE/IP one more instruction runs before an interrupt is taken.
+    bool hold = m_interruptRegsWritten || op == 0x32;
+    m_interruptRegsWritten = false;
+    if (op == 0x32)
+        m_inService = (m_inService & 2) ? uint8_t(m_inService & 1) : 0;
+    if (!hold && serviceInterrupt(lateFlags)) {
+        // The hardware call: the timers see one machine cycle of it, as in the reference
+        // simulator the core is compared with.
+        cycles += 1;
+        tickTimers(1);
+    }
+    return cycles;
 }
 
 } // namespace qm::sim

@@ -18,15 +18,21 @@ public:
     virtual void writeXdata(uint16_t address, uint8_t value) = 0;
 };
 
-// An 8051 core without interrupts. Instruction handlers live in one file per instruction class
-// (core_arithmetic.cpp, core_logic.cpp, core_transfer.cpp, core_bit.cpp, core_branch.cpp).
+// An 8051 core with the standard timers 0 and 1 and the two-level interrupt system. Instruction
+// handlers live in one file per instruction class (core_arithmetic.cpp, core_logic.cpp,
+// core_transfer.cpp, core_bit.cpp, core_branch.cpp); timers and interrupts in
+// core_interrupts.cpp.
 class Core8051
 {
 public:
     explicit Core8051(CoreBus &bus) : m_bus(bus) {}
 
-    // PC := 0. SFR reset values belong to the bus owner.
-    void reset() { pc = 0; }
+    // PC := 0, no interrupt in service. SFR reset values belong to the bus owner.
+    void reset()
+    {
+        pc = 0;
+        m_inService = 0;
+    }
 
     // Executes the instruction at pc; returns its machine cycles.
     int step();
@@ -73,11 +79,20 @@ public:
 
     CoreBus &bus() { return m_bus; }
 
+    // Standard peripherals, run after every instruction. Returns the timer flags that were set
+    // in the last of those cycles: they are polled only after the next instruction.
+    uint8_t tickTimers(int cycles);
+    // Takes the highest pending enabled interrupt whose flag is not in `notYet`, if its level
+    // allows; true when one was taken.
+    bool serviceInterrupt(uint8_t notYet);
+
 private:
     CoreBus &m_bus;
     std::array<uint8_t, 3> m_instruction{};
     uint8_t m_length = 1;
     uint8_t m_next = 1;
+    uint8_t m_inService = 0;        // bit 0: a low-priority handler runs, bit 1: a high one
+    bool m_interruptRegsWritten = false; // IE or IP written: the next instruction runs first
 };
 
 // One per instruction class; each returns false for an opcode that is not its own.

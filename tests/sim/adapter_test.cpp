@@ -332,6 +332,7 @@ TEST(FaultSwitches, ChangeExactlyTheirReply)
 TEST(FaultSwitches, NeverHaltKeepsOutReadyLowAndTheLinkCanDie)
 {
     AdapterSim a(Personality::Serial, 0);
+    a.pollBudget = 1000;
     toFirmware(a);
     a.faults.neverHalt = true;
     send(a, {0x0B, 2, 1, 0});
