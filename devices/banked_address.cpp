@@ -49,7 +49,7 @@ Conversion convert(std::string_view text, unsigned radix)
         ++digits;
     }
     result.value = std::uint32_t(value);
-    // An empty text or one with no digits is not a number, unlike strtoul's silent 0.
+    // A text with characters but no digits is not a number, unlike strtoul's silent 0.
     result.whole = digits > 0 && pos == text.size();
     return result;
 }
@@ -145,7 +145,9 @@ ParsedAddress parseAddress(const TargetDeviceRecord &device, std::string_view ty
     ParsedAddress result;
     const Conversion address = convert(addressPart, base);
     result.value = address.value;
-    if (!address.whole || address.overflow) {
+    // Nothing typed after the ':' (or at all) is address 0: the fill dialog's empty end
+    // address and "B1:" rely on it.
+    if (!addressPart.empty() && (!address.whole || address.overflow)) {
         result.ok = false;
         result.message = quoted(typed) + (base == 10 ? " is not a decimal address"
                                                      : " is not a hexadecimal address");

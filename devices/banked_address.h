@@ -45,8 +45,9 @@ struct ParsedAddress
 };
 
 /// Reads a typed address in radix 10 or 16 (anything else means 16). Text up to a ':' is
-/// dropped; on a banked device a code address "B<bank>:<address>" combines both. A text that is
-/// not wholly a number, or a bank the device does not have, gives ok false with a message.
+/// dropped; on a banked device a code address "B<bank>:<address>" combines both. An empty
+/// address is 0. A text that is not wholly a number, or a bank the device does not have, gives
+/// ok false with a message.
 ParsedAddress parseAddress(const TargetDeviceRecord &device, std::string_view text, int radix,
                            bool isCode);
 

@@ -89,7 +89,11 @@ TEST(BankedAddress, Parse)
         {&f0, "X:1F", 16, true, 0x1F, true},
         {&f0, "0x1F", 16, false, 0x1F, true},
         {&f0, "1F", 10, false, 1, false},
-        {&f0, "", 16, false, 0, false},
+        {&f0, "", 16, false, 0, true},
+        {&f0, "", 10, true, 0, true},
+        {&f0, "X:", 16, true, 0, true},
+        {&f42, "B1:", 16, true, 0x8000, true},
+        {&f0, "  ", 16, false, 0, false},  // blanks are not an address
         {&f0, "FFFFFFFFF", 16, false, 0xFFFFFFFF, false},
         {&f0, "123456789012345678901234567890", 10, false, 0xFFFFFFFF, false},
         {&f42, "B4:0000", 16, true, 0, false},      // beyond the four banks
