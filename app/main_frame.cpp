@@ -936,6 +936,12 @@ bool CMainFrame::OpenSourceFile(const std::string &path)
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(view);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(view->windowTitle());
+    // The caret pane counts from 1, as editors show it.
+    connect(view, &QPlainTextEdit::cursorPositionChanged, this, [this, view] {
+        const QTextCursor c = view->textCursor();
+        m_statusPanes[7]->setText(
+            QString("Ln %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    });
     view->show();
     m_mdiArea->setActiveSubWindow(sub);
     return true;

@@ -2,6 +2,8 @@
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,29 @@ TEST(MainFrame, PaintsAWholeWindow)
     const QByteArray dir = qgetenv("QM_GRAB_DIR");
     if (!dir.isEmpty())
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
+{
+    qm::test::TempDir dir;
+    const std::string path = dir.write("blink.c", "void main(void)\n{\n    P1 = 0;\n}\n").string();
+    Started s;
+    CMainFrame *frame = s.app.mainFrame();
+    ASSERT_TRUE(frame->OpenSourceFile(path));
+    ASSERT_TRUE(frame->OpenSourceFile(path));
+    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 1);
+    std::string active;
+    EXPECT_TRUE(frame->GetActiveDocumentPath(active));
+    EXPECT_EQ(active, path);
+    frame->goToFileLine(2, {}, {});
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 3, Col 12"); // the whole line is selected
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Filename \"" + dir.file("missing.c").string() + "\" not found! ");
+    frame->goToFileLine(0, {}, dir.file("missing.c").string());
 }
 
 } // namespace
