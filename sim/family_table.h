@@ -45,6 +45,7 @@ namespace sfr {
 inline constexpr uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kXdata = 0x84, kPsctl = 0x8F;
 inline constexpr uint8_t kXadrl = 0xAD, kLock = 0xB5, kXadrh = 0xC7, kPsw = 0xD0, kAcc = 0xE0;
 inline constexpr uint8_t kB = 0xF0, kP0 = 0x80, kP1 = 0x90, kP2 = 0xA0, kP3 = 0xB0;
+inline constexpr uint8_t kScon = 0x98, kSbuf = 0x99;
 } // namespace sfr
 
 } // namespace qm::sim

@@ -115,6 +115,7 @@ bool TargetModel::advance(int budget)
         }
         m_skipBreakpoint = false;
         m_core.step();
+        deliverUart();
         if (watching && watchpointsMatch()) {
             debugFlags |= 0x10;
             halt();
@@ -270,11 +271,33 @@ uint8_t TargetModel::readSfr(uint8_t address)
     }
     if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
         return uint8_t(~codeByte(m_family.lockRead));
+    if (address == sfr::kSbuf)
+        return m_uartReceived;
     return sfrCell(address);
+}
+
+void TargetModel::deliverUart()
+{
+    if (uartPending.empty())
+        return;
+    uint8_t scon = sfrCell(sfr::kScon);
+    if (!(scon & 0x10) || (scon & 0x01))
+        return;
+    m_uartReceived = uartPending.front();
+    uartPending.pop_front();
+    sfrCell(sfr::kScon) = uint8_t(scon | 0x01);
 }
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
 {
+    if (address == sfr::kSbuf) {
+        // Nobody may be reading the line: keep only the latest bytes.
+        if (uartSent.size() >= 4096)
+            uartSent.pop_front();
+        uartSent.push_back(value);
+        sfrCell(sfr::kScon) |= 0x02;
+        return;
+    }
     if (m_family.xramSize != 0 && address == sfr::kXdata) {
         uint16_t p = xdataPointer();
         m_xdata[p % m_family.xramSize] = value;

@@ -169,6 +169,47 @@ TEST_F(UsbRoad, SmallAdapterStartsItsFirmwareThroughFeatureReports)
     EXPECT_EQ(state[1], 0) << "a reset request returns it to the bootloader";
 }
 
+TEST_F(UsbRoad, BridgeCarriesTheTargetsUart)
+{
+    hid.addAdapter(Personality::SmallBridge, 20, "SMALL1");
+    // mov scon,#0x50; loop: jnb ri,loop; mov a,sbuf; clr ri; inc a; mov sbuf,a; jnb ti,$;
+    // clr ti; sjmp loop
+    const Bytes code{0x75, 0x98, 0x50, 0x30, 0x98, 0xFD, 0xE5, 0x99, 0xC2, 0x98, 0x04,
+                     0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x80, 0xEF};
+    hid.with(0, [&](AdapterSim &a) {
+        for (size_t i = 0; i < code.size(); ++i)
+            a.target().setCodeByte(uint32_t(i), code[i]);
+    });
+    ASSERT_EQ(hid.openSelected(), hs::Ok);
+    uint8_t prepare[2] = {0x41, 0};
+    ASSERT_EQ(hid.setFeatureReport(prepare, 2), hs::Ok);
+    EXPECT_EQ(exchange({0x20}), Bytes{0x0D});
+    EXPECT_EQ(exchange({0x24}), Bytes{0x0D});
+    uint8_t on[2] = {0x45, 1};
+    ASSERT_EQ(hid.setFeatureReport(on, 2), hs::Ok);
+    // Let the program reach its receive loop.
+    std::vector<uint8_t> buffer(32 * 1024);
+    size_t received = 0;
+    hid.readInputReports(buffer.data(), buffer.size(), received, 0);
+    Bytes uart(64, 0);
+    uart[0] = 0x82;
+    uart[1] = 'a';
+    uart[2] = 'x';
+    ASSERT_EQ(hid.setInterruptReport(uart.data(), uart.size()), hs::Ok);
+    Bytes got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        if (hid.readInputReports(buffer.data(), buffer.size(), received, 20) != hs::Ok)
+            continue;
+        for (size_t off = 0; off < received; off += 64) {
+            ASSERT_GT(buffer[off], 0x80) << "only UART reports expected";
+            got.insert(got.end(), buffer.begin() + long(off) + 1,
+                       buffer.begin() + long(off) + 1 + (buffer[off] - 0x80));
+        }
+    }
+    EXPECT_EQ(got, (Bytes{'b', 'y'}));
+}
+
 TEST_F(UsbRoad, LibraryFaultsReachTheHost)
 {
     // No adapter selected among two.
