@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace qm::sim {
@@ -164,9 +165,23 @@ TEST_F(UsbRoad, SmallAdapterStartsItsFirmwareThroughFeatureReports)
     EXPECT_EQ((Bytes(buffer.begin(), buffer.begin() + 4)), (Bytes{0x83, 'a', 'b', 'c'}));
     EXPECT_EQ(hid.uartSent(), (Bytes{'a', 'b', 'c'}));
 
+    // Disconnect: bridge off, UART settings restored and read back, then the reset request
+    // that [0x40, 2] alone does not make.
+    uint8_t off[2] = {0x45, 0};
+    ASSERT_EQ(hid.setFeatureReport(off, 2), hs::Ok);
+    uint8_t config[9] = {0x46, 0x00, 0xC2, 0x01, 0x00, 0, 0, 8, 1};
+    ASSERT_EQ(hid.setFeatureReport(config, 9), hs::Ok);
+    uint8_t readBack[9] = {0x46};
+    ASSERT_EQ(hid.getFeatureReport(readBack, 9), hs::Ok);
+    EXPECT_EQ(std::memcmp(config, readBack, 9), 0);
+    ASSERT_EQ(hid.setFeatureByte(0x40, 2), hs::Ok);
+    ASSERT_EQ(hid.getFeatureReport(state, 2), hs::Ok);
+    EXPECT_EQ(state[1], 1);
     ASSERT_EQ(hid.setFeatureByte(0x40, 1), hs::Ok);
     ASSERT_EQ(hid.getFeatureReport(state, 2), hs::Ok);
     EXPECT_EQ(state[1], 0) << "a reset request returns it to the bootloader";
+    EXPECT_EQ(hid.close(), hs::Ok);
+    EXPECT_FALSE(hid.isOpen());
 }
 
 TEST_F(UsbRoad, BridgeCarriesTheTargetsUart)
