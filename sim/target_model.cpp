@@ -106,7 +106,9 @@ void TargetModel::stepOne()
 
 bool TargetModel::advance(int budget)
 {
-    bool watching = (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
+    // Only the JTAG debug logic has comparators; on C2 rows those private bytes are copies.
+    bool watching = m_family.iface == DebugInterface::Jtag
+                    && (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -255,18 +257,18 @@ uint8_t &TargetModel::sfrCell(uint8_t address)
 
 uint16_t TargetModel::xdataPointer()
 {
-    return uint16_t(sfrCell(sfr::kXadrh) << 8 | sfrCell(sfr::kXadrl));
+    return uint16_t(sfrCell(m_family.xadrh) << 8 | sfrCell(m_family.xadrl));
 }
 
 uint8_t TargetModel::readSfr(uint8_t address)
 {
-    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+    if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         // The data port reads on-chip xdata and moves the pointer on.
         uint16_t p = xdataPointer();
         uint8_t v = m_xdata[p % m_family.xramSize];
         p = uint16_t(p + 1);
-        sfrCell(sfr::kXadrl) = uint8_t(p);
-        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
+        sfrCell(m_family.xadrl) = uint8_t(p);
+        sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return v;
     }
     if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
@@ -298,12 +300,12 @@ void TargetModel::writeSfr(uint8_t address, uint8_t value)
         sfrCell(sfr::kScon) |= 0x02;
         return;
     }
-    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+    if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         uint16_t p = xdataPointer();
         m_xdata[p % m_family.xramSize] = value;
         p = uint16_t(p + 1);
-        sfrCell(sfr::kXadrl) = uint8_t(p);
-        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
+        sfrCell(m_family.xadrl) = uint8_t(p);
+        sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return;
     }
     sfrCell(address) = value;
