@@ -68,6 +68,7 @@ AdapterSim::AdapterSim(Personality personality, uint8_t familyCode)
     QM_ASSERT(row != nullptr, row = &families()[0]);
     m_target = std::make_unique<TargetModel>(*row);
     identity.familyCode = familyCode;
+    identity.derivative = m_target->family().derivative;
     for (auto &s : m_bootFlash)
         s.fill(0xFF);
     // The USB adapters keep their power setting in the last byte of a bootloader sector.

@@ -103,12 +103,14 @@ int Core8051::step()
     m_interruptRegsWritten = false;
     if (op == 0x32)
         m_inService = (m_inService & 2) ? uint8_t(m_inService & 1) : 0;
+    sampleInterruptPins(false);
     if (!hold && serviceInterrupt(lateFlags)) {
         // The hardware call: the timers see one machine cycle of it, as in the reference
         // simulator the core is compared with.
         cycles += 1;
         tickTimers(1);
     }
+    sampleInterruptPins(true);
     return cycles;
 }
 

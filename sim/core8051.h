@@ -32,6 +32,7 @@ public:
     {
         pc = 0;
         m_inService = 0;
+        m_lastP3 = 0xFF;
     }
 
     // Executes the instruction at pc; returns its machine cycles.
@@ -85,6 +86,9 @@ public:
     // Takes the highest pending enabled interrupt whose flag is not in `notYet`, if its level
     // allows; true when one was taken.
     bool serviceInterrupt(uint8_t notYet);
+    // External interrupt pins: edges set their flags before the interrupt check, levels are
+    // copied after it (the order the reference simulator shows).
+    void sampleInterruptPins(bool levels);
 
 private:
     CoreBus &m_bus;
@@ -92,6 +96,7 @@ private:
     uint8_t m_length = 1;
     uint8_t m_next = 1;
     uint8_t m_inService = 0;        // bit 0: a low-priority handler runs, bit 1: a high one
+    uint8_t m_lastP3 = 0xFF;        // for edges on the interrupt pins
     bool m_interruptRegsWritten = false; // IE or IP written: the next instruction runs first
 };
 

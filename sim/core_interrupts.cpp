@@ -44,10 +44,11 @@ uint8_t Core8051::tickTimers(int cycles)
     // One machine cycle of a timer in modes 0-2; true on overflow.
     auto count = [](int mode, uint8_t &tl, uint8_t &th) {
         switch (mode) {
-        case 0: // 13 bits: TL's low five bits below TH
-            tl = uint8_t((tl & 0xE0) | ((tl + 1) & 0x1F));
+        case 0: // 13 bits: TL's low five bits below TH (TL starts again from 0)
+            tl = uint8_t(tl + 1);
             if ((tl & 0x1F) != 0)
                 return false;
+            tl = 0;
             return ++th == 0;
         case 1:
             if (++tl != 0)
@@ -88,6 +89,26 @@ uint8_t Core8051::tickTimers(int cycles)
     if (flags)
         m_bus.writeSfr(kTcon, uint8_t(m_bus.readSfr(kTcon) | flags));
     return lastCycle;
+}
+
+void Core8051::sampleInterruptPins(bool levels)
+{
+    // Nothing drives the pins from outside, so INT0/INT1 are the P3.2/P3.3 latch bits.
+    uint8_t p3 = m_bus.readSfr(kP3);
+    uint8_t tcon = m_bus.readSfr(kTcon);
+    uint8_t updated = tcon;
+    for (int n = 0; n < 2; ++n) {
+        uint8_t pin = uint8_t(0x04 << n), it = uint8_t(0x01 << (2 * n)), flag = uint8_t(it << 1);
+        bool low = !(p3 & pin);
+        if (!levels && (tcon & it) && (m_lastP3 & pin) && low)
+            updated |= flag; // falling edge
+        if (levels && !(tcon & it))
+            updated = low ? uint8_t(updated | flag) : uint8_t(updated & ~flag);
+    }
+    if (updated != tcon)
+        m_bus.writeSfr(kTcon, updated);
+    if (levels)
+        m_lastP3 = p3;
 }
 
 bool Core8051::serviceInterrupt(uint8_t notYet)

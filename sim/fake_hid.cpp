@@ -261,7 +261,9 @@ int32_t FakeHidLibrary::readInputReports(uint8_t *buffer, size_t size, size_t &r
     if (m_adapters[size_t(m_open)]->sim.linkDead())
         return hs::InvalidHandle;
     // The read thread polls all the time; a running target runs a little on each poll.
-    m_adapters[size_t(m_open)]->sim.tick(kTickBudget);
+    Device &d = *m_adapters[size_t(m_open)];
+    d.sim.tick(kTickBudget);
+    forwardTargetUart(d);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     m_wake = false;
     for (;;) {
@@ -284,6 +286,24 @@ int32_t FakeHidLibrary::readInputReports(uint8_t *buffer, size_t size, size_t &r
         m_reports.pop_front();
     }
     return received > 0 ? hs::Ok : hs::NoData;
+}
+
+void FakeHidLibrary::forwardTargetUart(Device &d)
+{
+    std::deque<uint8_t> &sent = d.sim.target().uartSent;
+    if (sent.empty())
+        return;
+    if (d.sim.personality() != Personality::SmallBridge || !d.uartEnabled) {
+        sent.clear(); // no bridge: the bytes go nowhere
+        return;
+    }
+    while (!sent.empty()) {
+        size_t n = std::min<size_t>(wire::hid::MaxPayload, sent.size());
+        std::vector<uint8_t> report{uint8_t(wire::hid::UartReportBase + n)};
+        report.insert(report.end(), sent.begin(), sent.begin() + long(n));
+        sent.erase(sent.begin(), sent.begin() + long(n));
+        queueReport(report.data(), report.size(), 0);
+    }
 }
 
 int32_t FakeHidLibrary::smallFeatureSet(Device &d, const uint8_t *data, size_t length)
@@ -396,8 +416,13 @@ int32_t FakeHidLibrary::setInterruptReport(const uint8_t *report, size_t length)
     if (report[0] > wire::hid::UartReportBase && report[0] <= wire::hid::LastUartKind) {
         size_t n = std::min<size_t>(report[0] - wire::hid::UartReportBase, length - 1);
         m_uartSent.insert(m_uartSent.end(), report + 1, report + 1 + n);
-        // The simulated target echoes what its UART receives.
-        if (d.uartEnabled)
+        if (!d.uartEnabled)
+            return hs::Ok;
+        // A target listening on its UART gets the bytes; otherwise the line echoes them.
+        TargetModel &t = d.sim.target();
+        if (t.uartReceiving())
+            t.uartPending.insert(t.uartPending.end(), report + 1, report + 1 + n);
+        else
             queueReport(report, n + 1, 0);
         return hs::Ok;
     }

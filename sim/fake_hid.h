@@ -104,6 +104,8 @@ private:
     void queueReply(const std::vector<uint8_t> &answer, int delayMs);
     void queueReport(const uint8_t *bytes, size_t n, int delayMs);
     int32_t smallFeatureSet(Device &d, const uint8_t *data, size_t length);
+    // Bytes the target's UART sent go up the small adapter's bridge as UART reports.
+    void forwardTargetUart(Device &d);
     uint16_t pidOf(const Device &d) const;
 
     std::mutex m_mutex;

@@ -6,8 +6,9 @@ namespace {
 
 // The JTAG row keeps its breakpoints in indirect registers, the C2 row in SFR pairs. The C2
 // row's debug logic saves PSCTL and SFRs 0xB7 and 0xA9 on a halt, because it uses them itself.
-// The paged row keeps the core SFRs and the ports on every page (the choice is ours).
-constexpr std::array<FamilyRow, 3> kFamilies{{
+// The paged rows keep the core SFRs and the ports on every page (the choice is ours), the C2
+// row also its breakpoint, xdata and lock SFRs, since the debug logic reaches them from any page.
+constexpr std::array<FamilyRow, 4> kFamilies{{
     {.code = 0,
      .name = "JTAG family 0",
      .iface = DebugInterface::Jtag,
@@ -18,6 +19,7 @@ constexpr std::array<FamilyRow, 3> kFamilies{{
      .lockRead = 0x7DFF,
      .debugFlagSfr = 0x97},
     {.code = 5,
+     .derivative = 0x30,
      .name = "JTAG family 5 (SFR pages)",
      .iface = DebugInterface::Jtag,
      .codeSize = 0x10000,
@@ -33,6 +35,26 @@ constexpr std::array<FamilyRow, 3> kFamilies{{
      .sfrPageRegister = 0x84,
      .allPageSfrs = {0x80, 0x81, 0x82, 0x83, 0x84, 0x87, 0x88, 0x90, 0xA0, 0xA8, 0xB0, 0xB8,
                      0xD0, 0xE0, 0xF0, 0xF8}},
+    {.code = 15,
+     .derivative = 0x5A,
+     .name = "C2 family 15 (SFR pages)",
+     .iface = DebugInterface::C2,
+     .codeSize = 0x10000,
+     .reservedStart = 0xFC00,
+     .reservedEnd = 0x10000,
+     .lockWrite = 0xFBFF,
+     .lockRead = 0xFBFF,
+     .xramSize = 4096,
+     .xadrl = 0xC6,
+     .xadrh = 0xC7,
+     .xdataPort = 0xC5,
+     .scratchSize = 128,
+     .breakpointLowSfrs = {0xCC, 0xCE, 0xD4, 0xD6},
+     .savedSfrs = {{{0x8F, 0x29}, {0xB7, 0x2A}, {0xA9, 0x2B}, {0xBF, 0x2C}}},
+     .sfrPageRegister = 0xBF,
+     .allPageSfrs = {0x80, 0x81, 0x82, 0x83, 0x87, 0x88, 0x90, 0xA0, 0xA8, 0xB0, 0xB8, 0xD0,
+                     0xE0, 0xF0, 0xF8, 0xB5, 0xC5, 0xC6, 0xC7, 0xCC, 0xCD, 0xCE, 0xCF, 0xD4,
+                     0xD5, 0xD6, 0xD7}},
     {.code = 20,
      .name = "C2 family 20",
      .iface = DebugInterface::C2,

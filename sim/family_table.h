@@ -12,6 +12,7 @@ enum class DebugInterface { Jtag, C2 };
 struct FamilyRow
 {
     uint8_t code = 0;
+    uint8_t derivative = 0; // reported unless a test chooses another one of the row
     const char *name = "";
     DebugInterface iface = DebugInterface::Jtag;
     uint32_t codeSize = 0;      // bytes of code flash, erased 0xFF
@@ -23,16 +24,17 @@ struct FamilyRow
     uint8_t addressWidth = 16;  // bits of the JTAG flash and breakpoint address registers
     uint8_t debugFlagSfr = 0;   // JTAG debug flag register (0 on C2)
     uint16_t xramSize = 0;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none
+    uint8_t xadrl = 0xAD, xadrh = 0xC7, xdataPort = 0x84;
     uint16_t scratchSize = 0;   // scratch-pad flash reached with Flash Control bit 0x80
     std::array<uint8_t, 4> breakpointLowSfrs{}; // C2: low SFR of each slot (high = low + 1)
     // SFRs the debug logic saves into its private RAM on a halt: {sfr, private address}.
-    std::array<std::array<uint8_t, 2>, 3> savedSfrs{};
+    std::array<std::array<uint8_t, 2>, 4> savedSfrs{};
     // Watchpoint enable and control bytes in the private RAM.
     uint8_t watchEnable = 0x2A;
     uint8_t watchControl = 0x2C;
     // SFR paging: the page register (0 = unpaged) and the SFRs every page shares.
     uint8_t sfrPageRegister = 0;
-    std::array<uint8_t, 16> allPageSfrs{};
+    std::array<uint8_t, 32> allPageSfrs{};
 };
 
 std::span<const FamilyRow> families();
@@ -42,9 +44,10 @@ const FamilyRow *findFamily(uint8_t code);
 
 // SFR addresses the target model gives a meaning of its own.
 namespace sfr {
-inline constexpr uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kXdata = 0x84, kPsctl = 0x8F;
-inline constexpr uint8_t kXadrl = 0xAD, kLock = 0xB5, kXadrh = 0xC7, kPsw = 0xD0, kAcc = 0xE0;
+inline constexpr uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kPsctl = 0x8F;
+inline constexpr uint8_t kLock = 0xB5, kPsw = 0xD0, kAcc = 0xE0;
 inline constexpr uint8_t kB = 0xF0, kP0 = 0x80, kP1 = 0x90, kP2 = 0xA0, kP3 = 0xB0;
+inline constexpr uint8_t kScon = 0x98, kSbuf = 0x99;
 } // namespace sfr
 
 } // namespace qm::sim

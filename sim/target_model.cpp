@@ -106,7 +106,9 @@ void TargetModel::stepOne()
 
 bool TargetModel::advance(int budget)
 {
-    bool watching = (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
+    // Only the JTAG debug logic has comparators; on C2 rows those private bytes are copies.
+    bool watching = m_family.iface == DebugInterface::Jtag
+                    && (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -115,6 +117,7 @@ bool TargetModel::advance(int budget)
         }
         m_skipBreakpoint = false;
         m_core.step();
+        deliverUart();
         if (watching && watchpointsMatch()) {
             debugFlags |= 0x10;
             halt();
@@ -254,33 +257,55 @@ uint8_t &TargetModel::sfrCell(uint8_t address)
 
 uint16_t TargetModel::xdataPointer()
 {
-    return uint16_t(sfrCell(sfr::kXadrh) << 8 | sfrCell(sfr::kXadrl));
+    return uint16_t(sfrCell(m_family.xadrh) << 8 | sfrCell(m_family.xadrl));
 }
 
 uint8_t TargetModel::readSfr(uint8_t address)
 {
-    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+    if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         // The data port reads on-chip xdata and moves the pointer on.
         uint16_t p = xdataPointer();
         uint8_t v = m_xdata[p % m_family.xramSize];
         p = uint16_t(p + 1);
-        sfrCell(sfr::kXadrl) = uint8_t(p);
-        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
+        sfrCell(m_family.xadrl) = uint8_t(p);
+        sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return v;
     }
     if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
         return uint8_t(~codeByte(m_family.lockRead));
+    if (address == sfr::kSbuf)
+        return m_uartReceived;
     return sfrCell(address);
+}
+
+void TargetModel::deliverUart()
+{
+    if (uartPending.empty())
+        return;
+    uint8_t scon = sfrCell(sfr::kScon);
+    if (!(scon & 0x10) || (scon & 0x01))
+        return;
+    m_uartReceived = uartPending.front();
+    uartPending.pop_front();
+    sfrCell(sfr::kScon) = uint8_t(scon | 0x01);
 }
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
 {
-    if (m_family.xramSize != 0 && address == sfr::kXdata) {
+    if (address == sfr::kSbuf) {
+        // Nobody may be reading the line: keep only the latest bytes.
+        if (uartSent.size() >= 4096)
+            uartSent.pop_front();
+        uartSent.push_back(value);
+        sfrCell(sfr::kScon) |= 0x02;
+        return;
+    }
+    if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         uint16_t p = xdataPointer();
         m_xdata[p % m_family.xramSize] = value;
         p = uint16_t(p + 1);
-        sfrCell(sfr::kXadrl) = uint8_t(p);
-        sfrCell(sfr::kXadrh) = uint8_t(p >> 8);
+        sfrCell(m_family.xadrl) = uint8_t(p);
+        sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return;
     }
     sfrCell(address) = value;

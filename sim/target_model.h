@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace qm::sim {
@@ -59,6 +60,12 @@ public:
     uint32_t codeSize() const { return uint32_t(m_code.size()); }
 
     std::vector<uint8_t> &xdata() { return m_xdata; }
+
+    // The UART as the program sees it, without bit timing: a byte written to SBUF is sent at
+    // once (TI set); a waiting byte arrives in SBUF (RI set) while REN is set and RI is clear.
+    std::deque<uint8_t> uartSent;
+    std::deque<uint8_t> uartPending;
+    bool uartReceiving() { return readSfr(sfr::kScon) & 0x10; }
     // Scratch-pad flash (empty when the family has none).
     std::vector<uint8_t> &scratch() { return m_scratch; }
     const std::vector<uint8_t> &scratch() const { return m_scratch; }
@@ -99,6 +106,7 @@ private:
     uint16_t xdataPointer();
     // The storage of an SFR on the current page (or the shared one).
     uint8_t &sfrCell(uint8_t address);
+    void deliverUart();
     bool onEveryPage(uint8_t address) const;
 
     const FamilyRow &m_family;
@@ -108,6 +116,7 @@ private:
     std::array<uint8_t, 128> m_sfr{};                 // unpaged, or shared by all pages
     std::vector<std::array<uint8_t, 128>> m_sfrPages; // 256 pages on a paged family
     std::vector<uint8_t> m_scratch;
+    uint8_t m_uartReceived = 0; // SBUF as read; a write goes out instead
     std::array<uint8_t, kPrivateSize> m_private{};
     uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt
     bool m_halted = false;

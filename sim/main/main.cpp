@@ -39,7 +39,7 @@ int usage()
 int main(int argc, char **argv)
 {
     bool serial = false;
-    long family = 20, derivative = 0, bootMode = -1, version = -1;
+    long family = 20, derivative = -1, bootMode = -1, version = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--serial") {
@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     qm::sim::PtyServer server{uint8_t(family)};
     // A different bootloader mode or firmware version sends the host down its update roads.
     server.with([&](qm::sim::AdapterSim &a) {
-        a.identity.derivative = uint8_t(derivative);
+        if (derivative >= 0)
+            a.identity.derivative = uint8_t(derivative);
         if (bootMode >= 0)
             a.bootloaderMode = uint8_t(bootMode);
         if (version >= 0)

@@ -257,26 +257,53 @@ TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
 
 TEST(C2Memory, XdataPortAdvancesOnEveryPath)
 {
-    AdapterSim a(Personality::Serial, 20);
-    toFirmware(a);
-    send(a, {0x20});
-    ASSERT_EQ(send(a, {0x29, 0xAD, 1, 0xFE}), Bytes{0x0D});
-    ASSERT_EQ(send(a, {0x29, 0xC7, 1, 0x01}), Bytes{0x0D});
-    ASSERT_EQ(send(a, {0x2D, 0x84, 0x00, 3, 0x11, 0x22, 0x33}), Bytes{0x0D});
-    // 0x1FE, 0x1FF, then wraps to 0 in 512 bytes.
-    EXPECT_EQ(a.target().xdata()[0x1FE], 0x11);
-    EXPECT_EQ(a.target().xdata()[0x000], 0x33);
-    send(a, {0x29, 0xAD, 1, 0xFE});
-    send(a, {0x29, 0xC7, 1, 0x01});
-    EXPECT_EQ(send(a, {0x28, 0x84, 1}), (Bytes{0x11, 0x0D}));
-    EXPECT_EQ(send(a, {0x36, 0x84, 1}), (Bytes{0x22, 0x0D}));
-    EXPECT_EQ(send(a, {0x2C, 0x84, 0x00, 1}), (Bytes{0x33, 0x0D}));
+    for (uint8_t family : {uint8_t(20), uint8_t(15)}) {
+        SCOPED_TRACE(int(family));
+        AdapterSim a(Personality::Serial, family);
+        const FamilyRow &row = a.target().family();
+        const uint16_t top = uint16_t(row.xramSize - 2);
+        toFirmware(a);
+        send(a, {0x20});
+        auto point = [&](uint16_t address) {
+            ASSERT_EQ(send(a, {0x29, row.xadrl, 1, uint8_t(address)}), Bytes{0x0D});
+            ASSERT_EQ(send(a, {0x29, row.xadrh, 1, uint8_t(address >> 8)}), Bytes{0x0D});
+        };
+        point(top);
+        ASSERT_EQ(send(a, {0x2D, row.xdataPort, 0x00, 3, 0x11, 0x22, 0x33}), Bytes{0x0D});
+        // The last two bytes, then round to 0 within the on-chip size.
+        EXPECT_EQ(a.target().xdata()[top], 0x11);
+        EXPECT_EQ(a.target().xdata()[0x000], 0x33);
+        point(top);
+        EXPECT_EQ(send(a, {0x28, row.xdataPort, 1}), (Bytes{0x11, 0x0D}));
+        EXPECT_EQ(send(a, {0x36, row.xdataPort, 1}), (Bytes{0x22, 0x0D}));
+        EXPECT_EQ(send(a, {0x2C, row.xdataPort, 0x00, 1}), (Bytes{0x33, 0x0D}));
 
-    // Locked part: the probe reads status 3 and the lock SFR holds the complement.
-    a.target().setCodeByte(0x3DFF, 0xF0);
-    EXPECT_EQ(send(a, {0x2E, 0x00, 0x00, 1}), (Bytes{0x00, 0x03}));
-    EXPECT_EQ(send(a, {0x36, 0xB5, 1}), (Bytes{0x0F, 0x0D}));
-    EXPECT_EQ(send(a, {0x2F, 0x00, 0x00, 1, 0x00}), Bytes{0x03});
+        // Locked part: the probe reads status 3 and the lock SFR holds the complement.
+        a.target().setCodeByte(row.lockRead, 0xF0);
+        EXPECT_EQ(send(a, {0x2E, 0x00, 0x00, 1}), (Bytes{0x00, 0x03}));
+        EXPECT_EQ(send(a, {0x36, 0xB5, 1}), (Bytes{0x0F, 0x0D}));
+        EXPECT_EQ(send(a, {0x2F, 0x00, 0x00, 1, 0x00}), Bytes{0x03});
+    }
+}
+
+TEST(C2RunControl, PagedPartKeepsBreakpointsOnEveryPage)
+{
+    AdapterSim a(Personality::Serial, 15);
+    // mov 0xBF,#3 (SFR page 3); mov 0xE8,#0x42; inc a; sjmp $-1
+    const Bytes code{0x75, 0xBF, 0x03, 0x75, 0xE8, 0x42, 0x04, 0x80, 0xFD};
+    for (size_t i = 0; i < code.size(); ++i)
+        a.target().setCodeByte(uint32_t(i), code[i]);
+    toFirmware(a);
+    EXPECT_EQ(send(a, {0x23}), (Bytes{0x01, 0x5A, 0x0D})) << "the row's derivative";
+    send(a, {0x20});
+    ASSERT_EQ(send(a, {0x29, 0xCC, 1, 0x07}), Bytes{0x0D}); // slot 0 at 0x0007, enabled
+    ASSERT_EQ(send(a, {0x29, 0xCD, 1, 0x80}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D})) << "the program's page change keeps it";
+    EXPECT_EQ(send(a, {0x28, 0x2C, 1}), (Bytes{0x03, 0x0D})) << "page copy";
+    EXPECT_EQ(send(a, {0x36, 0xE8, 1}), (Bytes{0x42, 0x0D}));
+    ASSERT_EQ(send(a, {0x37, 0xBF, 1, 0x00}), Bytes{0x0D});
+    EXPECT_EQ(send(a, {0x36, 0xE8, 1}), (Bytes{0x00, 0x0D})) << "page 0 has its own 0xE8";
 }
 
 struct FaultCase

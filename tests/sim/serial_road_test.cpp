@@ -45,6 +45,16 @@ TEST_F(SerialRoad, ConnectIdentifiesTheC2PartAndReadsThePc)
     EXPECT_EQ(line->exchange({0x2A, 0x00, 3}, 4), (Bytes{0, 0, 0, 0x0D}));
 }
 
+TEST_F(SerialRoad, DisconnectLeavesTheTargetRunning)
+{
+    toFirmware();
+    ASSERT_EQ(line->exchange({0x20}, 1), Bytes{0x0D});
+    EXPECT_EQ(line->exchange({0x27}, 2), (Bytes{1, 0x0D}));
+    ASSERT_EQ(line->exchange({0x21}, 1), Bytes{0x0D});
+    EXPECT_EQ(line->exchange({0x27}, 2), (Bytes{0, 0x0D}));
+    EXPECT_FALSE(server.with([](AdapterSim &a) { return a.target().halted(); }));
+}
+
 TEST_F(SerialRoad, BootloaderIgnoresFramesBeforeAutobaud)
 {
     line->send({0x00, 0, 0});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace qm::sim {
@@ -164,9 +165,64 @@ TEST_F(UsbRoad, SmallAdapterStartsItsFirmwareThroughFeatureReports)
     EXPECT_EQ((Bytes(buffer.begin(), buffer.begin() + 4)), (Bytes{0x83, 'a', 'b', 'c'}));
     EXPECT_EQ(hid.uartSent(), (Bytes{'a', 'b', 'c'}));
 
+    // Disconnect: bridge off, UART settings restored and read back, then the reset request
+    // that [0x40, 2] alone does not make.
+    uint8_t off[2] = {0x45, 0};
+    ASSERT_EQ(hid.setFeatureReport(off, 2), hs::Ok);
+    uint8_t config[9] = {0x46, 0x00, 0xC2, 0x01, 0x00, 0, 0, 8, 1};
+    ASSERT_EQ(hid.setFeatureReport(config, 9), hs::Ok);
+    uint8_t readBack[9] = {0x46};
+    ASSERT_EQ(hid.getFeatureReport(readBack, 9), hs::Ok);
+    EXPECT_EQ(std::memcmp(config, readBack, 9), 0);
+    ASSERT_EQ(hid.setFeatureByte(0x40, 2), hs::Ok);
+    ASSERT_EQ(hid.getFeatureReport(state, 2), hs::Ok);
+    EXPECT_EQ(state[1], 1);
     ASSERT_EQ(hid.setFeatureByte(0x40, 1), hs::Ok);
     ASSERT_EQ(hid.getFeatureReport(state, 2), hs::Ok);
     EXPECT_EQ(state[1], 0) << "a reset request returns it to the bootloader";
+    EXPECT_EQ(hid.close(), hs::Ok);
+    EXPECT_FALSE(hid.isOpen());
+}
+
+TEST_F(UsbRoad, BridgeCarriesTheTargetsUart)
+{
+    hid.addAdapter(Personality::SmallBridge, 20, "SMALL1");
+    // mov scon,#0x50; loop: jnb ri,loop; mov a,sbuf; clr ri; inc a; mov sbuf,a; jnb ti,$;
+    // clr ti; sjmp loop
+    const Bytes code{0x75, 0x98, 0x50, 0x30, 0x98, 0xFD, 0xE5, 0x99, 0xC2, 0x98, 0x04,
+                     0xF5, 0x99, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x80, 0xEF};
+    hid.with(0, [&](AdapterSim &a) {
+        for (size_t i = 0; i < code.size(); ++i)
+            a.target().setCodeByte(uint32_t(i), code[i]);
+    });
+    ASSERT_EQ(hid.openSelected(), hs::Ok);
+    uint8_t prepare[2] = {0x41, 0};
+    ASSERT_EQ(hid.setFeatureReport(prepare, 2), hs::Ok);
+    EXPECT_EQ(exchange({0x20}), Bytes{0x0D});
+    EXPECT_EQ(exchange({0x24}), Bytes{0x0D});
+    uint8_t on[2] = {0x45, 1};
+    ASSERT_EQ(hid.setFeatureReport(on, 2), hs::Ok);
+    // Let the program reach its receive loop.
+    std::vector<uint8_t> buffer(32 * 1024);
+    size_t received = 0;
+    hid.readInputReports(buffer.data(), buffer.size(), received, 0);
+    Bytes uart(64, 0);
+    uart[0] = 0x82;
+    uart[1] = 'a';
+    uart[2] = 'x';
+    ASSERT_EQ(hid.setInterruptReport(uart.data(), uart.size()), hs::Ok);
+    Bytes got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        if (hid.readInputReports(buffer.data(), buffer.size(), received, 20) != hs::Ok)
+            continue;
+        for (size_t off = 0; off < received; off += 64) {
+            ASSERT_GT(buffer[off], 0x80) << "only UART reports expected";
+            got.insert(got.end(), buffer.begin() + long(off) + 1,
+                       buffer.begin() + long(off) + 1 + (buffer[off] - 0x80));
+        }
+    }
+    EXPECT_EQ(got, (Bytes{'b', 'y'}));
 }
 
 TEST_F(UsbRoad, LibraryFaultsReachTheHost)
