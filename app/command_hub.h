@@ -92,10 +92,19 @@ public:
     void swapToolBarButton(int barId, int oldId, int newId);
 
     /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
-    void insertMenuCommand(qm::resources::MenuId menu, int position, int id,
-                           const QString &text = {});
+    /// A command the menu already holds stays where it is, text and all. Returns the item's
+    /// position, -1 when the menu is not built.
+    int insertMenuCommand(qm::resources::MenuId menu, int position, int id,
+                          const QString &text = {});
+    /// As insertMenuCommand, before the first item whose text sorts after text (case
+    /// ignored), else at the end.
+    int insertMenuCommandSorted(qm::resources::MenuId menu, int id, const QString &text = {});
     /// Removes every menu item of id (tool-bar buttons stay).
     void removeMenuCommand(int id);
+    /// Removes id from one built menu; returns the position it had, -1 when it was not there.
+    int removeMenuCommand(qm::resources::MenuId menu, int id);
+    /// The position of the first item of a built menu with text (case ignored); -1 if none.
+    int findMenuItem(qm::resources::MenuId menu, const QString &text) const;
     /// Inserts a pop-up of the table (a device pop-up) with its items; returns it.
     QMenu *insertMenuPopup(qm::resources::MenuId popup, int position = -1);
     void removeMenuPopup(qm::resources::MenuId popup);
