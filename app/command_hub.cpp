@@ -6,6 +6,7 @@
 #include "resources/string_table.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -663,9 +664,20 @@ void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
     refresh();
 }
 
+// Qt matches a key against the enabled actions only; a state that changed since the last
+// refresh would leave a key dead (or let it pass to execute(), which checks again). The
+// override event comes before the match, for the focus widget and then its parents.
+bool CommandHub::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 void CommandHub::installAccelerators()
 {
     QM_ASSERT(m_window, return);
+    m_window->installEventFilter(this);
     for (const auto &[id, command] : m_commands) {
         if (command.row->keyScope == KeyScope::Frame && !command.action->shortcuts().isEmpty())
             m_window->addAction(command.action);
@@ -675,6 +687,7 @@ void CommandHub::installAccelerators()
 void CommandHub::installEditorAccelerators(QWidget *editor)
 {
     QM_ASSERT(editor, return);
+    editor->installEventFilter(this);
     for (const auto &[id, command] : m_commands) {
         if (command.row->keyScope == KeyScope::Editor && !command.action->shortcuts().isEmpty())
             editor->addAction(command.action);

@@ -68,7 +68,7 @@ public:
     /// The seven bars in creation order, with icons, added to the window's top area; the
     /// Configure bar starts hidden.
     QList<QToolBar *> buildToolBars();
-    /// Puts every frame-scope key chord on the window.
+    /// Puts every frame-scope key chord on the window. A key asks the rules afresh.
     void installAccelerators();
     /// Puts the editor-scope chords (editing, find, bookmarks, F9) on an editor widget; they
     /// work while it or a child has the focus.
@@ -117,6 +117,10 @@ public:
     QAction *action(int id) const;
     /// The status prompt of id (the part before "\n" of its prompt string, else its label).
     QString promptText(int id) const;
+
+protected:
+    /// Refreshes every command before Qt matches a key against the accelerators.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     /// A command is hovered in a menu or on a bar; empty when a menu closes.

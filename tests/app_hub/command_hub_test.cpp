@@ -121,6 +121,33 @@ TEST_F(CommandHubTest, DisabledCommandDoesNotRunWhateverItsSource)
     }
 }
 
+// An accelerator asks the rule at the moment of the key, as a menu does when it opens: a key
+// pressed right after the state changed, before the idle refresh, still reaches the command.
+TEST_F(CommandHubTest, AcceleratorAsksTheRuleAtTheKeyPress)
+{
+    auto *central = new QWidget;
+    auto *editor = new QPlainTextEdit(central);
+    window.setCentralWidget(central);
+    hub->installEditorAccelerators(editor);
+    int goes = 0;
+    int toggles = 0;
+    hub->setHandler(cmd::Go, [&] { ++goes; });
+    hub->setHandler(cmd::ToggleBreakpoint, [&] { ++toggles; });
+    hub->refresh();
+    ASSERT_FALSE(hub->action(cmd::Go)->isEnabled());
+
+    central->show();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    state = readyToRun();   // connected and downloaded; no refresh has run since
+    QTest::keyClick(editor, Qt::Key_F5);
+    EXPECT_EQ(goes, 1);
+    QTest::keyClick(editor, Qt::Key_F9);
+    EXPECT_EQ(toggles, 1);
+    QTest::keyClick(&window, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(goes, 2);
+}
+
 TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
 {
     auto *central = new QWidget;
