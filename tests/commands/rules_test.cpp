@@ -453,6 +453,58 @@ TEST(SharedRuleTruthTables, EveryGovernedCommandFollowsItsRuleInEveryState)
     }
 }
 
+// Every mark follows its own option alone, whether or not the command is enabled now.
+TEST(MarkTruthTables, EveryMarkFollowsItsOption)
+{
+    const struct
+    {
+        int id;
+        bool FrameState::*option;
+        bool checkedWhenSet;
+    } marks[] = {
+        {33216, &FrameState::flashPersist, true},
+        {33281, &FrameState::smartDownload, true},
+        {33198, &FrameState::connectBeforeOpen, true},
+        {33217, &FrameState::loadRecentProject, true},
+        {33220, &FrameState::showAscii, true},
+        {33141, &FrameState::disassemblyAutoOpen, true},
+        {33142, &FrameState::disassemblyAutoOpen, false},
+        {33146, &FrameState::suspendCan0OnHalt, true},
+        {33083, &FrameState::watchBaseHex, true},
+        {33084, &FrameState::watchBaseHex, false},
+        {33224, &FrameState::externalViewHex, true},
+        {33225, &FrameState::externalViewDecimal, true},
+        {32774, &FrameState::terminalClearSentData, true},
+        {32776, &FrameState::terminalAutoSend, true},
+        {33287, &FrameState::terminalBufferedSend, true},
+    };
+    for (const auto &m : marks) {
+        const resources::CommandRow *row = resources::findCommand(m.id);
+        ASSERT_NE(row, nullptr) << m.id;
+        for (bool running : {false, true}) {
+            for (bool set : {false, true}) {
+                SCOPED_TRACE(testing::Message() << m.id << " running " << running
+                                                << " option " << set);
+                FrameState s;
+                s.running = running;
+                s.*m.option = set;
+                EXPECT_EQ(evaluate(*row, s, m.id).checked, set == m.checkedWhenSet);
+            }
+        }
+    }
+    // Window toggles are checked by their own window only.
+    for (const resources::CommandRow &row : resources::commandTable()) {
+        if (row.markRule != resources::MarkRule::WindowVisible)
+            continue;
+        SCOPED_TRACE(row.id);
+        FrameState s;
+        s.visibleWindows = {row.id + 1, row.id - 1};
+        EXPECT_FALSE(evaluate(row, s, row.id).checked);
+        s.visibleWindows = {row.id};
+        EXPECT_TRUE(evaluate(row, s, row.id).checked);
+    }
+}
+
 } // namespace truth_table
 
 } // namespace
