@@ -6,6 +6,7 @@
 #include "resources/string_table.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -406,18 +407,72 @@ QMenu *CommandHub::buildContextMenu(MenuId id, QWidget *parent)
     return makePopup(*popup, parent, false);
 }
 
-void CommandHub::insertMenuCommand(MenuId menuId, int position, int id, const QString &text)
+int CommandHub::insertMenuCommand(MenuId menuId, int position, int id, const QString &text)
 {
     QMenu *target = builtMenu(menuId);
     QAction *a = action(id);
-    QM_ASSERT(target && a, return);
+    QM_ASSERT(target && a, return -1);
+    const QList<QAction *> actions = target->actions();
+    // Qt would move an action that is already there; the device menus rely on a repeat
+    // insert being harmless.
+    if (const qsizetype present = actions.indexOf(a); present >= 0)
+        return int(present);
     if (!text.isEmpty())
         a->setText(text);
-    const QList<QAction *> actions = target->actions();
-    if (position < 0 || position >= actions.size())
+    if (position < 0 || position >= actions.size()) {
         target->addAction(a);
-    else
-        target->insertAction(actions.at(position), a);
+        return int(actions.size());
+    }
+    target->insertAction(actions.at(position), a);
+    return position;
+}
+
+int CommandHub::insertMenuCommandSorted(MenuId menuId, int id, const QString &text)
+{
+    QMenu *target = builtMenu(menuId);
+    QAction *a = action(id);
+    QM_ASSERT(target && a, return -1);
+    const QString shown = text.isEmpty() ? a->text() : text;
+    const QList<QAction *> actions = target->actions();
+    int position = -1;
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i) != a
+            && actions.at(i)->text().compare(shown, Qt::CaseInsensitive) > 0) {
+            position = i;
+            break;
+        }
+    }
+    return insertMenuCommand(menuId, position, id, text);
+}
+
+int CommandHub::removeMenuCommand(MenuId menuId, int id)
+{
+    QMenu *target = builtMenu(menuId);
+    const auto it = m_commands.find(id);
+    if (!target || it == m_commands.end())
+        return -1;
+    const QList<QAction *> actions = target->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction *a = actions.at(i);
+        if (a == it->second.action || it->second.extraActions.contains(a)) {
+            target->removeAction(a);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CommandHub::findMenuItem(MenuId menuId, const QString &text) const
+{
+    const QMenu *target = builtMenu(menuId);
+    if (!target)
+        return -1;
+    const QList<QAction *> actions = target->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions.at(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 void CommandHub::removeMenuCommand(int id)
@@ -609,9 +664,20 @@ void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
     refresh();
 }
 
+// Qt matches a key against the enabled actions only; a state that changed since the last
+// refresh would leave a key dead (or let it pass to execute(), which checks again). The
+// override event comes before the match, for the focus widget and then its parents.
+bool CommandHub::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 void CommandHub::installAccelerators()
 {
     QM_ASSERT(m_window, return);
+    m_window->installEventFilter(this);
     for (const auto &[id, command] : m_commands) {
         if (command.row->keyScope == KeyScope::Frame && !command.action->shortcuts().isEmpty())
             m_window->addAction(command.action);
@@ -621,6 +687,7 @@ void CommandHub::installAccelerators()
 void CommandHub::installEditorAccelerators(QWidget *editor)
 {
     QM_ASSERT(editor, return);
+    editor->installEventFilter(this);
     for (const auto &[id, command] : m_commands) {
         if (command.row->keyScope == KeyScope::Editor && !command.action->shortcuts().isEmpty())
             editor->addAction(command.action);

@@ -68,7 +68,7 @@ public:
     /// The seven bars in creation order, with icons, added to the window's top area; the
     /// Configure bar starts hidden.
     QList<QToolBar *> buildToolBars();
-    /// Puts every frame-scope key chord on the window.
+    /// Puts every frame-scope key chord on the window. A key asks the rules afresh.
     void installAccelerators();
     /// Puts the editor-scope chords (editing, find, bookmarks, F9) on an editor widget; they
     /// work while it or a child has the focus.
@@ -92,10 +92,19 @@ public:
     void swapToolBarButton(int barId, int oldId, int newId);
 
     /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
-    void insertMenuCommand(qm::resources::MenuId menu, int position, int id,
-                           const QString &text = {});
+    /// A command the menu already holds stays where it is, text and all. Returns the item's
+    /// position, -1 when the menu is not built.
+    int insertMenuCommand(qm::resources::MenuId menu, int position, int id,
+                          const QString &text = {});
+    /// As insertMenuCommand, before the first item whose text sorts after text (case
+    /// ignored), else at the end.
+    int insertMenuCommandSorted(qm::resources::MenuId menu, int id, const QString &text = {});
     /// Removes every menu item of id (tool-bar buttons stay).
     void removeMenuCommand(int id);
+    /// Removes id from one built menu; returns the position it had, -1 when it was not there.
+    int removeMenuCommand(qm::resources::MenuId menu, int id);
+    /// The position of the first item of a built menu with text (case ignored); -1 if none.
+    int findMenuItem(qm::resources::MenuId menu, const QString &text) const;
     /// Inserts a pop-up of the table (a device pop-up) with its items; returns it.
     QMenu *insertMenuPopup(qm::resources::MenuId popup, int position = -1);
     void removeMenuPopup(qm::resources::MenuId popup);
@@ -108,6 +117,10 @@ public:
     QAction *action(int id) const;
     /// The status prompt of id (the part before "\n" of its prompt string, else its label).
     QString promptText(int id) const;
+
+protected:
+    /// Refreshes every command before Qt matches a key against the accelerators.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     /// A command is hovered in a menu or on a bar; empty when a menu closes.

@@ -121,6 +121,33 @@ TEST_F(CommandHubTest, DisabledCommandDoesNotRunWhateverItsSource)
     }
 }
 
+// An accelerator asks the rule at the moment of the key, as a menu does when it opens: a key
+// pressed right after the state changed, before the idle refresh, still reaches the command.
+TEST_F(CommandHubTest, AcceleratorAsksTheRuleAtTheKeyPress)
+{
+    auto *central = new QWidget;
+    auto *editor = new QPlainTextEdit(central);
+    window.setCentralWidget(central);
+    hub->installEditorAccelerators(editor);
+    int goes = 0;
+    int toggles = 0;
+    hub->setHandler(cmd::Go, [&] { ++goes; });
+    hub->setHandler(cmd::ToggleBreakpoint, [&] { ++toggles; });
+    hub->refresh();
+    ASSERT_FALSE(hub->action(cmd::Go)->isEnabled());
+
+    central->show();
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    state = readyToRun();   // connected and downloaded; no refresh has run since
+    QTest::keyClick(editor, Qt::Key_F5);
+    EXPECT_EQ(goes, 1);
+    QTest::keyClick(editor, Qt::Key_F9);
+    EXPECT_EQ(toggles, 1);
+    QTest::keyClick(&window, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(goes, 2);
+}
+
 TEST_F(CommandHubTest, EditorKeysWorkOnlyWhereAnEditorHasTheFocus)
 {
     auto *central = new QWidget;
@@ -358,6 +385,48 @@ TEST_F(CommandHubTest, DeviceMenusAreEditedById)
     hub->insertMenuCommand(MenuId::Peripherals, -1, cmd::Periph0, "8051 Controller/Misc");
     EXPECT_EQ(hub->menu(MenuId::Peripherals)->actions().size(), 1);
     EXPECT_EQ(hub->text(cmd::Periph0), "8051 Controller/Misc");
+}
+
+// The device menu rebuild runs after every identification: a repeat insert must leave the
+// menu as it is, and a removal must tell where the item stood so that it can go back there.
+TEST_F(CommandHubTest, DeviceMenuHelpersKeepRepeatInsertsAndReportPositions)
+{
+    QMenu *windows = hub->menu(MenuId::DebugWindows);
+    const int stackAt = hub->findMenuItem(MenuId::DebugWindows, "STACK");
+    ASSERT_GE(stackAt, 0);
+    EXPECT_EQ(hub->removeMenuCommand(MenuId::DebugWindows, cmd::Stack), stackAt);
+    EXPECT_EQ(hub->removeMenuCommand(MenuId::DebugWindows, cmd::Stack), -1);
+    EXPECT_EQ(hub->findMenuItem(MenuId::DebugWindows, "Stack"), -1);
+
+    EXPECT_EQ(hub->insertMenuCommand(MenuId::DebugWindows, 2, cmd::Stack), 2);
+    const qsizetype size = windows->actions().size();
+    EXPECT_EQ(hub->insertMenuCommand(MenuId::DebugWindows, 5, cmd::Stack, "Other"), 2);
+    EXPECT_EQ(windows->actions().size(), size);
+    EXPECT_EQ(windows->actions().at(2), hub->action(cmd::Stack));
+    EXPECT_EQ(hub->text(cmd::Stack), "Stack");
+
+    // Tools has no trace item until a chip with trace records comes; then it goes back to
+    // the position it was taken from.
+    EXPECT_EQ(hub->removeMenuCommand(MenuId::Tools, cmd::ConfigureTraceRecord), -1);
+    EXPECT_EQ(hub->insertMenuCommand(MenuId::Tools, 4, cmd::ConfigureTraceRecord), 4);
+    EXPECT_EQ(hub->removeMenuCommand(MenuId::Tools, cmd::ConfigureTraceRecord), 4);
+
+    hub->clearMenu(MenuId::Peripherals);
+    hub->insertMenuCommand(MenuId::Peripherals, -1, cmd::Periph0, "ADC0");
+    hub->insertMenuCommand(MenuId::Peripherals, -1, cmd::Periph1, "Timers");
+    const struct
+    {
+        int id;
+        int position;
+    } sorted[] = {{cmd::Can0, 1}, {cmd::PulseCounter, 2}, {cmd::Can0, 1}};
+    for (const auto &c : sorted) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(hub->insertMenuCommandSorted(MenuId::Peripherals, c.id), c.position);
+    }
+    QStringList texts;
+    for (QAction *a : hub->menu(MenuId::Peripherals)->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, QStringList({"ADC0", "CAN0", "Pulse Counter", "Timers"}));
 }
 
 TEST_F(CommandHubTest, HoverGivesThePromptAndBarsShowTips)

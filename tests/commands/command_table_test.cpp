@@ -162,6 +162,26 @@ TEST(CommandTable, ToolBarSlotsAreUsedOnceAndEveryIconIsShipped)
     }
 }
 
+TEST(CommandTable, CommandsGoFirstToTheObjectThatHandlesThem)
+{
+    const struct
+    {
+        int id;
+        Route route;
+    } cases[] = {
+        {57600, Route::Application}, {57601, Route::Application}, {57664, Route::Application},
+        {57606, Route::Application}, {57602, Route::Frame},       {32837, Route::Frame},
+        {57603, Route::Document},    {57604, Route::Document},    {33296, Route::View},
+        {33297, Route::View},        {45267, Route::View},        {32771, Route::Dialog},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const CommandRow *row = findCommand(c.id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->route, c.route);
+    }
+}
+
 TEST(StringTable, KeepsTextsByteForByte)
 {
     const std::vector<int> ids = stringIds();

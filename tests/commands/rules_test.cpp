@@ -312,5 +312,200 @@ TEST(RangeRules, UserToolsAndRecentProjectsFollowTheirCounts)
     EXPECT_FALSE(evaluateId(cmd::RecentProject + 1, s).enabled);
 }
 
+namespace truth_table {
+
+// Every frame state the shared rules can tell apart: twelve flags, the family code and the
+// breakpoints in use of a device with two.
+std::vector<FrameState> everyState()
+{
+    std::vector<FrameState> states;
+    for (int family : {-1, 0, 4, 36, 45}) {
+        for (int breakpoints : {0, 1, 2}) {
+            for (unsigned mask = 0; mask < (1u << 12); ++mask) {
+                FrameState s;
+                const auto bit = [mask](int n) { return (mask >> n & 1u) != 0; };
+                s.connected = bit(0);
+                s.connectionBusy = bit(1);
+                s.downloaded = bit(2);
+                s.writeOnce = bit(3);
+                s.running = bit(4);
+                s.stepping = bit(5) ? 1 : 0;
+                s.building = bit(6);
+                s.buildAbort = bit(7);
+                s.busy = bit(8);
+                s.hasBuildRecord = bit(9);
+                s.vendor = bit(10) ? Vendor::Dunfield : Vendor::Sdcc;
+                s.debugInterface = bit(11) ? DebugInterface::C2 : DebugInterface::Jtag;
+                s.familyCode = family;
+                s.maxBreakpoints = 2;
+                s.breakpointCount = breakpoints;
+                s.openDocuments = mask % 3 == 0 ? 0 : 1;
+                states.push_back(s);
+            }
+        }
+    }
+    return states;
+}
+
+bool isIdle(const FrameState &s)
+{
+    return !s.running && s.stepping == 0;
+}
+
+bool loaded(const FrameState &s)
+{
+    return s.downloaded || s.writeOnce;
+}
+
+bool runRule(const FrameState &s)
+{
+    return s.connected && loaded(s) && isIdle(s);
+}
+
+bool isConnectedIdle(const FrameState &s)
+{
+    return s.connected && isIdle(s);
+}
+
+struct SharedRule
+{
+    const char *rule;
+    std::vector<int> ids;
+    bool (*enabled)(const FrameState &);
+};
+
+// The rules written out once more, independently of the rule code, with the ids they govern.
+const SharedRule kRules[] = {
+    {"run", {32793, 32870, 32883, 32917, 32919, 32978, 32982, 33004, 33005, 33006, 33007},
+     runRule},
+    {"stop", {32798}, [](const FrameState &s) { return s.connected && loaded(s) && s.running; }},
+    {"run to cursor", {32796},
+     [](const FrameState &s) { return runRule(s) && s.breakpointCount < s.maxBreakpoints; }},
+    {"stop stepping", {32987}, [](const FrameState &s) { return s.stepping == 1; }},
+    {"connected and idle",
+     {32871, 32933, 32996, 32997, 33032, 33053, 33156, 33086, 33087, 33090, 33091, 33092, 33097,
+      33102, 33104, 33105, 33108, 33109, 33110, 33111},
+     isConnectedIdle},
+    // A download is also kept out of a running build and of a nested wait.
+    {"download", {32867, 33003},
+     [](const FrameState &s) { return isConnectedIdle(s) && !s.building && !s.busy; }},
+    {"watch type", {33094, 33095, 33098, 33100, 33101, 33103, 33106, 33107, 33122},
+     [](const FrameState &s) {
+         return isConnectedIdle(s) && (!s.hasBuildRecord || s.vendor != Vendor::Dunfield);
+     }},
+    {"build", {32859, 32873, 33199}, [](const FrameState &s) { return !s.building && isIdle(s); }},
+    {"stop build", {32861}, [](const FrameState &s) { return s.building && !s.buildAbort; }},
+    {"breakpoint command", {32879, 32887, 32889},
+     [](const FrameState &s) {
+         return s.connected && s.breakpointCount > 0 && isIdle(s) && loaded(s);
+     }},
+    {"not connected", {33215}, [](const FrameState &s) { return !s.connected; }},
+    {"always disabled",
+     {32991, 32992, 33014, 33016, 33033, 33036, 33082, 33133, 33152, 33242},
+     [](const FrameState &) { return false; }},
+    {"always enabled", {33034, 33067, 33071, 33279, 32980, 33035, 33141, 33142, 33216, 33281,
+                        33198},
+     [](const FrameState &) { return true; }},
+    // These free state a nested wait still uses.
+    {"always enabled outside a nested wait", {32862, 33010},
+     [](const FrameState &s) { return !s.busy; }},
+    {"connect", {32973}, [](const FrameState &s) { return !s.connectionBusy; }},
+    {"disconnect", {32975}, [](const FrameState &s) { return !s.connectionBusy && isIdle(s); }},
+    {"debug window", {32853, 32936, 32970, 33027, 33054, 33063, 33123, 33134, 33135},
+     isConnectedIdle},
+    {"stack window", {32854},
+     [](const FrameState &s) {
+         return isConnectedIdle(s) && s.debugInterface == DebugInterface::Jtag;
+     }},
+    {"watchpoints", {32967},
+     [](const FrameState &s) {
+         const int f = s.familyCode;
+         return runRule(s) && (f == 0 || f == 1 || f == 2 || f == 3 || f == 6 || f == 7);
+     }},
+    {"modified debug", {33276}, [](const FrameState &s) { return s.connected && loaded(s); }},
+    {"load symbols", {33302},
+     [](const FrameState &s) { return isConnectedIdle(s) && s.familyCode == 45; }},
+    {"erase code space", {33052},
+     [](const FrameState &s) {
+         return !(s.connected && (s.writeOnce || s.familyCode == 36)) && !s.busy;
+     }},
+    {"close all", {33280}, [](const FrameState &s) { return s.openDocuments > 0 && !s.busy; }},
+    {"idle", {33083, 33084, 33146, 33193, 33298}, isIdle},
+};
+
+TEST(SharedRuleTruthTables, EveryGovernedCommandFollowsItsRuleInEveryState)
+{
+    const std::vector<FrameState> states = everyState();
+    for (const SharedRule &rule : kRules) {
+        for (int id : rule.ids) {
+            const resources::CommandRow *row = resources::findCommand(id);
+            ASSERT_NE(row, nullptr) << id;
+            int mismatches = 0;
+            for (size_t i = 0; i < states.size() && mismatches < 3; ++i) {
+                const bool expected = rule.enabled(states[i]);
+                if (evaluate(*row, states[i], id).enabled != expected) {
+                    ++mismatches;
+                    ADD_FAILURE() << id << " (" << rule.rule << ") in state " << i
+                                  << " should be " << (expected ? "enabled" : "disabled");
+                }
+            }
+        }
+    }
+}
+
+// Every mark follows its own option alone, whether or not the command is enabled now.
+TEST(MarkTruthTables, EveryMarkFollowsItsOption)
+{
+    const struct
+    {
+        int id;
+        bool FrameState::*option;
+        bool checkedWhenSet;
+    } marks[] = {
+        {33216, &FrameState::flashPersist, true},
+        {33281, &FrameState::smartDownload, true},
+        {33198, &FrameState::connectBeforeOpen, true},
+        {33217, &FrameState::loadRecentProject, true},
+        {33220, &FrameState::showAscii, true},
+        {33141, &FrameState::disassemblyAutoOpen, true},
+        {33142, &FrameState::disassemblyAutoOpen, false},
+        {33146, &FrameState::suspendCan0OnHalt, true},
+        {33083, &FrameState::watchBaseHex, true},
+        {33084, &FrameState::watchBaseHex, false},
+        {33224, &FrameState::externalViewHex, true},
+        {33225, &FrameState::externalViewDecimal, true},
+        {32774, &FrameState::terminalClearSentData, true},
+        {32776, &FrameState::terminalAutoSend, true},
+        {33287, &FrameState::terminalBufferedSend, true},
+    };
+    for (const auto &m : marks) {
+        const resources::CommandRow *row = resources::findCommand(m.id);
+        ASSERT_NE(row, nullptr) << m.id;
+        for (bool running : {false, true}) {
+            for (bool set : {false, true}) {
+                SCOPED_TRACE(testing::Message() << m.id << " running " << running
+                                                << " option " << set);
+                FrameState s;
+                s.running = running;
+                s.*m.option = set;
+                EXPECT_EQ(evaluate(*row, s, m.id).checked, set == m.checkedWhenSet);
+            }
+        }
+    }
+    // Window toggles are checked by their own window only.
+    for (const resources::CommandRow &row : resources::commandTable()) {
+        if (row.markRule != resources::MarkRule::WindowVisible)
+            continue;
+        SCOPED_TRACE(row.id);
+        FrameState s;
+        s.visibleWindows = {row.id + 1, row.id - 1};
+        EXPECT_FALSE(evaluate(row, s, row.id).checked);
+        s.visibleWindows = {row.id};
+        EXPECT_TRUE(evaluate(row, s, row.id).checked);
+    }
+}
+
+} // namespace truth_table
+
 } // namespace
 } // namespace qm::commands
