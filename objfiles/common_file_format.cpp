@@ -51,6 +51,16 @@ bool RecordCursor::name(std::string &out)
     return true;
 }
 
+bool RecordCursor::name(std::string_view &out)
+{
+    std::uint8_t n = 0;
+    if (!u8(n) || remaining() < n)
+        return false;
+    out = std::string_view(reinterpret_cast<const char *>(m_data + m_pos), n);
+    m_pos += n;
+    return true;
+}
+
 bool RecordCursor::index(std::uint16_t &v, int &used)
 {
     std::uint8_t b = 0;

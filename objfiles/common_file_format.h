@@ -26,6 +26,8 @@ public:
     bool skip(std::size_t n);
     /// A length byte and that many characters.
     bool name(std::string &out);
+    /// The same as a view into the buffer, valid while the buffer is.
+    bool name(std::string_view &out);
     /// One byte, or the escape 0x1F followed by a 16-bit value; `used` is 1 or 3.
     bool index(std::uint16_t &v, int &used);
     bool bytes(std::size_t n, std::string &out);

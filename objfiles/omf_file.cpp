@@ -27,7 +27,9 @@ bool COmfFile::Load(bool &hasTypes)
     m_scopes.clear();
     m_scopeByName.clear();
     m_currentScope = -1;
-    m_debug.clear();
+    m_symbols.clear();
+    m_lines.clear();
+    m_lineRuns.clear();
     m_content.clear();
     m_typeTable.clear();
     m_converted.clear();
@@ -272,37 +274,38 @@ bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &
 
 bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum)
 {
-    DebugRecord rec;
-    if (!c.u8(rec.defType))
+    std::uint8_t defType = 0;
+    if (!c.u8(defType))
         return false;
+    LineRun run{m_lines.size(), m_lines.size()};
     bool ok = true;
     while (ok && !c.atEnd()) {
-        switch (rec.defType) {
+        switch (defType) {
         case 0:
         case 1:
         case 2: {
-            SymbolEntry e;
+            SymbolItem e;
             std::uint8_t info = 0;
             ok = c.u8(e.segmentId) && c.u8(info) && c.u16(e.offset)
                  && readTypeField(type, c, e.type) && c.name(e.name);
             if (!ok)
                 break;
             e.symInfo = info;
-            if (rec.defType == 2) {
+            if (defType == 2) {
                 if (m_recordLog)
                     logf("segment: id=%02X, info==%02X offset=%04X name=%s\n", e.segmentId, info,
-                         e.offset, e.name.c_str());
+                         e.offset, std::string(e.name).c_str());
                 break;
             }
             e.context = currentContext();
             if (m_recordLog)
-                logf("Sym=%s,%04X,%s,%s\n", e.name.c_str(), e.offset, m_module.c_str(),
-                     m_function.c_str());
-            rec.symbols.push_back(std::move(e));
+                logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
+                     m_module.c_str(), m_function.c_str());
+            m_symbols.push_back(std::move(e));
             break;
         }
         case 3: {
-            LineEntry e;
+            LineItem e;
             ok = c.u8(e.segmentId) && c.u16(e.offset) && c.u16(e.line);
             if (!ok)
                 break;
@@ -320,7 +323,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
                      e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
-            rec.lines.push_back(std::move(e));
+            m_lines.push_back(e);
             break;
         }
         default:
@@ -331,8 +334,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         }
     }
     if (m_recordLog)
-        logf("DebugRec: deftyp = %02X, CS= %02X\n", rec.defType, checksum);
-    m_debug.push_back(std::move(rec));
+        logf("DebugRec: deftyp = %02X, CS= %02X\n", defType, checksum);
+    run.end = m_lines.size();
+    if (run.end > run.first)
+        m_lineRuns.push_back(run);
     return ok;
 }
 
@@ -741,34 +746,51 @@ void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::in
     hi = m_scopes[it->second].lastLine;
 }
 
-void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
+void COmfFile::exportContext(NameContext &ctx, TableBuilder &out)
+{
+    if (ctx.exported)
+        return;
+    ctx.exported = true;
+    ctx.symbolModuleRef = out.intern(ctx.symbolModule);
+    ctx.functionRef = out.intern(ctx.function);
+    ctx.lineModuleRef = out.intern(ctx.lineModule);
+    if (!ctx.function.empty())
+        findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
+}
+
+void COmfFile::ExportSymbols(TableBuilder &out)
 {
     std::map<const OmfTypeNode *, TypeRef> memo;
-    const std::size_t first = out.size();
-    for (const DebugRecord &rec : m_debug) {
-        for (const SymbolEntry &e : rec.symbols) {
-            OmfSymbolRecord s;
-            s.name = e.name;
-            const NameContext &ctx = m_contexts[e.context];
-            s.module = ctx.symbolModule;
-            s.function = ctx.function;
-            s.symInfo = e.symInfo;
-            s.address = e.offset;
-            const unsigned c = e.type ? e.type->code : 0;
-            if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
-                s.displayType = 17;
-            else if (c == 1)
-                s.displayType = e.offset < 128 ? 1 : 16;
-            else
-                s.displayType = int(c);
-            s.type = exportCopy(e.type, 0, memo, 0);
-            findScopeRange(ctx.function.empty() ? e.name : ctx.function, s.lineLo, s.lineHi);
-            out.push_back(std::move(s));
+    SymbolTables &t = out.tables();
+    const std::size_t first = t.symbols.size();
+    t.symbols.reserve(first + m_symbols.size());
+    for (const SymbolItem &e : m_symbols) {
+        NameContext &ctx = m_contexts[e.context];
+        exportContext(ctx, out);
+        SymbolEntry &s = t.symbols.emplace_back();
+        s.name = out.append(e.name);
+        s.module = ctx.symbolModuleRef;
+        s.function = ctx.functionRef;
+        s.symInfo = e.symInfo;
+        s.address = e.offset;
+        const unsigned c = e.type ? e.type->code : 0;
+        if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
+            s.displayType = 17;
+        else if (c == 1)
+            s.displayType = e.offset < 128 ? 1 : 16;
+        else
+            s.displayType = int(c);
+        s.type = exportCopy(e.type, 0, memo, 0);
+        if (ctx.function.empty()) {
+            findScopeRange(std::string(e.name), s.lineLo, s.lineHi);
+        } else {
+            s.lineLo = ctx.lineLo;
+            s.lineHi = ctx.lineHi;
         }
     }
     if (logging()) {
-        for (std::size_t i = first; i < out.size(); ++i) {
-            const OmfSymbolRecord &s = out[i];
+        for (std::size_t i = first; i < t.symbols.size(); ++i) {
+            const OmfSymbolRecord s = t.symbol(i);
             logf("NAME: %s  MODULE: %s  FUNC: %s SYMINFO: %08x  ADDR: %04x  LSTART: %.4d  "
                  "LEND: %.4d\n",
                  s.name.c_str(), s.module.c_str(), s.function.c_str(), s.symInfo, s.address,
@@ -777,48 +799,51 @@ void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
     }
 }
 
-void COmfFile::ExportLines(std::vector<OmfLineRecord> &out)
+void COmfFile::ExportLines(TableBuilder &out)
 {
-    const std::size_t first = out.size();
-    std::size_t total = 0;
-    for (const DebugRecord &rec : m_debug)
-        total += rec.lines.size();
-    out.reserve(first + total);
+    SymbolTables &t = out.tables();
+    const std::size_t first = t.lines.size();
+    t.lines.reserve(first + m_lines.size());
     // Of a run of candidates at one address only the last is kept: a candidate is appended,
     // and replaced when the next one has the same address.
     bool pending = false;
-    for (const DebugRecord &rec : m_debug) {
-        for (std::size_t i = 0; i < rec.lines.size(); ++i) {
-            const LineEntry &e = rec.lines[i];
-            const NameContext &ctx = m_contexts[e.context];
+    for (const LineRun &run : m_lineRuns) {
+        for (std::size_t i = run.first; i < run.end; ++i) {
+            const LineItem &e = m_lines[i];
+            NameContext &ctx = m_contexts[e.context];
+            exportContext(ctx, out);
             const std::int32_t address = bankedAddress(e.segmentId, e.offset);
-            if (pending && out.back().address == address)
-                out.pop_back();
-            OmfLineRecord &r = out.emplace_back();
+            if (pending && t.lines.back().address == address)
+                t.lines.pop_back();
+            LineEntry &r = t.lines.emplace_back();
             pending = true;
             r.line = e.line;
             r.address = address;
-            if (i + 1 < rec.lines.size()
-                && (rec.lines[i + 1].context == e.context
-                    || equalsIgnoreCase(m_contexts[rec.lines[i + 1].context].function,
+            if (i + 1 < run.end
+                && (m_lines[i + 1].context == e.context
+                    || equalsIgnoreCase(m_contexts[m_lines[i + 1].context].function,
                                         ctx.function)))
-                r.size = std::uint16_t(rec.lines[i + 1].offset - e.offset);
-            r.module = ctx.lineModule;
-            r.function = ctx.function;
+                r.size = std::uint16_t(m_lines[i + 1].offset - e.offset);
+            r.module = ctx.lineModuleRef;
+            r.function = ctx.functionRef;
         }
     }
     if (logging()) {
-        for (std::size_t i = first; i < out.size(); ++i)
+        for (std::size_t i = first; i < t.lines.size(); ++i) {
+            const OmfLineRecord r = t.line(i);
             logf("LINE: %.4d  ADDR: %04x  SIZE: %.4d  FUNCTION: %s MODULE: %s  INDEX: %zu\n",
-                 int(out[i].line), out[i].address, int(out[i].size), out[i].function.c_str(),
-                 out[i].module.c_str(), i - first);
+                 int(r.line), r.address, int(r.size), r.function.c_str(), r.module.c_str(),
+                 i - first);
+        }
     }
 }
 
 void COmfFile::ExportCode(std::vector<OmfCodeRecord> &out)
 {
-    for (const Content &c : m_content)
-        out.push_back({bankedAddress(c.segmentId, c.offset), c.data});
+    out.reserve(out.size() + m_content.size());
+    for (Content &c : m_content)
+        out.push_back({bankedAddress(c.segmentId, c.offset), std::move(c.data)});
+    m_content.clear();
 }
 
 } // namespace qm::objfiles
