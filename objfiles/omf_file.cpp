@@ -179,19 +179,16 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
     }
 }
 
-std::uint32_t COmfFile::currentContext()
+void COmfFile::addContext()
 {
-    if (m_contextDirty || m_contexts.empty()) {
-        NameContext ctx;
-        ctx.module = m_module;
-        ctx.function = m_function;
-        ctx.source = m_source;
-        ctx.symbolModule = fileNameOf(m_module);
-        ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
-        m_contexts.push_back(std::move(ctx));
-        m_contextDirty = false;
-    }
-    return std::uint32_t(m_contexts.size() - 1);
+    NameContext ctx;
+    ctx.module = m_module;
+    ctx.function = m_function;
+    ctx.source = m_source;
+    ctx.symbolModule = fileNameOf(m_module);
+    ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
+    m_contexts.push_back(std::move(ctx));
+    m_contextDirty = false;
 }
 
 void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
@@ -746,10 +743,8 @@ void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::in
     hi = m_scopes[it->second].lastLine;
 }
 
-void COmfFile::exportContext(NameContext &ctx, TableBuilder &out)
+void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 {
-    if (ctx.exported)
-        return;
     ctx.exported = true;
     ctx.symbolModuleRef = out.intern(ctx.symbolModule);
     ctx.functionRef = out.intern(ctx.function);

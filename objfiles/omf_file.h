@@ -60,7 +60,7 @@ private:
         std::string lineModule;   // lower-case file name of the source, else of the module
         // Filled once per context while exporting.
         bool exported = false;
-        NameRef symbolModuleRef, functionRef, lineModuleRef;
+        std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
         std::int32_t lineLo = -1, lineHi = -1; // scope range of the function, when named
     };
     // One debug record's lines, as a range of m_lines: a line's size reaches only to the
@@ -118,8 +118,19 @@ private:
     std::map<unsigned, TypeRef> m_converted;
     std::vector<bool> m_converting;
     int m_depth = 0;
-    std::uint32_t currentContext();
-    void exportContext(NameContext &ctx, TableBuilder &out);
+    std::uint32_t currentContext()
+    {
+        if (m_contextDirty || m_contexts.empty())
+            addContext();
+        return std::uint32_t(m_contexts.size() - 1);
+    }
+    void addContext();
+    void exportContext(NameContext &ctx, TableBuilder &out)
+    {
+        if (!ctx.exported)
+            firstExport(ctx, out);
+    }
+    void firstExport(NameContext &ctx, TableBuilder &out);
     std::string m_module, m_function, m_source;
     std::vector<NameContext> m_contexts;
     bool m_contextDirty = true;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <span>
 
 namespace qm::objfiles {
 
@@ -92,16 +94,25 @@ NameRef TableBuilder::append(std::string_view s)
     return r;
 }
 
-NameRef TableBuilder::intern(std::string_view s)
+TableBuilder::TableBuilder(SymbolTables &tables) : m_t(tables)
+{
+    if (m_t.shared.empty())
+        m_t.shared.push_back({});
+    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i)
+        m_interned.emplace(std::string(m_t.name(i)), i);
+}
+
+std::uint32_t TableBuilder::intern(std::string_view s)
 {
     if (s.empty())
-        return {};
+        return 0;
     std::string key(s);
     if (const auto it = m_interned.find(key); it != m_interned.end())
         return it->second;
-    const NameRef r = append(s);
-    m_interned.emplace(std::move(key), r);
-    return r;
+    const auto number = std::uint32_t(m_t.shared.size());
+    m_t.shared.push_back(append(s));
+    m_interned.emplace(std::move(key), number);
+    return number;
 }
 
 void TableBuilder::addSymbol(const OmfSymbolRecord &r)
@@ -130,69 +141,120 @@ void TableBuilder::addLine(const OmfLineRecord &r)
     e.function = intern(r.function);
 }
 
-// Record numbers ordered by a string key; ties keep record order.
+// Record numbers ordered by a string key; ties keep record order. The first sixteen bytes of
+// each key are packed into two integers and radix-sorted, which keeps the sort linear; only
+// keys that agree in all sixteen bytes are compared as text.
 template<typename Key>
 static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
 {
+    struct Item
+    {
+        std::uint64_t high = 0, low = 0;
+        std::uint32_t record = 0;
+    };
+    const auto pack = [](std::string_view s, std::size_t from) {
+        unsigned char b[8] = {};
+        if (from < s.size())
+            std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
+        std::uint64_t v = 0;
+        for (unsigned char c : b)
+            v = (v << 8) | c;
+        return v;
+    };
+    std::vector<Item> items(n), scratch(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
+    }
+    // Least significant byte first; each pass is stable, so equal keys stay in record order.
+    // One counting pass serves all sixteen bytes, and a byte that every key shares is skipped.
+    std::vector<std::uint32_t> histogram(16 * 256, 0);
+    for (const Item &it : items) {
+        for (int byte = 0; byte < 8; ++byte) {
+            ++histogram[std::size_t(byte) * 256 + ((it.high >> (8 * (7 - byte))) & 0xFF)];
+            ++histogram[std::size_t(byte + 8) * 256 + ((it.low >> (8 * (7 - byte))) & 0xFF)];
+        }
+    }
+    for (int byte = 15; byte >= 0 && n > 1; --byte) {
+        const auto digit = [byte](const Item &it) {
+            return unsigned(byte >= 8 ? it.low >> (8 * (15 - byte)) : it.high >> (8 * (7 - byte)))
+                   & 0xFFu;
+        };
+        std::uint32_t *counts = histogram.data() + std::size_t(byte) * 256;
+        if (counts[digit(items[0])] == n)
+            continue; // every key has this byte
+        std::uint32_t start = 0;
+        for (std::uint32_t &c : std::span(counts, 256)) {
+            const std::uint32_t here = c;
+            c = start;
+            start += here;
+        }
+        for (const Item &it : items)
+            scratch[counts[digit(it)]++] = it;
+        items.swap(scratch);
+    }
+    // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
+    // bytes. Their text decides.
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                             [&](const Item &a, const Item &b) {
+                                 return key(a.record) < key(b.record);
+                             });
+        i = j;
+    }
     std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
-        order[i] = std::uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = key(a).compare(key(b));
-        return c < 0 || (c == 0 && a < b);
-    });
+        order[i] = items[i].record;
     return order;
 }
 
 void TableBuilder::finish()
 {
     SymbolTables &t = m_t;
+    // Folded as toUpper() folds a name that is looked for.
+    char upper[256];
+    for (int c = 0; c < 256; ++c)
+        upper[c] = char(std::toupper(c));
     t.foldedText = t.text;
     for (char &c : t.foldedText)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = upper[static_cast<unsigned char>(c)];
     t.nameIndex = sortedByName(t.symbols.size(),
                                [&](std::uint32_t i) { return t.name(t.symbols[i].name); });
-    t.foldedIndex = sortedByName(t.symbols.size(),
-                                 [&](std::uint32_t i) { return t.folded(t.symbols[i].name); });
+    // Names written in capitals fold to themselves, and so does their order.
+    if (t.foldedText == t.text)
+        t.foldedIndex = t.nameIndex;
+    else
+        t.foldedIndex = sortedByName(t.symbols.size(), [&](std::uint32_t i) {
+            return t.folded(t.symbols[i].name);
+        });
 
-    // Line modules are interned, so one module is one offset. A program has a few modules
-    // and many lines: count the lines of each, order the modules by name, then place.
+    // A program has a few modules and many lines: count the lines of each module, order the
+    // modules by name, then place each line after the lines before it.
     const std::size_t n = t.lines.size();
-    std::vector<std::uint32_t> moduleOf(n);
-    std::vector<NameRef> modules;
-    std::unordered_map<std::uint64_t, std::uint32_t> slot; // offset and size -> module
-    std::uint64_t lastKey = UINT64_MAX;
-    std::uint32_t lastSlot = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const NameRef m = t.lines[i].module;
-        const std::uint64_t key = (std::uint64_t(m.offset) << 32) | m.size;
-        if (key != lastKey) {
-            const auto [it, added] = slot.emplace(key, std::uint32_t(modules.size()));
-            if (added)
-                modules.push_back(m);
-            lastKey = key;
-            lastSlot = it->second;
-        }
-        moduleOf[i] = lastSlot;
+    const std::size_t names = t.shared.size();
+    std::vector<std::uint32_t> count(names, 0);
+    for (const LineEntry &l : t.lines)
+        ++count[l.module];
+    std::vector<std::uint32_t> modules;
+    for (std::uint32_t m = 0; m < names; ++m) {
+        if (count[m])
+            modules.push_back(m);
     }
-    std::vector<std::uint32_t> byName(modules.size());
-    for (std::size_t i = 0; i < byName.size(); ++i)
-        byName[i] = std::uint32_t(i);
-    std::sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return t.name(modules[a]) < t.name(modules[b]);
-    });
-    std::vector<std::uint32_t> count(modules.size(), 0);
-    for (std::uint32_t m : moduleOf)
-        ++count[m];
-    std::vector<std::uint32_t> rank(modules.size());
-    for (std::size_t r = 0; r < byName.size(); ++r)
-        rank[byName[r]] = std::uint32_t(r);
-    std::vector<std::uint32_t> first(modules.size() + 1, 0);
-    for (std::size_t r = 0; r < byName.size(); ++r)
-        first[r + 1] = first[r] + count[byName[r]];
+    std::sort(modules.begin(), modules.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
+    std::vector<std::uint32_t> next(names, 0);
+    std::uint32_t placed = 0;
+    for (std::uint32_t m : modules) {
+        next[m] = placed;
+        placed += count[m];
+    }
     t.fileIndex.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i)
-        t.fileIndex[first[rank[moduleOf[i]]]++] = std::uint32_t(i);
+        t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
 
     // Lines come mostly in address order; sorting is needed only when they do not.
     t.addressIndex.resize(n);

@@ -17,22 +17,23 @@ struct NameRef
     std::uint32_t size = 0;
 };
 
-/// A line record as the tables hold it; its names live once in the tables' text.
+/// A line record as the tables hold it. Its names are numbers of the tables' shared names.
 struct LineEntry
 {
     std::uint32_t line = 0;
     std::int32_t address = -1;
     std::uint32_t size = 0;
-    NameRef module; // lower-case file name plus extension
-    NameRef function;
+    std::uint32_t module = 0; // lower-case file name plus extension
+    std::uint32_t function = 0;
 };
 
-/// A symbol record as the tables hold it; its names live in the tables' text.
+/// A symbol record as the tables hold it: its own name in the text, module and function as
+/// numbers of shared names.
 struct SymbolEntry
 {
     NameRef name;
-    NameRef module;
-    NameRef function;
+    std::uint32_t module = 0;
+    std::uint32_t function = 0;
     std::uint32_t symInfo = 0;
     std::int32_t address = -1;
     std::int32_t displayType = 0;
@@ -51,6 +52,7 @@ struct SymbolTables
 {
     std::string text;       // every name back to back
     std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
+    std::vector<NameRef> shared; // names that repeat, stored once; number 0 is ""
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
     std::vector<OmfCodeRecord> code;
@@ -61,6 +63,7 @@ struct SymbolTables
 
     std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
     std::string_view folded(NameRef r) const { return {foldedText.data() + r.offset, r.size}; }
+    std::string_view name(std::uint32_t sharedName) const { return name(shared[sharedName]); }
     OmfLineRecord line(std::size_t i) const;
     OmfSymbolRecord symbol(std::size_t i) const;
 
@@ -76,12 +79,12 @@ struct SymbolTables
 class TableBuilder
 {
 public:
-    explicit TableBuilder(SymbolTables &tables) : m_t(tables) {}
+    explicit TableBuilder(SymbolTables &tables);
 
     SymbolTables &tables() { return m_t; }
 
-    /// The one copy of a repeating name.
-    NameRef intern(std::string_view s);
+    /// The number of the one copy of a repeating name.
+    std::uint32_t intern(std::string_view s);
     /// A name that is not looked for again (a symbol's own name).
     NameRef append(std::string_view s);
 
@@ -92,7 +95,7 @@ public:
 
 private:
     SymbolTables &m_t;
-    std::unordered_map<std::string, NameRef> m_interned;
+    std::unordered_map<std::string, std::uint32_t> m_interned;
 };
 
 } // namespace qm::objfiles
