@@ -255,7 +255,7 @@ bool COmfFile::readScope(RecordCursor &c)
 bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type)
 {
     if (recordType == 0x12) {
-        type = makeScalar(0);
+        type.reset(); // untyped: exported as scalar 0, without a node per symbol
         return c.skip(1);
     }
     if (recordType == 0x22) {
@@ -320,7 +320,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
                      e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
-            m_lines.push_back(e);
+            // Stored in the tables' own layout, so that the export turns it into a line
+            // record where it lies: the address holds segment and offset, the size the names.
+            m_lines.push_back(
+                {e.line, std::int32_t(e.segmentId) << 16 | e.offset, e.context, 0, 0});
             break;
         }
         default:
@@ -756,6 +759,7 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     std::map<const OmfTypeNode *, TypeRef> memo;
+    const TypeRef scalar = makeScalar(0); // what a type without payload exports as
     SymbolTables &t = out.tables();
     const std::size_t first = t.symbols.size();
     t.symbols.reserve(first + m_symbols.size());
@@ -775,7 +779,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             s.displayType = e.offset < 128 ? 1 : 16;
         else
             s.displayType = int(c);
-        s.type = exportCopy(e.type, 0, memo, 0);
+        s.type = e.type && e.type->hasPayload ? exportCopy(e.type, 0, memo, 0) : scalar;
         if (ctx.function.empty()) {
             findScopeRange(std::string(e.name), s.lineLo, s.lineHi);
         } else {
@@ -797,32 +801,43 @@ void COmfFile::ExportSymbols(TableBuilder &out)
 void COmfFile::ExportLines(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
-    const std::size_t first = t.lines.size();
-    t.lines.reserve(first + m_lines.size());
-    // Of a run of candidates at one address only the last is kept: a candidate is appended,
-    // and replaced when the next one has the same address.
+    // Of a run of candidates at one address only the last is kept: a candidate is written,
+    // and overwritten when the next one has the same address. Records are rewritten in place,
+    // never ahead of the one being read.
     bool pending = false;
+    std::size_t kept = 0;
     for (const LineRun &run : m_lineRuns) {
         for (std::size_t i = run.first; i < run.end; ++i) {
-            const LineItem &e = m_lines[i];
-            NameContext &ctx = m_contexts[e.context];
+            const LineEntry raw = m_lines[i];
+            const std::uint32_t context = raw.size;
+            const auto offset = std::uint16_t(raw.address & 0xFFFF);
+            NameContext &ctx = m_contexts[context];
             exportContext(ctx, out);
-            const std::int32_t address = bankedAddress(e.segmentId, e.offset);
-            if (pending && t.lines.back().address == address)
-                t.lines.pop_back();
-            LineEntry &r = t.lines.emplace_back();
+            const std::int32_t address = bankedAddress(std::uint8_t(raw.address >> 16), offset);
+            if (pending && m_lines[kept - 1].address == address)
+                --kept;
+            LineEntry &r = m_lines[kept++];
             pending = true;
-            r.line = e.line;
+            r.line = raw.line;
             r.address = address;
-            if (i + 1 < run.end
-                && (m_lines[i + 1].context == e.context
-                    || equalsIgnoreCase(m_contexts[m_lines[i + 1].context].function,
-                                        ctx.function)))
-                r.size = std::uint16_t(m_lines[i + 1].offset - e.offset);
+            r.size = 0;
+            if (i + 1 < run.end) {
+                const LineEntry &next = m_lines[i + 1];
+                if (next.size == context
+                    || equalsIgnoreCase(m_contexts[next.size].function, ctx.function))
+                    r.size = std::uint16_t(std::uint16_t(next.address & 0xFFFF) - offset);
+            }
             r.module = ctx.lineModuleRef;
             r.function = ctx.functionRef;
         }
     }
+    m_lines.resize(kept);
+    const std::size_t first = t.lines.size();
+    if (t.lines.empty())
+        t.lines = std::move(m_lines);
+    else
+        t.lines.insert(t.lines.end(), m_lines.begin(), m_lines.end());
+    m_lines.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.lines.size(); ++i) {
             const OmfLineRecord r = t.line(i);

@@ -42,7 +42,7 @@ private:
         std::uint8_t segmentId = 0, symInfo = 0;
         std::uint16_t offset = 0;
         std::uint32_t context = 0;
-        TypeRef type;          // never null
+        TypeRef type;          // null in untyped records: scalar 0
         std::string_view name; // in m_bytes
     };
     struct LineItem
@@ -111,7 +111,7 @@ private:
     std::map<std::string, std::size_t> m_scopeByName; // upper-cased name -> first scope
     int m_currentScope = -1;
     std::vector<SymbolItem> m_symbols; // local and public, in file order
-    std::vector<LineItem> m_lines;
+    std::vector<LineEntry> m_lines; // raw until ExportLines
     std::vector<LineRun> m_lineRuns;
     std::vector<Content> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32

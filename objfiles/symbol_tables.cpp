@@ -39,14 +39,13 @@ OmfSymbolRecord SymbolTables::symbol(std::size_t i) const
     return r;
 }
 
-template<typename Key>
+template <typename Key>
 static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
                                           std::string_view value)
 {
-    const auto first = std::lower_bound(index.begin(), index.end(), value,
-                                        [&](std::uint32_t i, std::string_view v) {
-                                            return key(i) < v;
-                                        });
+    const auto first
+        = std::lower_bound(index.begin(), index.end(), value,
+                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
     auto last = first;
     while (last != index.end() && key(*last) == value)
         ++last;
@@ -55,15 +54,15 @@ static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &inde
 
 std::vector<std::uint32_t> SymbolTables::linesOfModule(std::string_view module) const
 {
-    return rangeOf(fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+    return rangeOf(
+        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
 }
 
 const LineEntry *SymbolTables::lineAt(std::int32_t address) const
 {
-    const auto it = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
-                                     [&](std::uint32_t i, std::int32_t a) {
-                                         return lines[i].address < a;
-                                     });
+    const auto it
+        = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
+                           [&](std::uint32_t i, std::int32_t a) { return lines[i].address < a; });
     if (it == addressIndex.end() || lines[*it].address != address)
         return nullptr;
     return &lines[*it];
@@ -71,13 +70,14 @@ const LineEntry *SymbolTables::lineAt(std::int32_t address) const
 
 std::vector<std::uint32_t> SymbolTables::symbolsNamed(std::string_view n) const
 {
-    return rangeOf(nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+    return rangeOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
 }
 
 std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperName) const
 {
-    return rangeOf(foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); },
-                   upperName);
+    return rangeOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
 }
 
 NameRef TableBuilder::append(std::string_view s)
@@ -94,7 +94,8 @@ NameRef TableBuilder::append(std::string_view s)
     return r;
 }
 
-TableBuilder::TableBuilder(SymbolTables &tables) : m_t(tables)
+TableBuilder::TableBuilder(SymbolTables &tables)
+    : m_t(tables)
 {
     if (m_t.shared.empty())
         m_t.shared.push_back({});
@@ -144,8 +145,7 @@ void TableBuilder::addLine(const OmfLineRecord &r)
 // Record numbers ordered by a string key; ties keep record order. The first sixteen bytes of
 // each key are packed into two integers and radix-sorted, which keeps the sort linear; only
 // keys that agree in all sixteen bytes are compared as text.
-template<typename Key>
-static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
+template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
 {
     struct Item
     {
@@ -178,7 +178,7 @@ static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
     for (int byte = 15; byte >= 0 && n > 1; --byte) {
         const auto digit = [byte](const Item &it) {
             return unsigned(byte >= 8 ? it.low >> (8 * (15 - byte)) : it.high >> (8 * (7 - byte)))
-                   & 0xFFu;
+                & 0xFFu;
         };
         std::uint32_t *counts = histogram.data() + std::size_t(byte) * 256;
         if (counts[digit(items[0])] == n)
@@ -200,10 +200,9 @@ static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
         while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
             ++j;
         if (j - i > 1)
-            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
-                             [&](const Item &a, const Item &b) {
-                                 return key(a.record) < key(b.record);
-                             });
+            std::stable_sort(
+                items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                [&](const Item &a, const Item &b) { return key(a.record) < key(b.record); });
         i = j;
     }
     std::vector<std::uint32_t> order(n);
@@ -228,9 +227,8 @@ void TableBuilder::finish()
     if (t.foldedText == t.text)
         t.foldedIndex = t.nameIndex;
     else
-        t.foldedIndex = sortedByName(t.symbols.size(), [&](std::uint32_t i) {
-            return t.folded(t.symbols[i].name);
-        });
+        t.foldedIndex = sortedByName(t.symbols.size(),
+                                     [&](std::uint32_t i) { return t.folded(t.symbols[i].name); });
 
     // A program has a few modules and many lines: count the lines of each module, order the
     // modules by name, then place each line after the lines before it.
@@ -260,9 +258,8 @@ void TableBuilder::finish()
     t.addressIndex.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         t.addressIndex[i] = std::uint32_t(i);
-    const auto byAddress = [&](std::uint32_t a, std::uint32_t b) {
-        return t.lines[a].address < t.lines[b].address;
-    };
+    const auto byAddress
+        = [&](std::uint32_t a, std::uint32_t b) { return t.lines[a].address < t.lines[b].address; };
     if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
         std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
     // The first record inserted for an address keeps it.

@@ -50,16 +50,16 @@ struct SymbolEntry
 /// instead of two or three strings per record.
 struct SymbolTables
 {
-    std::string text;       // every name back to back
+    std::string text; // every name back to back
     std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
     std::vector<NameRef> shared; // names that repeat, stored once; number 0 is ""
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
     std::vector<OmfCodeRecord> code;
-    std::vector<std::uint32_t> fileIndex;    // lines by module
+    std::vector<std::uint32_t> fileIndex; // lines by module
     std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
-    std::vector<std::uint32_t> nameIndex;    // symbols by name
-    std::vector<std::uint32_t> foldedIndex;  // symbols by upper-cased name
+    std::vector<std::uint32_t> nameIndex; // symbols by name
+    std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
 
     std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
     std::string_view folded(NameRef r) const { return {foldedText.data() + r.offset, r.size}; }

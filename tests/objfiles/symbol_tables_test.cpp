@@ -12,8 +12,7 @@ using namespace qm::objfiles;
 namespace {
 
 // The order every index must have: by key, equal keys in record order.
-template<typename Key>
-std::vector<std::uint32_t> reference(std::size_t n, Key key)
+template <typename Key> std::vector<std::uint32_t> reference(std::size_t n, Key key)
 {
     std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -31,11 +30,27 @@ TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
 {
     const std::string nul("ab\0", 3);
     std::vector<std::string> names = {
-        "main",        "Main",        "MAIN",        "main",           "",
-        "ab",          nul,           "a",           "ab",             nul,
-        "\xff\x01",    "\x01",        "very_long_shared_prefix_one", "very_long_shared_prefix",
-        "very_long_shared_prefix_One", "very_long_shared_prefiX_one", "very_long_shared_prefix_one",
-        "sixteen_chars_xx", "sixteen_chars_xy", "sixteen_chars_x", "sixteen_chars_xx\x01",
+        "main",
+        "Main",
+        "MAIN",
+        "main",
+        "",
+        "ab",
+        nul,
+        "a",
+        "ab",
+        nul,
+        "\xff\x01",
+        "\x01",
+        "very_long_shared_prefix_one",
+        "very_long_shared_prefix",
+        "very_long_shared_prefix_One",
+        "very_long_shared_prefiX_one",
+        "very_long_shared_prefix_one",
+        "sixteen_chars_xx",
+        "sixteen_chars_xy",
+        "sixteen_chars_x",
+        "sixteen_chars_xx\x01",
     };
     std::mt19937 rng(7);
     for (int i = 0; i < 500; ++i) {
@@ -76,24 +91,20 @@ TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
     EXPECT_EQ(t.fileIndex,
               reference(t.lines.size(), [&](std::uint32_t i) { return t.line(i).module; }));
 
-    std::vector<std::uint32_t> firstAt = reference(addresses.size(), [&](std::uint32_t i) {
-        return addresses[i];
-    });
-    firstAt.erase(std::unique(firstAt.begin(), firstAt.end(),
-                              [&](std::uint32_t x, std::uint32_t y) {
-                                  return addresses[x] == addresses[y];
-                              }),
-                  firstAt.end());
+    std::vector<std::uint32_t> firstAt
+        = reference(addresses.size(), [&](std::uint32_t i) { return addresses[i]; });
+    firstAt.erase(
+        std::unique(firstAt.begin(), firstAt.end(),
+                    [&](std::uint32_t x, std::uint32_t y) { return addresses[x] == addresses[y]; }),
+        firstAt.end());
     EXPECT_EQ(t.addressIndex, firstAt);
 
     // Lookups return every record of a key in record order.
     EXPECT_EQ(t.symbolsNamed("main"), (std::vector<std::uint32_t>{0, 3}));
     EXPECT_EQ(t.symbolsFolded("MAIN"), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(t.symbolsNamed(nul), (std::vector<std::uint32_t>{6, 9}));
-    EXPECT_EQ(t.symbolsNamed("very_long_shared_prefix_one"),
-              (std::vector<std::uint32_t>{12, 16}));
+    EXPECT_EQ(t.symbolsNamed("very_long_shared_prefix_one"), (std::vector<std::uint32_t>{12, 16}));
     EXPECT_TRUE(t.symbolsNamed("very_long_shared_prefix_on").empty());
     for (std::uint32_t i : t.linesOfModule("alpha.c"))
         EXPECT_EQ(t.line(i).module, "alpha.c");
 }
-
