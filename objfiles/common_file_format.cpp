@@ -6,23 +6,6 @@
 
 namespace qm::objfiles {
 
-bool RecordCursor::u8(std::uint8_t &v)
-{
-    if (remaining() < 1)
-        return false;
-    v = m_data[m_pos++];
-    return true;
-}
-
-bool RecordCursor::u16(std::uint16_t &v)
-{
-    if (remaining() < 2)
-        return false;
-    v = std::uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-    m_pos += 2;
-    return true;
-}
-
 bool RecordCursor::u32(std::uint32_t &v)
 {
     if (remaining() < 4)
@@ -47,6 +30,16 @@ bool RecordCursor::name(std::string &out)
     if (!u8(n) || remaining() < n)
         return false;
     out.assign(reinterpret_cast<const char *>(m_data + m_pos), n);
+    m_pos += n;
+    return true;
+}
+
+bool RecordCursor::name(std::string_view &out)
+{
+    std::uint8_t n = 0;
+    if (!u8(n) || remaining() < n)
+        return false;
+    out = std::string_view(reinterpret_cast<const char *>(m_data + m_pos), n);
     m_pos += n;
     return true;
 }

@@ -20,12 +20,28 @@ public:
     std::size_t position() const { return m_pos; }
     bool atEnd() const { return m_pos >= m_size; }
 
-    bool u8(std::uint8_t &v);
-    bool u16(std::uint16_t &v);
+    // The two reads of every item are inline: a large file has hundreds of thousands.
+    bool u8(std::uint8_t &v)
+    {
+        if (remaining() < 1)
+            return false;
+        v = m_data[m_pos++];
+        return true;
+    }
+    bool u16(std::uint16_t &v)
+    {
+        if (remaining() < 2)
+            return false;
+        v = std::uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+        m_pos += 2;
+        return true;
+    }
     bool u32(std::uint32_t &v);
     bool skip(std::size_t n);
     /// A length byte and that many characters.
     bool name(std::string &out);
+    /// The same as a view into the buffer, valid while the buffer is.
+    bool name(std::string_view &out);
     /// One byte, or the escape 0x1F followed by a 16-bit value; `used` is 1 or 3.
     bool index(std::uint16_t &v, int &used);
     bool bytes(std::size_t n, std::string &out);

@@ -27,7 +27,9 @@ bool COmfFile::Load(bool &hasTypes)
     m_scopes.clear();
     m_scopeByName.clear();
     m_currentScope = -1;
-    m_debug.clear();
+    m_symbols.clear();
+    m_lines.clear();
+    m_lineRuns.clear();
     m_content.clear();
     m_typeTable.clear();
     m_converted.clear();
@@ -177,19 +179,16 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
     }
 }
 
-std::uint32_t COmfFile::currentContext()
+void COmfFile::addContext()
 {
-    if (m_contextDirty || m_contexts.empty()) {
-        NameContext ctx;
-        ctx.module = m_module;
-        ctx.function = m_function;
-        ctx.source = m_source;
-        ctx.symbolModule = fileNameOf(m_module);
-        ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
-        m_contexts.push_back(std::move(ctx));
-        m_contextDirty = false;
-    }
-    return std::uint32_t(m_contexts.size() - 1);
+    NameContext ctx;
+    ctx.module = m_module;
+    ctx.function = m_function;
+    ctx.source = m_source;
+    ctx.symbolModule = fileNameOf(m_module);
+    ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
+    m_contexts.push_back(std::move(ctx));
+    m_contextDirty = false;
 }
 
 void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
@@ -256,7 +255,7 @@ bool COmfFile::readScope(RecordCursor &c)
 bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type)
 {
     if (recordType == 0x12) {
-        type = makeScalar(0);
+        type.reset(); // untyped: exported as scalar 0, without a node per symbol
         return c.skip(1);
     }
     if (recordType == 0x22) {
@@ -272,37 +271,38 @@ bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &
 
 bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum)
 {
-    DebugRecord rec;
-    if (!c.u8(rec.defType))
+    std::uint8_t defType = 0;
+    if (!c.u8(defType))
         return false;
+    LineRun run{m_lines.size(), m_lines.size()};
     bool ok = true;
     while (ok && !c.atEnd()) {
-        switch (rec.defType) {
+        switch (defType) {
         case 0:
         case 1:
         case 2: {
-            SymbolEntry e;
+            SymbolItem e;
             std::uint8_t info = 0;
             ok = c.u8(e.segmentId) && c.u8(info) && c.u16(e.offset)
                  && readTypeField(type, c, e.type) && c.name(e.name);
             if (!ok)
                 break;
             e.symInfo = info;
-            if (rec.defType == 2) {
+            if (defType == 2) {
                 if (m_recordLog)
                     logf("segment: id=%02X, info==%02X offset=%04X name=%s\n", e.segmentId, info,
-                         e.offset, e.name.c_str());
+                         e.offset, std::string(e.name).c_str());
                 break;
             }
             e.context = currentContext();
             if (m_recordLog)
-                logf("Sym=%s,%04X,%s,%s\n", e.name.c_str(), e.offset, m_module.c_str(),
-                     m_function.c_str());
-            rec.symbols.push_back(std::move(e));
+                logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
+                     m_module.c_str(), m_function.c_str());
+            m_symbols.push_back(std::move(e));
             break;
         }
         case 3: {
-            LineEntry e;
+            LineItem e;
             ok = c.u8(e.segmentId) && c.u16(e.offset) && c.u16(e.line);
             if (!ok)
                 break;
@@ -320,7 +320,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
                      e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
-            rec.lines.push_back(std::move(e));
+            // Stored in the tables' own layout, so that the export turns it into a line
+            // record where it lies: the address holds segment and offset, the size the names.
+            m_lines.push_back(
+                {e.line, std::int32_t(e.segmentId) << 16 | e.offset, e.context, 0, 0});
             break;
         }
         default:
@@ -331,8 +334,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         }
     }
     if (m_recordLog)
-        logf("DebugRec: deftyp = %02X, CS= %02X\n", rec.defType, checksum);
-    m_debug.push_back(std::move(rec));
+        logf("DebugRec: deftyp = %02X, CS= %02X\n", defType, checksum);
+    run.end = m_lines.size();
+    if (run.end > run.first)
+        m_lineRuns.push_back(run);
     return ok;
 }
 
@@ -741,34 +746,50 @@ void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::in
     hi = m_scopes[it->second].lastLine;
 }
 
-void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
+void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
+{
+    ctx.exported = true;
+    ctx.symbolModuleRef = out.intern(ctx.symbolModule);
+    ctx.functionRef = out.intern(ctx.function);
+    ctx.lineModuleRef = out.intern(ctx.lineModule);
+    if (!ctx.function.empty())
+        findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
+}
+
+void COmfFile::ExportSymbols(TableBuilder &out)
 {
     std::map<const OmfTypeNode *, TypeRef> memo;
-    const std::size_t first = out.size();
-    for (const DebugRecord &rec : m_debug) {
-        for (const SymbolEntry &e : rec.symbols) {
-            OmfSymbolRecord s;
-            s.name = e.name;
-            const NameContext &ctx = m_contexts[e.context];
-            s.module = ctx.symbolModule;
-            s.function = ctx.function;
-            s.symInfo = e.symInfo;
-            s.address = e.offset;
-            const unsigned c = e.type ? e.type->code : 0;
-            if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
-                s.displayType = 17;
-            else if (c == 1)
-                s.displayType = e.offset < 128 ? 1 : 16;
-            else
-                s.displayType = int(c);
-            s.type = exportCopy(e.type, 0, memo, 0);
-            findScopeRange(ctx.function.empty() ? e.name : ctx.function, s.lineLo, s.lineHi);
-            out.push_back(std::move(s));
+    const TypeRef scalar = makeScalar(0); // what a type without payload exports as
+    SymbolTables &t = out.tables();
+    const std::size_t first = t.symbols.size();
+    t.symbols.reserve(first + m_symbols.size());
+    for (const SymbolItem &e : m_symbols) {
+        NameContext &ctx = m_contexts[e.context];
+        exportContext(ctx, out);
+        SymbolEntry &s = t.symbols.emplace_back();
+        s.name = out.append(e.name);
+        s.module = ctx.symbolModuleRef;
+        s.function = ctx.functionRef;
+        s.symInfo = e.symInfo;
+        s.address = e.offset;
+        const unsigned c = e.type ? e.type->code : 0;
+        if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
+            s.displayType = 17;
+        else if (c == 1)
+            s.displayType = e.offset < 128 ? 1 : 16;
+        else
+            s.displayType = int(c);
+        s.type = e.type && e.type->hasPayload ? exportCopy(e.type, 0, memo, 0) : scalar;
+        if (ctx.function.empty()) {
+            findScopeRange(std::string(e.name), s.lineLo, s.lineHi);
+        } else {
+            s.lineLo = ctx.lineLo;
+            s.lineHi = ctx.lineHi;
         }
     }
     if (logging()) {
-        for (std::size_t i = first; i < out.size(); ++i) {
-            const OmfSymbolRecord &s = out[i];
+        for (std::size_t i = first; i < t.symbols.size(); ++i) {
+            const OmfSymbolRecord s = t.symbol(i);
             logf("NAME: %s  MODULE: %s  FUNC: %s SYMINFO: %08x  ADDR: %04x  LSTART: %.4d  "
                  "LEND: %.4d\n",
                  s.name.c_str(), s.module.c_str(), s.function.c_str(), s.symInfo, s.address,
@@ -777,48 +798,62 @@ void COmfFile::ExportSymbols(std::vector<OmfSymbolRecord> &out)
     }
 }
 
-void COmfFile::ExportLines(std::vector<OmfLineRecord> &out)
+void COmfFile::ExportLines(TableBuilder &out)
 {
-    const std::size_t first = out.size();
-    std::size_t total = 0;
-    for (const DebugRecord &rec : m_debug)
-        total += rec.lines.size();
-    out.reserve(first + total);
-    // Of a run of candidates at one address only the last is kept: a candidate is appended,
-    // and replaced when the next one has the same address.
+    SymbolTables &t = out.tables();
+    // Of a run of candidates at one address only the last is kept: a candidate is written,
+    // and overwritten when the next one has the same address. Records are rewritten in place,
+    // never ahead of the one being read.
     bool pending = false;
-    for (const DebugRecord &rec : m_debug) {
-        for (std::size_t i = 0; i < rec.lines.size(); ++i) {
-            const LineEntry &e = rec.lines[i];
-            const NameContext &ctx = m_contexts[e.context];
-            const std::int32_t address = bankedAddress(e.segmentId, e.offset);
-            if (pending && out.back().address == address)
-                out.pop_back();
-            OmfLineRecord &r = out.emplace_back();
+    std::size_t kept = 0;
+    for (const LineRun &run : m_lineRuns) {
+        for (std::size_t i = run.first; i < run.end; ++i) {
+            const LineEntry raw = m_lines[i];
+            const std::uint32_t context = raw.size;
+            const auto offset = std::uint16_t(raw.address & 0xFFFF);
+            NameContext &ctx = m_contexts[context];
+            exportContext(ctx, out);
+            const std::int32_t address = bankedAddress(std::uint8_t(raw.address >> 16), offset);
+            if (pending && m_lines[kept - 1].address == address)
+                --kept;
+            LineEntry &r = m_lines[kept++];
             pending = true;
-            r.line = e.line;
+            r.line = raw.line;
             r.address = address;
-            if (i + 1 < rec.lines.size()
-                && (rec.lines[i + 1].context == e.context
-                    || equalsIgnoreCase(m_contexts[rec.lines[i + 1].context].function,
-                                        ctx.function)))
-                r.size = std::uint16_t(rec.lines[i + 1].offset - e.offset);
-            r.module = ctx.lineModule;
-            r.function = ctx.function;
+            r.size = 0;
+            if (i + 1 < run.end) {
+                const LineEntry &next = m_lines[i + 1];
+                if (next.size == context
+                    || equalsIgnoreCase(m_contexts[next.size].function, ctx.function))
+                    r.size = std::uint16_t(std::uint16_t(next.address & 0xFFFF) - offset);
+            }
+            r.module = ctx.lineModuleRef;
+            r.function = ctx.functionRef;
         }
     }
+    m_lines.resize(kept);
+    const std::size_t first = t.lines.size();
+    if (t.lines.empty())
+        t.lines = std::move(m_lines);
+    else
+        t.lines.insert(t.lines.end(), m_lines.begin(), m_lines.end());
+    m_lines.clear();
     if (logging()) {
-        for (std::size_t i = first; i < out.size(); ++i)
+        for (std::size_t i = first; i < t.lines.size(); ++i) {
+            const OmfLineRecord r = t.line(i);
             logf("LINE: %.4d  ADDR: %04x  SIZE: %.4d  FUNCTION: %s MODULE: %s  INDEX: %zu\n",
-                 int(out[i].line), out[i].address, int(out[i].size), out[i].function.c_str(),
-                 out[i].module.c_str(), i - first);
+                 int(r.line), r.address, int(r.size), r.function.c_str(), r.module.c_str(),
+                 i - first);
+        }
     }
 }
 
 void COmfFile::ExportCode(std::vector<OmfCodeRecord> &out)
 {
-    for (const Content &c : m_content)
-        out.push_back({bankedAddress(c.segmentId, c.offset), c.data});
+    out.reserve(out.size() + m_content.size());
+    for (Content &c : m_content)
+        out.push_back({bankedAddress(c.segmentId, c.offset), std::move(c.data)});
+    m_content.clear();
 }
 
 } // namespace qm::objfiles

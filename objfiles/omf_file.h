@@ -2,8 +2,10 @@
 
 #include "objfiles/common_file_format.h"
 #include "objfiles/omf_records.h"
+#include "objfiles/symbol_tables.h"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace qm::objfiles {
@@ -17,8 +19,9 @@ public:
     /// Reads every record; false when the file is damaged or ends early (see damage()).
     /// What was read before the damage is kept and exported.
     bool Load(bool &hasTypes);
-    void ExportSymbols(std::vector<OmfSymbolRecord> &out);
-    void ExportLines(std::vector<OmfLineRecord> &out);
+    void ExportSymbols(TableBuilder &out);
+    void ExportLines(TableBuilder &out);
+    /// Hands the code over; a second call gives nothing.
     void ExportCode(std::vector<OmfCodeRecord> &out);
 
     bool isBanked() const { return m_banked; }
@@ -34,15 +37,15 @@ private:
         std::int32_t firstLine = -1, lastLine = -1;
         std::int32_t firstOffset = -1, lastOffset = -1;
     };
-    struct SymbolEntry
+    struct SymbolItem
     {
         std::uint8_t segmentId = 0, symInfo = 0;
         std::uint16_t offset = 0;
-        TypeRef type; // never null
-        std::string name;
         std::uint32_t context = 0;
+        TypeRef type;          // null in untyped records: scalar 0
+        std::string_view name; // in m_bytes
     };
-    struct LineEntry
+    struct LineItem
     {
         std::uint8_t segmentId = 0;
         std::uint16_t offset = 0, line = 0;
@@ -55,12 +58,16 @@ private:
         std::string module, function, source;
         std::string symbolModule; // file name plus extension of the module name
         std::string lineModule;   // lower-case file name of the source, else of the module
+        // Filled once per context while exporting.
+        bool exported = false;
+        std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
+        std::int32_t lineLo = -1, lineHi = -1; // scope range of the function, when named
     };
-    struct DebugRecord
+    // One debug record's lines, as a range of m_lines: a line's size reaches only to the
+    // next line of the same record.
+    struct LineRun
     {
-        std::uint8_t defType = 0;
-        std::vector<SymbolEntry> symbols; // local and public
-        std::vector<LineEntry> lines;
+        std::size_t first = 0, end = 0;
     };
     struct Content
     {
@@ -103,13 +110,27 @@ private:
     std::vector<Scope> m_scopes;
     std::map<std::string, std::size_t> m_scopeByName; // upper-cased name -> first scope
     int m_currentScope = -1;
-    std::vector<DebugRecord> m_debug;
+    std::vector<SymbolItem> m_symbols; // local and public, in file order
+    std::vector<LineEntry> m_lines; // raw until ExportLines
+    std::vector<LineRun> m_lineRuns;
     std::vector<Content> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     std::map<unsigned, TypeRef> m_converted;
     std::vector<bool> m_converting;
     int m_depth = 0;
-    std::uint32_t currentContext();
+    std::uint32_t currentContext()
+    {
+        if (m_contextDirty || m_contexts.empty())
+            addContext();
+        return std::uint32_t(m_contexts.size() - 1);
+    }
+    void addContext();
+    void exportContext(NameContext &ctx, TableBuilder &out)
+    {
+        if (!ctx.exported)
+            firstExport(ctx, out);
+    }
+    void firstExport(NameContext &ctx, TableBuilder &out);
     std::string m_module, m_function, m_source;
     std::vector<NameContext> m_contexts;
     bool m_contextDirty = true;

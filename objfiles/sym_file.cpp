@@ -117,88 +117,6 @@ std::vector<std::string> CSymFile::cachedPaths() const
     return paths;
 }
 
-template<typename Key>
-static std::vector<std::uint32_t> sortedBy(std::size_t n, Key key)
-{
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = std::uint32_t(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
-    return order;
-}
-
-template<typename Key, typename Value>
-static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
-                                          const Value &value)
-{
-    const auto less = [&](std::uint32_t i, const Value &v) { return key(i) < v; };
-    const auto first = std::lower_bound(index.begin(), index.end(), value, less);
-    auto last = first;
-    while (last != index.end() && !(value < key(*last)))
-        ++last;
-    return std::vector<std::uint32_t>(first, last);
-}
-
-std::vector<std::uint32_t> SymbolTables::linesOfModule(const std::string &module) const
-{
-    return rangeOf(fileIndex, [&](std::uint32_t i) -> const std::string & {
-        return lines[i].module;
-    }, module);
-}
-
-const OmfLineRecord *SymbolTables::lineAt(std::int32_t address) const
-{
-    const auto it = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
-                                     [&](std::uint32_t i, std::int32_t a) {
-                                         return lines[i].address < a;
-                                     });
-    if (it == addressIndex.end() || lines[*it].address != address)
-        return nullptr;
-    return &lines[*it];
-}
-
-std::vector<std::uint32_t> SymbolTables::symbolsNamed(const std::string &name) const
-{
-    return rangeOf(nameIndex, [&](std::uint32_t i) -> const std::string & {
-        return symbols[i].name;
-    }, name);
-}
-
-std::vector<std::uint32_t> SymbolTables::symbolsFolded(const std::string &upperName) const
-{
-    return rangeOf(foldedIndex, [&](std::uint32_t i) -> const std::string & {
-        return foldedNames[i];
-    }, upperName);
-}
-
-void CSymFile::buildIndexes(SymbolTables &t)
-{
-    t.foldedNames.reserve(t.symbols.size());
-    for (const OmfSymbolRecord &s : t.symbols)
-        t.foldedNames.push_back(toUpper(s.name));
-    t.nameIndex = sortedBy(t.symbols.size(), [&](std::uint32_t i) -> const std::string & {
-        return t.symbols[i].name;
-    });
-    t.foldedIndex = sortedBy(t.symbols.size(), [&](std::uint32_t i) -> const std::string & {
-        return t.foldedNames[i];
-    });
-    // A program has a few modules and many lines: group by module, then list the groups.
-    std::map<std::string_view, std::vector<std::uint32_t>> byModule;
-    for (std::size_t i = 0; i < t.lines.size(); ++i)
-        byModule[t.lines[i].module].push_back(std::uint32_t(i));
-    t.fileIndex.reserve(t.lines.size());
-    for (const auto &[module, records] : byModule)
-        t.fileIndex.insert(t.fileIndex.end(), records.begin(), records.end());
-    t.addressIndex = sortedBy(t.lines.size(), [&](std::uint32_t i) { return t.lines[i].address; });
-    // The first record inserted for an address keeps it.
-    t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
-                                     [&](std::uint32_t a, std::uint32_t b) {
-                                         return t.lines[a].address == t.lines[b].address;
-                                     }),
-                         t.addressIndex.end());
-}
-
 bool CSymFile::LoadSymbols(const std::string &path, bool &hasTypes)
 {
     m_lastError.clear();
@@ -251,7 +169,7 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
     }
 
     const std::uintmax_t fileSize = bytes.size();
-    const std::size_t contentHash = hashBytes(bytes);
+    const std::size_t contentHash = m_cacheEnabled ? hashBytes(bytes) : 0;
     reader->setInput(std::move(bytes), path);
     std::FILE *logFile = nullptr;
     if (m_context.recordLog || m_context.typeLog) {
@@ -268,22 +186,31 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
     }
 
     bool whole = false;
+    TableBuilder builder(*tables);
     if (omf) {
         whole = omf->Load(hasTypes);
-        omf->ExportSymbols(tables->symbols);
-        omf->ExportLines(tables->lines);
+        omf->ExportSymbols(builder);
+        omf->ExportLines(builder);
         omf->ExportCode(tables->code);
     } else {
         whole = omf2->Load(hasTypes);
-        omf2->ExportSymbols(tables->symbols);
-        omf2->ExportLines(tables->lines);
+        std::vector<OmfSymbolRecord> symbols;
+        omf2->ExportSymbols(symbols);
+        tables->symbols.reserve(symbols.size());
+        for (const OmfSymbolRecord &r : symbols)
+            builder.addSymbol(r);
+        std::vector<OmfLineRecord> lines;
+        omf2->ExportLines(lines);
+        tables->lines.reserve(lines.size());
+        for (const OmfLineRecord &r : lines)
+            builder.addLine(r);
         omf2->ExportCode(tables->code);
     }
     if (logFile) {
         reader->setLog({}, false, false);
         std::fclose(logFile);
     }
-    buildIndexes(*tables);
+    builder.finish();
 
     if (!whole) {
         // Part of the file is unreadable: say so, so that a partial image is never taken for
@@ -317,12 +244,12 @@ std::size_t CSymFile::GetCodeByteCount() const
 
 int CSymFile::FindSourceLine(std::int32_t address, std::string &file) const
 {
-    const OmfLineRecord *r = m_tables->lineAt(address);
+    const LineEntry *r = m_tables->lineAt(address);
     if (!r)
         return -1;
-    file = r->module;
+    file = m_tables->name(r->module);
     if (m_context.findSourceFile) {
-        const std::string full = m_context.findSourceFile(r->module);
+        const std::string full = m_context.findSourceFile(file);
         if (!full.empty())
             file = full;
     }
@@ -336,7 +263,7 @@ std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
     if (records.empty())
         records = m_tables->linesOfModule(baseNameOf(lower));
     for (std::uint32_t i : records) {
-        const OmfLineRecord &r = m_tables->lines[i];
+        const LineEntry &r = m_tables->lines[i];
         if (std::int64_t(r.line) == line)
             return r.address;
     }
@@ -345,10 +272,10 @@ std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
 
 bool CSymFile::GetLineRecordAt(std::int32_t address, OmfLineRecord &out) const
 {
-    const OmfLineRecord *r = m_tables->lineAt(address);
+    const LineEntry *r = m_tables->lineAt(address);
     if (!r)
         return false;
-    out = *r;
+    out = m_tables->line(std::size_t(r - m_tables->lines.data()));
     return true;
 }
 
@@ -356,13 +283,14 @@ bool CSymFile::GetSymbolByIndex(std::size_t &index, OmfSymbolRecord &out) const
 {
     if (index >= m_tables->symbols.size())
         return false;
-    out = m_tables->symbols[index++];
+    out = m_tables->symbol(index++);
     return true;
 }
 
-bool CSymFile::moduleMatches(const OmfSymbolRecord &s, const std::string &module) const
+bool CSymFile::moduleMatches(const SymbolEntry &s, const std::string &module) const
 {
-    return equalsIgnoreCase(s.module, module) || equalsIgnoreCase(s.module, baseNameOf(module));
+    const std::string_view own = m_tables->name(s.module);
+    return equalsIgnoreCase(own, module) || equalsIgnoreCase(own, baseNameOf(module));
 }
 
 bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *module, int line,
@@ -371,14 +299,14 @@ bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *mod
     const auto pass = [&](const std::vector<std::uint32_t> &candidates) {
         bool fallback = false;
         for (std::uint32_t i : candidates) {
-            const OmfSymbolRecord &s = m_tables->symbols[i];
+            const SymbolEntry &s = m_tables->symbols[i];
             if (s.lineLo <= line && line <= s.lineHi) {
                 if (!module || moduleMatches(s, *module)) {
-                    out = s;
+                    out = m_tables->symbol(i);
                     return true;
                 }
             } else if (s.lineLo == -1 || s.lineHi == -1) {
-                out = s; // a later fallback replaces an earlier one
+                out = m_tables->symbol(i); // a later fallback replaces an earlier one
                 fallback = true;
             }
         }
@@ -394,7 +322,7 @@ bool CSymFile::FindSymbol(const std::string &name, OmfSymbolRecord &out) const
         hits = m_tables->symbolsFolded(toUpper(name));
     if (hits.empty())
         return false;
-    out = m_tables->symbols[hits.front()];
+    out = m_tables->symbol(hits.front());
     return true;
 }
 
@@ -403,24 +331,24 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
 {
     bool copied = false;
     for (std::uint32_t i : m_tables->symbolsNamed(name)) {
-        const OmfSymbolRecord &s = m_tables->symbols[i];
-        if (s.function != function) {
-            out = s;
+        const SymbolEntry &s = m_tables->symbols[i];
+        if (m_tables->name(s.function) != function) {
+            out = m_tables->symbol(i);
             copied = true;
         } else if (moduleMatches(s, module)) {
-            out = s;
+            out = m_tables->symbol(i);
             return true;
         }
     }
     if (copied)
         return true;
     for (std::uint32_t i : m_tables->symbolsFolded(toUpper(name))) {
-        const OmfSymbolRecord &s = m_tables->symbols[i];
-        if (s.function != function || function.empty()) {
-            out = s;
+        const SymbolEntry &s = m_tables->symbols[i];
+        if (m_tables->name(s.function) != function || function.empty()) {
+            out = m_tables->symbol(i);
             copied = true;
         } else if (moduleMatches(s, module)) {
-            out = s;
+            out = m_tables->symbol(i);
             return true;
         }
     }

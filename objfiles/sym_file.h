@@ -2,6 +2,7 @@
 
 #include "objfiles/object_context.h"
 #include "objfiles/omf_records.h"
+#include "objfiles/symbol_tables.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,26 +10,6 @@
 #include <vector>
 
 namespace qm::objfiles {
-
-/// The symbol, line and code tables of one loaded object file with their four indexes. Each
-/// index is a list of record numbers sorted by key; equal keys keep the order of the records.
-struct SymbolTables
-{
-    std::vector<OmfSymbolRecord> symbols;
-    std::vector<OmfLineRecord> lines;
-    std::vector<OmfCodeRecord> code;
-    std::vector<std::uint32_t> fileIndex;    // lines by module
-    std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
-    std::vector<std::uint32_t> nameIndex;    // symbols by name
-    std::vector<std::string> foldedNames;    // upper-cased name of each symbol
-    std::vector<std::uint32_t> foldedIndex;  // symbols by upper-cased name
-
-    /// Record numbers under one key, in record order.
-    std::vector<std::uint32_t> linesOfModule(const std::string &module) const;
-    const OmfLineRecord *lineAt(std::int32_t address) const;
-    std::vector<std::uint32_t> symbolsNamed(const std::string &name) const;
-    std::vector<std::uint32_t> symbolsFolded(const std::string &upperName) const;
-};
 
 /// The one entry point for absolute object files (OMF-51 and its extended variant): detects
 /// the format, runs the reader and answers symbol and line lookups. UI thread only.
@@ -91,8 +72,7 @@ private:
     void show(const std::string &text) const;
     bool readFile(const std::string &path, std::vector<std::uint8_t> &bytes);
     static Format sniffFormat(const std::vector<std::uint8_t> &bytes);
-    static void buildIndexes(SymbolTables &t);
-    bool moduleMatches(const OmfSymbolRecord &s, const std::string &module) const;
+    bool moduleMatches(const SymbolEntry &s, const std::string &module) const;
 
     ObjectContext m_context;
     bool m_cacheEnabled = false;

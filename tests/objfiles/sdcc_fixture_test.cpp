@@ -100,7 +100,8 @@ TEST(SdccFixtures, SymbolsAndLinesAgreeWithTheDebugFile)
     // SDCC writes no line entry for start-up initialisers and loop tests that the debug file
     // lists; every line the object file has must sit where the debug file puts it.
     ASSERT_GE(sym.tables().lines.size(), 19u);
-    for (const OmfLineRecord &r : sym.tables().lines) {
+    for (std::size_t i = 0; i < sym.tables().lines.size(); ++i) {
+        const OmfLineRecord r = sym.tables().line(i);
         SCOPED_TRACE("line " + std::to_string(r.line));
         const auto hit = std::find(lines.begin(), lines.end(), std::make_pair(int(r.line),
                                                                              int(r.address)));

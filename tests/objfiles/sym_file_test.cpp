@@ -331,7 +331,8 @@ TEST(SymFile, BankedOmf51AddressesAndScopeTypes)
         ASSERT_TRUE(sym.LoadSymbols(dir.write("b.omf", build(c.banked)).string(), types))
             << sym.lastError();
         std::vector<std::int32_t> addresses;
-        for (const OmfLineRecord &l : sym.tables().lines) {
+        for (std::size_t i = 0; i < sym.tables().lines.size(); ++i) {
+            const OmfLineRecord l = sym.tables().line(i);
             addresses.push_back(l.address);
             EXPECT_EQ(l.function, c.function);
         }

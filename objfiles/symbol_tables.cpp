@@ -1,0 +1,273 @@
+#include "objfiles/symbol_tables.h"
+
+#include "objfiles/common_file_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <span>
+
+namespace qm::objfiles {
+
+OmfLineRecord SymbolTables::line(std::size_t i) const
+{
+    const LineEntry &e = lines[i];
+    OmfLineRecord r;
+    r.line = e.line;
+    r.address = e.address;
+    r.size = e.size;
+    r.module = name(e.module);
+    r.function = name(e.function);
+    return r;
+}
+
+OmfSymbolRecord SymbolTables::symbol(std::size_t i) const
+{
+    const SymbolEntry &e = symbols[i];
+    OmfSymbolRecord r;
+    r.name = name(e.name);
+    r.module = name(e.module);
+    r.function = name(e.function);
+    r.symInfo = e.symInfo;
+    r.address = e.address;
+    r.displayType = e.displayType;
+    r.type = e.type;
+    r.lineLo = e.lineLo;
+    r.lineHi = e.lineHi;
+    r.addrLo = e.addrLo;
+    r.addrHi = e.addrHi;
+    return r;
+}
+
+template <typename Key>
+static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
+                                          std::string_view value)
+{
+    const auto first
+        = std::lower_bound(index.begin(), index.end(), value,
+                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
+    auto last = first;
+    while (last != index.end() && key(*last) == value)
+        ++last;
+    return std::vector<std::uint32_t>(first, last);
+}
+
+std::vector<std::uint32_t> SymbolTables::linesOfModule(std::string_view module) const
+{
+    return rangeOf(
+        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+}
+
+const LineEntry *SymbolTables::lineAt(std::int32_t address) const
+{
+    const auto it
+        = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
+                           [&](std::uint32_t i, std::int32_t a) { return lines[i].address < a; });
+    if (it == addressIndex.end() || lines[*it].address != address)
+        return nullptr;
+    return &lines[*it];
+}
+
+std::vector<std::uint32_t> SymbolTables::symbolsNamed(std::string_view n) const
+{
+    return rangeOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+}
+
+std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperName) const
+{
+    return rangeOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
+}
+
+NameRef TableBuilder::append(std::string_view s)
+{
+    NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
+    const char *base = m_t.text.data();
+    if (s.data() >= base && s.data() < base + m_t.text.size()) {
+        // A name already in the text would move with it as the text grows.
+        const std::string copy(s);
+        m_t.text += copy;
+    } else {
+        m_t.text += s;
+    }
+    return r;
+}
+
+TableBuilder::TableBuilder(SymbolTables &tables)
+    : m_t(tables)
+{
+    if (m_t.shared.empty())
+        m_t.shared.push_back({});
+    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i)
+        m_interned.emplace(std::string(m_t.name(i)), i);
+}
+
+std::uint32_t TableBuilder::intern(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    std::string key(s);
+    if (const auto it = m_interned.find(key); it != m_interned.end())
+        return it->second;
+    const auto number = std::uint32_t(m_t.shared.size());
+    m_t.shared.push_back(append(s));
+    m_interned.emplace(std::move(key), number);
+    return number;
+}
+
+void TableBuilder::addSymbol(const OmfSymbolRecord &r)
+{
+    SymbolEntry &e = m_t.symbols.emplace_back();
+    e.name = append(r.name);
+    e.module = intern(r.module);
+    e.function = intern(r.function);
+    e.symInfo = r.symInfo;
+    e.address = r.address;
+    e.displayType = r.displayType;
+    e.type = r.type;
+    e.lineLo = r.lineLo;
+    e.lineHi = r.lineHi;
+    e.addrLo = r.addrLo;
+    e.addrHi = r.addrHi;
+}
+
+void TableBuilder::addLine(const OmfLineRecord &r)
+{
+    LineEntry &e = m_t.lines.emplace_back();
+    e.line = r.line;
+    e.address = r.address;
+    e.size = r.size;
+    e.module = intern(r.module);
+    e.function = intern(r.function);
+}
+
+// Record numbers ordered by a string key; ties keep record order. The first sixteen bytes of
+// each key are packed into two integers and radix-sorted, which keeps the sort linear; only
+// keys that agree in all sixteen bytes are compared as text.
+template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
+{
+    struct Item
+    {
+        std::uint64_t high = 0, low = 0;
+        std::uint32_t record = 0;
+    };
+    const auto pack = [](std::string_view s, std::size_t from) {
+        unsigned char b[8] = {};
+        if (from < s.size())
+            std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
+        std::uint64_t v = 0;
+        for (unsigned char c : b)
+            v = (v << 8) | c;
+        return v;
+    };
+    std::vector<Item> items(n), scratch(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
+    }
+    // Least significant byte first; each pass is stable, so equal keys stay in record order.
+    // One counting pass serves all sixteen bytes, and a byte that every key shares is skipped.
+    std::vector<std::uint32_t> histogram(16 * 256, 0);
+    for (const Item &it : items) {
+        for (int byte = 0; byte < 8; ++byte) {
+            ++histogram[std::size_t(byte) * 256 + ((it.high >> (8 * (7 - byte))) & 0xFF)];
+            ++histogram[std::size_t(byte + 8) * 256 + ((it.low >> (8 * (7 - byte))) & 0xFF)];
+        }
+    }
+    for (int byte = 15; byte >= 0 && n > 1; --byte) {
+        const auto digit = [byte](const Item &it) {
+            return unsigned(byte >= 8 ? it.low >> (8 * (15 - byte)) : it.high >> (8 * (7 - byte)))
+                & 0xFFu;
+        };
+        std::uint32_t *counts = histogram.data() + std::size_t(byte) * 256;
+        if (counts[digit(items[0])] == n)
+            continue; // every key has this byte
+        std::uint32_t start = 0;
+        for (std::uint32_t &c : std::span(counts, 256)) {
+            const std::uint32_t here = c;
+            c = start;
+            start += here;
+        }
+        for (const Item &it : items)
+            scratch[counts[digit(it)]++] = it;
+        items.swap(scratch);
+    }
+    // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
+    // bytes. Their text decides.
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(
+                items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                [&](const Item &a, const Item &b) { return key(a.record) < key(b.record); });
+        i = j;
+    }
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = items[i].record;
+    return order;
+}
+
+void TableBuilder::finish()
+{
+    SymbolTables &t = m_t;
+    // Folded as toUpper() folds a name that is looked for.
+    char upper[256];
+    for (int c = 0; c < 256; ++c)
+        upper[c] = char(std::toupper(c));
+    t.foldedText = t.text;
+    for (char &c : t.foldedText)
+        c = upper[static_cast<unsigned char>(c)];
+    t.nameIndex = sortedByName(t.symbols.size(),
+                               [&](std::uint32_t i) { return t.name(t.symbols[i].name); });
+    // Names written in capitals fold to themselves, and so does their order.
+    if (t.foldedText == t.text)
+        t.foldedIndex = t.nameIndex;
+    else
+        t.foldedIndex = sortedByName(t.symbols.size(),
+                                     [&](std::uint32_t i) { return t.folded(t.symbols[i].name); });
+
+    // A program has a few modules and many lines: count the lines of each module, order the
+    // modules by name, then place each line after the lines before it.
+    const std::size_t n = t.lines.size();
+    const std::size_t names = t.shared.size();
+    std::vector<std::uint32_t> count(names, 0);
+    for (const LineEntry &l : t.lines)
+        ++count[l.module];
+    std::vector<std::uint32_t> modules;
+    for (std::uint32_t m = 0; m < names; ++m) {
+        if (count[m])
+            modules.push_back(m);
+    }
+    std::sort(modules.begin(), modules.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
+    std::vector<std::uint32_t> next(names, 0);
+    std::uint32_t placed = 0;
+    for (std::uint32_t m : modules) {
+        next[m] = placed;
+        placed += count[m];
+    }
+    t.fileIndex.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
+
+    // Lines come mostly in address order; sorting is needed only when they do not.
+    t.addressIndex.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        t.addressIndex[i] = std::uint32_t(i);
+    const auto byAddress
+        = [&](std::uint32_t a, std::uint32_t b) { return t.lines[a].address < t.lines[b].address; };
+    if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
+        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
+    // The first record inserted for an address keeps it.
+    t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
+                                     [&](std::uint32_t a, std::uint32_t b) {
+                                         return t.lines[a].address == t.lines[b].address;
+                                     }),
+                         t.addressIndex.end());
+}
+
+} // namespace qm::objfiles

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "objfiles/omf_records.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qm::objfiles {
+
+/// A name held in the tables' text: its offset and length there.
+struct NameRef
+{
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+/// A line record as the tables hold it. Its names are numbers of the tables' shared names.
+struct LineEntry
+{
+    std::uint32_t line = 0;
+    std::int32_t address = -1;
+    std::uint32_t size = 0;
+    std::uint32_t module = 0; // lower-case file name plus extension
+    std::uint32_t function = 0;
+};
+
+/// A symbol record as the tables hold it: its own name in the text, module and function as
+/// numbers of shared names.
+struct SymbolEntry
+{
+    NameRef name;
+    std::uint32_t module = 0;
+    std::uint32_t function = 0;
+    std::uint32_t symInfo = 0;
+    std::int32_t address = -1;
+    std::int32_t displayType = 0;
+    TypeRef type;
+    std::int32_t lineLo = -1;
+    std::int32_t lineHi = -1;
+    std::int32_t addrLo = -1;
+    std::int32_t addrHi = -1;
+};
+
+/// The symbol, line and code tables of one loaded object file with their four indexes. Each
+/// index is a list of record numbers sorted by key; equal keys keep the order of the records.
+/// Every name sits in one text buffer, so a load of many records allocates a few blocks
+/// instead of two or three strings per record.
+struct SymbolTables
+{
+    std::string text; // every name back to back
+    std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
+    std::vector<NameRef> shared; // names that repeat, stored once; number 0 is ""
+    std::vector<SymbolEntry> symbols;
+    std::vector<LineEntry> lines;
+    std::vector<OmfCodeRecord> code;
+    std::vector<std::uint32_t> fileIndex; // lines by module
+    std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
+    std::vector<std::uint32_t> nameIndex; // symbols by name
+    std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
+
+    std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
+    std::string_view folded(NameRef r) const { return {foldedText.data() + r.offset, r.size}; }
+    std::string_view name(std::uint32_t sharedName) const { return name(shared[sharedName]); }
+    OmfLineRecord line(std::size_t i) const;
+    OmfSymbolRecord symbol(std::size_t i) const;
+
+    /// Record numbers under one key, in record order.
+    std::vector<std::uint32_t> linesOfModule(std::string_view module) const;
+    const LineEntry *lineAt(std::int32_t address) const;
+    std::vector<std::uint32_t> symbolsNamed(std::string_view name) const;
+    std::vector<std::uint32_t> symbolsFolded(std::string_view upperName) const;
+};
+
+/// Fills a SymbolTables: names that repeat (modules, functions) are stored once, and the
+/// indexes are built in one pass at the end.
+class TableBuilder
+{
+public:
+    explicit TableBuilder(SymbolTables &tables);
+
+    SymbolTables &tables() { return m_t; }
+
+    /// The number of the one copy of a repeating name.
+    std::uint32_t intern(std::string_view s);
+    /// A name that is not looked for again (a symbol's own name).
+    NameRef append(std::string_view s);
+
+    void addSymbol(const OmfSymbolRecord &r);
+    void addLine(const OmfLineRecord &r);
+    /// Folded text and the four indexes; once, after the last record.
+    void finish();
+
+private:
+    SymbolTables &m_t;
+    std::unordered_map<std::string, std::uint32_t> m_interned;
+};
+
+} // namespace qm::objfiles

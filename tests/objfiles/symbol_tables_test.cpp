@@ -1,0 +1,110 @@
+#include "objfiles/symbol_tables.h"
+
+#include "objfiles/common_file_format.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace qm::objfiles;
+
+namespace {
+
+// The order every index must have: by key, equal keys in record order.
+template <typename Key> std::vector<std::uint32_t> reference(std::size_t n, Key key)
+{
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = std::uint32_t(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    return order;
+}
+
+} // namespace
+
+// Names that share long prefixes, differ only in case or by a trailing zero byte, repeat, or
+// are empty: the indexes must order them exactly as a plain stable sort of the text would.
+TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
+{
+    const std::string nul("ab\0", 3);
+    std::vector<std::string> names = {
+        "main",
+        "Main",
+        "MAIN",
+        "main",
+        "",
+        "ab",
+        nul,
+        "a",
+        "ab",
+        nul,
+        "\xff\x01",
+        "\x01",
+        "very_long_shared_prefix_one",
+        "very_long_shared_prefix",
+        "very_long_shared_prefix_One",
+        "very_long_shared_prefiX_one",
+        "very_long_shared_prefix_one",
+        "sixteen_chars_xx",
+        "sixteen_chars_xy",
+        "sixteen_chars_x",
+        "sixteen_chars_xx\x01",
+    };
+    std::mt19937 rng(7);
+    for (int i = 0; i < 500; ++i) {
+        std::string s;
+        const int length = int(rng() % 24);
+        for (int c = 0; c < length; ++c)
+            s += "aAbB_z0\xe4"[rng() % 8];
+        names.push_back(s);
+    }
+    SymbolTables t;
+    TableBuilder b(t);
+    for (const std::string &n : names) {
+        OmfSymbolRecord r;
+        r.name = n;
+        r.module = "m.c";
+        b.addSymbol(r);
+    }
+    // Lines out of address order, in three modules, with repeated addresses.
+    const char *modules[] = {"zeta.c", "alpha.c", "", "mid.c"};
+    std::vector<std::int32_t> addresses;
+    for (int i = 0; i < 300; ++i) {
+        OmfLineRecord r;
+        r.line = std::uint32_t(i);
+        r.address = std::int32_t(rng() % 120);
+        r.module = modules[rng() % 4];
+        r.function = i % 2 ? "f" : "";
+        addresses.push_back(r.address);
+        b.addLine(r);
+    }
+    b.finish();
+
+    ASSERT_EQ(t.symbols.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(t.symbol(i).name, names[i]);
+    EXPECT_EQ(t.nameIndex, reference(names.size(), [&](std::uint32_t i) { return names[i]; }));
+    EXPECT_EQ(t.foldedIndex,
+              reference(names.size(), [&](std::uint32_t i) { return toUpper(names[i]); }));
+    EXPECT_EQ(t.fileIndex,
+              reference(t.lines.size(), [&](std::uint32_t i) { return t.line(i).module; }));
+
+    std::vector<std::uint32_t> firstAt
+        = reference(addresses.size(), [&](std::uint32_t i) { return addresses[i]; });
+    firstAt.erase(
+        std::unique(firstAt.begin(), firstAt.end(),
+                    [&](std::uint32_t x, std::uint32_t y) { return addresses[x] == addresses[y]; }),
+        firstAt.end());
+    EXPECT_EQ(t.addressIndex, firstAt);
+
+    // Lookups return every record of a key in record order.
+    EXPECT_EQ(t.symbolsNamed("main"), (std::vector<std::uint32_t>{0, 3}));
+    EXPECT_EQ(t.symbolsFolded("MAIN"), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(t.symbolsNamed(nul), (std::vector<std::uint32_t>{6, 9}));
+    EXPECT_EQ(t.symbolsNamed("very_long_shared_prefix_one"), (std::vector<std::uint32_t>{12, 16}));
+    EXPECT_TRUE(t.symbolsNamed("very_long_shared_prefix_on").empty());
+    for (std::uint32_t i : t.linesOfModule("alpha.c"))
+        EXPECT_EQ(t.line(i).module, "alpha.c");
+}
