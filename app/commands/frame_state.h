@@ -27,7 +27,7 @@ struct FrameState
     bool downloaded = false;        ///< the target holds the project's downloaded code
     bool writeOnce = false;         ///< one-time-programmable part: counts as downloaded
     bool running = false;
-    int stepping = 0;               ///< 1 while a Multiple Step runs
+    int stepping = 0;               ///< 1 while a Multiple Step or a Step Over runs
     DebugInterface debugInterface = DebugInterface::Jtag;
     int familyCode = -1;            ///< device family code, -1 before a device is known
     int maxBreakpoints = 0;         ///< hardware breakpoints of the device
