@@ -177,17 +177,25 @@ bool PathsEqual(const std::string &a, const std::string &b)
     return lowerAscii(a) == lowerAscii(b);
 }
 
+// Stored names may differ in case from the file on a case-sensitive disk.
+static std::string onDisk(const std::string &path)
+{
+    if (auto found = findFileIgnoringCase(path))
+        return *found;
+    return toNativePath(path);
+}
+
 bool IsFileReadOnly(const std::string &path)
 {
     struct stat st;
-    if (::stat(toNativePath(path).c_str(), &st) != 0)
+    if (::stat(onDisk(path).c_str(), &st) != 0)
         return false;
     return (st.st_mode & S_IWUSR) == 0;
 }
 
 bool SetFileReadOnly(const std::string &path, bool readOnly)
 {
-    const std::string native = toNativePath(path);
+    const std::string native = onDisk(path);
     struct stat st;
     if (::stat(native.c_str(), &st) != 0)
         return false;

@@ -35,6 +35,7 @@ bool PathsEqual(const std::string &a, const std::string &b);
 
 // Read-only attribute: on Linux the file's write permissions. Read-only means the owner may not
 // write; clearing it gives the owner write permission back and keeps every other mode bit.
+// The file is found ignoring case, as stored names need.
 bool IsFileReadOnly(const std::string &path);
 bool SetFileReadOnly(const std::string &path, bool readOnly);
 

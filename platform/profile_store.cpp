@@ -81,6 +81,10 @@ ProfileStore::ProfileStore(const std::string &rootKey)
     : ProfileStore(userConfigFolder(), rootKey)
 {}
 
+ProfileStore::ProfileStore(const char *rootKey)
+    : ProfileStore(std::string(rootKey ? rootKey : kRootKey))
+{}
+
 ProfileStore::ProfileStore(const std::filesystem::path &folder, const std::string &rootKey)
     : m_file(fileFor(folder, rootKey))
 {

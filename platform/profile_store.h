@@ -21,6 +21,8 @@ public:
 
     /// The store of `rootKey` in the user's config folder ($XDG_CONFIG_HOME or ~/.config).
     explicit ProfileStore(const std::string &rootKey = kRootKey);
+    /// A plain text literal names the root key; without this it would fit the folder too.
+    explicit ProfileStore(const char *rootKey);
     /// The store of `rootKey` under `folder` (tests give a temporary folder).
     explicit ProfileStore(const std::filesystem::path &folder,
                           const std::string &rootKey = kRootKey);

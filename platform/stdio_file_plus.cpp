@@ -1,6 +1,8 @@
 #include "stdio_file_plus.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,7 +63,9 @@ bool CStdioFilePlus::ReadDecimal(int &value)
         value = 0;
         return false;
     }
-    value = static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
+    // Saturates as strtol does where long is 32 bits; a cast would wrap a huge number.
+    const long parsed = std::strtol(line.c_str(), nullptr, 10);
+    value = static_cast<int>(std::clamp<long>(parsed, INT_MIN, INT_MAX));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "file_dialogs.h"
 
+#include "platform/paths.h"
+
 #include <QFileDialog>
 
 namespace qm::platform {
@@ -13,7 +15,9 @@ FileDialogResult QtFileDialogResponder::respond(const FileDialogRequest &request
 {
     FileDialogResult result;
     QString selected;
-    const QString start = request.fileName.empty() ? q(request.folder) : q(request.fileName);
+    // Stored paths may be written the Windows way; the dialog needs the native form.
+    const QString start = q(toNativePath(request.fileName.empty() ? request.folder
+                                                                  : request.fileName));
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;

@@ -149,6 +149,14 @@ TEST(FileAttributes, ReadOnlyIsTheOwnersWritePermission)
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the group's read bit survived both changes
+
+    // A name stored with other letter case still reaches the file.
+    const std::string stored = dir.path().string() + "\\.HIDDEN.C";
+    ASSERT_TRUE(SetFileReadOnly(stored, true));
+    EXPECT_TRUE(IsFileReadOnly(file));
+    EXPECT_TRUE(IsFileReadOnly(stored));
+    ASSERT_TRUE(SetFileReadOnly(stored, false));
+    EXPECT_FALSE(IsFileReadOnly(stored));
 }
 
 TEST(FindFile, IgnoresCaseOnACaseSensitiveDisk)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using qm::platform::ProfileStore;
@@ -13,6 +15,25 @@ TEST(ProfileStore, RootKeyNamesTheFile)
               std::filesystem::path("/cfg/Quillmark/IDE.ini"));
     EXPECT_EQ(ProfileStore::fileFor("/cfg", "Software\\Quillmark\\Tollrig"),
               std::filesystem::path("/cfg/Quillmark/Tollrig.ini"));
+}
+
+TEST(ProfileStore, ATextLiteralIsTheRootKey)
+{
+    // A literal once fitted both the root-key and the folder constructor.
+    qm::test::TempDir dir;
+    const char *old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    {
+        ProfileStore store("Software\\Quillmark\\Probe");
+        EXPECT_EQ(store.filePath(), dir.path() / "Quillmark" / "Probe.ini");
+        ProfileStore inFolder(dir.path(), "Software\\Quillmark\\Other");
+        EXPECT_EQ(inFolder.filePath(), dir.path() / "Quillmark" / "Other.ini");
+    }
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(ProfileStore, ValuesSurviveReopenWithAwkwardNamesAndTexts)

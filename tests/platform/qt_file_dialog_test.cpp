@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -60,6 +61,26 @@ TEST(QtFileDialog, OpenAndCancelAnswerTheRequest)
     result = responder.respond(request);
     EXPECT_FALSE(result.accepted);
     EXPECT_TRUE(result.paths.empty());
+}
+
+TEST(QtFileDialog, StartsInAFolderWrittenWithBackslashes)
+{
+    qm::test::TempDir dir;
+    std::string stored = dir.path().string();
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    QtFileDialogResponder responder;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Open;
+    request.caption = "Open";
+    request.folder = stored;
+
+    QString shown;
+    whenFileDialogShows([&](QFileDialog &d) {
+        shown = d.directory().absolutePath();
+        d.reject();
+    });
+    (void)responder.respond(request);
+    EXPECT_EQ(shown.toStdString(), dir.path().string());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using qm::platform::CStdioFilePlus;
@@ -61,6 +63,31 @@ TEST(StdioFilePlus, WindowsLineEndsAndALastLineWithoutEnd)
     ASSERT_TRUE(in.ReadLine(line));
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(in.ReadLine(line));
+}
+
+TEST(StdioFilePlus, DecimalLinesReadAsStrtolWithIntRange)
+{
+    const struct
+    {
+        const char *line;
+        int expected;
+    } cases[] = {
+        {"  17 apples", 17}, {"abc", 0},         {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+    };
+    qm::test::TempDir dir;
+    std::string bytes;
+    for (const auto &c : cases)
+        bytes += std::string(c.line) + "\n";
+    const auto path = dir.write("n.txt", bytes).string();
+    CStdioFilePlus in;
+    ASSERT_TRUE(in.Open(path, CStdioFilePlus::Mode::Read));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        int number = 1;
+        ASSERT_TRUE(in.ReadDecimal(number));
+        EXPECT_EQ(number, c.expected);
+    }
 }
 
 TEST(StdioFilePlus, OpenFailureNamesTheFile)
