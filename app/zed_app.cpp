@@ -174,7 +174,8 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     if (!m_settingsSection) {
         m_settingsSection = std::make_unique<StoreSection>();
         // "COM Ports" maps a port number to any tty: a USB serial converter or a pseudo-terminal.
-        auto ports = std::make_shared<platform::ProfileStore>("Software\\QuillmarkIDE\\Quillmark IDE");
+        auto ports
+            = std::make_shared<platform::ProfileStore>("Software\\QuillmarkIDE\\Quillmark IDE");
         platform::setComPortMapping([ports](int port) {
             const std::string path
                 = ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
