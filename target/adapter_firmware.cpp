@@ -191,12 +191,13 @@ AdapterStatus AdapterFirmware::VerifyAdapterFirmware()
     const AdapterStatus go = m_protocol.BootGo(&version, b::GoWaitMs);
     if (go == status::Ok)
         m_state.firmwareVersion = version;
-    if (go != status::Ok || version != want.version) {
-        if (go != status::Ok)
-            return go;
+    // An adapter that gave no version after the update still has the wrong firmware.
+    if (version != want.version) {
         m_host.warn("Incorrect Firmware version download!");
         return status::IncorrectBootAnswer;
     }
+    if (go != status::Ok)
+        return go;
     const AdapterStatus reset = m_hooks.resetTarget ? m_hooks.resetTarget() : status::Ok;
     if (reset != status::Ok) {
         m_host.warn("Target could not be reset.\r\nConfirm cable and power connections and "

@@ -96,7 +96,7 @@ uint8_t CDaisytab::SendUartData(const uint8_t *data, size_t count, size_t *sent)
         return NullArgument;
     auto lib = platform::hidLibrary();
     for (const auto &report : uartOutputReports(data, count)) {
-        if (lib->setInterruptReport(report.data(), report.size()) != 0)
+        if (lib->setInterruptReport(report.data(), report.size()) < 0)
             return LibraryFailed;
         *sent += size_t(report[0] - h::UartReportBase);
     }
@@ -274,7 +274,8 @@ void UartBridge::transmit()
         const uint8_t r = m_daisytab.SendUartData(chunk.data(), chunk.size(), &sent);
         std::lock_guard lock(m_ringMutex);
         if (r != CDaisytab::Done) {
-            ++m_requests; // a failed send goes back to waiting and tries again
+            // Back to waiting: the bytes stay queued for the next request. Asking again at
+            // once would spin on an adapter that has gone away.
             continue;
         }
         if (direct) {

@@ -201,7 +201,8 @@ TEST_F(BootOverPty, SectorFailuresStopTheUpdate)
          status::IncorrectBootAnswer, nullptr},
         {"checksum off", [](sim::Faults &f) { f.sectorCrcWrong = true; }, status::CrcMismatch,
          "CRC Comparison Failure!\nStored CRC = "},
-        {"go silent", [](sim::Faults &f) { f.goSilent = true; }, status::TooFewBytes, nullptr},
+        {"go silent", [](sim::Faults &f) { f.goSilent = true; }, status::IncorrectBootAnswer,
+         "Incorrect Firmware version download!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

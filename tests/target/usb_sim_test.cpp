@@ -42,8 +42,21 @@ public:
         ++opens;
         return FakeHidLibrary::openSelected();
     }
+    // 0 passes through; positive: the report is taken and this count comes back; negative:
+    // the call fails with it.
+    int32_t setInterruptReport(const uint8_t *report, size_t length) override
+    {
+        ++interrupts;
+        const int32_t answer = interruptAnswer.load();
+        if (answer < 0)
+            return answer;
+        const int32_t r = FakeHidLibrary::setInterruptReport(report, length);
+        return r < 0 || answer == 0 ? r : answer;
+    }
     std::atomic<int> reads{0};
     std::atomic<int> opens{0};
+    std::atomic<int> interrupts{0};
+    std::atomic<int32_t> interruptAnswer{0};
 };
 
 } // namespace
@@ -327,4 +340,34 @@ TEST_F(UsbSim, FirmwareUpdateCarriesThePowerByteOver)
     });
     EXPECT_EQ(stored, 0x5C) << "the adapter keeps its power byte across the update";
     EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(UsbSim, UartSendTakesPositiveResultsAsDoneAndDoesNotSpinOnFailure)
+{
+    open(sim::Personality::SmallBridge);
+    ASSERT_EQ(link->StartUartBridge(), 1);
+    const std::string text(70, 'a'); // two reports
+
+    // A library that answers with the bytes it took has still succeeded: sent once, not again.
+    hid->interruptAnswer = 64;
+    ASSERT_EQ(link->QueueUartTransmit(reinterpret_cast<const uint8_t *>(text.data()),
+                                      text.size(), false),
+              1);
+    auto t0 = Clock::now();
+    while (hid->uartSent().size() < text.size() && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(hid->uartSent().size(), text.size());
+    EXPECT_EQ(hid->interrupts.load(), 2);
+
+    // An adapter that refuses every report is tried once per request, not in a tight loop.
+    hid->interruptAnswer = hs::WriteError;
+    hid->interrupts = 0;
+    ASSERT_EQ(link->QueueUartTransmit(reinterpret_cast<const uint8_t *>(text.data()),
+                                      text.size(), false),
+              1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LE(hid->interrupts.load(), 2);
+    link->uart.stop();
+    EXPECT_FALSE(link->uart.running());
 }
