@@ -90,6 +90,7 @@ private:
         std::string name;
     };
 
+    void reserveFromHeaders();
     bool handle(RawRecord &rec, bool &hasTypes);
     bool readScope(RecordCursor &c);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);

@@ -145,13 +145,18 @@ void TableBuilder::addLine(const OmfLineRecord &r)
 // Record numbers ordered by a string key; ties keep record order. The first sixteen bytes of
 // each key are packed into two integers and radix-sorted, which keeps the sort linear; only
 // keys that agree in all sixteen bytes are compared as text.
-template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
+struct SortItem
 {
-    struct Item
-    {
-        std::uint64_t high = 0, low = 0;
-        std::uint32_t record = 0;
-    };
+    std::uint64_t high = 0, low = 0;
+    std::uint32_t record = 0;
+};
+
+// `items` and `scratch` are working space, passed in so that two sorts share one allocation.
+template <typename Key>
+static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key, std::vector<SortItem> &items,
+                                               std::vector<SortItem> &scratch)
+{
+    using Item = SortItem;
     const auto pack = [](std::string_view s, std::size_t from) {
         unsigned char b[8] = {};
         if (from < s.size())
@@ -161,7 +166,8 @@ template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size
             v = (v << 8) | c;
         return v;
     };
-    std::vector<Item> items(n), scratch(n);
+    items.resize(n);
+    scratch.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view s = key(std::uint32_t(i));
         items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
@@ -221,14 +227,17 @@ void TableBuilder::finish()
     t.foldedText = t.text;
     for (char &c : t.foldedText)
         c = upper[static_cast<unsigned char>(c)];
-    t.nameIndex = sortedByName(t.symbols.size(),
-                               [&](std::uint32_t i) { return t.name(t.symbols[i].name); });
+    std::vector<SortItem> items, scratch;
+    t.nameIndex = sortedByName(
+        t.symbols.size(), [&](std::uint32_t i) { return t.name(t.symbols[i].name); }, items,
+        scratch);
     // Names written in capitals fold to themselves, and so does their order.
     if (t.foldedText == t.text)
         t.foldedIndex = t.nameIndex;
     else
-        t.foldedIndex = sortedByName(t.symbols.size(),
-                                     [&](std::uint32_t i) { return t.folded(t.symbols[i].name); });
+        t.foldedIndex = sortedByName(
+            t.symbols.size(), [&](std::uint32_t i) { return t.folded(t.symbols[i].name); }, items,
+            scratch);
 
     // A program has a few modules and many lines: count the lines of each module, order the
     // modules by name, then place each line after the lines before it.
