@@ -313,6 +313,8 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         return false;
     LineRun run{m_lines.size(), m_lines.size()};
     bool ok = true;
+    if (defType == 3 && !m_recordLog)
+        ok = readLineItems(c);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
@@ -376,6 +378,40 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     if (run.end > run.first)
         m_lineRuns.push_back(run);
     return ok;
+}
+
+bool COmfFile::readLineItems(RecordCursor &c)
+{
+    // Line items are five bytes each (segment, offset, line number): most of a large file.
+    const std::size_t count = c.remaining() / 5;
+    if (count == 0)
+        return c.atEnd();
+    const std::uint32_t context = currentContext();
+    const std::uint8_t *p = c.unread();
+    const auto offsetAt = [p](std::size_t i) {
+        return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
+    };
+    const auto lineAt = [p](std::size_t i) {
+        return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        m_lines.push_back(
+            {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0});
+    if (m_currentScope >= 0) {
+        Scope &s = m_scopes[m_currentScope];
+        std::size_t last = 0;
+        if (s.firstOffset == -1) {
+            s.firstOffset = offsetAt(0);
+            s.firstLine = lineAt(0);
+            last = 1;
+        }
+        if (count > last) {
+            s.lastOffset = offsetAt(count - 1);
+            s.lastLine = lineAt(count - 1);
+        }
+    }
+    c.skip(5 * count);
+    return c.atEnd(); // a partial item left over: the record ends before its fields
 }
 
 void COmfFile::logTypeTableRemoval()

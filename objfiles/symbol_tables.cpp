@@ -153,7 +153,8 @@ struct SortItem
 
 // `items` and `scratch` are working space, passed in so that two sorts share one allocation.
 template <typename Key>
-static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key, std::vector<SortItem> &items,
+static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
+                                               std::vector<SortItem> &items,
                                                std::vector<SortItem> &scratch)
 {
     using Item = SortItem;
@@ -268,7 +269,9 @@ void TableBuilder::finish()
     for (std::size_t i = 0; i < n; ++i)
         t.addressIndex[i] = std::uint32_t(i);
     const auto byAddress
-        = [&](std::uint32_t a, std::uint32_t b) { return t.lines[a].address < t.lines[b].address; };
+        = [&](std::uint32_t a, std::uint32_t b) {
+              return t.lines[a].address < t.lines[b].address;
+          };
     if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
         std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
     // The first record inserted for an address keeps it.
