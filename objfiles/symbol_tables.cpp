@@ -170,14 +170,25 @@ static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
         const std::string_view s = key(std::uint32_t(i));
         items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
     }
-    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        const int c = key(a.record).compare(key(b.record));
-        return c < 0 || (c == 0 && a.record < b.record);
+    // Integers only, so the comparison has few branches; equal prefixes stay in record order.
+    using Wide = unsigned __int128;
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        const Wide x = Wide(a.high) << 64 | a.low, y = Wide(b.high) << 64 | b.low;
+        return x < y || (x == y && a.record < b.record);
     });
+    // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
+    // bytes. Their text decides.
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                             [&](const Item &a, const Item &b) {
+                                 return key(a.record) < key(b.record);
+                             });
+        i = j;
+    }
     std::vector<std::uint32_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = items[i].record;
