@@ -19,6 +19,8 @@ public:
     std::size_t remaining() const { return m_size - m_pos; }
     std::size_t position() const { return m_pos; }
     bool atEnd() const { return m_pos >= m_size; }
+    /// The unread bytes, for fixed-size items read in bulk (`remaining()` of them).
+    const std::uint8_t *unread() const { return m_data + m_pos; }
 
     // The two reads of every item are inline: a large file has hundreds of thousands.
     bool u8(std::uint8_t &v)

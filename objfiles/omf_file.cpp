@@ -38,6 +38,7 @@ bool COmfFile::Load(bool &hasTypes)
     m_source.clear();
     m_contexts.clear();
     m_contextDirty = true;
+    reserveFromHeaders();
 
     bool ended = false;
     while (!ended) {
@@ -56,6 +57,42 @@ bool COmfFile::Load(bool &hasTypes)
     if (!ended && damage().empty())
         noteDamageAt(m_bytes.size(), "the file ends before its module end record");
     return damage().empty();
+}
+
+void COmfFile::reserveFromHeaders()
+{
+    // A look at the record headers alone sizes the lists, so that a large file's lists are
+    // allocated once instead of copied as they grow. Only a hint: the load checks everything.
+    std::size_t lines = 0, symbols = 0, runs = 0, scopes = 0, names = 0, content = 0;
+    for (std::size_t pos = 0; m_bytes.size() - pos >= 4;) {
+        const std::uint8_t type = m_bytes[pos];
+        const std::size_t length = m_bytes[pos + 1] | (m_bytes[pos + 2] << 8);
+        if (length < 1 || length > m_bytes.size() - pos - 3)
+            break;
+        if ((type == 0x12 || type == 0x22 || type == 0x42) && length >= 2) {
+            ++runs;
+            if (m_bytes[pos + 3] == 3)
+                lines += (length - 2) / 5; // segment, offset and line number
+            else
+                symbols += (length - 2) / 6; // no symbol item is shorter
+        } else if (type == 0x10) {
+            ++scopes;
+            ++names;
+        } else if (type == 0x24 || type == 0x41) {
+            ++names;
+        } else if (type == 0x06) {
+            ++content;
+        }
+        pos += 3 + length;
+    }
+    m_lines.reserve(lines);
+    m_symbols.reserve(symbols);
+    m_lineRuns.reserve(runs);
+    // Names are large entries and a hostile file can hold little else: past a real program's
+    // count they grow as they are read.
+    m_scopes.reserve(std::min<std::size_t>(scopes, 1u << 16));
+    m_contexts.reserve(std::min<std::size_t>(names + 1, 1u << 16));
+    m_content.reserve(content);
 }
 
 bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
@@ -276,6 +313,8 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         return false;
     LineRun run{m_lines.size(), m_lines.size()};
     bool ok = true;
+    if (defType == 3 && !m_recordLog)
+        ok = readLineItems(c);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
@@ -339,6 +378,40 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     if (run.end > run.first)
         m_lineRuns.push_back(run);
     return ok;
+}
+
+bool COmfFile::readLineItems(RecordCursor &c)
+{
+    // Line items are five bytes each (segment, offset, line number): most of a large file.
+    const std::size_t count = c.remaining() / 5;
+    if (count == 0)
+        return c.atEnd();
+    const std::uint32_t context = currentContext();
+    const std::uint8_t *p = c.unread();
+    const auto offsetAt = [p](std::size_t i) {
+        return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
+    };
+    const auto lineAt = [p](std::size_t i) {
+        return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        m_lines.push_back(
+            {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0});
+    if (m_currentScope >= 0) {
+        Scope &s = m_scopes[m_currentScope];
+        std::size_t last = 0;
+        if (s.firstOffset == -1) {
+            s.firstOffset = offsetAt(0);
+            s.firstLine = lineAt(0);
+            last = 1;
+        }
+        if (count > last) {
+            s.lastOffset = offsetAt(count - 1);
+            s.lastLine = lineAt(count - 1);
+        }
+    }
+    c.skip(5 * count);
+    return c.atEnd(); // a partial item left over: the record ends before its fields
 }
 
 void COmfFile::logTypeTableRemoval()
@@ -763,6 +836,10 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     SymbolTables &t = out.tables();
     const std::size_t first = t.symbols.size();
     t.symbols.reserve(first + m_symbols.size());
+    std::size_t nameBytes = 0;
+    for (const SymbolItem &e : m_symbols)
+        nameBytes += e.name.size();
+    t.text.reserve(t.text.size() + nameBytes + 4096); // and room for module and scope names
     for (const SymbolItem &e : m_symbols) {
         NameContext &ctx = m_contexts[e.context];
         exportContext(ctx, out);

@@ -90,9 +90,11 @@ private:
         std::string name;
     };
 
+    void reserveFromHeaders();
     bool handle(RawRecord &rec, bool &hasTypes);
     bool readScope(RecordCursor &c);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
+    bool readLineItems(RecordCursor &c);
     void logBankHead(RecordCursor c, std::uint8_t checksum);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);

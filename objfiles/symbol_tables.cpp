@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <span>
 
 namespace qm::objfiles {
 
@@ -142,16 +141,21 @@ void TableBuilder::addLine(const OmfLineRecord &r)
     e.function = intern(r.function);
 }
 
-// Record numbers ordered by a string key; ties keep record order. The first sixteen bytes of
-// each key are packed into two integers and radix-sorted, which keeps the sort linear; only
-// keys that agree in all sixteen bytes are compared as text.
-template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key)
+struct SortItem
 {
-    struct Item
-    {
-        std::uint64_t high = 0, low = 0;
-        std::uint32_t record = 0;
-    };
+    std::uint64_t high = 0, low = 0; // the key's first sixteen bytes, zero-padded
+    std::uint32_t record = 0;
+};
+
+// Record numbers ordered by a string key; ties keep record order. The sort runs on the first
+// sixteen bytes of each key packed into two integers, so most comparisons touch no text: only
+// keys that agree in all sixteen bytes (or differ by trailing zero bytes) are compared as text.
+// `items` is working space, passed in so that two sorts share one allocation.
+template <typename Key>
+static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
+                                               std::vector<SortItem> &items)
+{
+    using Item = SortItem;
     const auto pack = [](std::string_view s, std::size_t from) {
         unsigned char b[8] = {};
         if (from < s.size())
@@ -161,38 +165,17 @@ template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size
             v = (v << 8) | c;
         return v;
     };
-    std::vector<Item> items(n), scratch(n);
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view s = key(std::uint32_t(i));
         items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
     }
-    // Least significant byte first; each pass is stable, so equal keys stay in record order.
-    // One counting pass serves all sixteen bytes, and a byte that every key shares is skipped.
-    std::vector<std::uint32_t> histogram(16 * 256, 0);
-    for (const Item &it : items) {
-        for (int byte = 0; byte < 8; ++byte) {
-            ++histogram[std::size_t(byte) * 256 + ((it.high >> (8 * (7 - byte))) & 0xFF)];
-            ++histogram[std::size_t(byte + 8) * 256 + ((it.low >> (8 * (7 - byte))) & 0xFF)];
-        }
-    }
-    for (int byte = 15; byte >= 0 && n > 1; --byte) {
-        const auto digit = [byte](const Item &it) {
-            return unsigned(byte >= 8 ? it.low >> (8 * (15 - byte)) : it.high >> (8 * (7 - byte)))
-                & 0xFFu;
-        };
-        std::uint32_t *counts = histogram.data() + std::size_t(byte) * 256;
-        if (counts[digit(items[0])] == n)
-            continue; // every key has this byte
-        std::uint32_t start = 0;
-        for (std::uint32_t &c : std::span(counts, 256)) {
-            const std::uint32_t here = c;
-            c = start;
-            start += here;
-        }
-        for (const Item &it : items)
-            scratch[counts[digit(it)]++] = it;
-        items.swap(scratch);
-    }
+    // Integers only, so the comparison has few branches; equal prefixes stay in record order.
+    using Wide = unsigned __int128;
+    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        const Wide x = Wide(a.high) << 64 | a.low, y = Wide(b.high) << 64 | b.low;
+        return x < y || (x == y && a.record < b.record);
+    });
     // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
     // bytes. Their text decides.
     for (std::size_t i = 0; i < n;) {
@@ -200,9 +183,10 @@ template <typename Key> static std::vector<std::uint32_t> sortedByName(std::size
         while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
             ++j;
         if (j - i > 1)
-            std::stable_sort(
-                items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
-                [&](const Item &a, const Item &b) { return key(a.record) < key(b.record); });
+            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
+                             [&](const Item &a, const Item &b) {
+                                 return key(a.record) < key(b.record);
+                             });
         i = j;
     }
     std::vector<std::uint32_t> order(n);
@@ -221,14 +205,16 @@ void TableBuilder::finish()
     t.foldedText = t.text;
     for (char &c : t.foldedText)
         c = upper[static_cast<unsigned char>(c)];
-    t.nameIndex = sortedByName(t.symbols.size(),
-                               [&](std::uint32_t i) { return t.name(t.symbols[i].name); });
+    std::vector<SortItem> items;
+    t.nameIndex = sortedByName(
+        t.symbols.size(), [&](std::uint32_t i) { return t.name(t.symbols[i].name); }, items);
     // Names written in capitals fold to themselves, and so does their order.
     if (t.foldedText == t.text)
         t.foldedIndex = t.nameIndex;
     else
-        t.foldedIndex = sortedByName(t.symbols.size(),
-                                     [&](std::uint32_t i) { return t.folded(t.symbols[i].name); });
+        t.foldedIndex = sortedByName(
+            t.symbols.size(), [&](std::uint32_t i) { return t.folded(t.symbols[i].name); },
+            items);
 
     // A program has a few modules and many lines: count the lines of each module, order the
     // modules by name, then place each line after the lines before it.
@@ -258,8 +244,9 @@ void TableBuilder::finish()
     t.addressIndex.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         t.addressIndex[i] = std::uint32_t(i);
-    const auto byAddress
-        = [&](std::uint32_t a, std::uint32_t b) { return t.lines[a].address < t.lines[b].address; };
+    const auto byAddress = [&](std::uint32_t a, std::uint32_t b) {
+        return t.lines[a].address < t.lines[b].address;
+    };
     if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
         std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
     // The first record inserted for an address keeps it.

@@ -342,3 +342,60 @@ TEST(SymFile, BankedOmf51AddressesAndScopeTypes)
         EXPECT_EQ(sym.FindSourceLine(0x4444, file), -1);
     }
 }
+
+// Line records are read in bulk unless the record log is on; both ways must give the same
+// tables, scope ranges and result, also when a record ends inside a line item.
+TEST(SymFile, RecordLogChangesNothingThatIsRead)
+{
+    const auto withLines = [](const OmfBuilder::Payload &lines) {
+        OmfBuilder b;
+        b.header("m").scope(0, "M").scope(2, "fn");
+        OmfBuilder::Payload loc = P().u8(0);
+        sym12(loc, 2, 0x08, "local");
+        b.record(0x12, loc);
+        b.record(0x12, P().u8(3).u8(0).u16(0x200).u16(7)); // the scope's first line
+        b.record(0x12, lines);
+        b.scope(5, "fn").scope(3, "M");
+        b.end("m");
+        return b.bytes();
+    };
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"sample", sampleProgram()},
+        {"one more line", withLines(P().u8(3).u8(0).u16(0x210).u16(9))},
+        {"several", withLines(P().u8(3).u8(0).u16(0x210).u16(9).u8(0).u16(0x210).u16(10)
+                                  .u8(0).u16(0x218).u16(12))},
+        {"partial item", withLines(P().u8(3).u8(0).u16(0x210).u16(9).u8(0).u16(0x214))},
+        {"only a partial item", withLines(P().u8(3).u8(0).u16(0x210))},
+        {"no items", withLines(P().u8(3))},
+    };
+    qm::test::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("m.omf", c.bytes).string();
+        ObjectContext logged;
+        logged.recordLog = true;
+        CSymFile plain, withLog(logged);
+        bool types = false;
+        const bool whole = plain.LoadSymbols(path, types);
+        EXPECT_EQ(withLog.LoadSymbols(path, types), whole);
+        EXPECT_EQ(withLog.lastError(), plain.lastError());
+        const SymbolTables &a = plain.tables(), &b = withLog.tables();
+        ASSERT_EQ(a.lines.size(), b.lines.size());
+        for (std::size_t i = 0; i < a.lines.size(); ++i) {
+            const OmfLineRecord x = a.line(i), y = b.line(i);
+            EXPECT_EQ(std::tie(x.line, x.address, x.size, x.module, x.function),
+                      std::tie(y.line, y.address, y.size, y.module, y.function));
+        }
+        ASSERT_EQ(a.symbols.size(), b.symbols.size());
+        for (std::size_t i = 0; i < a.symbols.size(); ++i) {
+            const OmfSymbolRecord x = a.symbol(i), y = b.symbol(i);
+            EXPECT_EQ(std::tie(x.name, x.function, x.lineLo, x.lineHi),
+                      std::tie(y.name, y.function, y.lineLo, y.lineHi));
+        }
+    }
+}

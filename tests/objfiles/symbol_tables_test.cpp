@@ -95,7 +95,9 @@ TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
         = reference(addresses.size(), [&](std::uint32_t i) { return addresses[i]; });
     firstAt.erase(
         std::unique(firstAt.begin(), firstAt.end(),
-                    [&](std::uint32_t x, std::uint32_t y) { return addresses[x] == addresses[y]; }),
+                    [&](std::uint32_t x, std::uint32_t y) {
+                        return addresses[x] == addresses[y];
+                    }),
         firstAt.end());
     EXPECT_EQ(t.addressIndex, firstAt);
 
