@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qm::sim {
 namespace {
 
@@ -35,6 +37,38 @@ TEST(Core, EveryOpcodeConsumesItsTableLength)
         }
     }
     log::setSink(previous);
+}
+
+// Two facts of the chip the reference simulator does not model, so they are checked here: the
+// bank follows RS1/RS0 however PSW is written, and P always mirrors the accumulator.
+TEST(Core, BankAndParityFollowPswWhateverWritesIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<uint8_t> program;
+        uint8_t iramAddress;
+        uint8_t iramValue;
+        uint8_t psw;
+    };
+    const Case cases[] = {
+        // SETB RS0; MOV R0,#0x55: bank 1's R0.
+        {"bit write selects bank 1", {0xD2, 0xD3, 0x78, 0x55}, 0x08, 0x55, 0x08},
+        // MOV A,#0x01; MOV PSW,#0x00: P comes back at once.
+        {"psw write keeps parity", {0x74, 0x01, 0x75, 0xD0, 0x00}, 0x00, 0x00, 0x01},
+        // MOV A,#0x03; MOV PSW,#0x01: an even accumulator clears a written P.
+        {"written parity is overruled", {0x74, 0x03, 0x75, 0xD0, 0x01}, 0x00, 0x00, 0x00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetModel model(*findFamily(0));
+        for (size_t i = 0; i < c.program.size(); ++i)
+            model.setCodeByte(uint32_t(i), c.program[i]);
+        while (model.core().pc < c.program.size())
+            model.core().step();
+        EXPECT_EQ(model.core().iram[c.iramAddress], c.iramValue);
+        EXPECT_EQ(model.readSfr(0xD0), c.psw);
+    }
 }
 
 } // namespace
