@@ -869,6 +869,8 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
     case 0x15:
         return data({faults.drScanLimit});
     case 0x16:
+        if (f[1] > kMaxBlock)
+            return malformed(f, "scan data count out of range");
         return data(std::vector<uint8_t>(f[1], 0));
     case 0x18:
         return data({0});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -539,6 +540,81 @@ TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
         EXPECT_EQ(send(serial, {0x55}), Bytes{0x5A});
         EXPECT_EQ(send(serial, {0x00, 0, 0}), Bytes{3});
     }
+}
+
+} // namespace
+} // namespace qm::sim
+
+namespace qm::sim {
+namespace {
+
+// Random USB frames, in the bootloader and in the firmware of each USB personality: a frame gets
+// at most one answer, and an answer always fits one input report; a frame the firmware knows
+// but whose count is out of range is refused rather than answered with a truncated reply.
+TEST(MalformedInput, RandomUsbFramesGetAtMostOneAnswerThatFitsAReport)
+{
+    std::mt19937 rng(99);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (Personality p : {Personality::UsbDebug, Personality::SmallBridge}) {
+        for (uint8_t family : {uint8_t(0), uint8_t(20)}) {
+            SCOPED_TRACE(std::string(personalityInfo(p).name) + " " + std::to_string(family));
+            for (bool firmware : {false, true}) {
+                AdapterSim a(p, family);
+                if (firmware) {
+                    if (personalityInfo(p).isSmall) {
+                        ASSERT_TRUE(a.enterFirmware());
+                    } else {
+                        const Bytes select{0x01, a.firmwareSector(), 0}, go{0x06, 0, 0};
+                        a.receiveFrame(select.data(), select.size());
+                        a.receiveFrame(go.data(), go.size());
+                        ASSERT_EQ(a.mode(), AdapterMode::Firmware);
+                    }
+                }
+                for (int round = 0; round < 1500; ++round) {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        break;
+                    Bytes frame(1 + rng() % 64);
+                    for (uint8_t &b : frame)
+                        b = uint8_t(rng());
+                    // Most frames get a count byte that fits their length, so the handlers
+                    // behind the length check are reached too.
+                    size_t at = rng() % 4;
+                    if (at > 0 && frame.size() > at + 1)
+                        frame[at] = uint8_t(frame.size() - at - 1);
+                    std::vector<Reply> replies = a.receiveFrame(frame.data(), frame.size());
+                    ASSERT_LE(replies.size(), 1u) << "frame of " << frame.size() << " from "
+                                                  << int(frame[0]);
+                    for (const Reply &r : replies) {
+                        ASSERT_GE(r.bytes.size(), 1u);
+                        ASSERT_LE(r.bytes.size(), size_t(wire::hid::MaxPayload))
+                            << "code " << int(frame[0]);
+                    }
+                    a.tick(20);
+                }
+            }
+        }
+    }
+}
+
+// Counted frames whose count asks for more than one report can carry.
+TEST(MalformedInput, OversizedCountsAreRefused)
+{
+    AdapterSim a(Personality::UsbDebug, 0);
+    const Bytes select{0x01, a.firmwareSector(), 0}, go{0x06, 0, 0};
+    a.receiveFrame(select.data(), select.size());
+    a.receiveFrame(go.data(), go.size());
+    auto answer = [&](const Bytes &f) {
+        Bytes out;
+        for (const Reply &r : a.receiveFrame(f.data(), f.size()))
+            out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+        return out;
+    };
+    Bytes scan61{0x16, 61};
+    scan61.resize(2 + 61, 0);
+    EXPECT_EQ(answer(scan61), Bytes{0x02});
+    Bytes scan8{0x16, 8};
+    scan8.resize(2 + 8, 0);
+    EXPECT_EQ(answer(scan8).size(), 9u);
 }
 
 } // namespace
