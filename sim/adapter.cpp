@@ -432,6 +432,11 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
 {
     TargetModel &t = *m_target;
     uint8_t code = f[0];
+    // Block writes carry at most 60 data bytes, as block reads do.
+    if ((code == 0x29 || code == 0x2B) && f[2] > kMaxBlock)
+        return malformed(f, "block count out of range");
+    if ((code == 0x2D || code == 0x2F || code == 0x33 || code == 0x3F) && f[3] > kMaxBlock)
+        return malformed(f, "block count out of range");
     switch (code) {
     case 0x20: // Connect: reset and halt
         t.halt();

@@ -617,5 +617,29 @@ TEST(MalformedInput, OversizedCountsAreRefused)
     EXPECT_EQ(answer(scan8).size(), 9u);
 }
 
+// C2 block writes over the serial line: 60 data bytes pass, 61 are refused and write nothing.
+TEST(MalformedInput, C2BlockWritesOverSixtyAreRefused)
+{
+    struct Case
+    {
+        Bytes header; // the count is its last byte
+    };
+    const Case cases[] = {{{0x29, 0x40}}, {{0x2B, 0x40}}, {{0x2D, 0x84, 0x00}},
+                          {{0x2F, 0x00, 0x10}}, {{0x33, 0x00, 0x10}}, {{0x3F, 0x00, 0x01}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.header[0]));
+        for (size_t n : {size_t(60), size_t(61)}) {
+            AdapterSim a(Personality::Serial, 20);
+            toFirmware(a);
+            Bytes frame = c.header;
+            frame.push_back(uint8_t(n));
+            frame.resize(frame.size() + n, 0x00);
+            EXPECT_EQ(send(a, frame), Bytes{uint8_t(n <= 60 ? 0x0D : 0x02)});
+            if (c.header[0] == 0x2F)
+                EXPECT_EQ(a.target().codeByte(0x1000), n <= 60 ? 0x00 : 0xFF);
+        }
+    }
+}
+
 } // namespace
 } // namespace qm::sim
