@@ -529,10 +529,9 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
     }
     case 0x30: {
         uint32_t address = uint32_t(f[1]) * t.family().pageSize;
-        uint32_t lockPage = t.family().lockRead / t.family().pageSize * t.family().pageSize;
         if (address >= t.codeSize())
             return status(kFailed);
-        if (t.locked() && address != lockPage)
+        if (t.locked() && !t.erasableWhileLocked(address))
             return status(kFlashFailure);
         t.erasePage(address);
         return status(kDone);
@@ -824,9 +823,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
                 t.scratch().assign(t.scratch().size(), 0xFF);
                 return status(kDone);
             }
-            uint32_t page = t.family().pageSize;
-            uint32_t lockPage = t.family().lockRead / page * page;
-            if (t.locked() && m_flashAddress / page * page != lockPage)
+            if (t.locked() && !t.erasableWhileLocked(m_flashAddress))
                 return status(kFlashFailure);
             t.erasePage(m_flashAddress); // any erase key is taken
             return status(kDone);

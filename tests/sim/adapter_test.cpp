@@ -256,6 +256,36 @@ TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
     EXPECT_FALSE(a.target().locked());
 }
 
+// The erase of all code space on a two-half part writes the key at the lower half's lock byte
+// first and at the part's own lock byte second; on a locked part both must be taken.
+TEST(JtagFlash, LockedTwoHalfPartErasesThroughBothLockBytes)
+{
+    AdapterSim a(Personality::Serial, 5);
+    toFirmware(a);
+    auto erase = [&](uint16_t address) {
+        send(a, {0x0D, 5, 0x82, 8, 0x20, 0, 0});
+        send(a, {0x0D, 5, 0x84, 16, uint8_t(address), uint8_t(address >> 8), 0});
+        return send(a, {0x0F, 1, 0xA5});
+    };
+    a.target().setCodeByte(0x0100, 0x12);
+    a.target().setCodeByte(0x9000, 0x34);
+    a.target().setCodeByte(0xFDFF, 0x00); // read lock
+    EXPECT_EQ(erase(0x9000), Bytes{0x03});
+    EXPECT_EQ(erase(0x7FFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0100), 0xFF);
+    EXPECT_EQ(a.target().codeByte(0x9000), 0x34) << "the upper half stays";
+    EXPECT_TRUE(a.target().locked());
+    EXPECT_EQ(erase(0xFDFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x9000), 0xFF);
+    EXPECT_FALSE(a.target().locked());
+    // Unlocked, the lower half's lock page is a page like any other.
+    a.target().setCodeByte(0x0100, 0x12);
+    a.target().setCodeByte(0x7FFF, 0x56);
+    EXPECT_EQ(erase(0x7FFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x7FFF), 0xFF);
+    EXPECT_EQ(a.target().codeByte(0x0100), 0x12);
+}
+
 TEST(C2Memory, XdataPortAdvancesOnEveryPath)
 {
     for (uint8_t family : {uint8_t(20), uint8_t(15)}) {
