@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace qm::sim {
@@ -36,6 +37,31 @@ TEST(Core, EveryOpcodeConsumesItsTableLength)
             EXPECT_EQ(model.core().pc, 0x100 + info.length);
         }
     }
+    log::setSink(previous);
+}
+
+// Random code in every family row: the core runs it through interrupts, stack wrap-around, SFR
+// pages and xdata ports without an assertion or a sanitizer report.
+TEST(Core, RandomCodeRunsWithoutFaults)
+{
+    int asserts = 0;
+    log::Sink previous =
+        log::setSink([&](log::Level level, const std::string &, const std::string &) {
+            if (level == log::Level::Error)
+                ++asserts;
+        });
+    std::mt19937 rng(7);
+    for (const FamilyRow &row : families()) {
+        SCOPED_TRACE(row.name);
+        for (int image = 0; image < 4; ++image) {
+            TargetModel model(row);
+            for (uint32_t a = 0; a < 0x2000; ++a)
+                model.setCodeByte(a, uint8_t(rng()));
+            for (int i = 0; i < 20000; ++i)
+                model.core().step();
+        }
+    }
+    EXPECT_EQ(asserts, 0);
     log::setSink(previous);
 }
 
