@@ -90,7 +90,7 @@ TEST(Core, BankAndParityFollowPswWhateverWritesIt)
         TargetModel model(*findFamily(0));
         for (size_t i = 0; i < c.program.size(); ++i)
             model.setCodeByte(uint32_t(i), c.program[i]);
-        while (model.core().pc < c.program.size())
+        for (int i = 0; i < 100 && model.core().pc < c.program.size(); ++i)
             model.core().step();
         EXPECT_EQ(model.core().iram[c.iramAddress], c.iramValue);
         EXPECT_EQ(model.readSfr(0xD0), c.psw);
