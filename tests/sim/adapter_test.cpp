@@ -558,8 +558,10 @@ TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
             Bytes chunk(1 + rng() % 70);
             for (uint8_t &b : chunk)
                 b = uint8_t(rng());
-            serial.receive(chunk.data(), chunk.size());
-            usb.receiveFrame(chunk.data(), chunk.size());
+            // No answer is longer than the largest the host reads: 60 data bytes and a status.
+            for (const Reply &r : serial.receive(chunk.data(), chunk.size()))
+                ASSERT_LE(r.bytes.size(), 61u);
+            ASSERT_LE(usb.receiveFrame(chunk.data(), chunk.size()).size(), 1u);
             serial.tick(50);
             usb.tick(50);
         }
