@@ -432,6 +432,11 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
 {
     TargetModel &t = *m_target;
     uint8_t code = f[0];
+    // Block writes carry at most 60 data bytes, as block reads do.
+    if ((code == 0x29 || code == 0x2B) && f[2] > kMaxBlock)
+        return malformed(f, "block count out of range");
+    if ((code == 0x2D || code == 0x2F || code == 0x33 || code == 0x3F) && f[3] > kMaxBlock)
+        return malformed(f, "block count out of range");
     switch (code) {
     case 0x20: // Connect: reset and halt
         t.halt();
@@ -524,10 +529,9 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
     }
     case 0x30: {
         uint32_t address = uint32_t(f[1]) * t.family().pageSize;
-        uint32_t lockPage = t.family().lockRead / t.family().pageSize * t.family().pageSize;
         if (address >= t.codeSize())
             return status(kFailed);
-        if (t.locked() && address != lockPage)
+        if (t.locked() && !t.erasableWhileLocked(address))
             return status(kFlashFailure);
         t.erasePage(address);
         return status(kDone);
@@ -819,9 +823,7 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
                 t.scratch().assign(t.scratch().size(), 0xFF);
                 return status(kDone);
             }
-            uint32_t page = t.family().pageSize;
-            uint32_t lockPage = t.family().lockRead / page * page;
-            if (t.locked() && m_flashAddress / page * page != lockPage)
+            if (t.locked() && !t.erasableWhileLocked(m_flashAddress))
                 return status(kFlashFailure);
             t.erasePage(m_flashAddress); // any erase key is taken
             return status(kDone);
@@ -869,6 +871,8 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
     case 0x15:
         return data({faults.drScanLimit});
     case 0x16:
+        if (f[1] > kMaxBlock)
+            return malformed(f, "scan data count out of range");
         return data(std::vector<uint8_t>(f[1], 0));
     case 0x18:
         return data({0});

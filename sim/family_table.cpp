@@ -27,6 +27,7 @@ constexpr std::array<FamilyRow, 4> kFamilies{{
      .reservedEnd = 0x10000,
      .lockWrite = 0xFDFE,
      .lockRead = 0xFDFF,
+     .lowerHalfLock = 0x7FFF,
      .debugFlagSfr = 0xB6,
      .scratchSize = 128,
      .savedSfrs = {{{0x84, 0x29}, {0x8F, 0x33}}},

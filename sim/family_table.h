@@ -21,6 +21,9 @@ struct FamilyRow
     uint32_t reservedEnd = 0;   // one past the end
     uint32_t lockWrite = 0;     // write-lock byte address
     uint32_t lockRead = 0;      // read-lock byte address
+    // Parts of two halves: the lock address of the lower one. Erasing its page on a locked part
+    // erases the lower half, as erasing the lock page erases the whole user space.
+    uint32_t lowerHalfLock = 0;
     uint8_t addressWidth = 16;  // bits of the JTAG flash and breakpoint address registers
     uint8_t debugFlagSfr = 0;   // JTAG debug flag register (0 on C2)
     uint16_t xramSize = 0;      // on-chip xdata behind XADRL/XADRH/XDATA, 0 = none

@@ -344,7 +344,20 @@ void TargetModel::erasePage(uint32_t address)
         eraseUserSpace();
         return;
     }
+    if (locked() && m_family.lowerHalfLock != 0 && m_family.lowerHalfLock >= start
+        && m_family.lowerHalfLock < end) {
+        std::fill(m_code.begin(), m_code.begin() + end, 0xFF);
+        return;
+    }
     std::fill(m_code.begin() + start, m_code.begin() + end, 0xFF);
+}
+
+bool TargetModel::erasableWhileLocked(uint32_t address) const
+{
+    uint32_t page = address / m_family.pageSize;
+    auto samePage = [&](uint32_t lock) { return lock / m_family.pageSize == page; };
+    return samePage(m_family.lockRead) || (m_family.lowerHalfLock != 0
+                                           && samePage(m_family.lowerHalfLock));
 }
 
 void TargetModel::eraseUserSpace()

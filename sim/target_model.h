@@ -53,6 +53,9 @@ public:
     // Flash programming: bits can only go from 1 to 0. False when the part is write-locked.
     bool programByte(uint32_t address, uint8_t value);
     void erasePage(uint32_t address);
+    // A locked part erases only through the page of a lock byte (the whole user space, or the
+    // lower half through the lower half's lock byte).
+    bool erasableWhileLocked(uint32_t address) const;
     void eraseUserSpace();
     bool locked() const;
     // The lock bytes live in flash; a test sets them directly.

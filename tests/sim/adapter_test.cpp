@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -253,6 +254,36 @@ TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
     EXPECT_EQ(erase(0x7DFF), Bytes{0x0D});
     EXPECT_EQ(a.target().codeByte(0x0400), 0xFF);
     EXPECT_FALSE(a.target().locked());
+}
+
+// The erase of all code space on a two-half part writes the key at the lower half's lock byte
+// first and at the part's own lock byte second; on a locked part both must be taken.
+TEST(JtagFlash, LockedTwoHalfPartErasesThroughBothLockBytes)
+{
+    AdapterSim a(Personality::Serial, 5);
+    toFirmware(a);
+    auto erase = [&](uint16_t address) {
+        send(a, {0x0D, 5, 0x82, 8, 0x20, 0, 0});
+        send(a, {0x0D, 5, 0x84, 16, uint8_t(address), uint8_t(address >> 8), 0});
+        return send(a, {0x0F, 1, 0xA5});
+    };
+    a.target().setCodeByte(0x0100, 0x12);
+    a.target().setCodeByte(0x9000, 0x34);
+    a.target().setCodeByte(0xFDFF, 0x00); // read lock
+    EXPECT_EQ(erase(0x9000), Bytes{0x03});
+    EXPECT_EQ(erase(0x7FFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0100), 0xFF);
+    EXPECT_EQ(a.target().codeByte(0x9000), 0x34) << "the upper half stays";
+    EXPECT_TRUE(a.target().locked());
+    EXPECT_EQ(erase(0xFDFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x9000), 0xFF);
+    EXPECT_FALSE(a.target().locked());
+    // Unlocked, the lower half's lock page is a page like any other.
+    a.target().setCodeByte(0x0100, 0x12);
+    a.target().setCodeByte(0x7FFF, 0x56);
+    EXPECT_EQ(erase(0x7FFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x7FFF), 0xFF);
+    EXPECT_EQ(a.target().codeByte(0x0100), 0x12);
 }
 
 TEST(C2Memory, XdataPortAdvancesOnEveryPath)
@@ -527,8 +558,10 @@ TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
             Bytes chunk(1 + rng() % 70);
             for (uint8_t &b : chunk)
                 b = uint8_t(rng());
-            serial.receive(chunk.data(), chunk.size());
-            usb.receiveFrame(chunk.data(), chunk.size());
+            // No answer is longer than the largest the host reads: 60 data bytes and a status.
+            for (const Reply &r : serial.receive(chunk.data(), chunk.size()))
+                ASSERT_LE(r.bytes.size(), 61u);
+            ASSERT_LE(usb.receiveFrame(chunk.data(), chunk.size()).size(), 1u);
             serial.tick(50);
             usb.tick(50);
         }
@@ -538,6 +571,105 @@ TEST(MalformedInput, RandomBytesNeverBreakTheAdapter)
         serial.resetToBootloader();
         EXPECT_EQ(send(serial, {0x55}), Bytes{0x5A});
         EXPECT_EQ(send(serial, {0x00, 0, 0}), Bytes{3});
+    }
+}
+
+} // namespace
+} // namespace qm::sim
+
+namespace qm::sim {
+namespace {
+
+// Random USB frames, in the bootloader and in the firmware of each USB personality: a frame gets
+// at most one answer, and an answer always fits one input report; a frame the firmware knows
+// but whose count is out of range is refused rather than answered with a truncated reply.
+TEST(MalformedInput, RandomUsbFramesGetAtMostOneAnswerThatFitsAReport)
+{
+    std::mt19937 rng(99);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (Personality p : {Personality::UsbDebug, Personality::SmallBridge}) {
+        for (uint8_t family : {uint8_t(0), uint8_t(20)}) {
+            SCOPED_TRACE(std::string(personalityInfo(p).name) + " " + std::to_string(family));
+            for (bool firmware : {false, true}) {
+                AdapterSim a(p, family);
+                if (firmware) {
+                    if (personalityInfo(p).isSmall) {
+                        ASSERT_TRUE(a.enterFirmware());
+                    } else {
+                        const Bytes select{0x01, a.firmwareSector(), 0}, go{0x06, 0, 0};
+                        a.receiveFrame(select.data(), select.size());
+                        a.receiveFrame(go.data(), go.size());
+                        ASSERT_EQ(a.mode(), AdapterMode::Firmware);
+                    }
+                }
+                for (int round = 0; round < 1500; ++round) {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        break;
+                    Bytes frame(1 + rng() % 64);
+                    for (uint8_t &b : frame)
+                        b = uint8_t(rng());
+                    // Most frames get a count byte that fits their length, so the handlers
+                    // behind the length check are reached too.
+                    size_t at = rng() % 4;
+                    if (at > 0 && frame.size() > at + 1)
+                        frame[at] = uint8_t(frame.size() - at - 1);
+                    std::vector<Reply> replies = a.receiveFrame(frame.data(), frame.size());
+                    ASSERT_LE(replies.size(), 1u) << "frame of " << frame.size() << " from "
+                                                  << int(frame[0]);
+                    for (const Reply &r : replies) {
+                        ASSERT_GE(r.bytes.size(), 1u);
+                        ASSERT_LE(r.bytes.size(), size_t(wire::hid::MaxPayload))
+                            << "code " << int(frame[0]);
+                    }
+                    a.tick(20);
+                }
+            }
+        }
+    }
+}
+
+// Counted frames whose count asks for more than one report can carry.
+TEST(MalformedInput, OversizedCountsAreRefused)
+{
+    AdapterSim a(Personality::UsbDebug, 0);
+    const Bytes select{0x01, a.firmwareSector(), 0}, go{0x06, 0, 0};
+    a.receiveFrame(select.data(), select.size());
+    a.receiveFrame(go.data(), go.size());
+    auto answer = [&](const Bytes &f) {
+        Bytes out;
+        for (const Reply &r : a.receiveFrame(f.data(), f.size()))
+            out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+        return out;
+    };
+    Bytes scan61{0x16, 61};
+    scan61.resize(2 + 61, 0);
+    EXPECT_EQ(answer(scan61), Bytes{0x02});
+    Bytes scan8{0x16, 8};
+    scan8.resize(2 + 8, 0);
+    EXPECT_EQ(answer(scan8).size(), 9u);
+}
+
+// C2 block writes over the serial line: 60 data bytes pass, 61 are refused and write nothing.
+TEST(MalformedInput, C2BlockWritesOverSixtyAreRefused)
+{
+    struct Case
+    {
+        Bytes header; // the count is its last byte
+    };
+    const Case cases[] = {{{0x29, 0x40}}, {{0x2B, 0x40}}, {{0x2D, 0x84, 0x00}},
+                          {{0x2F, 0x00, 0x10}}, {{0x33, 0x00, 0x10}}, {{0x3F, 0x00, 0x01}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.header[0]));
+        for (size_t n : {size_t(60), size_t(61)}) {
+            AdapterSim a(Personality::Serial, 20);
+            toFirmware(a);
+            Bytes frame = c.header;
+            frame.push_back(uint8_t(n));
+            frame.resize(frame.size() + n, 0x00);
+            EXPECT_EQ(send(a, frame), Bytes{uint8_t(n <= 60 ? 0x0D : 0x02)});
+            if (c.header[0] == 0x2F)
+                EXPECT_EQ(a.target().codeByte(0x1000), n <= 60 ? 0x00 : 0xFF);
+        }
     }
 }
 

@@ -5,11 +5,38 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace qm::sim {
 namespace {
 
 using test::Bytes;
+
+// Waits up to `ms` for the child to end; true with its status when it did.
+bool waitForExit(pid_t pid, int ms, int &status)
+{
+    for (int waited = 0; waited <= ms; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        ::usleep(10'000);
+    }
+    return false;
+}
+
+// Ends the child however the test leaves, so a failed assertion leaves no simulator running.
+struct ChildGuard
+{
+    pid_t pid;
+    bool reaped = false;
+    ~ChildGuard()
+    {
+        if (reaped)
+            return;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitForExit(pid, 2000, status);
+    }
+};
 
 // The program beside the test's build folder: <build>/sim/quillmark-adapter-sim.
 std::filesystem::path programPath()
@@ -34,6 +61,7 @@ TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
         ::_exit(127);
     }
     ::close(out[1]);
+    ChildGuard guard{pid};
     std::string path;
     pollfd p{out[0], POLLIN, 0};
     char c;
@@ -51,7 +79,8 @@ TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
     }
     ::kill(pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(waitForExit(pid, 5000, status)) << "no exit within 5 s of SIGTERM";
+    guard.reaped = true;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -60,7 +89,7 @@ TEST(Program, RefusesAnUnknownFamily)
     std::filesystem::path program = programPath();
     if (!std::filesystem::exists(program))
         GTEST_SKIP() << "not built: " << program;
-    std::string command = program.string() + " --serial --family 99 2>/dev/null";
+    std::string command = "timeout 10 " + program.string() + " --serial --family 99 2>/dev/null";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
