@@ -30,6 +30,10 @@ struct FamilyRow
     uint8_t xadrl = 0xAD, xadrh = 0xC7, xdataPort = 0x84;
     uint16_t scratchSize = 0;   // scratch-pad flash reached with Flash Control bit 0x80
     std::array<uint8_t, 4> breakpointLowSfrs{}; // C2: low SFR of each slot (high = low + 1)
+    // C2 families with a breakpoint control register: bit n enables slot n and the high SFR is
+    // all address. Without one (0), bit 7 of the high SFR enables the slot.
+    uint8_t breakpointControl = 0;
+    uint8_t breakpointControlPage = 0;
     // SFRs the debug logic saves into its private RAM on a halt: {sfr, private address}.
     std::array<std::array<uint8_t, 2>, 4> savedSfrs{};
     // Watchpoint enable and control bytes in the private RAM.

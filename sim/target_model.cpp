@@ -23,6 +23,9 @@ void TargetModel::resetCore()
         if (low != 0)
             breakpoints[n] = {sfrCell(low), sfrCell(uint8_t(low + 1))};
     }
+    uint8_t control = 0;
+    if (m_family.breakpointControl != 0)
+        control = sfrCellOnPage(m_family.breakpointControl, m_family.breakpointControlPage);
     m_sfr.fill(0);
     for (auto &page : m_sfrPages)
         page.fill(0);
@@ -36,6 +39,8 @@ void TargetModel::resetCore()
             sfrCell(uint8_t(low + 1)) = breakpoints[n][1];
         }
     }
+    if (m_family.breakpointControl != 0)
+        sfrCellOnPage(m_family.breakpointControl, m_family.breakpointControlPage) = control;
     m_core.reset();
     if (m_halted)
         writeCopies();
@@ -200,12 +205,20 @@ bool TargetModel::breakpointAt(uint16_t pc)
         }
         return false;
     }
-    for (uint8_t low : m_family.breakpointLowSfrs) {
+    uint8_t control = 0;
+    if (m_family.breakpointControl != 0)
+        control = sfrCellOnPage(m_family.breakpointControl, m_family.breakpointControlPage);
+    for (size_t n = 0; n < m_family.breakpointLowSfrs.size(); ++n) {
+        uint8_t low = m_family.breakpointLowSfrs[n];
         if (low == 0)
             continue;
         uint8_t hi = sfrCell(uint8_t(low + 1));
-        if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | sfrCell(low)) == pc)
+        if (m_family.breakpointControl != 0) {
+            if ((control >> n & 1) && uint16_t(hi << 8 | sfrCell(low)) == pc)
+                return true;
+        } else if ((hi & 0x80) && uint16_t((hi & 0x7F) << 8 | sfrCell(low)) == pc) {
             return true;
+        }
     }
     return false;
 }
@@ -253,6 +266,13 @@ uint8_t &TargetModel::sfrCell(uint8_t address)
     if (m_sfrPages.empty() || onEveryPage(address))
         return m_sfr[address & 0x7F];
     return m_sfrPages[m_sfr[m_family.sfrPageRegister & 0x7F]][address & 0x7F];
+}
+
+uint8_t &TargetModel::sfrCellOnPage(uint8_t address, uint8_t page)
+{
+    if (m_sfrPages.empty() || onEveryPage(address))
+        return m_sfr[address & 0x7F];
+    return m_sfrPages[page][address & 0x7F];
 }
 
 uint16_t TargetModel::xdataPointer()

@@ -109,6 +109,8 @@ private:
     uint16_t xdataPointer();
     // The storage of an SFR on the current page (or the shared one).
     uint8_t &sfrCell(uint8_t address);
+    // The storage of an SFR on a given page (the shared cell for SFRs on every page).
+    uint8_t &sfrCellOnPage(uint8_t address, uint8_t page);
     void deliverUart();
     bool onEveryPage(uint8_t address) const;
 

@@ -327,14 +327,56 @@ TEST(C2RunControl, PagedPartKeepsBreakpointsOnEveryPage)
     toFirmware(a);
     EXPECT_EQ(send(a, {0x23}), (Bytes{0x01, 0x5A, 0x0D})) << "the row's derivative";
     send(a, {0x20});
-    ASSERT_EQ(send(a, {0x29, 0xCC, 1, 0x07}), Bytes{0x0D}); // slot 0 at 0x0007, enabled
-    ASSERT_EQ(send(a, {0x29, 0xCD, 1, 0x80}), Bytes{0x0D});
+    // As the host programs this family: slot 0's address on the default page, then bit 0 of the
+    // breakpoint control register 0xE5 on SFR page 1; the high byte is all address.
+    ASSERT_EQ(send(a, {0x29, 0xCC, 1, 0x07}), Bytes{0x0D}); // slot 0 at 0x0007
+    ASSERT_EQ(send(a, {0x29, 0xCD, 1, 0x00}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x37, 0xBF, 1, 0x01}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x37, 0xE5, 1, 0x01}), Bytes{0x0D});
+    ASSERT_EQ(send(a, {0x37, 0xBF, 1, 0x00}), Bytes{0x0D});
     ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x27}), (Bytes{1, 0x0D})) << "the program's page change keeps it";
     EXPECT_EQ(send(a, {0x28, 0x2C, 1}), (Bytes{0x03, 0x0D})) << "page copy";
     EXPECT_EQ(send(a, {0x36, 0xE8, 1}), (Bytes{0x42, 0x0D}));
     ASSERT_EQ(send(a, {0x37, 0xBF, 1, 0x00}), Bytes{0x0D});
     EXPECT_EQ(send(a, {0x36, 0xE8, 1}), (Bytes{0x00, 0x0D})) << "page 0 has its own 0xE8";
+}
+
+// Family 15 enables its slots through the control register only: bit 7 of a high SFR is an
+// address bit there, and a slot whose control bit is clear never halts the core.
+TEST(C2RunControl, ControlRegisterFamilyEnablesSlotsByItsBits)
+{
+    struct Case
+    {
+        const char *name;
+        uint8_t high;
+        uint8_t control;
+        bool halts;
+    };
+    const Case cases[] = {
+        {"enabled by control bit 2", 0x00, 0x04, true},
+        {"high bit 7 is no enable", 0x80, 0x00, false},
+        {"another slot's bit", 0x00, 0x01, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AdapterSim a(Personality::Serial, 15);
+        a.pollBudget = 2000;
+        loadCounter(a);
+        toFirmware(a);
+        send(a, {0x20});
+        send(a, {0x29, 0xD4, 1, 0x02}); // slot 2 at 0x0002 (inc a)
+        send(a, {0x29, 0xD5, 1, c.high});
+        send(a, {0x37, 0xBF, 1, 0x01});
+        send(a, {0x37, 0xE5, 1, c.control});
+        send(a, {0x37, 0xBF, 1, 0x00});
+        send(a, {0x20}); // a target reset keeps the debug logic's registers
+        ASSERT_EQ(send(a, {0x24}), Bytes{0x0D});
+        EXPECT_EQ(send(a, {0x27}), (Bytes{uint8_t(c.halts ? 1 : 0), 0x0D}));
+        if (c.halts) {
+            EXPECT_EQ(send(a, {0x28, 0x20, 2}), (Bytes{0x02, 0x00, 0x0D}));
+        }
+    }
 }
 
 struct FaultCase
