@@ -385,12 +385,17 @@ TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
         return makeScalar(scalarCodeOfBaseIndex(index));
     if (index < 128 || index - 128 >= m_types.size())
         return makeScalar(preset);
-    if (auto it = m_converted.find(index); it != m_converted.end())
-        return it->second;
     const unsigned slot = index - 128;
+    // A stored tree is reused only where it fits under the depth bound: chained types would
+    // otherwise join into one tree of any depth.
+    const auto stored = m_converted.find(index);
+    const bool tooDeep = stored != m_converted.end()
+                         && m_depth + stored->second->height > kMaxTypeDepth + 1;
+    if (stored != m_converted.end() && !tooDeep)
+        return stored->second;
     if (m_converting.size() < m_types.size())
         m_converting.resize(m_types.size());
-    if (m_converting[slot] || m_depth > kMaxTypeDepth) {
+    if (tooDeep || m_converting[slot] || m_depth > kMaxTypeDepth) {
         // A type that contains itself is cut at the repeat: a structure without its members.
         if (m_types[slot].code != 0x25)
             return makeScalar(preset);
@@ -458,6 +463,7 @@ TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
     }
     --m_depth;
     m_converting[slot] = false;
+    computeTypeHeight(*n);
     if (n->hasPayload)
         m_converted[index] = n;
     return n;

@@ -560,11 +560,16 @@ TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
         return makeScalar(scalarCodeOfBaseIndex(index));
     if (index < 32 || index - 32 >= m_typeTable.size())
         return makeScalar(preset);
-    if (auto it = m_converted.find(index); it != m_converted.end())
-        return it->second;
+    // A stored tree is reused only where it fits under the depth bound: chained types would
+    // otherwise join into one tree of any depth.
+    const auto stored = m_converted.find(index);
+    const bool tooDeep = stored != m_converted.end()
+                         && m_depth + stored->second->height > kMaxTypeDepth + 1;
+    if (stored != m_converted.end() && !tooDeep)
+        return stored->second;
     if (m_converting.size() < m_typeTable.size())
         m_converting.resize(m_typeTable.size());
-    if (m_converting[index - 32] || m_depth > kMaxTypeDepth) {
+    if (tooDeep || m_converting[index - 32] || m_depth > kMaxTypeDepth) {
         // A type that contains itself (a list node's "next" pointer) is cut at the repeat:
         // a structure is delivered without its members, so every tree stays finite.
         const TypeDescriptor &d = m_typeTable[index - 32];
@@ -691,6 +696,7 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         default: logf("Unimplemented Convert case:%02X\n", d.code); break;
         }
     }
+    computeTypeHeight(*n);
     return n;
 }
 
@@ -704,6 +710,12 @@ bool COmfFile::readInline(RecordCursor &c, int depth, TypeRef &out)
     auto n = std::make_shared<OmfTypeNode>();
     n->code = code;
     out = n;
+    // Children are complete before this node's height is taken, on every way out.
+    struct HeightOnExit
+    {
+        OmfTypeNode &node;
+        ~HeightOnExit() { computeTypeHeight(node); }
+    } finish{*n};
     switch (code) {
     case 0x20: {
         std::uint16_t count = 0;
@@ -798,6 +810,7 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
     default:
         return makeScalar(preset);
     }
+    computeTypeHeight(*n);
     memo[src.get()] = n;
     return n;
 }

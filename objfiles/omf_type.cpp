@@ -25,6 +25,14 @@ TypeRef makeScalar(std::uint8_t code)
     return scalars[code];
 }
 
+void computeTypeHeight(OmfTypeNode &node)
+{
+    std::uint16_t below = std::max(typeHeight(node.target), typeHeight(node.parameter));
+    for (const OmfMemberItem &m : node.members)
+        below = std::max(below, typeHeight(m.type));
+    node.height = static_cast<std::uint16_t>(below + 1);
+}
+
 std::size_t countTypeNodes(const TypeRef &root)
 {
     std::unordered_set<const OmfTypeNode *> seen;

@@ -50,7 +50,18 @@ struct OmfTypeNode
     TypeRef target;
     // 0x23 parameter type
     TypeRef parameter;
+    /// Nodes on the longest path down from this one (a leaf is 1). Readers bound it, so walking
+    /// or freeing a tree never runs deep, however a damaged file links its types.
+    std::uint16_t height = 1;
 };
+
+/// Sets `node.height` from its children; call once the node's children are in place.
+void computeTypeHeight(OmfTypeNode &node);
+/// The height of a tree, 0 for none.
+inline std::uint16_t typeHeight(const TypeRef &root)
+{
+    return root ? root->height : 0;
+}
 
 /// Scalar type code of a predefined base type index 0..12 of both object formats.
 std::uint8_t scalarCodeOfBaseIndex(unsigned index);

@@ -205,3 +205,27 @@ TEST(ExtendedOmf, BadTypeDescriptorDisablesTypesButNotTheLoad)
     ASSERT_TRUE(f.sym.FindSymbol("x", r));
     EXPECT_FALSE(r.type);
 }
+
+// Sound: each pointer of a long chain gets a tree no deeper than the reader's bound.
+// Faulty: stored subtrees were reused at any depth, so a crafted file chained its types into one
+// tree thousands of nodes deep, and freeing it overflowed the stack.
+TEST(ExtendedOmf, ChainedTypesStayWithinTheDepthBound)
+{
+    constexpr unsigned Count = 3000;
+    OmfBuilder b = extendedStart(false);
+    for (unsigned n = 128; n < 128 + Count; ++n) {
+        const unsigned target = n == 128 ? 4 : n - 1; // #128 points to int, #n to #n-1
+        b.record(0x98, P().u8(0x22).u8(24).u8(0).u16(0).u16(2).u16(0).u16(target));
+    }
+    for (unsigned n = 128; n < 128 + Count; n += 32)
+        b.record(0x8C, debugSymbol(0x20, 2, n, "s" + std::to_string(n)));
+    b.record(0xC6, P());
+    Loaded f;
+    ASSERT_TRUE(f.load(b)) << f.sym.lastError();
+    for (unsigned n = 128; n < 128 + Count; n += 32) {
+        OmfSymbolRecord r;
+        ASSERT_TRUE(f.sym.FindSymbol("s" + std::to_string(n), r)) << n;
+        ASSERT_TRUE(r.type) << n;
+        EXPECT_LE(r.type->height, 70u) << n;
+    }
+}

@@ -201,3 +201,30 @@ TEST(OmfTypes, TypeLogNamesDescriptorsAndConversions)
                              "Converted struct (TI#33) : sz:0002, TD:20\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
 }
+
+// Sound: each pointer of a long chain gets a tree no deeper than the reader's bound.
+// Faulty: stored subtrees were reused at any depth, so chained types joined into one tree
+// thousands of nodes deep, and freeing or walking it overflowed the stack.
+TEST(OmfTypes, ChainedTypesStayWithinTheDepthBound)
+{
+    constexpr unsigned Count = 3000;
+    OmfBuilder::Payload t;
+    t.u8(0x21).u8(4); // #32 pointer to int
+    for (unsigned n = 33; n < 32 + Count; ++n) {
+        t.u8(0x21);
+        if (n - 1 > 0xFE)
+            t.u8(0x1F).u16(n - 1);
+        else
+            t.u8(n - 1);
+    }
+    std::vector<std::pair<std::string, unsigned>> symbols;
+    for (unsigned n = 32; n < 32 + Count; n += 32)
+        symbols.push_back({"s" + std::to_string(n), n});
+    TypedFile f;
+    ASSERT_TRUE(f.load(t, symbols)) << f.sym.lastError();
+    for (const auto &[name, index] : symbols) {
+        const TypeRef type = f.type(name);
+        ASSERT_TRUE(type) << name;
+        EXPECT_LE(type->height, 70u) << name;
+    }
+}
