@@ -123,7 +123,7 @@ std::string formatArgs(std::string_view pattern, std::span<const FormatArg> args
         if (next < args.size())
             out += printfOne(spec, args[next++], conversion);
         else
-            out += pattern.substr(i, j + 1 - i); // a missing argument leaves the spec visible
+            out += pattern.substr(i, j + 1 - i); // a missing argument leaves the conversion visible
         i = j;
     }
     return out;
