@@ -285,11 +285,11 @@ void UartBridge::transmit()
             // Text queued while this send was on its way is still to go.
             if (m_directGeneration == generation)
                 m_directLength = 0;
-        } else {
+        } else if (m_directGeneration == generation) {
             m_free += sent;
             m_buffered -= sent;
             m_read = (m_read + sent) % RingSize;
-        }
+        } // else a direct send reset the ring meanwhile: nothing of it is left to account for
         if (m_buffered > 0)
             ++m_requests;
     }

@@ -395,3 +395,29 @@ TEST_F(UsbSim, TextTypedWhileASendIsOnItsWayIsSentToo)
     EXPECT_EQ(hid->uartSent(), (std::vector<uint8_t>{'A', 'B'}));
     link->uart.stop();
 }
+
+TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
+{
+    open(sim::Personality::SmallBridge);
+    ASSERT_EQ(link->StartUartBridge(), 1);
+    UartBridge &uart = link->uart;
+    hid->holdInterrupts = true;
+    const std::vector<uint8_t> file(10, 'f');
+    ASSERT_EQ(uart.QueueUartTransmit(file.data(), file.size(), true), 1);
+    auto t0 = Clock::now();
+    while (hid->interrupts.load() == 0 && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(hid->interrupts.load(), 1);
+    const uint8_t typed[] = {'Z'};
+    ASSERT_EQ(uart.QueueUartTransmit(typed, 1, false), 1); // resets the ring
+    hid->holdInterrupts = false;
+    std::vector<uint8_t> want = file;
+    want.push_back('Z');
+    t0 = Clock::now();
+    while (hid->uartSent().size() < want.size() && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // nothing more may follow
+    EXPECT_EQ(hid->uartSent(), want);
+    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
+    uart.stop();
+}
