@@ -96,6 +96,8 @@ Status SerialPort::open(const std::string &path)
     }
     m_fd = fd;
     m_openBaud = fromSpeed(cfgetospeed(&tio));
+    m_savedVmin = tio.c_cc[VMIN];
+    m_savedVtime = tio.c_cc[VTIME];
     m_dtrSupported = true;
     m_rx.clear();
     // Opening raises DTR on most drivers; drop it at once so the adapter is not reset.
@@ -240,6 +242,20 @@ Status SerialPort::purge(bool receive, bool transmit)
         return Ok{};
     if (::tcflush(m_fd, which) != 0)
         return makeError(errnoText("tcflush"));
+    return Ok{};
+}
+
+Status SerialPort::restoreTimeouts()
+{
+    if (m_fd < 0)
+        return makeError("port is not open");
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0)
+        return makeError(errnoText("tcgetattr"));
+    tio.c_cc[VMIN] = m_savedVmin;
+    tio.c_cc[VTIME] = m_savedVtime;
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
+        return makeError(errnoText("tcsetattr"));
     return Ok{};
 }
 

@@ -53,6 +53,10 @@ public:
     // Drops received (and, when asked, unsent) bytes.
     Status purge(bool receive, bool transmit);
 
+    // Puts the read time-outs (VMIN, VTIME) back as open() found them; the owner calls it before
+    // close() so that the next program gets the line as it was.
+    Status restoreTimeouts();
+
     /// Sets or clears DTR. A pseudo-terminal has no modem lines and refuses the request; that is
     /// not a failure, and dtrSupported() then reads false.
     Status setDtr(bool high);
@@ -68,6 +72,8 @@ private:
     uint32_t m_openBaud = 0;
     uint32_t m_baud = 0;
     bool m_dtrSupported = true;
+    uint8_t m_savedVmin = 0; // read time-outs as open() found them
+    uint8_t m_savedVtime = 0;
     OpenError m_openError = OpenError::None;
     std::vector<uint8_t> m_rx; // bytes read from the line but not yet taken
 };

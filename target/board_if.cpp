@@ -162,6 +162,8 @@ void CBoardIF::closeSerial()
     platform::SerialPort &port = m_serial->port();
     if (port.isOpen() && !port.purge(true, true).ok())
         m_host.warn("Error purging COM port buffers.");
+    if (port.isOpen() && !port.restoreTimeouts().ok())
+        m_host.warn("Error setting original COM port timeouts.");
     port.close();
     m_serial = nullptr;
 }

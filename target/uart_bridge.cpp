@@ -226,6 +226,7 @@ int UartBridge::QueueUartTransmit(const uint8_t *data, size_t length, bool buffe
             m_buffered = 0;
             std::memcpy(m_ring.data(), data, length);
             m_directLength = length;
+            ++m_directGeneration;
             ++m_requests;
         } else {
             if (length >= m_free)
@@ -248,6 +249,7 @@ void UartBridge::transmit()
     std::vector<uint8_t> chunk;
     while (!m_stop.load()) {
         size_t direct = 0;
+        uint32_t generation = 0;
         {
             std::unique_lock lock(m_ringMutex);
             m_ringCv.wait_for(lock, std::chrono::milliseconds(PollMs),
@@ -258,6 +260,7 @@ void UartBridge::transmit()
                 continue;
             m_requests = 0; // all pending requests are taken at once
             direct = m_directLength;
+            generation = m_directGeneration;
             if (direct) {
                 chunk.assign(m_ring.begin(), m_ring.begin() + ptrdiff_t(direct));
             } else {
@@ -279,12 +282,14 @@ void UartBridge::transmit()
             continue;
         }
         if (direct) {
-            m_directLength = 0;
-        } else {
+            // Text queued while this send was on its way is still to go.
+            if (m_directGeneration == generation)
+                m_directLength = 0;
+        } else if (m_directGeneration == generation) {
             m_free += sent;
             m_buffered -= sent;
             m_read = (m_read + sent) % RingSize;
-        }
+        } // else a direct send reset the ring meanwhile: nothing of it is left to account for
         if (m_buffered > 0)
             ++m_requests;
     }

@@ -109,6 +109,7 @@ private:
     size_t m_read = 0;
     size_t m_free = RingSize - 1;
     size_t m_directLength = 0;
+    uint32_t m_directGeneration = 0; // counts direct sends, so one queued mid-send is kept
     size_t m_buffered = 0; // ring bytes queued by the file sender and not yet sent
     int m_requests = 0;
 

@@ -9,6 +9,10 @@
 #include "target/serial_byte_link.h"
 #include "target/wire/adapter_wire.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace qm;
 using namespace qm::target;
 using namespace qm::target::test;
@@ -77,6 +81,45 @@ TEST(LinkOpening, SecondOpenerOfAPortIsRefused)
     first.state.connected = 0;
     EXPECT_EQ(first.OpenAdapterLink(), 1) << "an open link succeeds at once";
     EXPECT_EQ(first.state.connected, 1);
+    platform::setComPortMapping(old);
+}
+
+TEST(LinkOpening, ClosingPutsTheLinesReadTimeoutsBack)
+{
+    auto pty = platform::PtyPair::create();
+    ASSERT_TRUE(pty.ok()) << pty.error();
+    const std::string path = (*pty)->devicePath();
+    auto readTimeouts = [&path](cc_t &vmin, cc_t &vtime) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        vmin = tio.c_cc[VMIN];
+        vtime = tio.c_cc[VTIME];
+        ::close(fd);
+    };
+    {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        tio.c_cc[VMIN] = 5;
+        tio.c_cc[VTIME] = 7;
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+        ::close(fd);
+    }
+    const auto old = platform::setComPortMapping([path](int) { return path; });
+    RecordingHost host;
+    TargetLink link(host);
+    link.state.adapterKind = wire::AdapterKindSerial;
+    link.SetComPort(4);
+    ASSERT_EQ(link.OpenAdapterLink(), 1);
+    cc_t vmin = 0, vtime = 0;
+    ASSERT_EQ(link.board.Open(false), 1);
+    readTimeouts(vmin, vtime);
+    EXPECT_EQ(vmin, 5);
+    EXPECT_EQ(vtime, 7);
+    EXPECT_TRUE(host.warnings.empty());
     platform::setComPortMapping(old);
 }
 

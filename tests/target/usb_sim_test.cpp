@@ -47,6 +47,9 @@ public:
     int32_t setInterruptReport(const uint8_t *report, size_t length) override
     {
         ++interrupts;
+        const auto t0 = std::chrono::steady_clock::now();
+        while (holdInterrupts.load() && ::msSince(t0) < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int32_t answer = interruptAnswer.load();
         if (answer < 0)
             return answer;
@@ -57,6 +60,7 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> interrupts{0};
     std::atomic<int32_t> interruptAnswer{0};
+    std::atomic<bool> holdInterrupts{false}; // keeps a UART send on its way
 };
 
 } // namespace
@@ -370,4 +374,50 @@ TEST_F(UsbSim, UartSendTakesPositiveResultsAsDoneAndDoesNotSpinOnFailure)
     EXPECT_LE(hid->interrupts.load(), 2);
     link->uart.stop();
     EXPECT_FALSE(link->uart.running());
+}
+
+TEST_F(UsbSim, TextTypedWhileASendIsOnItsWayIsSentToo)
+{
+    open(sim::Personality::SmallBridge);
+    ASSERT_EQ(link->StartUartBridge(), 1);
+    hid->holdInterrupts = true;
+    const uint8_t first[] = {'A'}, second[] = {'B'};
+    ASSERT_EQ(link->QueueUartTransmit(first, 1, false), 1);
+    auto t0 = Clock::now();
+    while (hid->interrupts.load() == 0 && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(hid->interrupts.load(), 1);
+    ASSERT_EQ(link->QueueUartTransmit(second, 1, false), 1);
+    hid->holdInterrupts = false;
+    t0 = Clock::now();
+    while (hid->uartSent().size() < 2 && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(hid->uartSent(), (std::vector<uint8_t>{'A', 'B'}));
+    link->uart.stop();
+}
+
+TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
+{
+    open(sim::Personality::SmallBridge);
+    ASSERT_EQ(link->StartUartBridge(), 1);
+    UartBridge &uart = link->uart;
+    hid->holdInterrupts = true;
+    const std::vector<uint8_t> file(10, 'f');
+    ASSERT_EQ(uart.QueueUartTransmit(file.data(), file.size(), true), 1);
+    auto t0 = Clock::now();
+    while (hid->interrupts.load() == 0 && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(hid->interrupts.load(), 1);
+    const uint8_t typed[] = {'Z'};
+    ASSERT_EQ(uart.QueueUartTransmit(typed, 1, false), 1); // resets the ring
+    hid->holdInterrupts = false;
+    std::vector<uint8_t> want = file;
+    want.push_back('Z');
+    t0 = Clock::now();
+    while (hid->uartSent().size() < want.size() && msSince(t0) < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // nothing more may follow
+    EXPECT_EQ(hid->uartSent(), want);
+    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
+    uart.stop();
 }
