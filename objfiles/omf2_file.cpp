@@ -272,18 +272,34 @@ bool COmf2File::readTypes(RawRecord &rec)
     while (!c.atEnd()) {
         if (!readDescriptor(c, counter, 0)) {
             // A bad descriptor makes every later type number doubtful: drop them all.
+            logTypeTableRemoval();
             m_types.clear();
             m_converted.clear();
             m_typeFailure = true;
-            if (logging())
-                logf("Removing TypeDef Record\n");
             return false;
         }
     }
     return true;
 }
 
-bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
+void COmf2File::logTypeTableRemoval()
+{
+    if (!logging())
+        return;
+    writeLine("Removing TypeDef Record\n");
+    for (std::size_t i = 0; i < m_types.size(); ++i) {
+        const std::uint8_t code = m_types[i].code;
+        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 128);
+        // A member is part of its list and has no removal line of its own.
+        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                              "Array Removed\n",    "Function Removed\n",
+                                              "Struct Removed\n",   "BitField Removed\n"};
+        if (code >= 0x21 && code <= 0x26)
+            writeLine(removed[code - 0x21]);
+    }
+}
+
+bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth, unsigned item)
 {
     if (depth > kMaxTypeDepth)
         return false;
@@ -298,6 +314,9 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
             || !c.name(d.name))
             return false;
         d.offset = offset;
+        if (logging())
+            logf("List Item %u: offset:%04X, List TIVal:%d, name:%s\n", item, offset, d.index1,
+                 d.name.c_str());
         counter -= baseSize(d.index1);
         m_types.push_back(d);
         if (d.index1 == number + 1)
@@ -318,7 +337,7 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
             logf("TI#%u:List, %u Comp\n", number, count);
         m_types.push_back(d);
         for (unsigned i = 0; i < count; ++i) {
-            if (!continueInNextRecord(c) || !readDescriptor(c, counter, depth + 1))
+            if (!continueInNextRecord(c) || !readDescriptor(c, counter, depth + 1, i))
                 return false;
         }
         return true;
@@ -329,6 +348,9 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
             return false;
         counter -= d.byteSize / 8;
         d.byteSize = std::uint8_t(d.byteSize / 8);
+        // No line end: the line goes on with whatever is written next.
+        if (logging())
+            logf("TI#%u:Pointer,(%02X) TI:%d", number, d.code, d.index1);
         break;
     case 0x23: {
         std::uint8_t dims = 0;
@@ -343,6 +365,12 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
             product = std::min<long>(product * long(v ? v : 1), 1L << 24);
         }
         counter -= int(baseSize(d.index1) * product);
+        if (logging()) {
+            logf("TI#%u:Array, Dims:%02X, ", number, dims);
+            for (unsigned i = 0; i < dims; ++i)
+                logf("Dim:%u, Val(%04X), ", i, d.dims[i]);
+            logf(" TI:%d\n", d.index1);
+        }
         break;
     }
     case 0x24: {
@@ -350,6 +378,8 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
         if (!c.skip(19) || !c.u16(unused) || !readTypeIndex(c, d.index1)
             || !readTypeIndex(c, d.index2))
             return false;
+        if (logging())
+            logf("TI#%u:Function, Ret TI:%d,Parm TI:%d\n", number, d.index1, d.index2);
         break;
     }
     case 0x25: {
@@ -357,12 +387,16 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
         if (!c.skip(1) || !c.u32(size) || !readTypeIndex(c, d.index1) || !c.name(d.name))
             return false;
         d.size = std::uint16_t(size);
+        // The structure carries its tag as a name, so there is no tag index to show.
+        if (logging())
+            logf("TI#%u:Struct, sz:%04X, member TI:%d, tagname TI:%d\n", number, d.size,
+                 d.index1, 0);
         if (counter == 0 || counter < int(d.size))
             counter = d.size;
         m_types.push_back(d);
         if (d.index1 >= 32) {
-            while (counter > 0) {
-                if (!continueInNextRecord(c) || !readDescriptor(c, counter, depth + 1))
+            for (unsigned i = 0; counter > 0; ++i) {
+                if (!continueInNextRecord(c) || !readDescriptor(c, counter, depth + 1, i))
                     return false;
             }
         }
@@ -371,6 +405,9 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth)
     case 0x26:
         if (!c.u16(d.index1) || !c.u8(d.b1) || !c.u8(d.b2))
             return false;
+        if (logging())
+            logf("TI#%u:Bit(%02X), Base:%02X, Offset:%02X, Width:%02X\n", number, d.code,
+                 d.index1, d.b1, d.b2);
         break;
     default:
         return false;

@@ -79,7 +79,9 @@ private:
     bool readAddress(RecordCursor &c, std::uint32_t &value);
     bool readSymbols(std::uint8_t type, RecordCursor &c);
     bool readTypes(RawRecord &rec);
-    bool readDescriptor(RecordCursor &c, int &counter, int depth);
+    /// `item` is the descriptor's position in the list being read (0 outside a list).
+    bool readDescriptor(RecordCursor &c, int &counter, int depth, unsigned item = 0);
+    void logTypeTableRemoval();
     bool continueInNextRecord(RecordCursor &c);
     bool readTypeIndex(RecordCursor &c, std::uint16_t &index);
     TypeRef resolve(unsigned index, std::uint8_t preset);

@@ -367,7 +367,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         }
         default:
             if (m_recordLog)
-                logf("Unimplemented- %d len \n", int(c.remaining()));
+                logf("Unimplemented- %d len ", int(c.remaining()));
             c.skipRest();
             break;
         }
@@ -722,20 +722,30 @@ bool COmfFile::readInline(RecordCursor &c, int depth, TypeRef &out)
         if (!c.u16(count))
             return false;
         n->hasPayload = true;
+        if (logging())
+            logf("List(%02X),N Comp:%04X\n", code, count);
         for (unsigned i = 0; i < count; ++i) {
             OmfMemberItem item;
             std::uint16_t offset = 0;
             if (!c.u16(offset) || !readInline(c, depth + 1, item.type) || !c.name(item.name))
                 return false;
             item.offset = offset;
+            if (logging())
+                logf("List Item %u: offset:%04X, List Type:%04X, name:%s\n", i, offset,
+                     item.type->code, item.name.c_str());
             n->members.push_back(std::move(item));
         }
         return true;
     }
     case 0x21:
         n->hasPayload = true;
-        return c.u8(n->bytes[1]) && c.u8(n->bytes[2]) && c.u8(n->bytes[3]) && c.u8(n->bytes[4])
-               && readInline(c, depth + 1, n->target);
+        if (!c.u8(n->bytes[1]) || !c.u8(n->bytes[2]) || !c.u8(n->bytes[3]) || !c.u8(n->bytes[4])
+            || !readInline(c, depth + 1, n->target))
+            return false;
+        if (logging())
+            logf("Ptr(%02X), Attr:%02X,SZ:%02X,MSp:%02X,pSpec:%02X,TDid%02X\n", code,
+                 n->bytes[1], n->bytes[2], n->bytes[3], n->bytes[4], n->target->code);
+        return true;
     case 0x22: {
         std::uint8_t dims = 0;
         if (!c.u8(dims))
@@ -747,17 +757,40 @@ bool COmfFile::readInline(RecordCursor &c, int depth, TypeRef &out)
                 return false;
             n->dimensions.push_back(v);
         }
-        return readInline(c, depth + 1, n->target);
+        if (!readInline(c, depth + 1, n->target))
+            return false;
+        // Written once the element is read, so nested lines never split the array's line.
+        if (logging()) {
+            logf("Array(%02X), Dims:%02X, ", code, dims);
+            for (unsigned i = 0; i < dims; ++i)
+                logf("Dim:%u, Val(%04X), ", i, n->dimensions[i]);
+            logf(" DTid:%02X\n", n->target->code);
+        }
+        return true;
     }
     case 0x23:
         n->hasPayload = true;
-        return readInline(c, depth + 1, n->target) && readInline(c, depth + 1, n->parameter);
+        if (!readInline(c, depth + 1, n->target) || !readInline(c, depth + 1, n->parameter))
+            return false;
+        if (logging())
+            logf("Function(%02X),Ret TI:%04X,Parm TI:%04X\n", code, n->target->code,
+                 n->parameter->code);
+        return true;
     case 0x25:
         n->hasPayload = true;
-        return c.u16(n->size) && readInline(c, depth + 1, n->target);
+        if (!c.u16(n->size) || !readInline(c, depth + 1, n->target))
+            return false;
+        if (logging())
+            logf("Struct(%02X), sz:%04X, TD:%02X\n", code, n->size, n->target->code);
+        return true;
     case 0x26:
         n->hasPayload = true;
-        return c.u8(n->bytes[2]) && c.u8(n->bytes[3]) && c.u8(n->bytes[4]);
+        if (!c.u8(n->bytes[2]) || !c.u8(n->bytes[3]) || !c.u8(n->bytes[4]))
+            return false;
+        if (logging())
+            logf("Bit(%02X), Base:%02X, Offset:%02X, Width:%02X\n", code, n->bytes[2],
+                 n->bytes[3], n->bytes[4]);
+        return true;
     default:
         return true;
     }
