@@ -5,7 +5,6 @@
 
 namespace qm::objfiles {
 
-static constexpr int kMaxTypeDepth = 64;
 
 static int baseSize(unsigned index)
 {
@@ -426,8 +425,7 @@ TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
     // A stored tree is reused only where it fits under the depth bound: chained types would
     // otherwise join into one tree of any depth.
     const auto stored = m_converted.find(index);
-    const bool tooDeep = stored != m_converted.end()
-                         && m_depth + stored->second->height > kMaxTypeDepth + 1;
+    const bool tooDeep = stored != m_converted.end() && !fitsBelow(stored->second, m_depth);
     if (stored != m_converted.end() && !tooDeep)
         return stored->second;
     if (m_converting.size() < m_types.size())

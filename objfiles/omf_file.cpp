@@ -7,7 +7,6 @@ namespace qm::objfiles {
 
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
 // from exhausting the stack.
-static constexpr int kMaxTypeDepth = 64;
 
 std::int32_t COmfFile::bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
 {
@@ -563,8 +562,7 @@ TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
     // A stored tree is reused only where it fits under the depth bound: chained types would
     // otherwise join into one tree of any depth.
     const auto stored = m_converted.find(index);
-    const bool tooDeep = stored != m_converted.end()
-                         && m_depth + stored->second->height > kMaxTypeDepth + 1;
+    const bool tooDeep = stored != m_converted.end() && !fitsBelow(stored->second, m_depth);
     if (stored != m_converted.end() && !tooDeep)
         return stored->second;
     if (m_converting.size() < m_typeTable.size())

@@ -27,9 +27,9 @@ TypeRef makeScalar(std::uint8_t code)
 
 void computeTypeHeight(OmfTypeNode &node)
 {
-    std::uint16_t below = std::max(typeHeight(node.target), typeHeight(node.parameter));
+    std::uint16_t below = std::max(typeHeightOf(node.target), typeHeightOf(node.parameter));
     for (const OmfMemberItem &m : node.members)
-        below = std::max(below, typeHeight(m.type));
+        below = std::max(below, typeHeightOf(m.type));
     node.height = static_cast<std::uint16_t>(below + 1);
 }
 

@@ -55,13 +55,24 @@ struct OmfTypeNode
     std::uint16_t height = 1;
 };
 
-/// Sets `node.height` from its children; call once the node's children are in place.
-void computeTypeHeight(OmfTypeNode &node);
 /// The height of a tree, 0 for none.
-inline std::uint16_t typeHeight(const TypeRef &root)
+inline std::uint16_t typeHeightOf(const TypeRef &root)
 {
     return root ? root->height : 0;
 }
+
+/// How deep the readers build a type tree; deeper descriptors are cut.
+inline constexpr int kMaxTypeDepth = 64;
+
+/// Whether a tree already built may hang below a node at `depth` without passing the bound.
+inline bool fitsBelow(const TypeRef &stored, int depth)
+{
+    return depth + typeHeightOf(stored) <= kMaxTypeDepth + 1;
+}
+
+/// Sets `node.height` from its children; call once the node's children are in place.
+void computeTypeHeight(OmfTypeNode &node);
+
 
 /// Scalar type code of a predefined base type index 0..12 of both object formats.
 std::uint8_t scalarCodeOfBaseIndex(unsigned index);
