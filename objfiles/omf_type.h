@@ -73,7 +73,6 @@ inline bool fitsBelow(const TypeRef &stored, int depth)
 /// Sets `node.height` from its children; call once the node's children are in place.
 void computeTypeHeight(OmfTypeNode &node);
 
-
 /// Scalar type code of a predefined base type index 0..12 of both object formats.
 std::uint8_t scalarCodeOfBaseIndex(unsigned index);
 
