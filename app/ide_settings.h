@@ -56,12 +56,13 @@ struct IdeSettings
     static bool validSerialPort(int port) { return port >= 1 && port <= 512; }
 };
 
-// Hooks for the three reads that act at once while the section is read.
+// Hooks for the three reads that act at once while the section is read. Each sees the values
+// read so far and may change them (selecting the saved USB adapter forgets one that is gone).
 struct IdeSettingsReadHooks
 {
-    std::function<void(const IdeSettings &)> afterCharSet; // apply the debug-window font
-    std::function<void(const IdeSettings &)> savedUsbAdapter; // non-empty serial number
-    std::function<void(const IdeSettings &)> afterShowAscii; // memory windows' ASCII column
+    std::function<void(IdeSettings &)> afterCharSet;    // apply the debug-window font
+    std::function<void(IdeSettings &)> savedUsbAdapter; // non-empty serial number
+    std::function<void(IdeSettings &)> afterShowAscii;  // memory windows' ASCII column
 };
 
 // Reads every value in the stored order; absent values keep their defaults.

@@ -207,15 +207,17 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
 
     CMainFrame *frame = m_frame.get();
     IdeSettingsReadHooks hooks;
-    hooks.afterCharSet = [frame](const IdeSettings &s) {
+    hooks.afterCharSet = [frame](IdeSettings &s) {
         frame->settings() = s;
         frame->ApplyDebugWindowFont();
     };
-    hooks.savedUsbAdapter = [frame](const IdeSettings &s) {
-        frame->settings().adapterSerialNumber = s.adapterSerialNumber;
+    hooks.savedUsbAdapter = [frame](IdeSettings &s) {
+        frame->applySettings(s);
         frame->SelectSavedUsbAdapter();
+        // An adapter that is no longer attached is forgotten, not restored by the rest of the read.
+        s.adapterSerialNumber = frame->settings().adapterSerialNumber;
     };
-    hooks.afterShowAscii = [frame](const IdeSettings &s) {
+    hooks.afterShowAscii = [frame](IdeSettings &s) {
         frame->SetMemoryWindowsOption(s.showAsciiInMemory != 0);
     };
     frame->applySettings(readIdeSettings(*m_settingsSection, hooks));

@@ -184,3 +184,18 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
 }
 
 } // namespace
+
+namespace {
+
+// Sound: a remembered USB adapter that is no longer attached is forgotten at start-up.
+// Faulty: the rest of the settings read put the cleared serial number back.
+TEST(MainFrame, RememberedAdapterThatIsGoneIsForgotten)
+{
+    Started s(std::map<std::string, std::string>{{"Adapter Serial Number", "ZX0042"}});
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.app.mainFrame()->settings().adapterSerialNumber, "");
+    EXPECT_TRUE(s.app.mainFrame()->close());
+    EXPECT_EQ(s.settings->values["Adapter Serial Number"], "");
+}
+
+} // namespace
