@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
+#include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
 #include "tests/support/scripted_message_box.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 using namespace qm::app;
 
@@ -196,6 +198,27 @@ TEST(MainFrame, RememberedAdapterThatIsGoneIsForgotten)
     EXPECT_EQ(s.app.mainFrame()->settings().adapterSerialNumber, "");
     EXPECT_TRUE(s.app.mainFrame()->close());
     EXPECT_EQ(s.settings->values["Adapter Serial Number"], "");
+}
+
+TEST(MainFrame, CustomizeSheetOffersTheButtonGroupsInItsOwnOrder)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    ToolbarConfigurationSheet sheet(s.app.mainFrame()->toolBars());
+    auto *groups = sheet.findChild<QTreeWidget *>("CommandGroups");
+    ASSERT_NE(groups, nullptr);
+    // Name and button count of each group; the bookmark bar's buttons are the "Edit" group.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"File", 7},      {"Edit", 4}, {"Debug", 13},    {"Build", 5},
+        {"Configure", 1}, {"View", 6}, {"Navigate", 4},
+    };
+    ASSERT_EQ(groups->topLevelItemCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < groups->topLevelItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QTreeWidgetItem *group = groups->topLevelItem(i);
+        EXPECT_EQ(group->text(0).toStdString(), expected[i].first);
+        EXPECT_EQ(group->childCount(), expected[i].second);
+    }
 }
 
 } // namespace
