@@ -390,7 +390,7 @@ void CMainFrame::OnToolbarExtendedStyles()
 
 void CMainFrame::createStatusBar()
 {
-    // The sizing texts fix each pane's width, as the original indicators did.
+    // Each pane is as wide as its sizing text, so later texts do not shift the others.
     static const char *const sizing[12] = {
         "",
         "?????????????",
