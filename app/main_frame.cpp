@@ -41,6 +41,7 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -696,8 +697,14 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 
 void CMainFrame::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_bFocusRegained = true;
+        // The check for files changed outside runs once the event loop is idle again.
+        QTimer::singleShot(0, this, [] {
+            if (theApp)
+                theApp->OnIdle();
+        });
+    }
     QMainWindow::changeEvent(event);
 }
 

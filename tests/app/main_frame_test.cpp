@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 using namespace qm::app;
 
@@ -219,6 +220,17 @@ TEST(MainFrame, CustomizeSheetOffersTheButtonGroupsInItsOwnOrder)
         EXPECT_EQ(group->text(0).toStdString(), expected[i].first);
         EXPECT_EQ(group->childCount(), expected[i].second);
     }
+}
+
+TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
+    // Activation raises the flag; the idle check lowers it once the event loop is idle.
+    EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
 }
 
 } // namespace
