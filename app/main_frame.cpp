@@ -12,6 +12,7 @@
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
+#include "devices/family_tables.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/browse_info.h"
@@ -713,6 +714,13 @@ void CMainFrame::changeEvent(QEvent *event)
 void CMainFrame::ResetSessionState()
 {
     m_bBuilding = m_bBuildAbort = m_bDownloaded = false;
+    // The write-once flag follows the device record's family, whatever the last session left.
+    if (m_pDevice) {
+        const bool writeOnce = devices::isWriteOnceFamily(m_pDevice->record().familyCode);
+        m_pDevice->state().writeOnce = writeOnce;
+        if (m_pLink)
+            m_pLink->state.writeOnce = writeOnce;
+    }
     m_bProjectModified = m_bBuildDefined = false;
     m_bRunning = m_bBusy = m_bStepping = m_bStopRequested = false;
     std::fill(std::begin(m_jtagChain), std::end(m_jtagChain), 0);

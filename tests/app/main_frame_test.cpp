@@ -3,6 +3,8 @@
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
+#include "devices/device_session.h"
+#include "target/target_link.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -231,6 +233,27 @@ TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
     // Activation raises the flag; the idle check lowers it once the event loop is idle.
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+}
+
+TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    const struct
+    {
+        int family;
+        bool leftOver, writeOnce;
+    } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->device()->state().writeOnce = c.leftOver;
+        frame->link()->state.writeOnce = c.leftOver;
+        frame->ResetSessionState();
+        EXPECT_EQ(frame->device()->state().writeOnce, c.writeOnce);
+        EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
+    }
 }
 
 } // namespace
