@@ -12,6 +12,7 @@
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
+#include "devices/family_tables.h"
 #include "editor/project_build_config.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/browse_info.h"
@@ -41,6 +42,7 @@
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -390,7 +392,7 @@ void CMainFrame::OnToolbarExtendedStyles()
 
 void CMainFrame::createStatusBar()
 {
-    // The sizing texts fix each pane's width, as the original indicators did.
+    // Each pane is as wide as its sizing text, so later texts do not shift the others.
     static const char *const sizing[12] = {
         "",
         "?????????????",
@@ -696,8 +698,14 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 
 void CMainFrame::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_bFocusRegained = true;
+        // The check for files changed outside runs once the event loop is idle again.
+        QTimer::singleShot(0, this, [] {
+            if (theApp)
+                theApp->OnIdle();
+        });
+    }
     QMainWindow::changeEvent(event);
 }
 
@@ -706,6 +714,13 @@ void CMainFrame::changeEvent(QEvent *event)
 void CMainFrame::ResetSessionState()
 {
     m_bBuilding = m_bBuildAbort = m_bDownloaded = false;
+    // The write-once flag follows the device record's family, whatever the last session left.
+    if (m_pDevice) {
+        const bool writeOnce = devices::isWriteOnceFamily(m_pDevice->record().familyCode);
+        m_pDevice->state().writeOnce = writeOnce;
+        if (m_pLink)
+            m_pLink->state.writeOnce = writeOnce;
+    }
     m_bProjectModified = m_bBuildDefined = false;
     m_bRunning = m_bBusy = m_bStepping = m_bStopRequested = false;
     std::fill(std::begin(m_jtagChain), std::end(m_jtagChain), 0);

@@ -60,10 +60,25 @@ ToolbarConfigurationSheet::ToolbarConfigurationSheet(const QList<QToolBar *> &ba
     QListWidget *list = barList(bars, tabs);
     tabs->addTab(list, tr("Toolbars"));
 
-    // The bookmark bar's buttons are offered as the "Edit" group.
-    auto *commands = new QTreeWidget(tabs);
-    commands->setHeaderHidden(true);
+    // The bookmark bar's buttons are offered as the "Edit" group. The groups come in the
+    // sheet's own order, not the order of the bars; a bar of another title follows them.
+    static const char *const groupOrder[]
+        = {"File", "BookMark", "Debug", "Build", "Configure", "View", "Navigate"};
+    QList<QToolBar *> ordered;
+    for (const char *title : groupOrder) {
+        for (QToolBar *bar : bars) {
+            if (bar->windowTitle() == QLatin1String(title))
+                ordered.append(bar);
+        }
+    }
     for (QToolBar *bar : bars) {
+        if (!ordered.contains(bar))
+            ordered.append(bar);
+    }
+    auto *commands = new QTreeWidget(tabs);
+    commands->setObjectName("CommandGroups");
+    commands->setHeaderHidden(true);
+    for (QToolBar *bar : ordered) {
         const QString group = bar->windowTitle() == "BookMark" ? tr("Edit") : bar->windowTitle();
         auto *node = new QTreeWidgetItem(commands, {group});
         for (QAction *action : bar->actions()) {

@@ -1,7 +1,10 @@
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
+#include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
+#include "devices/device_session.h"
+#include "target/target_link.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,6 +17,8 @@
 #include <algorithm>
 #include <QMdiArea>
 #include <QStatusBar>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 using namespace qm::app;
 
@@ -196,6 +201,59 @@ TEST(MainFrame, RememberedAdapterThatIsGoneIsForgotten)
     EXPECT_EQ(s.app.mainFrame()->settings().adapterSerialNumber, "");
     EXPECT_TRUE(s.app.mainFrame()->close());
     EXPECT_EQ(s.settings->values["Adapter Serial Number"], "");
+}
+
+TEST(MainFrame, CustomizeSheetOffersTheButtonGroupsInItsOwnOrder)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    ToolbarConfigurationSheet sheet(s.app.mainFrame()->toolBars());
+    auto *groups = sheet.findChild<QTreeWidget *>("CommandGroups");
+    ASSERT_NE(groups, nullptr);
+    // Name and button count of each group; the bookmark bar's buttons are the "Edit" group.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"File", 7},      {"Edit", 4}, {"Debug", 13},    {"Build", 5},
+        {"Configure", 1}, {"View", 6}, {"Navigate", 4},
+    };
+    ASSERT_EQ(groups->topLevelItemCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < groups->topLevelItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QTreeWidgetItem *group = groups->topLevelItem(i);
+        EXPECT_EQ(group->text(0).toStdString(), expected[i].first);
+        EXPECT_EQ(group->childCount(), expected[i].second);
+    }
+}
+
+TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
+    // Activation raises the flag; the idle check lowers it once the event loop is idle.
+    EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+}
+
+TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    const struct
+    {
+        int family;
+        bool leftOver, writeOnce;
+    } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->device()->state().writeOnce = c.leftOver;
+        frame->link()->state.writeOnce = c.leftOver;
+        frame->ResetSessionState();
+        EXPECT_EQ(frame->device()->state().writeOnce, c.writeOnce);
+        EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
+    }
 }
 
 } // namespace
