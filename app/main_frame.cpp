@@ -23,8 +23,8 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "resources/command_ids.h"
-#include "target/pellum_mem_file.h"
-#include "target/target_link.h"
+#include "adapter/pellum_mem_file.h"
+#include "adapter/target_link.h"
 #include "views/debug_bars.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ struct NavigationHistory
 };
 
 // The link's view of the program: shared message boxes and waits that keep the interface alive.
-class CMainFrame::FrameLinkHost : public target::LinkHost
+class CMainFrame::FrameLinkHost : public adapter::LinkHost
 {
 public:
     explicit FrameLinkHost(CMainFrame &frame)
@@ -194,10 +194,10 @@ bool CMainFrame::allocateImages()
 bool CMainFrame::OnCreate()
 {
     m_linkHost = std::make_unique<FrameLinkHost>(*this);
-    m_pLink = std::make_unique<target::TargetLink>(*m_linkHost);
+    m_pLink = std::make_unique<adapter::TargetLink>(*m_linkHost);
     m_pLink->SetAdapterTimeout(static_cast<uint32_t>(m_nAdapterTimeout));
     m_pHexFile = std::make_unique<debug::CHexFile>();
-    m_pMemFile = std::make_unique<target::CPellumMemFile>();
+    m_pMemFile = std::make_unique<adapter::CPellumMemFile>();
     objfiles::ObjectContext context;
     context.message = [](const std::string &text, const std::string &caption) {
         platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
@@ -567,7 +567,7 @@ void CMainFrame::syncLinkState()
 {
     if (!m_pLink)
         return;
-    target::LinkState &state = m_pLink->state;
+    adapter::LinkState &state = m_pLink->state;
     state.debugInterface = static_cast<uint8_t>(m_settings.debugInterface);
     state.adapterKind = static_cast<uint32_t>(m_settings.adapterKind);
     state.serialPort

@@ -35,10 +35,10 @@ class CBrowseInfo;
 class CDisassembly;
 class CSymFile;
 } // namespace qm::objfiles
-namespace qm::target {
+namespace qm::adapter {
 class CPellumMemFile;
 class TargetLink;
-} // namespace qm::target
+} // namespace qm::adapter
 namespace qm::views {
 class CExternalRegViewWnd;
 class DebugBar;
@@ -170,7 +170,7 @@ public:
     bool projectModified() const { return m_bProjectModified; }
     void SetProjectBuildDefined(bool defined) { m_bBuildDefined = defined; }
     bool isConnected() const;
-    target::TargetLink *link() const { return m_pLink.get(); }
+    adapter::TargetLink *link() const { return m_pLink.get(); }
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
     void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
@@ -206,8 +206,8 @@ private:
     // before any thread can start until after every thread has ended.
     class FrameLinkHost;
     std::unique_ptr<FrameLinkHost> m_linkHost;
-    std::unique_ptr<target::TargetLink> m_pLink;
-    std::unique_ptr<target::CPellumMemFile> m_pMemFile;
+    std::unique_ptr<adapter::TargetLink> m_pLink;
+    std::unique_ptr<adapter::CPellumMemFile> m_pMemFile;
     std::unique_ptr<objfiles::CSymFile> m_pSymFile;
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;

@@ -22,8 +22,8 @@ cmake --build build-asan -j "$jobs"
 
 # Threads live in the adapter link (HID read thread, UART bridge); race-check them on their own.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread
-tsan_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(target_tests\): .*/\1/p')
+tsan_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(adapter_tests\): .*/\1/p')
 if [ -n "$tsan_targets" ]; then
     cmake --build build-tsan -j "$jobs" --target $tsan_targets
-    (cd build-tsan && ctest --output-on-failure -j "$test_jobs" -L '^target$' --timeout 600)
+    (cd build-tsan && ctest --output-on-failure -j "$test_jobs" -L '^adapter$' --timeout 600)
 fi

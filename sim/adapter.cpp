@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "platform/qm_assert.h"
 #include "sim/checksums.h"
-#include "target/wire/adapter_wire.h"
+#include "adapter/wire/adapter_wire.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "sim/fake_hid.h"
 
 #include "platform/log.h"
-#include "target/wire/adapter_wire.h"
+#include "adapter/wire/adapter_wire.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
-#include "target/target_link.h"
+#include "adapter/target_link.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 

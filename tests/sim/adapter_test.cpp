@@ -1,6 +1,6 @@
 #include "sim/adapter.h"
 #include "sim/checksums.h"
-#include "target/wire/adapter_wire.h"
+#include "adapter/wire/adapter_wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "sim/fake_hid.h"
-#include "target/wire/adapter_wire.h"
+#include "adapter/wire/adapter_wire.h"
 
 #include <gtest/gtest.h>
 
