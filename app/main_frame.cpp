@@ -13,7 +13,7 @@
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
 #include "devices/family_tables.h"
-#include "editor/project_build_config.h"
+#include "toolchain/project_build_config.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/browse_info.h"
 #include "objfiles/disassembly.h"
@@ -550,7 +550,7 @@ void CMainFrame::CreateTargetDevice()
                                                              : devices::DebugInterface::C2);
 }
 
-void CMainFrame::setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config)
+void CMainFrame::setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config)
 {
     m_pBuildConfig = std::move(config);
 }

@@ -28,8 +28,10 @@ class DeviceSession;
 } // namespace qm::devices
 namespace qm::editor {
 class CCustomWrkspcEx;
-struct ProjectBuildConfig;
 } // namespace qm::editor
+namespace qm::toolchain {
+struct ProjectBuildConfig;
+} // namespace qm::toolchain
 namespace qm::objfiles {
 class CBrowseInfo;
 class CDisassembly;
@@ -155,8 +157,8 @@ public:
     objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
     int browseResult() const { return m_nBrowseResult; }
     void CreateTargetDevice();
-    editor::ProjectBuildConfig *buildConfig() const { return m_pBuildConfig.get(); }
-    void setBuildConfig(std::unique_ptr<editor::ProjectBuildConfig> config);
+    toolchain::ProjectBuildConfig *buildConfig() const { return m_pBuildConfig.get(); }
+    void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     unsigned char *codeImage() const { return m_pCodeImage.get(); }
     unsigned char *ramImage() const { return m_pRamImage.get(); }
     unsigned char *xdataImage() const { return m_pXdataImage.get(); }
@@ -217,7 +219,7 @@ private:
     std::unique_ptr<debug::CBPIF> m_pBPIF;
     std::unique_ptr<debug::CSFRIF> m_pSFRIF;
     std::unique_ptr<devices::DeviceSession> m_pDevice;
-    std::unique_ptr<editor::ProjectBuildConfig> m_pBuildConfig;
+    std::unique_ptr<toolchain::ProjectBuildConfig> m_pBuildConfig;
     std::unique_ptr<editor::CCustomWrkspcEx> m_pWorkspaceMgr;
 
     // Image buffers.

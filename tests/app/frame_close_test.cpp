@@ -1,6 +1,6 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
-#include "editor/project_build_config.h"
+#include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/hid_library.h"
@@ -107,7 +107,7 @@ struct ClosingFrame : ::testing::Test
     }
     void giveProject(const std::string &workspacePath)
     {
-        auto config = std::make_unique<qm::editor::ProjectBuildConfig>();
+        auto config = std::make_unique<qm::toolchain::ProjectBuildConfig>();
         config->workspacePath = workspacePath;
         config->toolChainType = 5;
         frame->setBuildConfig(std::move(config));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::editor {
+namespace qm::toolchain {
 
 // A folder of the project tree: a named group of files.
 struct ProjectGroup
@@ -73,4 +73,4 @@ inline void ProjectBuildConfig::clearGroups()
         firstGroup = std::move(firstGroup->next);
 }
 
-} // namespace qm::editor
+} // namespace qm::toolchain
