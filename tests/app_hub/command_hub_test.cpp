@@ -27,6 +27,7 @@ namespace cmd = qm::resources::cmd;
 using qm::commands::FrameState;
 using qm::resources::MenuId;
 using qm::resources::Route;
+using qm::resources::ToolBarId;
 
 FrameState readyToRun()
 {
@@ -308,11 +309,11 @@ TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
 
     // The frame's own calls: the fifth top-level menu and one bar by id.
     hub->swapMenuItem(4, cmd::Connect, cmd::Disconnect, "&Disconnect");
-    hub->swapToolBarButton(59399, cmd::Connect, cmd::Disconnect);
+    hub->swapToolBarButton(ToolBarId::Build, cmd::Connect, cmd::Disconnect);
     EXPECT_EQ(debug->actions().at(0)->text(), "&Disconnect");
     EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
     hub->swapMenuItem(3, cmd::Disconnect, cmd::Connect);
-    hub->swapToolBarButton(59398, cmd::Disconnect, cmd::Connect);
+    hub->swapToolBarButton(ToolBarId::Debug, cmd::Disconnect, cmd::Connect);
     EXPECT_EQ(debug->actions().at(0), hub->action(cmd::Disconnect));
     EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
 }
