@@ -143,6 +143,8 @@ void CommandHub::makeAction(int id, const CommandRow &row)
 
 // ---- handlers
 
+HandlerToken::HandlerToken(CommandHub *hub, std::uint64_t key) : m_hub(hub), m_key(key) {}
+
 HandlerToken::~HandlerToken()
 {
     reset();
@@ -250,7 +252,8 @@ void CommandHub::setRangeHandler(int firstId, const QObject *owner,
 
 void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
 {
-    QM_ASSERT(m_commands.count(id), return);
+    const CommandRow *row = resources::findCommand(id);
+    QM_ASSERT(row && row->count == 1, return);
     const QObject *owner = windowOwner();
     Handler h;
     h.owner = owner;

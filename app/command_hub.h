@@ -47,7 +47,7 @@ public:
 
 private:
     friend class CommandHub;
-    HandlerToken(CommandHub *hub, std::uint64_t key) : m_hub(hub), m_key(key) {}
+    HandlerToken(CommandHub *hub, std::uint64_t key);
 
     QPointer<CommandHub> m_hub;
     std::uint64_t m_key = 0;
@@ -79,7 +79,8 @@ public:
     /// Dialog-route commands take any handler: only the dialog's own menu reaches them.
     void setHandler(int id, const QObject *owner, std::function<void()> handler);
     /// For a range row (user tools, recent projects); index counts from 0.
-    void setRangeHandler(int firstId, const QObject *owner, std::function<void(int index)> handler);
+    void setRangeHandler(int firstId, const QObject *owner,
+                         std::function<void(int index)> handler);
     /// Drops every handler of owner.
     void removeHandlers(const QObject *owner);
     /// A token for handlers whose lifetime is not one QObject's; its destruction removes
