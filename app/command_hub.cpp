@@ -143,6 +143,13 @@ void CommandHub::makeAction(int id, const CommandRow &row)
 
 // ---- handlers
 
+static std::function<void(int)> ignoringIndex(std::function<void()> handler)
+{
+    if (!handler)
+        return {};
+    return [handler = std::move(handler)](int) { handler(); };
+}
+
 HandlerToken::HandlerToken(CommandHub *hub, std::uint64_t key) : m_hub(hub), m_key(key) {}
 
 HandlerToken::~HandlerToken()
@@ -170,18 +177,13 @@ HandlerToken &HandlerToken::operator=(HandlerToken &&other) noexcept
 void HandlerToken::setHandler(int id, std::function<void()> handler)
 {
     QM_ASSERT(m_hub, return);
-    std::function<void(int)> run;
-    if (handler)
-        run = [handler = std::move(handler)](int) { handler(); };
-    m_hub->addTokenHandler(m_key, id, std::move(run));
+    m_hub->addTokenHandler(m_key, id, false, ignoringIndex(std::move(handler)));
 }
 
 void HandlerToken::setRangeHandler(int firstId, std::function<void(int index)> handler)
 {
     QM_ASSERT(m_hub, return);
-    const CommandRow *row = resources::findCommand(firstId);
-    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
-    m_hub->addTokenHandler(m_key, firstId, std::move(handler));
+    m_hub->addTokenHandler(m_key, firstId, true, std::move(handler));
 }
 
 void HandlerToken::reset()
@@ -226,50 +228,37 @@ void CommandHub::watchOwner(const QObject *owner)
     }
 }
 
+void CommandHub::addOwned(int id, bool range, const QObject *owner, Route route,
+                          std::function<void(int)> run)
+{
+    const CommandRow *row = resources::findCommand(id);
+    QM_ASSERT(row && row->id == id && (row->count > 1) == range, return);
+    addHandler(id, {owner, 0, widgetContext(owner), route, std::move(run)});
+}
+
 void CommandHub::setHandler(int id, const QObject *owner, std::function<void()> handler)
 {
     QM_ASSERT(owner, return);
-    const CommandRow *row = resources::findCommand(id);
-    QM_ASSERT(row && row->count == 1, return);
     watchOwner(owner);
-    Handler h;
-    h.owner = owner;
-    h.context = widgetContext(owner);
-    if (handler)
-        h.run = [handler = std::move(handler)](int) { handler(); };
-    addHandler(id, std::move(h));
+    addOwned(id, false, owner, Route::Frame, ignoringIndex(std::move(handler)));
 }
 
 void CommandHub::setRangeHandler(int firstId, const QObject *owner,
                                  std::function<void(int index)> handler)
 {
     QM_ASSERT(owner, return);
-    const CommandRow *row = resources::findCommand(firstId);
-    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
     watchOwner(owner);
-    addHandler(firstId, {owner, 0, widgetContext(owner), Route::Frame, std::move(handler)});
+    addOwned(firstId, true, owner, Route::Frame, std::move(handler));
 }
 
 void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
 {
-    const CommandRow *row = resources::findCommand(id);
-    QM_ASSERT(row && row->count == 1, return);
-    const QObject *owner = windowOwner();
-    Handler h;
-    h.owner = owner;
-    h.context = widgetContext(owner);
-    h.route = route;
-    if (handler)
-        h.run = [handler = std::move(handler)](int) { handler(); };
-    addHandler(id, std::move(h));
+    addOwned(id, false, windowOwner(), route, ignoringIndex(std::move(handler)));
 }
 
 void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
 {
-    const CommandRow *row = resources::findCommand(firstId);
-    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
-    const QObject *owner = windowOwner();
-    addHandler(firstId, {owner, 0, widgetContext(owner), Route::Frame, std::move(handler)});
+    addOwned(firstId, true, windowOwner(), Route::Frame, std::move(handler));
 }
 
 void CommandHub::clearHandler(int id, Route route)
@@ -317,13 +306,16 @@ HandlerToken CommandHub::handlerToken(const QWidget *context)
     return HandlerToken(this, key);
 }
 
-void CommandHub::addTokenHandler(std::uint64_t token, int firstId, std::function<void(int)> run)
+void CommandHub::addTokenHandler(std::uint64_t token, int id, bool range,
+                                 std::function<void(int)> run)
 {
+    const CommandRow *row = resources::findCommand(id);
+    QM_ASSERT(row && row->id == id && (row->count > 1) == range, return);
     const auto it = m_tokens.find(token);
     // The token's context has gone: its handlers went with it and stay away.
     if (it == m_tokens.end())
         return;
-    addHandler(firstId, {nullptr, token, it->second.context, Route::Frame, std::move(run)});
+    addHandler(id, {nullptr, token, it->second.context, Route::Frame, std::move(run)});
 }
 
 void CommandHub::removeToken(std::uint64_t token)

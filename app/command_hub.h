@@ -213,7 +213,10 @@ private:
     const Handler *liveHandler(int id, const FocusChain &chain) const;
     void addHandler(int firstId, Handler handler);
     void watchOwner(const QObject *owner);
-    void addTokenHandler(std::uint64_t token, int firstId, std::function<void(int)> run);
+    /// range: id is the first id of a range row, else a single-id row.
+    void addOwned(int id, bool range, const QObject *owner, Route route,
+                  std::function<void(int)> run);
+    void addTokenHandler(std::uint64_t token, int id, bool range, std::function<void(int)> run);
     void removeToken(std::uint64_t token);
     void removeWhere(const std::function<bool(const Handler &)> &match);
     const QObject *windowOwner() const;

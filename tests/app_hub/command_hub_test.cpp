@@ -227,7 +227,7 @@ TEST(CommandKeys, EveryChordOfTheTableIsAKeyQtKnows)
     }
 }
 
-TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
+TEST_F(CommandHubTest, TheWindowsOwnHandlersFollowTheRouteOrder)
 {
     std::vector<std::string> ran;
     hub->setHandler(cmd::Copy, [&] { ran.push_back("frame"); });
