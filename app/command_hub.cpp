@@ -6,15 +6,20 @@
 #include "resources/string_table.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDockWidget>
 #include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 // The icons live in the resources library; a static library's resources need an explicit init.
@@ -33,6 +38,7 @@ using qm::resources::Mark;
 using qm::resources::MenuId;
 using qm::resources::PopupRow;
 using qm::resources::Rule;
+using qm::resources::ToolBarId;
 
 static const char kLog[] = "commands";
 static const char kIdProperty[] = "qmCommandId";
@@ -47,6 +53,11 @@ static QString promptPart(int promptId, int part)
         return {};
     const QStringList parts = QString::fromUtf8(text).split(QLatin1Char('\n'));
     return part < parts.size() ? parts.at(part).trimmed() : QString();
+}
+
+static QString toolBarName(resources::ToolBarId id)
+{
+    return QStringLiteral("toolBar%1").arg(int(id));
 }
 
 static QString rowText(const CommandRow &row)
@@ -119,10 +130,10 @@ void CommandHub::makeAction(int id, const CommandRow &row)
             tip += QStringLiteral(" (%1)").arg(keys.first().toString(QKeySequence::NativeText));
     }
     action->setToolTip(tip);
-    const int bitmap = row.toolBar.bitmap;
+    const int icon = int(row.icon);
     const auto icons = resources::toolBarIcons();
-    if (bitmap >= 0 && bitmap < int(icons.size()))
-        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icons[bitmap]))));
+    if (icon >= 0 && icon < int(icons.size()))
+        action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icons[icon]))));
     action->setEnabled(false);
 
     connect(action, &QAction::triggered, this, [this, id] { execute(id); });
@@ -130,70 +141,278 @@ void CommandHub::makeAction(int id, const CommandRow &row)
     cmd.action = action;
 }
 
-void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
+// ---- handlers
+
+static std::function<void(int)> ignoringIndex(std::function<void()> handler)
 {
-    auto it = m_commands.find(id);
-    QM_ASSERT(it != m_commands.end(), return);
-    QM_ASSERT(size_t(route) < it->second.handlers.size(), return);
-    it->second.handlers[size_t(route)] = std::move(handler);
+    if (!handler)
+        return {};
+    return [handler = std::move(handler)](int) { handler(); };
 }
 
-void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
+HandlerToken::HandlerToken(CommandHub *hub, std::uint64_t key) : m_hub(hub), m_key(key) {}
+
+HandlerToken::~HandlerToken()
 {
-    const CommandRow *row = resources::findCommand(firstId);
-    QM_ASSERT(row && row->id == firstId && row->count > 1, return);
-    m_rangeHandlers[firstId] = std::move(handler);
+    reset();
 }
 
-void CommandHub::clearHandler(int id, Route route)
+HandlerToken::HandlerToken(HandlerToken &&other) noexcept
+    : m_hub(other.m_hub), m_key(std::exchange(other.m_key, 0))
 {
-    auto it = m_commands.find(id);
-    if (it != m_commands.end() && size_t(route) < it->second.handlers.size())
-        it->second.handlers[size_t(route)] = nullptr;
-    if (route == Route::Frame)
-        m_rangeHandlers.erase(id);
+    other.m_hub.clear();
 }
 
-static const std::function<void()> *firstHandler(const std::array<std::function<void()>, 6> &all)
+HandlerToken &HandlerToken::operator=(HandlerToken &&other) noexcept
 {
-    for (const auto &handler : all) {
-        if (handler)
-            return &handler;
+    if (this != &other) {
+        reset();
+        m_hub = other.m_hub;
+        other.m_hub.clear();
+        m_key = std::exchange(other.m_key, 0);
+    }
+    return *this;
+}
+
+void HandlerToken::setHandler(int id, std::function<void()> handler)
+{
+    QM_ASSERT(m_hub, return);
+    m_hub->addTokenHandler(m_key, id, false, ignoringIndex(std::move(handler)));
+}
+
+void HandlerToken::setRangeHandler(int firstId, std::function<void(int index)> handler)
+{
+    QM_ASSERT(m_hub, return);
+    m_hub->addTokenHandler(m_key, firstId, true, std::move(handler));
+}
+
+void HandlerToken::reset()
+{
+    if (m_hub && m_key)
+        m_hub->removeToken(m_key);
+    m_hub.clear();
+    m_key = 0;
+}
+
+// The nearest widget at or above o: where o's handlers sit in the focus chain.
+static const QObject *widgetContext(const QObject *o)
+{
+    for (; o; o = o->parent()) {
+        if (o->isWidgetType())
+            return o;
     }
     return nullptr;
 }
 
-bool CommandHub::handled(int id) const
+const QObject *CommandHub::windowOwner() const
 {
-    const auto it = m_commands.find(id);
-    if (it == m_commands.end())
-        return false;
-    const CommandRow &row = *it->second.row;
-    if (row.count > 1)
-        return m_rangeHandlers.count(row.id) != 0;
-    return firstHandler(it->second.handlers) != nullptr;
+    return m_window ? static_cast<const QObject *>(m_window) : this;
+}
+
+void CommandHub::addHandler(int firstId, Handler handler)
+{
+    QM_ASSERT(m_commands.count(firstId), return);
+    std::vector<Handler> &all = m_handlers[firstId];
+    std::erase_if(all, [&handler](const Handler &h) {
+        return h.owner == handler.owner && h.token == handler.token && h.route == handler.route;
+    });
+    if (handler.run)
+        all.push_back(std::move(handler));
+}
+
+void CommandHub::watchOwner(const QObject *owner)
+{
+    if (!m_watchedOwners.count(owner)) {
+        m_watchedOwners[owner] = connect(owner, &QObject::destroyed, this,
+                                         [this, owner] { removeHandlers(owner); });
+    }
+}
+
+void CommandHub::addOwned(int id, bool range, const QObject *owner, Route route,
+                          std::function<void(int)> run)
+{
+    const CommandRow *row = resources::findCommand(id);
+    QM_ASSERT(row && row->id == id && (row->count > 1) == range, return);
+    addHandler(id, {owner, 0, widgetContext(owner), route, std::move(run)});
+}
+
+void CommandHub::setHandler(int id, const QObject *owner, std::function<void()> handler)
+{
+    QM_ASSERT(owner, return);
+    watchOwner(owner);
+    addOwned(id, false, owner, Route::Frame, ignoringIndex(std::move(handler)));
+}
+
+void CommandHub::setRangeHandler(int firstId, const QObject *owner,
+                                 std::function<void(int index)> handler)
+{
+    QM_ASSERT(owner, return);
+    watchOwner(owner);
+    addOwned(firstId, true, owner, Route::Frame, std::move(handler));
+}
+
+void CommandHub::setHandler(int id, std::function<void()> handler, Route route)
+{
+    addOwned(id, false, windowOwner(), route, ignoringIndex(std::move(handler)));
+}
+
+void CommandHub::setRangeHandler(int firstId, std::function<void(int index)> handler)
+{
+    addOwned(firstId, true, windowOwner(), Route::Frame, std::move(handler));
+}
+
+void CommandHub::clearHandler(int id, Route route)
+{
+    addHandler(id, {windowOwner(), 0, nullptr, route, {}});
+}
+
+void CommandHub::removeWhere(const std::function<bool(const Handler &)> &match)
+{
+    for (auto it = m_handlers.begin(); it != m_handlers.end();) {
+        std::erase_if(it->second, match);
+        it = it->second.empty() ? m_handlers.erase(it) : std::next(it);
+    }
+    // Menus pull their states when they open; the bars should grey out without waiting.
+    if (!m_refreshQueued) {
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshQueued = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CommandHub::removeHandlers(const QObject *owner)
+{
+    if (const auto it = m_watchedOwners.find(owner); it != m_watchedOwners.end()) {
+        disconnect(it->second);
+        m_watchedOwners.erase(it);
+    }
+    removeWhere([owner](const Handler &h) { return h.owner == owner; });
+}
+
+HandlerToken CommandHub::handlerToken(const QWidget *context)
+{
+    const std::uint64_t key = ++m_lastToken;
+    TokenEntry &entry = m_tokens[key];
+    entry.context = context;
+    if (context) {
+        entry.contextGone = connect(context, &QObject::destroyed, this,
+                                    [this, key] { removeToken(key); });
+    }
+    return HandlerToken(this, key);
+}
+
+void CommandHub::addTokenHandler(std::uint64_t token, int id, bool range,
+                                 std::function<void(int)> run)
+{
+    const CommandRow *row = resources::findCommand(id);
+    QM_ASSERT(row && row->id == id && (row->count > 1) == range, return);
+    const auto it = m_tokens.find(token);
+    // The token's context has gone: its handlers went with it and stay away.
+    if (it == m_tokens.end())
+        return;
+    addHandler(id, {nullptr, token, it->second.context, Route::Frame, std::move(run)});
+}
+
+void CommandHub::removeToken(std::uint64_t token)
+{
+    if (const auto it = m_tokens.find(token); it != m_tokens.end()) {
+        disconnect(it->second.contextGone);
+        m_tokens.erase(it);
+    }
+    removeWhere([token](const Handler &h) { return h.token == token; });
+}
+
+CommandHub::FocusChain CommandHub::focusChain() const
+{
+    FocusChain chain;
+    const auto climb = [&chain](QWidget *from, const QWidget *top) {
+        for (QWidget *w = from; w; w = w->parentWidget()) {
+            chain.push_back(w);
+            if (w == top)
+                break;
+        }
+    };
+    if (!m_window)
+        return chain;
+    auto *mdi = qobject_cast<QMdiArea *>(m_window->centralWidget());
+    if (!mdi)
+        mdi = m_window->findChild<QMdiArea *>();
+    // The current child, not the active one: a posted command or a key in a dock still
+    // reaches the view the user worked in last.
+    if (QMdiSubWindow *child = mdi ? mdi->currentSubWindow() : nullptr) {
+        QWidget *focus = child->focusWidget();
+        if (!focus || !child->isAncestorOf(focus))
+            focus = child->widget() ? child->widget() : child;
+        climb(focus, child);
+    }
+    if (QWidget *focus = QApplication::focusWidget()) {
+        for (QWidget *w = focus; w; w = w->parentWidget()) {
+            auto *dock = qobject_cast<QDockWidget *>(w);
+            if (!dock)
+                continue;
+            if (dock->parent() == m_window)
+                climb(focus, dock);
+            break;
+        }
+    }
+    chain.push_back(m_window);
+    return chain;
+}
+
+const CommandHub::Handler *CommandHub::liveHandler(int id, const FocusChain &chain) const
+{
+    const CommandRow *row = resources::findCommand(id);
+    if (!row)
+        return nullptr;
+    const auto it = m_handlers.find(row->id);
+    if (it == m_handlers.end())
+        return nullptr;
+    const bool anyContext = row->route == Route::Dialog;
+    const Handler *best = nullptr;
+    size_t bestRank = 0;
+    for (const Handler &h : it->second) {
+        size_t rank = chain.size();
+        if (h.context && !anyContext) {
+            const auto at = std::find(chain.begin(), chain.end(), h.context);
+            if (at == chain.end())
+                continue;
+            rank = size_t(at - chain.begin());
+        }
+        // Ties go to the later registration.
+        if (!best || rank < bestRank || (rank == bestRank && h.route <= best->route)) {
+            best = &h;
+            bestRank = rank;
+        }
+    }
+    return best;
 }
 
 bool CommandHub::hasHandler(int id) const
 {
-    return handled(id);
+    return liveHandler(id, focusChain()) != nullptr;
 }
 
-CommandState CommandHub::evaluateWith(int id, const FrameState &state) const
+CommandState CommandHub::evaluateWith(int id, const FrameState &state,
+                                      const FocusChain &chain) const
 {
     const auto it = m_commands.find(id);
     if (it == m_commands.end())
         return {};
     CommandState result = qm::commands::evaluate(*it->second.row, state, id);
     // As the framework does: a command nobody handles is disabled.
-    if (!handled(id))
+    if (!liveHandler(id, chain))
         result.enabled = false;
     return result;
 }
 
 CommandState CommandHub::evaluate(int id) const
 {
-    return evaluateWith(id, m_state());
+    return evaluateWith(id, m_state(), focusChain());
 }
 
 bool CommandHub::execute(int id)
@@ -204,24 +423,21 @@ bool CommandHub::execute(int id)
         return false;
     }
     const FrameState state = m_state();
-    const CommandState now = evaluateWith(id, state);
-    refreshCommand(id, it->second, state);
+    const FocusChain chain = focusChain();
+    const CommandState now = evaluateWith(id, state, chain);
+    refreshCommand(id, it->second, state, chain);
     if (!now.enabled) {
         log::debug(kLog, "command " + std::to_string(id) + " is disabled and does not run");
         return false;
     }
-    const CommandRow &row = *it->second.row;
-    // Copies: a handler may replace handlers or run a nested pump that does.
-    if (row.count > 1) {
-        const auto handler = m_rangeHandlers.at(row.id);
-        handler(id - row.id);
-    } else {
-        const auto handler = *firstHandler(it->second.handlers);
-        handler();
-    }
+    const Handler *handler = liveHandler(id, chain);
+    QM_ASSERT(handler, return false);
+    // A copy: the handler may replace handlers, destroy its owner or run a nested pump.
+    const auto run = handler->run;
+    run(id - it->second.row->id);
     const auto after = m_commands.find(id);
     if (after != m_commands.end())
-        refreshCommand(id, after->second, m_state());
+        refreshCommand(id, after->second, m_state(), focusChain());
     return true;
 }
 
@@ -230,9 +446,10 @@ void CommandHub::post(int id)
     QMetaObject::invokeMethod(this, [this, id] { execute(id); }, Qt::QueuedConnection);
 }
 
-void CommandHub::refreshCommand(int id, const Command &command, const FrameState &state) const
+void CommandHub::refreshCommand(int id, const Command &command, const FrameState &state,
+                                const FocusChain &chain) const
 {
-    const CommandState cs = evaluateWith(id, state);
+    const CommandState cs = evaluateWith(id, state, chain);
     auto apply = [&](QAction *action) {
         action->setEnabled(cs.enabled);
         if (action->isCheckable())
@@ -246,8 +463,9 @@ void CommandHub::refreshCommand(int id, const Command &command, const FrameState
 void CommandHub::refresh()
 {
     const FrameState state = m_state();
+    const FocusChain chain = focusChain();
     for (const auto &[id, command] : m_commands)
-        refreshCommand(id, command, state);
+        refreshCommand(id, command, state, chain);
 }
 
 void CommandHub::setRefreshInterval(int milliseconds)
@@ -573,20 +791,16 @@ QList<QToolBar *> CommandHub::buildToolBars()
     QList<QToolBar *> bars;
     for (const resources::ToolBarRow &barRow : resources::toolBarTable()) {
         auto *bar = new QToolBar(QString::fromUtf8(barRow.title), m_window);
-        bar->setObjectName(QStringLiteral("toolBar%1").arg(barRow.id));
+        bar->setObjectName(toolBarName(barRow.id));
         bar->setIconSize(QSize(16, 16));
-        for (int slot = 1; slot <= barRow.entries; ++slot) {
-            QAction *button = nullptr;
-            for (const CommandRow &row : resources::commandTable()) {
-                if (row.toolBar.bar == barRow.id && row.toolBar.slot == slot) {
-                    button = action(row.id);
-                    break;
-                }
-            }
-            if (button)
-                bar->addAction(button);
-            else
+        for (const int id : barRow.items) {
+            if (id == resources::kSeparator) {
                 bar->addSeparator();
+                continue;
+            }
+            QAction *button = action(id);
+            QM_ASSERT(button, continue);
+            bar->addAction(button);
         }
         if (m_window)
             m_window->addToolBar(Qt::TopToolBarArea, bar);
@@ -649,12 +863,12 @@ void CommandHub::swapMenuItem(int topLevelPosition, int oldId, int newId, const 
     refresh();
 }
 
-void CommandHub::swapToolBarButton(int barId, int oldId, int newId)
+void CommandHub::swapToolBarButton(ToolBarId barId, int oldId, int newId)
 {
     QAction *shown = action(oldId);
     QAction *replacement = action(newId);
     QM_ASSERT(shown && replacement, return);
-    const QString name = QStringLiteral("toolBar%1").arg(barId);
+    const QString name = toolBarName(barId);
     for (QToolBar *bar : std::as_const(m_toolBars)) {
         if (!bar || bar->objectName() != name || !bar->actions().contains(shown))
             continue;

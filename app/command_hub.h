@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -24,6 +24,34 @@ class QToolBar;
 class QWidget;
 
 namespace qm::app {
+
+class CommandHub;
+
+/// Holds handlers registered through it and removes them when destroyed or reset. Move-only;
+/// it may outlive the hub.
+class HandlerToken
+{
+public:
+    HandlerToken() = default;
+    ~HandlerToken();
+    HandlerToken(HandlerToken &&other) noexcept;
+    HandlerToken &operator=(HandlerToken &&other) noexcept;
+    HandlerToken(const HandlerToken &) = delete;
+    HandlerToken &operator=(const HandlerToken &) = delete;
+
+    /// An empty handler removes the one registered for id.
+    void setHandler(int id, std::function<void()> handler);
+    void setRangeHandler(int firstId, std::function<void(int index)> handler);
+    /// Removes every handler of the token and detaches it from the hub.
+    void reset();
+
+private:
+    friend class CommandHub;
+    HandlerToken(CommandHub *hub, std::uint64_t key);
+
+    QPointer<CommandHub> m_hub;
+    std::uint64_t m_key = 0;
+};
 
 // The one place that turns the command table into QActions, menus, accelerators and tool bars.
 // Every source of a command ends in execute(id), which asks the command's update rule first;
@@ -42,13 +70,30 @@ public:
 
     using Route = qm::resources::Route;
 
-    /// A command without a handler is disabled, whatever its rule says. Handlers are kept per
-    /// route; the first route that has one wins (view, document, child frame, frame,
-    /// application), so the active view sets its own while it is active and clears them after.
-    void setHandler(int id, std::function<void()> handler, Route route = Route::Frame);
+    /// A command without a live handler is disabled, whatever its rule says. Each handler has
+    /// an owner and is dropped when the owner goes. A handler is live while its context (the
+    /// owner, or the nearest widget above it) is in the focus chain: the current MDI child
+    /// from its focus widget up, then the dock window holding the focus, then the window.
+    /// Handlers without a widget context (the application) come after the window; the first
+    /// live handler in that order wins, so nobody swaps handlers as views come and go.
+    /// Dialog-route commands take any handler: only the dialog's own menu reaches them.
+    void setHandler(int id, const QObject *owner, std::function<void()> handler);
     /// For a range row (user tools, recent projects); index counts from 0.
+    void setRangeHandler(int firstId, const QObject *owner,
+                         std::function<void(int index)> handler);
+    /// Drops every handler of owner.
+    void removeHandlers(const QObject *owner);
+    /// A token for handlers whose lifetime is not one QObject's; its destruction removes
+    /// them. context places them in the focus chain (nullptr: after the window); they also go
+    /// with context.
+    [[nodiscard]] HandlerToken handlerToken(const QWidget *context = nullptr);
+
+    /// The window's own handlers. Among handlers of one owner the route order decides (view,
+    /// document, child frame, frame, application).
+    void setHandler(int id, std::function<void()> handler, Route route = Route::Frame);
     void setRangeHandler(int firstId, std::function<void(int index)> handler);
     void clearHandler(int id, Route route = Route::Frame);
+    /// True when a handler is live for id now.
     bool hasHandler(int id) const;
 
     /// Evaluates the rule; a disabled or unknown command does not run. True when it ran.
@@ -89,7 +134,7 @@ public:
     /// and gives it text when text is not empty; nothing when oldId is not there.
     void swapMenuItem(int topLevelPosition, int oldId, int newId, const QString &text = {});
     /// On the tool bar barId, gives the button of oldId to newId; nothing when it has none.
-    void swapToolBarButton(int barId, int oldId, int newId);
+    void swapToolBarButton(qm::resources::ToolBarId barId, int oldId, int newId);
 
     /// Inserts a command into a built menu; position -1 appends. text empty: the table's text.
     /// A command the menu already holds stays where it is, text and all. Returns the item's
@@ -127,13 +172,23 @@ signals:
     void promptChanged(const QString &text);
 
 private:
+    friend class HandlerToken;
+
     struct Command
     {
         const qm::resources::CommandRow *row = nullptr;
         QAction *action = nullptr;
         QList<QAction *> extraActions;      ///< menu items of the same id with their own text
-        std::array<std::function<void()>, 6> handlers;  ///< by route, in routing order
     };
+    struct Handler
+    {
+        const QObject *owner = nullptr;     ///< compared, never dereferenced
+        std::uint64_t token = 0;            ///< instead of an owner
+        const QObject *context = nullptr;   ///< a widget of the focus chain; nullptr: after it
+        Route route = Route::Frame;
+        std::function<void(int index)> run;
+    };
+    using FocusChain = std::vector<const QObject *>;
     struct RangeItems
     {
         QPointer<QMenu> menu;
@@ -149,16 +204,36 @@ private:
     void fillMenuBar(QMenuBar *menuBar, qm::resources::MenuId root, bool record);
     QMenu *builtMenu(qm::resources::MenuId id) const;
     void showRangeItems(int firstId);
-    void refreshCommand(int id, const Command &command,
-                        const qm::commands::FrameState &state) const;
-    qm::commands::CommandState evaluateWith(int id,
-                                            const qm::commands::FrameState &state) const;
-    bool handled(int id) const;
+    void refreshCommand(int id, const Command &command, const qm::commands::FrameState &state,
+                        const FocusChain &chain) const;
+    qm::commands::CommandState evaluateWith(int id, const qm::commands::FrameState &state,
+                                            const FocusChain &chain) const;
+    FocusChain focusChain() const;
+    /// The handler that runs id now, nullptr when none is live.
+    const Handler *liveHandler(int id, const FocusChain &chain) const;
+    void addHandler(int firstId, Handler handler);
+    void watchOwner(const QObject *owner);
+    /// range: id is the first id of a range row, else a single-id row.
+    void addOwned(int id, bool range, const QObject *owner, Route route,
+                  std::function<void(int)> run);
+    void addTokenHandler(std::uint64_t token, int id, bool range, std::function<void(int)> run);
+    void removeToken(std::uint64_t token);
+    void removeWhere(const std::function<bool(const Handler &)> &match);
+    const QObject *windowOwner() const;
 
     QMainWindow *m_window = nullptr;
     StateProvider m_state;
     std::map<int, Command> m_commands;
-    std::map<int, std::function<void(int)>> m_rangeHandlers;
+    std::map<int, std::vector<Handler>> m_handlers;   ///< by id, the first id for a range
+    struct TokenEntry
+    {
+        const QObject *context = nullptr;
+        QMetaObject::Connection contextGone;
+    };
+    std::map<const QObject *, QMetaObject::Connection> m_watchedOwners;
+    std::map<std::uint64_t, TokenEntry> m_tokens;
+    std::uint64_t m_lastToken = 0;
+    bool m_refreshQueued = false;
     std::map<int, RangeItems> m_ranges;     ///< by the range's first id
     std::map<qm::resources::MenuId, QPointer<QMenu>> m_menus;
     QPointer<QMenuBar> m_menuBar;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Command ids by symbolic name, as the command table lists them.
+// Command ids by symbolic name: the one source of ids. The command table takes each row's id
+// and name from here, and a test checks that every name here has its row.
 
 namespace qm::resources::cmd {
 

@@ -7,9 +7,7 @@ namespace qm::resources {
 // The update rule a command row names. The rule functions themselves live in the commands
 // library, so this data never needs the frame.
 enum class Rule : std::uint8_t {
-    None,               ///< no update handler: enabled whenever the command has a handler
-    Nothing,            ///< an update handler that does nothing: stays enabled
-    AlwaysEnabled,
+    AlwaysEnabled,      ///< enabled whenever a handler is live for the command
     AlwaysDisabled,
     NotBusy,            ///< always enabled, except while a long operation pumps messages
     Run,                ///< connected, downloaded or write-once, idle

@@ -69,6 +69,69 @@ enum class MenuId : std::uint8_t {
     Count
 };
 
+// The tool-bar pictures, one per file under icons/; toolBarIcons() lists their names in this
+// order.
+enum class Icon : std::int8_t {
+    None = -1,
+    StepInto,
+    RunToCursor,
+    Stop,
+    CodeMemory,
+    Build,
+    StopBuild,
+    Download,
+    Reset,
+    Compile,
+    RemoveBreakpoints,
+    Breakpoint,
+    ToggleAllBreakpoints,
+    ToggleBreakpoint,
+    Go,
+    Step,
+    Refresh,
+    Ram,
+    Sfr,
+    Watchpoints,
+    Disassembly,
+    Connect,
+    Disconnect,
+    MultipleStep,
+    StepOver,
+    StopStepping,
+    Registers,
+    Watch,
+    Rebuild,
+    DebugModeStandard,
+    DebugModeOnline,
+    GoBack,
+    GoForward,
+    PreviousReference,
+    NextReference,
+    ToggleBookmark,
+    NextBookmark,
+    PreviousBookmark,
+    RemoveBookmark,
+    NewFile,
+    OpenFile,
+    Save,
+    Print,
+    Copy,
+    Cut,
+    Paste,
+    Count
+};
+
+// Tool-bar ids; the frame's saved bar layout names each bar by its id.
+enum class ToolBarId : int {
+    File = 59392,
+    BookMark = 59397,
+    Debug = 59398,
+    Build = 59399,
+    View = 59400,
+    Configure = 59401,
+    Navigate = 59402,
+};
+
 struct MenuPlace
 {
     MenuId menu = MenuId::None;
@@ -77,26 +140,19 @@ struct MenuPlace
     bool runtime = false;           ///< not built with the menu: inserted by id at run time
 };
 
-struct ToolBarSlot
-{
-    int bar = 0;                    ///< tool-bar id, 0 for none
-    std::int8_t slot = 0;           ///< 1-based, separators counted; 0: only swapped in
-    std::int8_t bitmap = -1;        ///< index into toolBarIcons()
-};
-
 struct CommandRow
 {
     int id = 0;
     const char *name = "";          ///< symbolic name
     Route route = Route::Frame;
-    Rule rule = Rule::None;
+    Rule rule = Rule::AlwaysEnabled;
     Mark mark = Mark::None;
     MarkRule markRule = MarkRule::None;
     MenuPlace place = {};
     const char *text = nullptr;     ///< menu text exactly as shown, nullptr without a menu item
     std::array<const char *, 3> keys = {};  ///< portable QKeySequence texts
     KeyScope keyScope = KeyScope::Frame;
-    ToolBarSlot toolBar = {};
+    Icon icon = Icon::None;         ///< a tool-bar button, or swapped in for one
     int promptId = 0;               ///< string id of "prompt\ntip", 0 for none
     const char *label = "";         ///< short name for tips and the customise sheet
     int count = 1;                  ///< a range row covers ids id .. id + count - 1
@@ -120,19 +176,22 @@ struct PopupRow
     MenuId sameAs = MenuId::None;   ///< shows the items of another pop-up
 };
 
+/// Stands in a bar's list of commands for a separator.
+inline constexpr int kSeparator = 0;
+
 struct ToolBarRow
 {
-    int id = 0;
+    ToolBarId id = ToolBarId::File;
     const char *title = "";
     bool visibleAtStart = true;
-    int entries = 0;                ///< buttons and separators
+    std::span<const int> items;     ///< command ids and kSeparator, left to right
 };
 
 std::span<const CommandRow> commandTable();
 std::span<const ExtraPlace> extraPlaces();
 std::span<const PopupRow> popupTable();
 std::span<const ToolBarRow> toolBarTable();   ///< in creation order
-std::span<const char *const> toolBarIcons();  ///< base names of the icons, by bitmap index
+std::span<const char *const> toolBarIcons();  ///< base names of the icon files, by Icon
 
 /// The row of id, also for an id inside a range row; nullptr when the table has none.
 const CommandRow *findCommand(int id);

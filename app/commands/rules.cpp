@@ -214,8 +214,6 @@ CommandState recentProject(const FrameState &s, int index)
 CommandState evaluateRule(Rule rule, const FrameState &s, int index)
 {
     switch (rule) {
-    case Rule::None:
-    case Rule::Nothing:
     case Rule::AlwaysEnabled:
         return alwaysEnabled(s);
     case Rule::AlwaysDisabled:

@@ -7,6 +7,9 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -19,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace qm::app {
 namespace {
@@ -27,6 +34,7 @@ namespace cmd = qm::resources::cmd;
 using qm::commands::FrameState;
 using qm::resources::MenuId;
 using qm::resources::Route;
+using qm::resources::ToolBarId;
 
 FrameState readyToRun()
 {
@@ -219,7 +227,7 @@ TEST(CommandKeys, EveryChordOfTheTableIsAKeyQtKnows)
     }
 }
 
-TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
+TEST_F(CommandHubTest, TheWindowsOwnHandlersFollowTheRouteOrder)
 {
     std::vector<std::string> ran;
     hub->setHandler(cmd::Copy, [&] { ran.push_back("frame"); });
@@ -230,6 +238,229 @@ TEST_F(CommandHubTest, TheActiveViewHandlesBeforeTheFrame)
     hub->clearHandler(cmd::Copy);
     EXPECT_FALSE(hub->execute(cmd::Copy));
     EXPECT_EQ(ran, (std::vector<std::string>{"view", "frame"}));
+}
+
+// A view that registers its own commands. Each handler writes into the view, so one that ran
+// after the view went would touch freed memory, which AddressSanitizer reports; the shared
+// count catches it without the sanitizer.
+class CountingView : public QWidget
+{
+public:
+    CountingView(CommandHub *hub, int *total) : m_total(total)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        for (int id : {cmd::Copy, cmd::Print, cmd::Find})
+            hub->setHandler(id, this, [this, id] { count(id); });
+        hub->installEditorAccelerators(this);
+    }
+
+    int runs(int id) const { return m_runs.count(id) ? m_runs.at(id) : 0; }
+
+private:
+    void count(int id)
+    {
+        ++m_runs[id];
+        ++*m_total;
+    }
+
+    std::map<int, int> m_runs;
+    int *m_total;
+};
+
+class ViewHandlerTest : public CommandHubTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandHubTest::SetUp();
+        mdi = new QMdiArea;
+        window.setCentralWidget(mdi);
+    }
+
+    template<typename View, typename... Args>
+    View *openView(Args &&...args)
+    {
+        auto *view = new View(std::forward<Args>(args)...);
+        QMdiSubWindow *child = mdi->addSubWindow(view);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        mdi->setActiveSubWindow(child);
+        view->setFocus();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    QMdiArea *mdi = nullptr;
+};
+
+// Sound: once a view is gone, its commands are disabled and no source reaches its handlers,
+// not even a command posted while it lived. Faulty: a handler over the destroyed view runs.
+TEST_F(ViewHandlerTest, DestroyedViewLeavesItsCommandsDisabledFromEverySource)
+{
+    int total = 0;
+    auto *view = openView<CountingView>(hub, &total);
+    QAction *copyItem = hub->action(cmd::Copy);
+    ASSERT_TRUE(hub->menu(MenuId::Edit)->actions().contains(copyItem));
+    const auto button = [this](int id) {
+        return qobject_cast<QToolButton *>(bar("File")->widgetForAction(hub->action(id)));
+    };
+    QToolButton *copyButton = button(cmd::Copy);
+    QToolButton *printButton = button(cmd::Print);
+    ASSERT_TRUE(copyButton && printButton);
+    hub->refresh();
+
+    const struct
+    {
+        const char *source;
+        int id;
+        std::function<void()> fire;
+    } sources[] = {
+        {"execute", cmd::Copy, [&] { hub->execute(cmd::Copy); }},
+        {"menu item", cmd::Copy, [&] { copyItem->trigger(); }},
+        {"frame key Ctrl+P", cmd::Print,
+         [&] { QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier); }},
+        {"editor key Ctrl+F", cmd::Find, [&] {
+             QWidget *focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : &window, Qt::Key_F, Qt::ControlModifier);
+         }},
+        {"tool-bar button", cmd::Print, [&] { QTest::mouseClick(printButton, Qt::LeftButton); }},
+        {"posted command", cmd::Copy, [&] {
+             hub->post(cmd::Copy);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.source);
+        const int before = view->runs(source.id);
+        source.fire();
+        EXPECT_EQ(view->runs(source.id), before + 1) << "the source does not reach the view";
+    }
+
+    total = 0;
+    hub->post(cmd::Copy);   // queued while the view lives, delivered after it went
+    QPointer<QMdiSubWindow> child = mdi->currentSubWindow();
+    child->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(child.isNull());
+    QCoreApplication::processEvents();
+
+    for (int id : {cmd::Copy, cmd::Print, cmd::Find}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(hub->hasHandler(id));
+        EXPECT_FALSE(hub->evaluate(id).enabled);
+        EXPECT_FALSE(hub->action(id)->isEnabled()) << "the bar still shows it enabled";
+    }
+    EXPECT_FALSE(copyButton->isEnabled());
+    for (const auto &source : sources) {
+        SCOPED_TRACE(source.source);
+        source.fire();
+    }
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(copyButton, Qt::LeftButton);
+    EXPECT_EQ(total, 0);
+}
+
+// Nobody swaps handlers by hand: the current MDI child answers its commands, then the dock
+// window holding the focus, then the frame.
+TEST_F(ViewHandlerTest, ViewCommandsFollowTheFocusChain)
+{
+    std::vector<std::string> ran;
+    const auto log = [&ran](const char *who) { return [&ran, who] { ran.push_back(who); }; };
+    auto *first = openView<QWidget>();
+    auto *second = openView<QWidget>();
+    for (QWidget *view : {first, second})
+        view->setFocusPolicy(Qt::StrongFocus);
+    hub->setHandler(cmd::Copy, first, log("first"));
+    hub->setHandler(cmd::Copy, second, log("second"));
+    auto *dock = new QDockWidget("Output", &window);
+    auto *inDock = new QLineEdit;
+    dock->setWidget(inDock);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->show();
+    hub->setHandler(cmd::Copy, dock, log("dock"));
+    hub->setHandler(cmd::Find, dock, log("dock"));
+    hub->setHandler(cmd::Copy, log("frame"));
+    hub->setHandler(cmd::Find, log("frame"));
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        int id;
+        const char *expected;
+    } steps[] = {
+        {"first child current", [&] { mdi->setActiveSubWindow(mdi->subWindowList().at(0)); },
+         cmd::Copy, "first"},
+        {"the child has no Find", [] {}, cmd::Find, "frame"},
+        {"second child current", [&] { mdi->setActiveSubWindow(mdi->subWindowList().at(1)); },
+         cmd::Copy, "second"},
+        {"focus in the dock, the child comes first", [&] { inDock->setFocus(); }, cmd::Copy,
+         "second"},
+        {"focus in the dock", [] {}, cmd::Find, "dock"},
+        {"no child left", [&] { mdi->closeAllSubWindows(); }, cmd::Copy, "dock"},
+        {"focus leaves the dock", [&] { mdi->setFocus(); }, cmd::Copy, "frame"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        QCoreApplication::processEvents();
+        ran.clear();
+        EXPECT_TRUE(hub->execute(step.id));
+        EXPECT_EQ(ran, std::vector<std::string>{step.expected});
+    }
+}
+
+TEST_F(ViewHandlerTest, HandlersGoWithTheirTokenOwnerOrContext)
+{
+    int runs = 0;
+    const auto count = [&runs] { ++runs; };
+
+    // A token: reset, moved from, or outliving its context widget.
+    HandlerToken token = hub->handlerToken();
+    token.setHandler(cmd::SaveAll, count);
+    EXPECT_TRUE(hub->execute(cmd::SaveAll));
+    HandlerToken moved = std::move(token);
+    EXPECT_TRUE(hub->execute(cmd::SaveAll));
+    moved.reset();
+    EXPECT_FALSE(hub->execute(cmd::SaveAll));
+
+    auto *view = openView<QWidget>();
+    HandlerToken viewToken = hub->handlerToken(view);
+    viewToken.setHandler(cmd::Copy, count);
+    EXPECT_TRUE(hub->execute(cmd::Copy));
+    delete mdi->currentSubWindow();
+    EXPECT_FALSE(hub->execute(cmd::Copy));
+    viewToken.setHandler(cmd::Copy, count);   // the context went; nothing comes back
+    EXPECT_FALSE(hub->execute(cmd::Copy));
+
+    // An owner that is no widget (the application's side) is live everywhere, and a range
+    // handler goes with its owner too.
+    auto app = std::make_unique<QObject>();
+    hub->setHandler(cmd::OpenFile, app.get(), count);
+    hub->setRangeHandler(cmd::UserTool, app.get(), [&runs](int) { ++runs; });
+    state.userToolCount = 1;
+    EXPECT_TRUE(hub->execute(cmd::OpenFile));
+    EXPECT_TRUE(hub->execute(cmd::UserTool));
+    app.reset();
+    EXPECT_FALSE(hub->execute(cmd::OpenFile));
+    EXPECT_FALSE(hub->execute(cmd::UserTool));
+    EXPECT_EQ(runs, 5);
+
+    // A handler may destroy its own owner while it runs.
+    auto *closing = openView<QWidget>();
+    QPointer<QWidget> watch = closing;
+    hub->setHandler(cmd::Find, closing, [closing] { delete closing->parentWidget(); });
+    EXPECT_TRUE(hub->execute(cmd::Find));
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(hub->execute(cmd::Find));
+
+    // A token that outlives the hub lets go quietly.
+    HandlerToken late = hub->handlerToken();
+    late.setHandler(cmd::SaveAll, count);
+    delete hub;
+    hub = nullptr;
+    late.reset();
 }
 
 TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
@@ -308,11 +539,11 @@ TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
 
     // The frame's own calls: the fifth top-level menu and one bar by id.
     hub->swapMenuItem(4, cmd::Connect, cmd::Disconnect, "&Disconnect");
-    hub->swapToolBarButton(59399, cmd::Connect, cmd::Disconnect);
+    hub->swapToolBarButton(ToolBarId::Build, cmd::Connect, cmd::Disconnect);
     EXPECT_EQ(debug->actions().at(0)->text(), "&Disconnect");
     EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
     hub->swapMenuItem(3, cmd::Disconnect, cmd::Connect);
-    hub->swapToolBarButton(59398, cmd::Disconnect, cmd::Connect);
+    hub->swapToolBarButton(ToolBarId::Debug, cmd::Disconnect, cmd::Connect);
     EXPECT_EQ(debug->actions().at(0), hub->action(cmd::Disconnect));
     EXPECT_EQ(bar("Build")->actions().at(3), hub->action(cmd::Disconnect));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,38 +129,61 @@ TEST(CommandTable, EveryPlaceRuleStringAndSlotExists)
     }
 }
 
-TEST(CommandTable, ToolBarSlotsAreUsedOnceAndEveryIconIsShipped)
+TEST(CommandTable, ToolBarsHoldTableCommandsAndEveryIconIsShipped)
 {
-    std::map<int, int> entries;
-    for (const ToolBarRow &bar : toolBarTable())
-        entries[bar.id] = bar.entries;
-    EXPECT_EQ(entries.size(), 7u);
+    std::set<ToolBarId> barIds;
+    for (const ToolBarRow &bar : toolBarTable()) {
+        SCOPED_TRACE(bar.title);
+        EXPECT_TRUE(barIds.insert(bar.id).second);
+        ASSERT_FALSE(bar.items.empty());
+        EXPECT_NE(bar.items.front(), kSeparator);
+        std::set<int> onBar;
+        for (int id : bar.items) {
+            if (id == kSeparator)
+                continue;
+            const CommandRow *row = findCommand(id);
+            ASSERT_NE(row, nullptr) << id;
+            EXPECT_EQ(row->id, id);
+            EXPECT_NE(row->icon, Icon::None) << row->name;
+            EXPECT_TRUE(onBar.insert(id).second) << row->name;
+        }
+    }
+    EXPECT_EQ(barIds.size(), 7u);
 
     std::ifstream qrcFile(std::string(QM_SOURCE_DIR) + "/resources/icons.qrc");
     std::stringstream qrc;
     qrc << qrcFile.rdbuf();
-
-    std::set<std::pair<int, int>> used;
     const auto icons = toolBarIcons();
-    for (const CommandRow &row : commandTable()) {
-        if (row.toolBar.bar == 0)
-            continue;
-        SCOPED_TRACE(row.id);
-        ASSERT_EQ(entries.count(row.toolBar.bar), 1u);
-        EXPECT_LE(row.toolBar.slot, entries[row.toolBar.bar]);
-        if (row.toolBar.slot > 0) {
-            EXPECT_TRUE(used.emplace(row.toolBar.bar, row.toolBar.slot).second);
-        }
-        ASSERT_GE(row.toolBar.bitmap, 0);
-        ASSERT_LT(size_t(row.toolBar.bitmap), icons.size());
-        const std::string file = std::string("icons/") + icons[row.toolBar.bitmap] + ".svg";
+    ASSERT_EQ(icons.size(), size_t(Icon::Count));
+    for (const char *icon : icons) {
+        const std::string file = std::string("icons/") + icon + ".svg";
+        SCOPED_TRACE(file);
         EXPECT_TRUE(std::filesystem::exists(std::string(QM_SOURCE_DIR) + "/resources/" + file));
-        EXPECT_NE(qrc.str().find("<file>" + file + "</file>"), std::string::npos) << file;
+        EXPECT_NE(qrc.str().find("<file>" + file + "</file>"), std::string::npos);
     }
-    // The first slot of every bar holds a button, never a separator.
-    for (const auto &[bar, count] : entries) {
-        EXPECT_EQ(used.count({bar, 1}), 1u) << bar;
+}
+
+// The rows take their ids from command_ids.h; a name left there after its row went would
+// compile and name nothing.
+TEST(CommandTable, EveryNamedIdHasItsRow)
+{
+    std::ifstream header(std::string(QM_SOURCE_DIR) + "/resources/command_ids.h");
+    ASSERT_TRUE(header);
+    int named = 0;
+    for (std::string line; std::getline(header, line);) {
+        char name[128] = {};
+        int id = 0;
+        if (std::sscanf(line.c_str(), " inline constexpr int %127[A-Za-z0-9_] = %d;", name, &id)
+            != 2)
+            continue;
+        ++named;
+        SCOPED_TRACE(name);
+        const CommandRow *row = findCommand(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->id, id);
+        EXPECT_STREQ(row->name, name);
     }
+    EXPECT_EQ(named, int(commandTable().size()));
 }
 
 TEST(CommandTable, CommandsGoFirstToTheObjectThatHandlesThem)
