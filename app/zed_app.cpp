@@ -1,6 +1,7 @@
 #include "zed_app.h"
 
 #include "platform/message_box.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
@@ -8,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -187,7 +189,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate())
         return false;
-    g_pMainFrame = m_frame.get();
+    registerHandlers();
     m_frame->setProfileSection(m_settingsSection.get());
 
     m_splash = new QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint);
@@ -235,6 +237,17 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     }
     m_strIdeVersion = frame->version();
     return true;
+}
+
+void CZedApp::registerHandlers()
+{
+    namespace cmd = resources::cmd;
+    CommandHub *hub = m_frame->hub();
+    hub->setHandler(cmd::OpenFile, [this] { OnOpenFile(); }, CommandHub::Route::Application);
+    hub->setHandler(cmd::About, [this] { OnAppAbout(); }, CommandHub::Route::Application);
+    hub->setHandler(cmd::Exit, [this] { m_frame->close(); }, CommandHub::Route::Application);
+    QObject::connect(m_frame.get(), &CMainFrame::idleAfterFocusRegained, m_frame.get(),
+                     [this] { OnIdle(); });
 }
 
 int CZedApp::ExitInstance()
