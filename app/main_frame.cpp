@@ -3,7 +3,6 @@
 #include "adapter/adapter_connection.h"
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
-#include "app/cool_ex_rules.h"
 #include "app/project_workspace_wnd.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
@@ -216,59 +215,9 @@ void CMainFrame::OnToolbarConfiguration()
     platform::execModal(sheet, "ToolbarConfigurationSheet");
 }
 
-static void applyToolBarStyle(QToolBar *bar, uint32_t style)
-{
-    bar->setMovable(style & cool_ex::kGripper);
-    bar->setProperty("qmStyle", style);
-}
-
-static void applyControlBarStyle(QDockWidget *bar, uint32_t style)
-{
-    QDockWidget::DockWidgetFeatures features;
-    if (style & cool_ex::kGripper)
-        features |= QDockWidget::DockWidgetMovable;
-    if (style & cool_ex::kGripperClose)
-        features |= QDockWidget::DockWidgetClosable;
-    if (style & cool_ex::kGripperExpand)
-        features |= QDockWidget::DockWidgetFloatable;
-    bar->setFeatures(features);
-    bar->setProperty("qmStyle", style);
-}
-
-// A bar's look word; bars start with the cool look (borders and gripper), docking bars with
-// every look bit.
-static uint32_t styleOf(const QWidget *bar, uint32_t initial)
-{
-    const QVariant v = bar->property("qmStyle");
-    return v.isValid() ? v.toUInt() : initial;
-}
-
 void CMainFrame::OnToolbarExtendedStyles()
 {
-    constexpr uint32_t ToolBarInitial = cool_ex::kCoolBorders | cool_ex::kGripper;
-    uint32_t layout = 0, toolWord = 0, controlWord = 0;
-    for (QToolBar *bar : m_toolBars) {
-        const uint32_t style = styleOf(bar, ToolBarInitial);
-        toolWord |= style & cool_ex::kAllStyles;
-        layout |= style & cool_ex::kFixedSize;
-    }
-    const QList<QDockWidget *> docks = findChildren<QDockWidget *>();
-    for (QDockWidget *dock : docks)
-        controlWord |= styleOf(dock, cool_ex::kAllStyles) & cool_ex::kAllStyles;
-    CCoolExDlg dialog(&layout, &toolWord, &controlWord, this);
-    if (dialog.DoModal() != CCoolExDlg::kOk)
-        return;
-    for (QToolBar *bar : m_toolBars) {
-        const uint32_t style = styleOf(bar, ToolBarInitial);
-        applyToolBarStyle(bar,
-                          (style & ~(cool_ex::kAllStyles | cool_ex::kFixedSize))
-                              | (toolWord & cool_ex::kAllStyles) | (layout & cool_ex::kFixedSize));
-    }
-    for (QDockWidget *dock : docks) {
-        const uint32_t style = styleOf(dock, cool_ex::kAllStyles);
-        applyControlBarStyle(dock,
-                             (style & ~cool_ex::kAllStyles) | (controlWord & cool_ex::kAllStyles));
-    }
+    editBarStyles(*this, m_toolBars);
 }
 
 void CMainFrame::createStatusBar()
@@ -434,6 +383,11 @@ adapter::TargetLink *CMainFrame::link() const
 bool CMainFrame::OpenSourceFile(const std::string &path)
 {
     return m_documents->openSourceFile(path);
+}
+
+void CMainFrame::CheckFilesChangedOutside()
+{
+    m_documents->checkFilesChangedOutside();
 }
 
 bool CMainFrame::GetActiveDocumentPath(std::string &path) const

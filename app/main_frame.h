@@ -180,7 +180,7 @@ public:
     void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
-    void CheckFilesChangedOutside() { }
+    void CheckFilesChangedOutside();
 
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for

@@ -52,6 +52,10 @@ public:
     // failed. True when all were saved.
     bool saveAll();
 
+    // Run when the program regains the focus. The plain views keep no file time to compare, so
+    // there is nothing to ask yet; the source editor asks whether to reload.
+    void checkFilesChangedOutside() { }
+
     // Navigation history: a jump remembers where it came from.
     void pushNavigationEntry(bool toBack, bool clearForward);
     // Opens `file` when given (a missing one is said), then selects line `line` (from 0).
