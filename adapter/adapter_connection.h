@@ -16,9 +16,9 @@ namespace qm::adapter {
 // The adapter settings the link takes from the program's settings.
 struct AdapterSettings
 {
-    int debugInterface = 0;     ///< 0 JTAG, 1 C2
+    int debugInterface = 0; ///< 0 JTAG, 1 C2
     int adapterKind = 0;
-    int serialPort = -1;        ///< COM port 1 to 512, -1 when none is valid
+    int serialPort = -1; ///< COM port 1 to 512, -1 when none is valid
     std::string rememberedSerial;
     int usbPower = 0;
 };
@@ -27,7 +27,7 @@ struct AdapterSettings
 struct AdapterSnapshot
 {
     bool connected = false;
-    int usbProductId = 0;       ///< 0 for the serial adapter
+    int usbProductId = 0; ///< 0 for the serial adapter
 };
 
 // The connection to the debug adapter: the link with its threads, adapter selection and the

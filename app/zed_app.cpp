@@ -26,8 +26,6 @@
 
 namespace qm::app {
 
-CZedApp *theApp = nullptr;
-
 // "IDE Settings" in the application profile: the registry key of the program's settings.
 class StoreSection : public ProfileSection
 {
@@ -151,17 +149,12 @@ static QPixmap splashPicture()
     return picture;
 }
 
-CZedApp::CZedApp()
-{
-    theApp = this;
-}
+CZedApp::CZedApp() = default;
 
 CZedApp::~CZedApp()
 {
     delete m_splash.data();
     m_frame.reset();
-    if (theApp == this)
-        theApp = nullptr;
 }
 
 void CZedApp::setSettingsSection(std::unique_ptr<ProfileSection> section)

@@ -76,6 +76,4 @@ private:
     QPointer<QSplashScreen> m_splash;
 };
 
-extern CZedApp *theApp;
-
 } // namespace qm::app

@@ -31,11 +31,11 @@ struct DebugSnapshot
 {
     bool downloaded = false;
     bool running = false;
-    int stepping = 0;           ///< 1 while a Multiple Step or a Step Over runs
+    int stepping = 0; ///< 1 while a Multiple Step or a Step Over runs
     bool hasDevice = false;
     bool writeOnce = false;
     int maxBreakpoints = 0;
-    int familyCode = -1;        ///< the device record's family, whether connected or not
+    int familyCode = -1; ///< the device record's family, whether connected or not
     int breakpointCount = 0;
     bool browseLoaded = false;
 };

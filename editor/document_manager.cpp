@@ -48,6 +48,7 @@ PlainSourceView *sourceViewOf(QMdiSubWindow *w)
 DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent)
     : m_area(area)
     , m_dialogParent(dialogParent)
+    , m_connections(std::make_unique<QObject>())
     , m_workspaceMgr(std::make_unique<CCustomWrkspcEx>("Software\\Quillmark\\IDE"))
 { }
 
@@ -80,12 +81,13 @@ bool DocumentManager::openSourceFile(const std::string &path)
     QMdiSubWindow *sub = m_area.addSubWindow(view);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(view->windowTitle());
-    QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, view, [this, view] {
-        const QTextCursor c = view->textCursor();
-        // Counted from 1, as editors show it.
-        if (m_caret)
-            m_caret(c.blockNumber() + 1, c.positionInBlock() + 1);
-    });
+    QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, m_connections.get(),
+                     [this, view] {
+                         const QTextCursor c = view->textCursor();
+                         // Counted from 1, as editors show it.
+                         if (m_caret)
+                             m_caret(c.blockNumber() + 1, c.positionInBlock() + 1);
+                     });
     view->show();
     m_area.setActiveSubWindow(sub);
     return true;

@@ -9,6 +9,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QObject;
 class QWidget;
 
 namespace qm::editor {
@@ -27,7 +28,7 @@ struct ProjectCloseQuery
 {
     bool buildDefined = false;
     const std::string *workspacePath = nullptr; ///< null without a project record
-    std::string saveSessionQuestion;  ///< asked for an unnamed project or loose documents
+    std::string saveSessionQuestion; ///< asked for an unnamed project or loose documents
     std::string closeProjectQuestion; ///< asked for a named project with changes
 };
 
@@ -91,6 +92,8 @@ private:
     QMdiArea &m_area;
     QWidget *m_dialogParent;
     std::function<void(int, int)> m_caret;
+    // The context of the views' connections: they end with the manager, not with the views.
+    std::unique_ptr<QObject> m_connections;
     std::deque<NavigationEntry> m_back, m_forward;
     std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;
     bool m_projectModified = false;

@@ -11,11 +11,11 @@ namespace qm::toolchain {
 // What the command rules read of the build.
 struct BuildSnapshot
 {
-    bool building = false;      ///< a tool of the build is running
+    bool building = false; ///< a tool of the build is running
     bool buildAbort = false;
-    bool hasRecord = false;     ///< the project build record exists
-    int vendor = -1;            ///< the record's tool-chain type, -1 without a record
-    bool buildDefined = false;  ///< the project defines a build
+    bool hasRecord = false; ///< the project build record exists
+    int vendor = -1; ///< the record's tool-chain type, -1 without a record
+    bool buildDefined = false; ///< the project defines a build
 };
 
 // The build of the open project: the project build record and the build's run state.

@@ -16,8 +16,8 @@ void DebugWindows::createBars()
     m_frame.addDockWidget(Qt::RightDockWidgetArea, m_watch);
     m_watch->hide();
     for (size_t i = 0; i < m_externalRegViews.size(); ++i) {
-        m_externalRegViews[i] = new CExternalRegViewWnd(
-            QObject::tr("External Registers %1").arg(i + 1), &m_frame);
+        m_externalRegViews[i]
+            = new CExternalRegViewWnd(QObject::tr("External Registers %1").arg(i + 1), &m_frame);
         m_externalRegViews[i]->hide();
     }
 }
