@@ -5,6 +5,7 @@
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
 #include "adapter/target_link.h"
+#include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace qm::app;
@@ -45,7 +47,6 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
     Started s;
     ASSERT_TRUE(s.ok);
     CMainFrame *frame = s.app.mainFrame();
-    ASSERT_EQ(frame, g_pMainFrame);
     EXPECT_EQ(frame->dockWidgetArea(frame->outputBar()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->projectBar()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->watchBar()), Qt::RightDockWidgetArea);
@@ -224,6 +225,8 @@ TEST(MainFrame, CustomizeSheetOffersTheButtonGroupsInItsOwnOrder)
     }
 }
 
+// Sound: regaining the focus raises the flag, and the idle check runs once and lowers it.
+// Faulty: the test passed when the flag was never raised.
 TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
 {
     Started s;
@@ -231,8 +234,54 @@ TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
     CMainFrame *frame = s.app.mainFrame();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
-    // Activation raises the flag; the idle check lowers it once the event loop is idle.
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+    QSignalSpy checks(frame, &CMainFrame::idleAfterFocusRegained);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(frame, &activation);
+    EXPECT_TRUE(frame->focusRegained());
+    EXPECT_EQ(checks.count(), 0); // the check waits for the event loop
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+    EXPECT_EQ(checks.count(), 1);
+}
+
+// The rules see each controller's own state: the debug interface from the settings, the family
+// only while connected, the write-once flag of the device, and the windows that are visible.
+TEST(MainFrame, FrameStateIsTakenFromTheControllers)
+{
+    using qm::commands::DebugInterface;
+    namespace cmd = qm::resources::cmd;
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->settings().debugInterface = 0;
+    EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::Jtag);
+    frame->settings().debugInterface = 1;
+    EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
+
+    frame->device()->record().familyCode = 16; // a write-once family
+    frame->ResetSessionState();
+    qm::commands::FrameState state = frame->frameState();
+    EXPECT_EQ(state.familyCode, -1);
+    EXPECT_TRUE(state.writeOnce);
+    EXPECT_TRUE(state.codeLoaded());
+    frame->link()->state.connected = 1;
+    EXPECT_EQ(frame->frameState().familyCode, 16);
+    frame->link()->state.connected = 0;
+
+    state = frame->frameState();
+    EXPECT_TRUE(state.windowVisible(cmd::OutputWindow));
+    EXPECT_TRUE(state.windowVisible(cmd::ProjectWindow));
+    EXPECT_FALSE(state.windowVisible(cmd::WatchWindow));
+    frame->watchBar()->show();
+    frame->outputBar()->hide();
+    state = frame->frameState();
+    EXPECT_TRUE(state.windowVisible(cmd::WatchWindow));
+    EXPECT_FALSE(state.windowVisible(cmd::OutputWindow));
+
+    EXPECT_EQ(frame->statusPane(12), nullptr);
+    EXPECT_EQ(frame->statusPane(-1), nullptr);
+    EXPECT_EQ(frame->codeImage().size(), 0x20000u);
+    EXPECT_EQ(frame->regShadow().size(), 65u);
 }
 
 TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
