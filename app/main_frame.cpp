@@ -306,8 +306,13 @@ commands::FrameState CMainFrame::frameState() const
     if (m_pDevice) {
         s.writeOnce = m_pDevice->state().writeOnce;
         s.maxBreakpoints = m_pDevice->record().maxHardwareBreakpoints;
-        if (s.connected)
-            s.familyCode = m_pDevice->record().familyCode;
+        if (s.connected) {
+            const std::uint16_t family = m_pDevice->record().familyCode;
+            s.device.watchpoints = devices::hasWatchpoints(family);
+            s.device.memoryFiles = devices::takesMemoryFiles(family);
+            s.device.noCodeSpaceErase = devices::refusesCodeSpaceErase(family);
+            s.device.debugModeSwitch = devices::hasDebugModeSwitch(family);
+        }
     }
     s.breakpointCount = m_pBPIF ? m_pBPIF->count() : 0;
     s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;

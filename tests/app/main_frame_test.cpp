@@ -256,4 +256,33 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
     }
 }
 
+// The command state carries what the connected family offers, never a stale family.
+TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    const struct
+    {
+        int family;
+        bool watchpoints, memoryFiles, noErase, modeSwitch;
+    } cases[] = {{3, true, false, false, false},  {14, false, false, false, true},
+                 {36, false, false, true, false}, {45, false, true, false, false},
+                 {20, false, false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->link()->state.connected = 1;
+        const qm::commands::DeviceCapabilities got = frame->frameState().device;
+        EXPECT_EQ(got.watchpoints, c.watchpoints);
+        EXPECT_EQ(got.memoryFiles, c.memoryFiles);
+        EXPECT_EQ(got.noCodeSpaceErase, c.noErase);
+        EXPECT_EQ(got.debugModeSwitch, c.modeSwitch);
+        frame->link()->state.connected = 0;
+        const qm::commands::DeviceCapabilities off = frame->frameState().device;
+        EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
+                     || off.debugModeSwitch);
+    }
+}
+
 } // namespace
