@@ -10,8 +10,10 @@
 
 namespace qm::devices {
 
-// The banked families (hasBankedCode) have more code than a 16-bit PC reaches. Code addresses are kept linear, 17 bits: the bank in
-// bits 15-16 and the offset in bits 0-14. Users read and type them as "b<bank>:<address>".
+// The banked families (hasBankedCode) have more code than a 16-bit PC reaches: a common area at
+// 0x0000-0x7FFF and 32 KB banks shown at 0x8000-0xFFFF. Code addresses are kept linear, 17 bits:
+// the bank in bits 15-16 and the offset in bits 0-14. Users read and type them as
+// "b<bank>:<address>".
 
 inline constexpr std::uint32_t kBankSize = 0x8000;
 inline constexpr unsigned kMaxBanks = 4;

@@ -66,7 +66,8 @@ TEST(FamilyCapabilities, AgreeWithTheFamiliesOwnTables)
                     || (banked && breakpointLayout(family).control != 0))
             << "bank bits need banked code and a breakpoint control register";
         EXPECT_TRUE(!hasSlowUserSpaceErase(family) || banked);
-        EXPECT_TRUE(!hasPagedOtpStatus(family) || (isWriteOnceFamily(family) && map.sfrPage != 0xEE))
+        EXPECT_TRUE(!hasPagedOtpStatus(family)
+                    || (isWriteOnceFamily(family) && map.sfrPage != 0xEE))
             << "paged OTP status needs a write-once family with SFR pages";
 
         TargetDeviceRecord record;
