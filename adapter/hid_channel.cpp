@@ -83,7 +83,8 @@ void HidChannel::run(std::shared_ptr<platform::HidLibrary> library)
             continue;
         }
         if (r < 0) {
-            ++failures;
+            // Counted up to one past the warning, which is as far as the pause grows.
+            failures = std::min(failures + 1, ReadFailuresBeforeWarning + 1);
             if (failures == ReadFailuresBeforeWarning) {
                 char text[96];
                 std::snprintf(text, sizeof text,
@@ -92,7 +93,7 @@ void HidChannel::run(std::shared_ptr<platform::HidLibrary> library)
                               unsigned(r), unsigned(ReadErrorPauseMaxMs));
                 log::warning("hid", text);
             }
-            pause(std::min<uint32_t>(ReadErrorPauseMaxMs, 1u << std::min(failures - 1, 16)));
+            pause(std::min<uint32_t>(ReadErrorPauseMaxMs, 1u << (failures - 1)));
             continue;
         }
         failures = 0;

@@ -37,6 +37,8 @@ public:
     // of failures, at the ReadFailuresBeforeWarning-th.
     static constexpr uint32_t ReadErrorPauseMaxMs = 200;
     static constexpr int ReadFailuresBeforeWarning = 8;
+    static_assert((1u << ReadFailuresBeforeWarning) >= ReadErrorPauseMaxMs,
+                  "the pause reaches its longest by the warning");
     static constexpr uint32_t DefaultReplyTimeoutMs = 5000;
     // How long stop() waits for the thread before it says so in the log (it still joins).
     static constexpr int StopWaitMs = 2000;
