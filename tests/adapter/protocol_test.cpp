@@ -1,6 +1,9 @@
 #include "adapter_test_support.h"
 
 #include "adapter/wire/adapter_wire.h"
+#include "devices/family_capabilities.h"
+#include "devices/family_tables.h"
+#include "sim/family_table.h"
 
 using namespace qm::adapter;
 using namespace qm::adapter::test;
@@ -439,4 +442,22 @@ TEST_F(C2Protocol, FailedPurgeEndsTheCommandBeforeItIsSent)
     EXPECT_EQ(proto.C2Halt(), status::PortErrorPurge);
     EXPECT_EQ(proto.ReadSfr(0x80, &v), status::PortErrorPurge);
     EXPECT_EQ(sent, 0);
+}
+
+// The simulator's C2 rows were written apart from the device tables: where they model the
+// breakpoint registers, both must agree.
+TEST(BreakpointLayouts, AgreeWithTheSimulatedC2Families)
+{
+    for (const qm::sim::FamilyRow &row : qm::sim::families()) {
+        if (row.iface != qm::sim::DebugInterface::C2)
+            continue;
+        SCOPED_TRACE(row.name);
+        const qm::devices::BreakpointLayout layout = qm::devices::breakpointLayout(row.code);
+        EXPECT_EQ(layout.control, row.breakpointControl);
+        EXPECT_TRUE(layout.control == 0 || layout.page == row.breakpointControlPage);
+        const qm::devices::BreakpointRegisterRow *registers =
+            qm::devices::findBreakpointRegisterRow(row.code);
+        ASSERT_NE(registers, nullptr);
+        EXPECT_EQ(registers->lowRegisters, row.breakpointLowSfrs);
+    }
 }
