@@ -7,6 +7,7 @@
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
+#include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
 #include "objfiles/object_context.h"
 #include "platform/gui/modal_dialog.h"
@@ -168,9 +169,14 @@ commands::FrameState CMainFrame::frameState() const
     s.stepping = debug.stepping;
     s.writeOnce = debug.writeOnce;
     s.maxBreakpoints = debug.maxBreakpoints;
-    // The family is known to the rules only while a chip is connected.
-    if (link.connected)
-        s.familyCode = debug.familyCode;
+    // The family's capabilities are known to the rules only while a chip is connected.
+    if (link.connected && debug.familyCode >= 0) {
+        const auto family = static_cast<std::uint16_t>(debug.familyCode);
+        s.device.watchpoints = devices::hasWatchpoints(family);
+        s.device.memoryFiles = devices::takesMemoryFiles(family);
+        s.device.noCodeSpaceErase = devices::refusesCodeSpaceErase(family);
+        s.device.debugModeSwitch = devices::hasDebugModeSwitch(family);
+    }
     s.breakpointCount = debug.breakpointCount;
     s.browseLoaded = debug.browseLoaded;
 
@@ -192,7 +198,6 @@ commands::FrameState CMainFrame::frameState() const
     s.loadRecentProject = m_settings.loadProject != 0;
     s.showAscii = m_settings.showAsciiInMemory != 0;
     s.disassemblyAutoOpen = m_settings.disassemblyAutoView != 0;
-
     if (m_wndOutput && m_wndOutput->isVisible())
         s.visibleWindows.insert(resources::cmd::OutputWindow);
     if (m_wndProject && m_wndProject->isVisible())

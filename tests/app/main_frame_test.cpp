@@ -261,12 +261,8 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     frame->device()->record().familyCode = 16; // a write-once family
     frame->ResetSessionState();
     qm::commands::FrameState state = frame->frameState();
-    EXPECT_EQ(state.familyCode, -1);
     EXPECT_TRUE(state.writeOnce);
     EXPECT_TRUE(state.codeLoaded());
-    frame->link()->state.connected = 1;
-    EXPECT_EQ(frame->frameState().familyCode, 16);
-    frame->link()->state.connected = 0;
 
     state = frame->frameState();
     EXPECT_TRUE(state.windowVisible(cmd::OutputWindow));
@@ -302,6 +298,35 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
         frame->ResetSessionState();
         EXPECT_EQ(frame->device()->state().writeOnce, c.writeOnce);
         EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
+    }
+}
+
+// The command state carries what the connected family offers, never a stale family.
+TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    const struct
+    {
+        int family;
+        bool watchpoints, memoryFiles, noErase, modeSwitch;
+    } cases[] = {{3, true, false, false, false},  {14, false, false, false, true},
+                 {36, false, false, true, false}, {45, false, true, false, false},
+                 {20, false, false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->link()->state.connected = 1;
+        const qm::commands::DeviceCapabilities got = frame->frameState().device;
+        EXPECT_EQ(got.watchpoints, c.watchpoints);
+        EXPECT_EQ(got.memoryFiles, c.memoryFiles);
+        EXPECT_EQ(got.noCodeSpaceErase, c.noErase);
+        EXPECT_EQ(got.debugModeSwitch, c.modeSwitch);
+        frame->link()->state.connected = 0;
+        const qm::commands::DeviceCapabilities off = frame->frameState().device;
+        EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
+                     || off.debugModeSwitch);
     }
 }
 
