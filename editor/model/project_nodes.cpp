@@ -427,12 +427,13 @@ Status saveProjectNodes(SECPTNFactory &factory, SECPersistentTreeNode *root,
 std::optional<WorkspaceIdentity> workspaceIdentity(const SECPersistentTreeNode &root)
 {
     const auto part = textSetting(root, "ProjectTarget");
-    const auto family = intSetting(root, "hardwareId");
-    const auto derivative = intSetting(root, "derivId");
-    if (!part || !family || !derivative)
+    const auto family = textSetting(root, "hardwareId");
+    const auto derivative = textSetting(root, "derivId");
+    if (!part || !family || !derivative || part->empty() || family->empty()
+        || derivative->empty())
         return std::nullopt;
-    return WorkspaceIdentity{*part, static_cast<std::uint16_t>(*family),
-                             static_cast<std::uint8_t>(*derivative)};
+    return WorkspaceIdentity{*part, static_cast<std::uint16_t>(leadingInt(*family)),
+                             static_cast<std::uint8_t>(leadingInt(*derivative))};
 }
 
 std::vector<std::string> applyLibraryFileRules(const std::vector<std::string> &libraryFiles,

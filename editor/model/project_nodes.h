@@ -105,7 +105,7 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
                                    const std::string &workspacePath,
                                    toolchain::ProjectBuildConfig &config);
 
-/// The identity keys of a parsed tree, when all three are there.
+/// The identity keys of a parsed tree, when all three are there and not empty.
 std::optional<WorkspaceIdentity> workspaceIdentity(const SECPersistentTreeNode &root);
 
 /// The library-file rules of a load: SDCC drops object files; HI-TECH PRO turns an object file
