@@ -31,6 +31,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+static std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    }
+    return out;
+}
+
 std::string trimBlanks(std::string_view text)
 {
     std::size_t begin = 0, end = text.size();
@@ -111,16 +121,15 @@ Result<ProfileFile> ProfileFile::parse(std::string_view bytes, const std::string
         file.m_sections.back().entries.push_back(std::move(entry));
     }
     file.m_lineCount = lineNo;
+    for (std::size_t i = 0; i < file.m_sections.size(); ++i)
+        file.m_sectionIndex.emplace(lowerAscii(file.m_sections[i].name), i);
     return file;
 }
 
 const ProfileFile::Section *ProfileFile::findSection(const std::string &name) const
 {
-    for (const Section &section : m_sections) {
-        if (equalsIgnoringCase(section.name, name))
-            return &section;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.find(lowerAscii(name));
+    return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
 const ProfileFile::Entry *ProfileFile::findEntry(const std::string &section,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qm::editor_model {
@@ -73,6 +74,7 @@ public:
 private:
     std::string m_fileName;
     std::vector<Section> m_sections;
+    std::unordered_map<std::string, std::size_t> m_sectionIndex; // lower-case name -> first
     int m_lineCount = 0;
 };
 

@@ -258,8 +258,10 @@ void ReadFlagString(const SECPersistentTreeNode &parent, const std::string &key,
         const SECPersistentTreeNode *node = parent.FindChild(name);
         if (!node)
             break;
-        destination += textValue(node, name);
-        if (destination.size() >= kFlagFieldLength)
+        const std::string text = textValue(node, name);
+        destination += text;
+        // Only an empty text has an empty piece; a damaged file may list endless ones.
+        if (text.empty() || destination.size() >= kFlagFieldLength)
             break;
     }
     if (destination.size() > kFlagFieldLength)

@@ -43,8 +43,15 @@ static Status checkNode(const SECPersistentTreeNode &node, bool isRoot)
 {
     const std::string here = where(node);
     std::size_t keyList = 0;
+    std::set<std::string> keys;
     for (const auto &pair : node.pairs()) {
         keyList += pair.key.size() + 1;
+        // The reader finds keys ignoring case and takes "ptn_Child..." for a child.
+        if (!keys.insert(platform::lowerAscii(pair.key)).second)
+            return makeError(here + " \"" + pair.key
+                             + "\": another key has the same name ignoring case");
+        if (pair.key.rfind(Strategy::kChildPrefix, 0) == 0)
+            return makeError(here + " \"" + pair.key + "\": the key would name a child");
         if (hasLineBreakOrNul(pair.key) || hasLineBreakOrNul(pair.value))
             return makeError(here + " \"" + pair.key + "\": the text holds a line break");
         if (pair.key.find('=') != std::string::npos || pair.key.front() == '['

@@ -1,3 +1,4 @@
+#include "editor/model/dock_state.h"
 #include "editor/model/project_nodes.h"
 #include "editor/model/workspace_file.h"
 #include "tests/support/temp_dir.h"
@@ -342,4 +343,75 @@ TEST(ProjectNodes, OldWorkspaceBecomesAProjectOfItsDocuments)
     loadProjectNodes(*root2, "/w/old.wsp", withVendor);
     EXPECT_EQ(withVendor.toolChainType, 5);
     EXPECT_TRUE(withVendor.compilerPath.empty());
+}
+
+namespace {
+
+void buildWorkspace(SECPTNFactory &f, SECPersistentTreeNode *root, const SECDockState &dock,
+                    const WindowPlacement &placement, const std::string &wsp,
+                    ProjectBuildConfig &c, const ProjectFrameValues &frame)
+{
+    ASSERT_TRUE(dock.saveTo(f, root));
+    f.CreateNode("ToolBarMgr", root)->SetBool("ToolTips", true);
+    SECPersistentTreeNode *frames = f.CreateNode("Frames", root);
+    writePlacement(*f.CreateNode("MainFrame", frames), "WindowPlacement", placement);
+    SECPersistentTreeNode *doc = f.CreateNode("Document-0", f.CreateNode("ChildFrames", frames));
+    SECPersistentTreeNode *view = f.CreateNode("ViewFrame-0", doc);
+    view->SetString("DocPathName", "src/main.c");
+    writePlacement(*view, "WindowPlacement", placement);
+    ASSERT_TRUE(saveProjectNodes(f, root, wsp, c, frame).ok());
+}
+
+} // namespace
+
+TEST(ProjectNodes, WholeWorkspaceWritesTheSameBytesAfterAReadBack)
+{
+    Fixture fx;
+    ProjectBuildConfig c;
+    ProjectFrameValues frame;
+    fx.fill(c, frame);
+    SECDockState dock;
+    dock.screen = {1920, 1080};
+    SECControlBarInfo bar;
+    bar.barId = 59392;
+    bar.floating = true;
+    bar.mdiChild = true;
+    bar.mdiChildPlacement.right = 300;
+    SECControlBarInfo topDock;
+    topDock.barId = SECControlBarInfo::kDockBarTop;
+    topDock.bars = {59392, 0, 59393, 0};
+    dock.bars = {bar, topDock};
+    WindowPlacement placement;
+    placement.right = 1024;
+    placement.bottom = 768;
+
+    SECPTNFactory f;
+    SECPersistentTreeNode *root = f.CreateNode(kWorkspaceRoot);
+    buildWorkspace(f, root, dock, placement, fx.wsp, c, frame);
+    ASSERT_TRUE(writeWorkspaceTree(*root, fx.wsp).ok());
+
+    // Read it all back and write it again from what was read.
+    auto read = readWorkspaceTree(fx.wsp);
+    ASSERT_TRUE(read.ok()) << read.error();
+    SECDockState dockBack;
+    ASSERT_TRUE(dockBack.loadFrom(*read.value(), {1920, 1080}));
+    EXPECT_EQ(dockBack.bars.size(), 2u);
+    EXPECT_EQ(dockBack.bars[0], bar);
+    const auto placementBack = readPlacement(
+        *read.value()->FindChild("Frames")->FindChild("MainFrame"), "WindowPlacement");
+    ASSERT_TRUE(placementBack);
+    EXPECT_EQ(*placementBack, placement);
+    ProjectBuildConfig cBack;
+    const ProjectLoadResult loaded = loadProjectNodes(*read.value(), fx.wsp, cBack);
+    ProjectFrameValues frameBack = frame;
+    frameBack.identity = loaded.identity;
+    frameBack.watchLists = loaded.watchLists;
+
+    SECPTNFactory g;
+    SECPersistentTreeNode *again = g.CreateNode(kWorkspaceRoot);
+    buildWorkspace(g, again, dockBack, *placementBack, fx.wsp, cBack, frameBack);
+    EXPECT_TRUE(sameTree(*root, *again));
+    const std::string second = fx.folder + "/again.wsp";
+    ASSERT_TRUE(writeWorkspaceTree(*again, second).ok());
+    EXPECT_TRUE(qm::test::readFile(fx.wsp) == qm::test::readFile(second));
 }

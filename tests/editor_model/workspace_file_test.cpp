@@ -280,6 +280,15 @@ TEST(WorkspaceWriter, RefusesTreesTheFileCannotCarry)
     for (int i = 0; i < 700; ++i)
         f.CreateNode("WatchList1:" + std::to_string(i), root);
     EXPECT_FALSE(checkTreeForSave(*root).ok()); // 700 ptn_Child keys overflow the key list
+
+    for (const char *second : {"KEY", "ptn_Child1"}) {
+        SCOPED_TRACE(second);
+        SECPTNFactory g;
+        SECPersistentTreeNode *r = g.CreateNode(kWorkspaceRoot);
+        r->SetString("Key", "a");
+        r->SetString(second, "b");
+        EXPECT_FALSE(checkTreeForSave(*r).ok());
+    }
 }
 
 TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
