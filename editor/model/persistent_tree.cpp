@@ -9,10 +9,19 @@ SECPTNFactory::SECPTNFactory() = default;
 
 SECPTNFactory::~SECPTNFactory()
 {
-    // Children before parents would not matter (nodes never touch their children when they
-    // die), but the reverse order keeps each node's parent alive while it goes.
-    while (!m_nodes.empty())
-        m_nodes.pop_back();
+    // Nodes made while reading own the factory of their own children. Gathering every
+    // descendant into one list first keeps a deep chain from recursing through destructors;
+    // nodes never touch each other when they die.
+    std::vector<std::unique_ptr<SECPersistentTreeNode>> all = std::move(m_nodes);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto &owned = all[i]->m_factory.m_nodes;
+        std::vector<std::unique_ptr<SECPersistentTreeNode>> moved = std::move(owned);
+        owned.clear();
+        for (auto &node : moved)
+            all.push_back(std::move(node));
+    }
+    while (!all.empty())
+        all.pop_back();
 }
 
 SECPersistentTreeNode *SECPTNFactory::CreateNode(const std::string &name,
@@ -311,16 +320,19 @@ int SECPersistentTreeNode::SaveTo(SECPTNStrategy *strategy)
 {
     if (!m_initialised || !strategy)
         return 0;
-    const std::vector<std::string> path = GetPath();
-    strategy->WriteSectionHeader(path);
-    for (const auto &pair : m_pairs)
-        strategy->WriteEntry(path, pair.key, pair.value);
-    strategy->WriteChildList(path, GetChildNames());
     int result = 1;
-    for (SECPersistentTreeNode *child : m_children) {
-        if (!child->SaveTo(strategy))
+    visitDepthFirst(*this, [&](SECPersistentTreeNode &node) {
+        if (!node.m_initialised) {
             result = 0;
-    }
+            return true;
+        }
+        const std::vector<std::string> path = node.GetPath();
+        strategy->WriteSectionHeader(path);
+        for (const auto &pair : node.m_pairs)
+            strategy->WriteEntry(path, pair.key, pair.value);
+        strategy->WriteChildList(path, node.GetChildNames());
+        return true;
+    });
     return result;
 }
 
@@ -328,30 +340,39 @@ int SECPersistentTreeNode::LoadFrom(SECPTNStrategy *strategy)
 {
     if (!m_initialised || !strategy)
         return 0;
-    std::vector<std::string> childNames, keys, values;
-    if (!strategy->ReadNode(GetPath(), childNames, keys, values))
-        return 0;
-    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
-        SetString(keys[i], values[i], true);
-    for (const std::string &name : childNames) {
-        if (FindChild(name))
-            continue;
-        if (SECPersistentTreeNode *child = m_factory.CreateNode(name, this))
-            child->LoadFrom(strategy);
-    }
-    return 1;
+    int result = 1;
+    visitDepthFirst(*this, [&](SECPersistentTreeNode &node) {
+        std::vector<std::string> childNames, keys, values;
+        if (!strategy->ReadNode(node.GetPath(), childNames, keys, values)) {
+            if (&node == this)
+                result = 0;
+            return result != 0;
+        }
+        for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
+            node.SetString(keys[i], values[i], true);
+        for (const std::string &name : childNames) {
+            if (!node.FindChild(name))
+                node.m_factory.CreateNode(name, &node);
+        }
+        return true;
+    });
+    return result;
 }
 
 SECPTNStrategy::~SECPTNStrategy() = default;
 
 bool sameTree(const SECPersistentTreeNode &a, const SECPersistentTreeNode &b)
 {
-    if (a.name() != b.name() || a.pairs() != b.pairs()
-        || a.children().size() != b.children().size())
-        return false;
-    for (std::size_t i = 0; i < a.children().size(); ++i) {
-        if (!sameTree(*a.children()[i], *b.children()[i]))
+    std::vector<std::pair<const SECPersistentTreeNode *, const SECPersistentTreeNode *>> stack{
+        {&a, &b}};
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (x->name() != y->name() || x->pairs() != y->pairs()
+            || x->children().size() != y->children().size())
             return false;
+        for (std::size_t i = 0; i < x->children().size(); ++i)
+            stack.push_back({x->children()[i], y->children()[i]});
     }
     return true;
 }

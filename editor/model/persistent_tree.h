@@ -113,6 +113,8 @@ protected:
     bool JoinLongValue(const std::string &key, std::string &out) const;
 
 private:
+    friend class SECPTNFactory;
+
     std::string m_name;
     SECPersistentTreeNode *m_parent = nullptr;
     SECPTNFactory m_factory;
@@ -123,6 +125,25 @@ private:
 
 /// Same names, pairs and children in the same order, all the way down.
 bool sameTree(const SECPersistentTreeNode &a, const SECPersistentTreeNode &b);
+
+/// Calls `visit` for the node and every node below it, parents before children and children
+/// in order; children that `visit` adds are visited too. Without recursion, because a file list
+/// is a chain thousands of nodes deep. `visit` returns false to stop.
+template<typename Visit>
+bool visitDepthFirst(SECPersistentTreeNode &node, Visit visit)
+{
+    std::vector<SECPersistentTreeNode *> stack{&node};
+    while (!stack.empty()) {
+        SECPersistentTreeNode *current = stack.back();
+        stack.pop_back();
+        if (!visit(*current))
+            return false;
+        const auto &children = current->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return true;
+}
 
 /// The leading decimal number of a text, as atoi reads it (blanks, a sign, digits; 0 when there
 /// is none), held to the range of int.

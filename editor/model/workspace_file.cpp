@@ -79,11 +79,6 @@ static Status checkNode(const SECPersistentTreeNode &node, bool isRoot)
     }
     if (keyList > Strategy::kMaxKeyBuffer - 2)
         return makeError(here + ": the section has more keys than the file can list");
-    for (const SECPersistentTreeNode *child : children) {
-        Status status = checkNode(*child, false);
-        if (!status)
-            return status;
-    }
     return Ok{};
 }
 
@@ -92,7 +87,12 @@ Status checkTreeForSave(const SECPersistentTreeNode &root)
     const std::string problem = checkName(root.name());
     if (!problem.empty())
         return makeError(where(root) + ": " + problem);
-    return checkNode(root, true);
+    Status status = Ok{};
+    visitDepthFirst(const_cast<SECPersistentTreeNode &>(root), [&](SECPersistentTreeNode &node) {
+        status = checkNode(node, &node == &root);
+        return status.ok();
+    });
+    return status;
 }
 
 Status writeWorkspaceTree(SECPersistentTreeNode &root, const std::string &path,
@@ -112,19 +112,20 @@ Status writeWorkspaceTree(SECPersistentTreeNode &root, const std::string &path,
 
 // Every node but the end marker was written with its header, so a missing one means a cut or
 // edited file.
-static Status checkSections(const SECPersistentTreeNode &node, const Strategy &strategy,
+static Status checkSections(SECPersistentTreeNode &root, const Strategy &strategy,
                             const ProfileFile &file)
 {
-    for (const SECPersistentTreeNode *child : node.children()) {
-        const std::string section = Strategy::BuildSectionName(child->GetPath());
+    Status status = Ok{};
+    visitDepthFirst(root, [&](SECPersistentTreeNode &node) {
+        if (&node == &root)
+            return true;
+        const std::string section = Strategy::BuildSectionName(node.GetPath());
         if (!file.hasSection(section) && !Strategy::isEndMarkerSection(section))
-            return makeError(fileMessage(file.fileName(), strategy.listedAt(section),
-                                         "the section [" + section + "] is missing"));
-        Status status = checkSections(*child, strategy, file);
-        if (!status)
-            return status;
-    }
-    return Ok{};
+            status = makeError(fileMessage(file.fileName(), strategy.listedAt(section),
+                                           "the section [" + section + "] is missing"));
+        return status.ok();
+    });
+    return status;
 }
 
 Result<std::unique_ptr<SECPersistentTreeNode>> readWorkspaceTree(const std::string &path)
