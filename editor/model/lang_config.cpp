@@ -119,6 +119,16 @@ void SECEditLangConfig::lookUpBuiltInGroups()
     m_operatorGroup = groupIndex("Operator").value_or(0);
 }
 
+bool SECEditLangConfig::setTabWidth(int width)
+{
+    if (width < kMinTabWidth || width > kMaxTabWidth)
+        return false;
+    m_tabSize = width;
+    m_autoIndent = 1;
+    m_virtualWhitespace = width;
+    return true;
+}
+
 ColourGroup *SECEditLangConfig::group(std::uint16_t index)
 {
     return index < m_groups.size() ? &m_groups[index] : nullptr;

@@ -82,6 +82,10 @@ public:
     void setVirtualWhitespace(int value) { m_virtualWhitespace = value; }
     void setReplaceTabs(int value) { m_replaceTabs = value; }
     void setMatchCase(int value) { m_matchCase = value; }
+    /// The tab width the tab dialog sets: TabSize and VirtualWhitespace w, AutoIndent on.
+    /// False, changing nothing, outside 1 to 32.
+    bool setTabWidth(int width);
+    static constexpr int kMinTabWidth = 1, kMaxTabWidth = 32;
     void setFaceName(const std::string &value) { m_faceName = value; }
     void setFontSize(int value) { m_fontSize = value; }
 

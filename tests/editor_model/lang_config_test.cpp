@@ -105,6 +105,16 @@ TEST(LangConfig, DefaultsAndIniRules)
     EXPECT_EQ(c.matchCase(), 0);
     EXPECT_TRUE(c.isInClass(CharClass::KWStartChars, '_'));
     EXPECT_FALSE(c.isInClass(CharClass::KWStartChars, 'c'));
+
+    SECEditLangConfig t("C");
+    for (int bad : {0, -4, 33}) {
+        EXPECT_FALSE(t.setTabWidth(bad));
+        EXPECT_EQ(t.tabSize(), 4);
+    }
+    EXPECT_TRUE(t.setTabWidth(2));
+    EXPECT_EQ(t.tabSize(), 2);
+    EXPECT_EQ(t.virtualWhitespace(), 2);
+    EXPECT_EQ(t.autoIndent(), 1);
 }
 
 TEST(LangConfig, KeywordLookup)

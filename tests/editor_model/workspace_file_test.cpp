@@ -327,6 +327,12 @@ TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(readOnly.error(), "The workspace could not be saved: " + path + ": the file is read-only");
     ::chmod(path.c_str(), 0640);
 
+    const std::string nowhere = (dir.path() / "missing" / "w.wsp").string();
+    auto noFolder = writeWorkspaceTree(*root, nowhere);
+    EXPECT_EQ(noFolder.error(),
+              "The workspace could not be saved: " + nowhere + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+
     if (::geteuid() != 0) { // root may write anywhere
         fs::create_directory(dir.path() / "locked");
         const std::string locked = (dir.path() / "locked" / "w.wsp").string();
