@@ -287,6 +287,21 @@ std::string ResolveWorkspacePath(const std::string &path, const std::string &fol
     return platform::GetFullPath(platform::resolveStoredPath(path, folder));
 }
 
+LocateResult locateProjectFileWithoutAsking(std::string &path, const std::string &workspacePath)
+{
+    if (auto found = platform::findFileIgnoringCase(path)) {
+        path = *found;
+        return LocateResult::Found;
+    }
+    const std::string beside
+        = workspaceFolder(workspacePath) + "/" + platform::GetPathFileName(path);
+    if (auto found = platform::findFileIgnoringCase(beside)) {
+        path = *found;
+        return LocateResult::FoundBesideWorkspace;
+    }
+    return LocateResult::Missing;
+}
+
 Status checkProjectGroupName(const std::string &name, const ProjectBuildConfig &config,
                              const ProjectGroup *except)
 {

@@ -83,6 +83,12 @@ std::string MakeWorkspaceRelative(const std::string &path, const std::string &fo
 /// A stored path made absolute: one without a drive letter or a leading "/" is joined to
 /// `folder`; found on disk ignoring case where it exists.
 std::string ResolveWorkspacePath(const std::string &path, const std::string &folder);
+enum class LocateResult { Found, FoundBesideWorkspace, Missing };
+/// The search before the question of a missing project file: the path as it is (found ignoring
+/// case), else its file name in the workspace folder, which replaces `path` (the project is then
+/// modified). `path` is left as stored when the file is missing, so the entry is kept.
+LocateResult locateProjectFileWithoutAsking(std::string &path, const std::string &workspacePath);
+
 /// The drive and folder of the workspace file.
 std::string workspaceFolder(const std::string &workspacePath);
 

@@ -134,7 +134,8 @@ TEST(RecentProjects, IdentityFromTheTree)
         return root;
     };
     const WorkspaceIdentity f120{"C8051F120", 22, 3};
-    struct Case { const char *part, *family, *derivative; std::optional<WorkspaceIdentity> connected;
+    struct Case { const char *part, *family, *derivative;
+                  std::optional<WorkspaceIdentity> connected;
                   std::uint32_t code; };
     const Case cases[] = {
         {"C8051F120", "22", "3", std::nullopt, 0},

@@ -265,8 +265,9 @@ TEST(LangConfig, ShippedLanguageFiles)
     const Case cases[] = {
         {&c, "while", "Keyword"},    {&c, "__xdata", "Storage"},  {&c, "sfr", "Storage"},
         {&c, "0xFF", "Number"},      {&c, "WHILE", nullptr},      {&assembly, "MOVX", "Mnemonic"},
-        {&assembly, "djnz", "Mnemonic"}, {&assembly, "R7", "Register"}, {&assembly, "DPTR", "Register"},
-        {&assembly, ".area", "Directive"}, {&assembly, "12h", "Number"}, {&assembly, "loop", nullptr},
+        {&assembly, "djnz", "Mnemonic"},   {&assembly, "R7", "Register"},
+        {&assembly, "DPTR", "Register"},   {&assembly, ".area", "Directive"},
+        {&assembly, "12h", "Number"},      {&assembly, "loop", nullptr},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.word);

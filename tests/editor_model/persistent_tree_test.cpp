@@ -61,7 +61,8 @@ TEST(PersistentTree, TypedReads)
     struct Case { const char *text; int number; bool flag; };
     const Case cases[] = {
         {"12abc", 12, false}, {"abc", 0, false}, {"  -7", -7, false}, {"true", 0, true},
-        {"TRUE", 0, true},    {"True", 0, true}, {"yes", 0, false},   {"99999999999", INT32_MAX, false},
+        {"TRUE", 0, true},    {"True", 0, true}, {"yes", 0, false},
+        {"99999999999", INT32_MAX, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -143,6 +143,22 @@ TEST(ProjectNodes, WorkspacePaths)
     EXPECT_EQ(ResolveWorkspacePath("/home/u/a.c", "/w/proj"), "/home/u/a.c");
 }
 
+TEST(ProjectNodes, LocatingAProjectFileBeforeAsking)
+{
+    qm::test::TempDir dir;
+    const std::string wsp = (dir.path() / "proj.wsp").string();
+    const std::string main = dir.write("Main.C", "int x;\n").string();
+    std::string path = (dir.path() / "MAIN.c").string();
+    EXPECT_EQ(locateProjectFileWithoutAsking(path, wsp), LocateResult::Found);
+    EXPECT_EQ(path, main); // the spelling on disk
+    path = "/gone/drive/main.c";
+    EXPECT_EQ(locateProjectFileWithoutAsking(path, wsp), LocateResult::FoundBesideWorkspace);
+    EXPECT_EQ(path, main);
+    path = "/gone/drive/other.c";
+    EXPECT_EQ(locateProjectFileWithoutAsking(path, wsp), LocateResult::Missing);
+    EXPECT_EQ(path, "/gone/drive/other.c"); // kept as stored
+}
+
 TEST(ProjectNodes, RoundTripRestoresRecordAndFrameValues)
 {
     Fixture fx;

@@ -271,7 +271,7 @@ TEST(WorkspaceWriter, RefusesTreesTheFileCannotCarry)
         f.CreateNode("BrenwickCloseFileFlag", root);
         const auto status = writeWorkspaceTree(*root, path);
         ASSERT_FALSE(status.ok());
-        EXPECT_NE(status.error().find("The workspace could not be saved: " + path), std::string::npos);
+        EXPECT_EQ(status.error().rfind("The workspace could not be saved: " + path, 0), 0u);
         EXPECT_NE(status.error().find(c.message), std::string::npos) << status.error();
         EXPECT_EQ(qm::test::readFile(path), kExampleBytes);
     }
@@ -304,7 +304,8 @@ TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
         ShortWriteStrategy strategy(path, failAt);
         const auto status = writeWorkspaceTree(*root, path, &strategy);
         ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error(), "The workspace could not be saved: " + path + ": the disk is full");
+        EXPECT_EQ(status.error(),
+                  "The workspace could not be saved: " + path + ": the disk is full");
         EXPECT_EQ(qm::test::readFile(path), "old contents\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
@@ -324,7 +325,8 @@ TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
 
     ::chmod(path.c_str(), 0440);
     auto readOnly = writeWorkspaceTree(*root, path);
-    EXPECT_EQ(readOnly.error(), "The workspace could not be saved: " + path + ": the file is read-only");
+    EXPECT_EQ(readOnly.error(),
+              "The workspace could not be saved: " + path + ": the file is read-only");
     ::chmod(path.c_str(), 0640);
 
     const std::string nowhere = (dir.path() / "missing" / "w.wsp").string();
