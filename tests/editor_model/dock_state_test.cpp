@@ -1,4 +1,5 @@
 #include "editor/model/dock_state.h"
+#include "editor/model/frames_nodes.h"
 #include "editor/model/workspace_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -251,4 +252,53 @@ TEST(DockState, MulDivRoundsHalvesAwayFromZero)
     EXPECT_EQ(mulDiv(5, 2, 3), 3);
     EXPECT_EQ(mulDiv(1, 1, 0), -1);
     EXPECT_EQ(mulDiv(INT32_MAX, 2, 1), INT32_MAX);
+}
+
+TEST(FramesNode, DocumentsAndTheirFrames)
+{
+    WindowPlacement main;
+    main.showCommand = 3;
+    main.right = 1280;
+    WindowPlacement child;
+    child.right = 400;
+    FramesRecord frames;
+    frames.mainPlacement = main;
+    frames.title = "Quillmark IDE - blink";
+    frames.documents.resize(3);
+    frames.documents[0].frames = {{"src\\main.c", kSourceDocumentString, 0, child, true, 1},
+                                  {"src\\main.c", kSourceDocumentString, 0, child, false, 0}};
+    frames.documents[2].frames = {{"util.asm", kSourceDocumentString, std::nullopt, {}, false, 2}};
+
+    SECPTNFactory f;
+    SECPersistentTreeNode *root = f.CreateNode(kWorkspaceRoot);
+    ASSERT_TRUE(saveFramesNode(f, root, frames));
+    const SECPersistentTreeNode *children = root->FindChild("Frames")->FindChild("ChildFrames");
+    ASSERT_EQ(children->GetChildNames(),
+              std::vector<std::string>({"Document-0", "Document-1", "Document-2"}));
+    const SECPersistentTreeNode *first
+        = children->FindChild("Document-0")->FindChild("ViewFrame-0");
+    std::vector<std::string> keys;
+    for (const auto &pair : first->pairs())
+        keys.push_back(pair.key);
+    EXPECT_EQ(keys, std::vector<std::string>({"DocPathName", "DocumentString", "DocTemplateIndex",
+                                              "WindowPlacement", "IsActiveChildFrame"}));
+    // One counter for the extra panes over the whole file.
+    EXPECT_NE(first->FindChild("AdditionalViewPerFrame-0"), nullptr);
+    const SECPersistentTreeNode *asmView
+        = children->FindChild("Document-2")->FindChild("ViewFrame-0");
+    EXPECT_EQ(asmView->GetChildNames(), std::vector<std::string>({"AdditionalViewPerFrame-1",
+                                                                  "AdditionalViewPerFrame-2"}));
+    EXPECT_EQ(asmView->FindKey("DocTemplateIndex"), nullptr);
+
+    auto back = loadFramesNode(*root);
+    ASSERT_TRUE(back);
+    FramesRecord expected = frames;
+    expected.documents[0].frames[0].additionalViews = 0; // written, not read
+    expected.documents[2].frames[0].additionalViews = 0;
+    expected.documents[2].frames[0].docTemplateIndex = 0; // missing reads as 0
+    EXPECT_EQ(*back, expected);
+
+    SECPersistentTreeNode empty;
+    empty.Create(kWorkspaceRoot);
+    EXPECT_EQ(loadFramesNode(empty), std::nullopt);
 }
