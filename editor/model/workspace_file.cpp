@@ -128,11 +128,27 @@ static Status checkSections(SECPersistentTreeNode &root, const Strategy &strateg
     return status;
 }
 
+static Result<std::unique_ptr<SECPersistentTreeNode>> treeOf(Result<ProfileFile> file,
+                                                             const std::string &path);
+
 Result<std::unique_ptr<SECPersistentTreeNode>> readWorkspaceTree(const std::string &path)
 {
     ProfileFile::Options options;
     options.requireFinalLineEnd = true;
-    auto file = ProfileFile::read(path, options);
+    return treeOf(ProfileFile::read(path, options), path);
+}
+
+Result<std::unique_ptr<SECPersistentTreeNode>> parseWorkspaceTree(std::string_view bytes,
+                                                                  const std::string &fileName)
+{
+    ProfileFile::Options options;
+    options.requireFinalLineEnd = true;
+    return treeOf(ProfileFile::parse(bytes, fileName, options), fileName);
+}
+
+static Result<std::unique_ptr<SECPersistentTreeNode>> treeOf(Result<ProfileFile> file,
+                                                             const std::string &path)
+{
     if (!file)
         return makeError(file.error());
     if (file->lineCount() == 0)

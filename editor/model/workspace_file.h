@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qm::editor_model {
 
@@ -30,5 +31,8 @@ Status writeWorkspaceTree(SECPersistentTreeNode &root, const std::string &path,
 /// a root section with entries, and every listed child but the end marker must have its section.
 /// The message names the file and the line.
 Result<std::unique_ptr<SECPersistentTreeNode>> readWorkspaceTree(const std::string &path);
+/// The same checks over bytes already in memory; `fileName` names them in messages.
+Result<std::unique_ptr<SECPersistentTreeNode>> parseWorkspaceTree(std::string_view bytes,
+                                                                  const std::string &fileName);
 
 } // namespace qm::editor_model

@@ -232,7 +232,8 @@ TEST(LangConfig, MutatedLanguageFilesNeverCrash)
     const fs::path shipped = fs::path(QM_SOURCE_DIR) / "resources" / "IDEfiles" / "csource.ini";
     const std::string base = qm::test::readFile(shipped);
     unsigned seed = 777;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    // The high bits: the low bits of this generator repeat with a short period.
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     for (int run = 0; run < 100; ++run) {
         std::string bytes = base;
         for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,7 @@
 #include "editor/model/dock_state.h"
+#include "editor/model/frames_nodes.h"
 #include "editor/model/project_nodes.h"
+#include "editor/model/recent_projects.h"
 #include "editor/model/workspace_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -430,4 +432,67 @@ TEST(ProjectNodes, WholeWorkspaceWritesTheSameBytesAfterAReadBack)
     const std::string second = fx.folder + "/again.wsp";
     ASSERT_TRUE(writeWorkspaceTree(*again, second).ok());
     EXPECT_TRUE(qm::test::readFile(fx.wsp) == qm::test::readFile(second));
+}
+
+TEST(ProjectNodes, HandWrittenWorkspaceReadsAsWritten)
+{
+    // Typed from the format's description, not made by our writer, so a mistake that the
+    // writer and reader share shows here.
+    const std::string wsp = std::string(QM_FIXTURES_DIR) + "/editor/handmade.wsp";
+    const std::string folder = std::string(QM_FIXTURES_DIR) + "/editor";
+    auto read = readWorkspaceTree(wsp);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const SECPersistentTreeNode &root = *read.value();
+
+    ProjectBuildConfig c;
+    const ProjectLoadResult r = loadProjectNodes(root, wsp, c);
+    EXPECT_EQ(r.identity, (WorkspaceIdentity{"C8051F120", 22, 3}));
+    EXPECT_EQ(checkWorkspaceIdentity(root, std::nullopt), 0u);
+    EXPECT_EQ(r.serialPort, 2);
+    EXPECT_EQ(r.stepIncrement, 4);
+    EXPECT_EQ(r.watchBase[0], 16);
+    ASSERT_EQ(r.watchLists[0].size(), 2u);
+    EXPECT_EQ(r.watchLists[0][1], (WatchEntry{"SFRPAGE", "", "", 1, 15}));
+    ASSERT_EQ(r.watchLists[1].size(), 1u);
+    EXPECT_EQ(r.watchLists[1][0], (WatchEntry{"rx_buffer", "util", "uart_isr", 9, 0}));
+    EXPECT_FALSE(r.converted);
+    EXPECT_EQ(c.toolChainType, 5);
+    EXPECT_EQ(c.compilerFlags.size(), 600u);
+    EXPECT_EQ(c.compilerFlags.substr(0, 14), "--model-small ");
+    EXPECT_EQ(c.assemblerFormat, "<Executable Name> <Flags> <Input File(s)> ");
+    EXPECT_EQ(c.preprocessorFormat, " "); // an empty template gets its one blank too
+    EXPECT_EQ(c.errorString, "%s:%d: %s %s %s %s");
+    EXPECT_EQ(c.devicesBeforeTarget, 2);
+    EXPECT_EQ(c.irBitsAfterTarget, 4);
+    EXPECT_EQ(c.adapterKind, 3);
+    // Windows names in another case are found with the spelling on disk.
+    EXPECT_EQ(c.cFiles, std::vector<std::string>({folder + "/src/main.c", folder + "/src/util.c"}));
+    EXPECT_EQ(c.assemblyFiles, std::vector<std::string>({folder + "/src/startup.asm"}));
+    EXPECT_EQ(c.projectFiles, std::vector<std::string>({folder + "/ReadMe.txt"}));
+    EXPECT_EQ(c.libraryFiles, std::vector<std::string>({folder + "/LIB/Board.LIB"}));
+    EXPECT_EQ(c.outputFile, folder + "/OUT/Handmade.OMF");
+    EXPECT_EQ(c.bankMap.at(folder + "/src/util.c"), 2);
+    ASSERT_TRUE(c.firstGroup && c.firstGroup->next);
+    EXPECT_EQ(c.firstGroup->name, "Sources");
+    EXPECT_EQ(c.firstGroup->flags, 1u);
+    EXPECT_EQ(c.firstGroup->files.size(), 3u);
+    EXPECT_EQ(c.firstGroup->next->files, std::vector<std::string>({folder + "/inc/regs.h"}));
+
+    const auto frames = loadFramesNode(root);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->title, "Quillmark IDE - handmade");
+    ASSERT_TRUE(frames->mainPlacement);
+    EXPECT_EQ(frames->mainPlacement->showCommand, 3u);
+    EXPECT_EQ(frames->mainPlacement->right, 1280);
+    ASSERT_EQ(frames->documents.size(), 2u);
+    ASSERT_EQ(frames->documents[0].frames.size(), 2u);
+    EXPECT_TRUE(frames->documents[0].frames[0].active);
+    EXPECT_EQ(frames->documents[1].frames[0].docPathName, "SRC\\Startup.ASM");
+
+    SECDockState dock;
+    ASSERT_TRUE(dock.loadFrom(root, {1920, 1080}));
+    ASSERT_EQ(dock.bars.size(), 2u);
+    EXPECT_EQ(dock.bars[0].barId, 59398u);
+    EXPECT_FALSE(dock.bars[0].visible);
+    EXPECT_EQ(dock.bars[1].bars, std::vector<std::uint32_t>({59392, 59399, 0}));
 }

@@ -1,5 +1,9 @@
+#include "editor/model/dock_state.h"
+#include "editor/model/frames_nodes.h"
 #include "editor/model/profile_file.h"
+#include "editor/model/project_nodes.h"
 #include "editor/model/ptn_strategy_profile.h"
+#include "editor/model/recent_projects.h"
 #include "editor/model/workspace_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -378,14 +382,15 @@ TEST(WorkspaceReader, DamagedFilesAreRefusedWithFileAndLine)
 
 TEST(WorkspaceReader, MutatedFilesNeverCrash)
 {
-    // Sound: every mutation either reads or gives a message; the reader never crashes or hangs.
-    qm::test::TempDir dir;
-    const std::string path = dir.file("m.wsp").string();
-    std::string base = kExampleBytes;
+    // Sound: every mutation either reads or gives a message; the reader never crashes or hangs,
+    // and what reads loads into the records without harm.
+    const std::string base = qm::test::readFile(fixture("handmade.wsp"));
+    ASSERT_FALSE(base.empty());
     unsigned seed = 12345;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    // The high bits: the low bits of this generator repeat with a short period.
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int runs = 0;
+    int runs = 0, loaded = 0;
     while (std::chrono::steady_clock::now() < end) {
         std::string bytes = base;
         const int edits = 1 + next() % 4;
@@ -398,12 +403,19 @@ TEST(WorkspaceReader, MutatedFilesNeverCrash)
             default: bytes.resize(at); break;
             }
         }
-        { std::ofstream(path, std::ios::binary) << bytes; }
-        auto read = readWorkspaceTree(path);
-        if (!read.ok()) {
-            EXPECT_FALSE(read.error().empty());
-        }
+        auto read = parseWorkspaceTree(bytes, "m.wsp");
         ++runs;
+        if (!read.ok()) {
+            EXPECT_EQ(read.error().rfind("m.wsp", 0), 0u) << read.error();
+            continue;
+        }
+        qm::toolchain::ProjectBuildConfig config;
+        loadProjectNodes(*read.value(), "/w/m.wsp", config);
+        SECDockState dock;
+        dock.loadFrom(*read.value(), {1280, 1024});
+        loadFramesNode(*read.value());
+        checkWorkspaceIdentity(*read.value(), WorkspaceIdentity{"C8051F120", 22, 3});
+        ++loaded;
     }
-    EXPECT_GT(runs, 10);
+    EXPECT_GT(loaded, runs / 10) << runs;
 }
