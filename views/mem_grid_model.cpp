@@ -19,9 +19,8 @@ static std::string trimmed(const std::string &text)
 GoToResult parseAddressInput(const devices::TargetDeviceRecord &device, const std::string &text,
                              bool banked)
 {
+    // The parser folds case itself; its message quotes the text as the user typed it.
     std::string t = trimmed(text);
-    for (char &c : t)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t feed = t.find_last_of("\r\n");
     if (feed != std::string::npos)
         t = trimmed(t.substr(feed + 1));
@@ -418,7 +417,7 @@ bool MemGridModel::isRowLastCell(int pos) const
     const int line = lineOf(pos);
     const int column = pos - lineStart(line);
     const int cells = rowCells(line);
-    const int lastDigit = columnWidth() + cells * (m_digits + 1);
+    const int lastDigit = columnWidth() + cells * (m_digits + 1) - 1;
     return column == lastDigit || (m_showAscii && column == asciiColumn(line)
                                                                + cells * m_bytesPerCell - 1);
 }
@@ -450,7 +449,7 @@ bool MemGridModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
         if (!shift && line == 0 && column <= firstCellColumn()) {
             if (m_top > m_start) {
                 Scroll(ScrollCode::LineUp);
-                setCaret(lineStart(0) + columnWidth() + rowCells(0) * (m_digits + 1));
+                setCaret(lineStart(0) + columnWidth() + rowCells(0) * (m_digits + 1) - 1);
             }
         } else {
             handled = MaskBuffer::OnKeyDown(key, shift, visibleLines);
