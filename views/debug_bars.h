@@ -2,17 +2,13 @@
 
 #include "views/debug_bar.h"
 #include "views/mem_wnd.h"
+#include "views/rn_reg_wnd.h"
 
 #include <QDockWidget>
 
 namespace qm::views {
 
 // Register-type windows; their contents come with the debug windows.
-class RnRegWnd : public DebugBar
-{
-public:
-    using DebugBar::DebugBar;
-};
 class CANRegWnd : public DebugBar
 {
 public:

@@ -189,7 +189,8 @@ void MemGridModel::layoutText(std::string &mask, std::string &values) const
         if (cells == 0)
             break;
         const std::uint32_t rowAddress = m_top + std::uint32_t(line * m_cellsPerRow);
-        std::string address = addressText(rowAddress);
+        std::string address =
+            devices::formatAddress(m_device, rowAddress, m_banked, 16, width - 1) + " ";
         address.resize(std::size_t(width), ' ');
         mask += escapedLiteral(address);
         std::string ascii;

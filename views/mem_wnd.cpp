@@ -37,6 +37,8 @@ MemWnd::MemWnd(int barId, const QString &caption, QWidget *parent)
     m_titleBox->setAutoFillBackground(true);
     QPalette grey = m_titleBox->palette();
     grey.setColor(QPalette::Window, QColor(0xC8, 0xC8, 0xC8));
+    // Disabled, yet it must stay legible on the grey.
+    grey.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x30, 0x30, 0x30));
     m_titleBox->setPalette(grey);
     m_addressBox = new CAddressEdit(m_header);
     m_addressBox->setObjectName("61906");
