@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/debug_bar.h"
+#include "views/dis_mem_wnd.h"
 #include "views/mem_wnd.h"
 #include "views/rn_reg_wnd.h"
 

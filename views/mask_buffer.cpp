@@ -45,6 +45,18 @@ std::string MaskBuffer::CompileMask(std::string_view source)
     return mask;
 }
 
+std::string MaskBuffer::EscapeLiteral(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        const char u = char(std::toupper(static_cast<unsigned char>(c)));
+        if (IsPlaceholder(u) || u == '\\')
+            out += '\\';
+        out += u;
+    }
+    return out;
+}
+
 int MaskBuffer::SetText(std::string_view maskSource)
 {
     m_mask = CompileMask(maskSource);

@@ -40,6 +40,8 @@ public:
     static bool IsPlaceholder(char sourceChar);
     static bool IsLiteral(std::uint8_t code) { return (code & 0x80) == 0; }
     static bool IsReservedCode(std::uint8_t code) { return code == kReserved; }
+    /// The text as mask source of literals only, upper-cased: placeholder letters escaped.
+    static std::string EscapeLiteral(const std::string &text);
 
     /// Compiles the source, shows the template and puts the caret on the first placeholder.
     int SetText(std::string_view maskSource);

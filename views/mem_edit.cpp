@@ -6,7 +6,11 @@
 namespace qm::views {
 
 CMemEdit::CMemEdit(QWidget *parent)
-    : CMaskEdit(parent, std::make_unique<MemGridModel>())
+    : CMemEdit(std::make_unique<MemGridModel>(), parent)
+{ }
+
+CMemEdit::CMemEdit(std::unique_ptr<MemGridModel> gridModel, QWidget *parent)
+    : CMaskEdit(parent, std::move(gridModel))
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

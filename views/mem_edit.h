@@ -31,6 +31,7 @@ signals:
     void topAddressChanged(quint32 address);
 
 protected:
+    CMemEdit(std::unique_ptr<MemGridModel> gridModel, QWidget *parent);
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void clickAt(const QPoint &point) override;

@@ -45,19 +45,6 @@ static char asciiOf(int byte)
     return byte < 0x20 || byte >= 0x7F ? '.' : char(byte);
 }
 
-// Address letters are escaped so that they stay literals, shown upper case in either case mode.
-static std::string escapedLiteral(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        const char u = char(std::toupper(static_cast<unsigned char>(c)));
-        if (MaskBuffer::IsPlaceholder(u) || u == '\\')
-            out += '\\';
-        out += u;
-    }
-    return out;
-}
-
 MemGridModel::MemGridModel()
 {
     setKeepCase(false);
@@ -192,7 +179,7 @@ void MemGridModel::layoutText(std::string &mask, std::string &values) const
         std::string address =
             devices::formatAddress(m_device, rowAddress, m_banked, 16, width - 1) + " ";
         address.resize(std::size_t(width), ' ');
-        mask += escapedLiteral(address);
+        mask += EscapeLiteral(address);
         std::string ascii;
         for (int k = 0; k < cells; ++k) {
             mask += ' ';
@@ -295,7 +282,7 @@ GoToResult MemGridModel::GoToAddress(std::uint32_t address)
         result.message += ".";
         return result;
     }
-    ScrollTo(address);
+    GoTo(address);
     result.ok = true;
     return result;
 }

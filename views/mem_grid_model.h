@@ -36,6 +36,7 @@ public:
 
     CCacheMem &cache() { return m_cache; }
     void setDevice(const devices::TargetDeviceRecord &device) { m_device = device; }
+    const devices::TargetDeviceRecord &device() const { return m_device; }
     void setBanked(bool banked) { m_banked = banked; }
     bool banked() const { return m_banked; }
     /// 1, 2 or 4; anything else is 2.
@@ -56,42 +57,47 @@ public:
     bool readOnly() const { return m_readOnly; }
 
     /// Whole character columns and text lines the window holds.
-    void setViewport(int columns, int rows);
+    virtual void setViewport(int columns, int rows);
     int cellsPerRow() const { return m_cellsPerRow; }
     int visibleRows() const { return m_rows; }
-    std::uint32_t page() const { return std::uint32_t(m_cellsPerRow) * std::uint32_t(m_rows); }
+    virtual std::uint32_t page() const
+    {
+        return std::uint32_t(m_cellsPerRow) * std::uint32_t(m_rows);
+    }
     /// First cell column of a row: after the address and one blank.
     int firstCellColumn() const { return columnWidth() + 1; }
     /// The address column as laid out: the set width, or wider when the end needs more digits.
     int columnWidth() const;
 
-    std::uint32_t GetFirstVisibleAddress() const { return m_top; }
-    std::uint32_t GetLastVisibleAddress() const;
+    virtual std::uint32_t GetFirstVisibleAddress() const { return m_top; }
+    virtual std::uint32_t GetLastVisibleAddress() const;
     std::int32_t lastReadStatus() const { return m_lastStatus; }
     /// The header text of an address: formatted for the device, one blank after it.
     std::string addressText(std::uint32_t address) const;
 
     /// Reads the visible cells through the cache; '?' for a failed read.
-    std::int32_t ReadVisible();
+    virtual std::int32_t ReadVisible();
     /// Mask and text of the visible rows from the last read; red for the changed cells.
-    void BuildMask();
-    void MergeText();
-    void ColourChangedCells();
+    virtual void BuildMask();
+    virtual void MergeText();
+    virtual void ColourChangedCells();
     void Rebuild();
     /// Reads again past the cache. A failed read keeps the display and returns false.
-    bool Refresh();
+    virtual bool Refresh();
     void InvalidateCache() { m_cache.InvalidateAll(); }
 
     /// `start` <= address <= `end`, else a message that names the range.
     GoToResult GoToAddress(std::uint32_t address);
     void ScrollTo(std::uint32_t address);
-    void Scroll(ScrollCode code, std::uint32_t thumb = 0);
+    /// Where GoToAddress goes once the address is accepted.
+    virtual void GoTo(std::uint32_t address) { ScrollTo(address); }
+    virtual void Scroll(ScrollCode code, std::uint32_t thumb = 0);
     /// The cells the last Refresh changed, by cell address.
     const std::set<std::uint32_t> &changedCells() const { return m_changed; }
     /// The cell address under a display position, -1 when none.
     std::int64_t cellAddressAt(int pos) const;
     /// A click on (line, column): not left of the first cell, on the line above a cut-off one.
-    void clickAt(int line, int column, bool lineCutOff);
+    virtual void clickAt(int line, int column, bool lineCutOff);
 
     bool OnKeyDown(MaskKey key, bool shift, int visibleLines = 1) override;
     void OnChar(char c) override;
@@ -101,11 +107,21 @@ public:
     /// After a write the target accepted: byte address and bytes, for other windows' caches.
     std::function<void(std::uint32_t, const std::uint8_t *, int)> written;
 
+protected:
+    void rebuildKeepingCaret();
+    void notifyTop()
+    {
+        if (topChanged)
+            topChanged(GetFirstVisibleAddress());
+    }
+    std::uint32_t m_top = 0;
+    std::int32_t m_lastStatus = -1;
+    int m_rows = 1;
+
 private:
     std::uint32_t maxTop() const;
     std::uint32_t clampTop(std::int64_t top) const;
     void moveTop(std::int64_t top);
-    void rebuildKeepingCaret();
     bool writeTypedCell(int pos);
     void layoutText(std::string &mask, std::string &values) const;
     void nextRowFirstCell(int line);
@@ -128,9 +144,6 @@ private:
     bool m_readOnly = false;
     int m_columns = 0;
     int m_cellsPerRow = 1;
-    int m_rows = 1;
-    std::uint32_t m_top = 0;
-    std::int32_t m_lastStatus = -1;
     // The last read: bytes from the top's byte address; a byte below 0 is not known.
     std::vector<int> m_data;
     std::set<std::uint32_t> m_changed;

@@ -20,7 +20,12 @@ static QFont titleFont()
 }
 
 MemWnd::MemWnd(int barId, const QString &caption, QWidget *parent)
+    : MemWnd(barId, caption, new CMemEdit, parent)
+{ }
+
+MemWnd::MemWnd(int barId, const QString &caption, CMemEdit *grid, QWidget *parent)
     : DebugBar(barId, caption, 180, parent)
+    , m_grid(grid)
 {
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
@@ -45,8 +50,9 @@ MemWnd::MemWnd(int barId, const QString &caption, QWidget *parent)
     m_addressBox->setFont(titleFont());
     row->addWidget(m_titleBox);
     row->addWidget(m_addressBox, 1);
-    m_grid = new CMemEdit(content);
-    m_grid->setObjectName("61908");
+    m_grid->setParent(content);
+    if (m_grid->objectName().isEmpty())
+        m_grid->setObjectName("61908");
     column->addWidget(m_header);
     column->addWidget(m_grid, 1);
     placeholder()->hide();

@@ -84,6 +84,8 @@ signals:
     void bytesWritten(std::uint8_t writeSpace, std::uint32_t byteAddress, const QByteArray &bytes);
 
 protected:
+    /// With the grid a subclass brings (the Disassembly window's).
+    MemWnd(int barId, const QString &caption, CMemEdit *grid, QWidget *parent);
     void readOnlyChanged(bool readOnly) override;
     void ParseAndGo(const QString &text);
 
@@ -97,13 +99,6 @@ private:
     QLabel *m_titleBox = nullptr;
     CAddressEdit *m_addressBox = nullptr;
     CMemEdit *m_grid = nullptr;
-};
-
-class DissMemWnd : public MemWnd
-{
-    Q_OBJECT
-public:
-    using MemWnd::MemWnd;
 };
 
 } // namespace qm::views

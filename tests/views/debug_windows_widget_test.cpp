@@ -4,6 +4,7 @@
 #include "views/debug_bars.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
+#include "views/dis_mem_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,85 @@ TEST(RnRegWndWidget, ReadOnlyReachesTheEditAndChangesShowRed)
     EXPECT_EQ(wnd.GetModifiedFlags(), 1u << 4);
     EXPECT_EQ(wnd.TakeEditedValues()[4], 0x94);
     EXPECT_EQ(wnd.GetModifiedFlags(), 0u);
+}
+
+// Blue text pixels (the program counter's row).
+int bluePixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 90 && c.green() < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST(DissMemWndWidget, PcRowIsBlueAndTypedBytesReachTheCodeWindow)
+{
+    FakeTargetMemory target{0x10000};
+    std::fill(target.bytes.begin(), target.bytes.end(), 0);
+    const std::uint8_t code[] = {0x02, 0x00, 0x08, 0x74, 0x12, 0x00, 0x80, 0xFE, 0xE4};
+    std::copy(std::begin(code), std::end(code), target.bytes.begin());
+    qm::objfiles::CDisassembly dis;
+
+    DissMemWnd wnd(61905, "Disassembly Window");
+    wnd.SetTitle("Address:");
+    wnd.SetEndAddress(0x10000);
+    wnd.SetReadSpace(16);
+    wnd.SetWriteSpace(17);
+    wnd.setDisassembler(&dis);
+    wnd.setTargetMemory(&target);
+    wnd.setPcSource([] { return 8u; });
+    wnd.resize(420, 160);
+    wnd.show();
+    wnd.SetReadOnly(false);
+    wnd.GoToRelative(0);
+    wnd.GoToRelative(8);
+
+    MemWnd codeWnd(61871, "Memory Viewer");
+    codeWnd.SetEndAddress(0x10000);
+    codeWnd.setTargetMemory(&target);
+    codeWnd.SetShowAscii(false);
+    codeWnd.resize(420, 120);
+    codeWnd.show();
+    codeWnd.Refresh();
+    QObject::connect(&wnd, &MemWnd::bytesWritten, &codeWnd,
+                     [&codeWnd](std::uint8_t, std::uint32_t address, const QByteArray &bytes) {
+                         codeWnd.PatchCache(address,
+                                            reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                                            int(bytes.size()));
+                     });
+
+    CDisMask &grid = *wnd.disGrid();
+    const DisGridModel &m = grid.disModel();
+    ASSERT_GE(m.pcRow(), 3);
+    EXPECT_EQ(lineOf(m, m.pcRow()).substr(0, 7), "0008 E4");
+    EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+    const QImage shot = grabbed(wnd, "disassembly-window");
+    const QRect pcRow = grid.cellRect(m.lineStart(m.pcRow()))
+                            .united(grid.cellRect(m.lineStart(m.pcRow()) + 20))
+                            .translated(grid.viewport()->mapTo(&wnd, QPoint(0, 0)));
+    EXPECT_GT(bluePixels(shot, pcRow), 0);
+    const QRect otherRow = pcRow.translated(0, -grid.lineHeight());
+    EXPECT_EQ(bluePixels(shot, otherRow), 0);
+
+    // A click on the MOV line, a typed digit: the byte goes to the code space and the code
+    // window, which shares it, shows it without asking the target.
+    const int movRow = m.pcRow() - 3;
+    ASSERT_GE(movRow, 0);
+    ASSERT_EQ(lineOf(m, movRow).substr(0, 4), "0003");
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.cellRect(m.lineStart(movRow) + 8).center());
+    const int readsBefore = target.reads;
+    QTest::keyClicks(&grid, "5");
+    ASSERT_EQ(target.writes.size(), 1u);
+    EXPECT_EQ(target.writes[0].address, 4u);
+    EXPECT_EQ(target.writes[0].space, 17);
+    EXPECT_EQ(lineOf(codeWnd.grid()->model(), 0).substr(0, 20), "0000  02 00 08 74 52");
+    EXPECT_EQ(target.reads, readsBefore);
 }
 
 } // namespace
