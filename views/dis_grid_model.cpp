@@ -286,10 +286,8 @@ bool DisGridModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
 
 void DisGridModel::OnChar(char c)
 {
-    if (keyHandled()) {
-        MaskBuffer::OnChar(c);
+    if (takeKeyHandled())
         return;
-    }
     const int row = m_clicked - m_view;
     if (readOnly() || c == '?' || row < 0 || row >= visibleLineCount())
         return;

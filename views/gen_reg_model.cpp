@@ -324,10 +324,8 @@ bool GenRegModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
 
 void GenRegModel::OnChar(char c)
 {
-    if (keyHandled()) {
-        MaskBuffer::OnChar(c);
+    if (takeKeyHandled())
         return;
-    }
     if (m_readOnly || c == '?' || FieldAt(selectionStart()) < 0)
         return;
     const std::string before = display();

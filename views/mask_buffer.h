@@ -128,6 +128,14 @@ protected:
     void refuse() { ++m_refusals; }
     void setKeyHandled(bool handled) { m_keyHandled = handled; }
     bool keyHandled() const { return m_keyHandled; }
+    /// For typing rules of subclasses: true (and the flag cleared) when the character belongs
+    /// to a key the key table already handled, so it must be dropped.
+    bool takeKeyHandled()
+    {
+        const bool handled = m_keyHandled;
+        m_keyHandled = false;
+        return handled;
+    }
     /// Sets the cells of [from, to) that are not row ends to '0'.
     void zeroCells(int from, int to);
 

@@ -301,16 +301,14 @@ void MemGridModel::ScrollTo(std::uint32_t address)
     } else {
         caretToFirstCell(0);
     }
-    if (topChanged)
-        topChanged(m_top);
+    notifyTop();
 }
 
 void MemGridModel::moveTop(std::int64_t top)
 {
     m_top = clampTop(top);
     Rebuild();
-    if (topChanged)
-        topChanged(m_top);
+    notifyTop();
 }
 
 void MemGridModel::Scroll(ScrollCode code, std::uint32_t thumb)
@@ -467,8 +465,7 @@ bool MemGridModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
         break;
     default:
         handled = MaskBuffer::OnKeyDown(key, shift, visibleLines);
-        if (topChanged)
-            topChanged(m_top);
+        notifyTop();
         return handled;
     }
     setKeyHandled(handled);
@@ -477,10 +474,8 @@ bool MemGridModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
 
 void MemGridModel::OnChar(char c)
 {
-    if (keyHandled()) {
-        MaskBuffer::OnChar(c);
+    if (takeKeyHandled())
         return;
-    }
     if (m_readOnly || c == '?' || length() == 0)
         return;
     clearCharTyped();
