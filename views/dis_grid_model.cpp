@@ -51,7 +51,8 @@ std::int32_t DisGridModel::ReadVisible()
     const std::uint32_t end = endAddress();
     const std::uint32_t start = startAddress();
     if (!readOnly() && m_dis && m_top < end) {
-        const std::uint32_t count = std::min<std::uint32_t>(std::uint32_t(m_rows) * 9, end - m_top);
+        const std::uint32_t count =
+            std::min<std::uint32_t>(std::uint32_t(m_rows) * 9, end - m_top);
         // The last instruction may take two bytes past the count: read them too.
         const std::uint32_t size = std::min<std::uint32_t>(count + 2, end - m_top);
         std::vector<std::uint8_t> code(size);
@@ -85,7 +86,8 @@ static std::string textCell(std::string text)
 {
     // A tab has no column of its own: one blank, so that every cell holds a printable character.
     for (char &c : text) {
-        if (c == '\t' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t' || u < 0x20 || u > 0x7E)
             c = ' ';
     }
     text.resize(DisGridModel::kTextWidth, ' ');
@@ -295,7 +297,8 @@ void DisGridModel::OnChar(char c)
     if (caretRow >= visibleLineCount())
         return;
     // Typing stays within the clicked line's code bytes.
-    const int column = std::clamp(caret() - lineStart(caretRow), columnWidth(), codeEndColumn(row));
+    const int column =
+        std::clamp(caret() - lineStart(caretRow), columnWidth(), codeEndColumn(row));
     setCaret(lineStart(row) + column);
     clearCharTyped();
     MaskBuffer::OnChar(c);

@@ -200,8 +200,8 @@ std::uint32_t GenRegModel::ParseDecimalValue(int textEnd, int width) const
         --from;
     std::uint64_t value = 0;
     for (int i = from; i < textEnd && i < int(display().size()); ++i)
-        value = std::min<std::uint64_t>(value * 10 + std::uint64_t(display()[std::size_t(i)] - '0'),
-                                        0xFFFFFFFFull);
+        value = std::min<std::uint64_t>(
+            value * 10 + std::uint64_t(display()[std::size_t(i)] - '0'), 0xFFFFFFFFull);
     return std::uint32_t(value) & widthMask(width);
 }
 
@@ -217,7 +217,8 @@ bool GenRegModel::IsDecimalDigit(char c)
 
 bool GenRegModel::IsMarkedIndex(int page) const
 {
-    return page == 256 || std::find(m_sfrPages.begin(), m_sfrPages.end(), page) != m_sfrPages.end();
+    return page == 256
+           || std::find(m_sfrPages.begin(), m_sfrPages.end(), page) != m_sfrPages.end();
 }
 
 int GenRegModel::NextSfrPage(int page) const

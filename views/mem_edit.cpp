@@ -117,7 +117,8 @@ void CMemEdit::onScrollAction(int action)
 
 void CMemEdit::onThumbReleased()
 {
-    model().Scroll(ScrollCode::ThumbPosition, std::uint32_t(verticalScrollBar()->sliderPosition()));
+    const int thumb = verticalScrollBar()->sliderPosition();
+    model().Scroll(ScrollCode::ThumbPosition, std::uint32_t(thumb));
     syncView();
 }
 

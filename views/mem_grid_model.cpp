@@ -540,7 +540,8 @@ bool MemGridModel::writeTypedCell(int pos)
         rebuildKeepingCaret();
         return false;
     }
-    const std::size_t index = std::size_t(std::uint32_t(cell) - m_top) * std::size_t(m_bytesPerCell);
+    const std::size_t index =
+        std::size_t(std::uint32_t(cell) - m_top) * std::size_t(m_bytesPerCell);
     for (int b = 0; b < m_bytesPerCell && index + std::size_t(b) < m_data.size(); ++b)
         m_data[index + std::size_t(b)] = bytes[b];
     if (written)

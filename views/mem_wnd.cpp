@@ -208,7 +208,8 @@ void MemWnd::Relayout()
     const int headerHeight = m_grid->lineHeight() * 3 / 2;
     m_header->setFixedHeight(std::max(headerHeight, m_addressBox->minimumSizeHint().height()));
     const QFontMetrics metrics(m_titleBox->font());
-    m_titleBox->setFixedWidth(metrics.horizontalAdvance(m_titleBox->text()) + metrics.averageCharWidth());
+    m_titleBox->setFixedWidth(metrics.horizontalAdvance(m_titleBox->text())
+                              + metrics.averageCharWidth());
     m_layoutFlag = 0;
     if (m_grid->viewport()->height() > 0)
         m_grid->SetLayoutRect();

@@ -176,6 +176,54 @@ TEST(MemWndWidget, AddressBoxGoesOnEnterAndWarnsOnBadInput)
     EXPECT_EQ(boxes.requests()[0].icon, qm::platform::Icon::Warning);
 }
 
+TEST(MemWndWidget, CacheAsciiFontBankAndLayoutFlag)
+{
+    RamWindow w;
+    CMemEdit &grid = w.grid();
+    w.target.bytes[0] = 0x41;
+    grid.SetLayoutRect();  // a move reads through the cache: the old byte
+    EXPECT_EQ(lineOf(grid.model(), 0).substr(0, 6), "00  00");
+    EXPECT_EQ(w.wnd.ResetCache(), 1024);
+    grid.SetLayoutRect();
+    EXPECT_EQ(lineOf(grid.model(), 0).substr(0, 6), "00  41");
+
+    w.wnd.SetShowAscii(true);
+    EXPECT_TRUE(w.wnd.showAscii());
+    const std::string ascii = lineOf(grid.model(), 0);
+    const std::size_t cells = std::size_t(grid.model().cellsPerRow());
+    EXPECT_EQ(ascii.substr(ascii.size() - cells), "A" + std::string(cells - 1, '.'));
+    w.wnd.SetShowAscii(false);
+    EXPECT_EQ(lineOf(grid.model(), 0).find("   "), std::string::npos);
+
+    const int rowsBefore = grid.model().visibleRows();
+    QFont big = grid.font();
+    big.setPixelSize(2 * QFontMetrics(grid.font()).height());
+    w.wnd.SetFont(big);
+    EXPECT_LT(grid.model().visibleRows(), rowsBefore);
+    EXPECT_GE(w.wnd.titleBox()->parentWidget()->height(), grid.lineHeight() * 3 / 2);
+
+    EXPECT_EQ(w.wnd.layoutFlag(), 0);  // laid out at creation
+    w.wnd.SetLayoutFlag(1);
+    grid.model().Scroll(ScrollCode::LineDown);
+    EXPECT_EQ(w.wnd.layoutFlag(), 0);
+
+    MemWnd code(61871, "Memory Viewer");
+    qm::devices::TargetDeviceRecord device{};
+    device.familyCode = 42;
+    device.codeSize = 0x20000;
+    code.setDevice(device);
+    code.SetBanked(true);
+    code.SetAddressDigits(8);
+    code.SetEndAddress(0x20000);
+    code.resize(500, 120);
+    code.show();
+    ASSERT_TRUE(code.GoToAddress(0x18000));
+    EXPECT_EQ(code.addressBox()->text(), "b3:8000 ");
+    code.addressBox()->setText("b1:8010");
+    QTest::keyClick(code.addressBox(), Qt::Key_Return);
+    EXPECT_EQ(code.grid()->GetFirstVisibleAddress(), 0x8010u);
+}
+
 TEST(MemWndWidget, NoTargetShowsQuestionMarks)
 {
     MemWnd wnd(61871, "Memory Viewer");
