@@ -87,7 +87,8 @@ int CMaskEdit::firstLine() const
 int CMaskEdit::positionAt(const QPoint &point) const
 {
     const int line = firstLine() + std::max(point.y(), 0) / lineHeight();
-    const int column = (std::max(point.x(), 0) + cellWidth() / 2) / cellWidth();
+    // A click lands on the cell under it, not between cells: cells are overwritten.
+    const int column = std::max(point.x(), 0) / cellWidth();
     return m_buffer->positionOf(line, column);
 }
 

@@ -62,6 +62,12 @@ void CMemEdit::setReadOnly(bool readOnly)
     model().setReadOnly(readOnly);
 }
 
+void CMemEdit::SetEndAddress(std::uint32_t end)
+{
+    model().SetEndAddress(end);
+    syncView();
+}
+
 void CMemEdit::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);

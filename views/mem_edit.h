@@ -24,6 +24,9 @@ public:
     GoToResult GoToAddress(std::uint32_t address);
     void SetShowAscii(bool show, bool rebuildNow);
     void setReadOnly(bool readOnly);
+    /// One past the last cell address, from the device set-up.
+    void SetEndAddress(std::uint32_t end);
+    void InvalidateCache() { model().InvalidateCache(); }
     std::uint32_t GetFirstVisibleAddress() const { return model().GetFirstVisibleAddress(); }
     std::uint32_t GetLastVisibleAddress() const { return model().GetLastVisibleAddress(); }
 

@@ -117,7 +117,7 @@ void MemWnd::SetStartAddress(std::uint32_t address)
 void MemWnd::SetEndAddress(std::uint32_t address)
 {
     m_settings.endAddress = address;
-    m_grid->model().SetEndAddress(address);
+    m_grid->SetEndAddress(address);
 }
 
 void MemWnd::SetPageCache(int pageSize, int pageCount)
