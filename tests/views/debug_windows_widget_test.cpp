@@ -190,6 +190,7 @@ TEST(MemWndWidget, CacheAsciiFontBankAndLayoutFlag)
     w.wnd.SetShowAscii(true);
     EXPECT_TRUE(w.wnd.showAscii());
     const std::string ascii = lineOf(grid.model(), 0);
+    grabbed(w.wnd, "ram-window-ascii");
     const std::size_t cells = std::size_t(grid.model().cellsPerRow());
     EXPECT_EQ(ascii.substr(ascii.size() - cells), "A" + std::string(cells - 1, '.'));
     w.wnd.SetShowAscii(false);
