@@ -232,3 +232,34 @@ TEST(MaskBuffer, ReservedCodeIgnoresTypingWithoutARefusal)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaskBuffer, EndAndClicksFindTheInsertPositionAfterTheLastFilledCell)
+{
+    MaskBuffer m = make("x:HHHH");
+    m.setDisplayChar(2, '1');
+    m.setDisplayChar(3, '2');
+    EXPECT_EQ(m.FindInsertPos(6), 4);  // behind "12", on the first blank cell
+    EXPECT_EQ(m.FindInsertPos(5), 4);
+    EXPECT_EQ(m.FindInsertPos(3), 3);
+    m.OnKeyDown(MaskKey::End, false);
+    EXPECT_EQ(m.caret(), 4);
+    m.OnKeyDown(MaskKey::Home, true);  // Shift+Home selects back to the start
+    EXPECT_EQ(m.selectionStart(), 0);
+    EXPECT_EQ(m.selectionEnd(), 4);
+}
+
+TEST(MaskBuffer, PageMoveStepsByWholeRows)
+{
+    MaskBuffer m = make("aHRbHRcHRdHR", "1\n2\n3\n4\n");
+    m.setCaret(1);
+    m.PageMove(+1, 2);
+    EXPECT_EQ(m.caret(), 7);  // two rows of three codes further
+    m.PageMove(-1, 2);
+    EXPECT_EQ(m.caret(), 1);
+    m.PageMove(-1, 2);  // above the first row: the first placeholder
+    EXPECT_EQ(m.caret(), 1);
+}
+
+} // namespace
