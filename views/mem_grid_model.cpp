@@ -259,6 +259,12 @@ bool MemGridModel::Refresh()
     const std::uint32_t top = m_top;
     const std::vector<int> before = m_data;
     m_cache.InvalidateAll();
+    if (!m_cache.target() || !m_cache.target()->connected()) {
+        // Without a target the old values would pass for memory: show '?' instead.
+        ReadVisible();
+        rebuildKeepingCaret();
+        return false;
+    }
     if (ReadVisible() < 0)
         return false;
     m_changed.clear();
@@ -432,8 +438,12 @@ bool MemGridModel::OnKeyDown(MaskKey key, bool shift, int visibleLines)
         Scroll(ScrollCode::Bottom);
         break;
     case MaskKey::Left:
-        if (!shift && line == 0 && column <= firstCellColumn()) {
-            if (m_top > m_start) {
+        // From a row's first cell to the last digit of the row above, never onto its line end.
+        if (!shift && column <= firstCellColumn()) {
+            if (line > 0)
+                setCaret(lineStart(line - 1) + columnWidth() + rowCells(line - 1) * (m_digits + 1)
+                         - 1);
+            else if (m_top > m_start) {
                 Scroll(ScrollCode::LineUp);
                 setCaret(lineStart(0) + columnWidth() + rowCells(0) * (m_digits + 1) - 1);
             }

@@ -120,6 +120,9 @@ TEST(MemGridModel, UnknownMemoryShowsQuestionMarks)
     EXPECT_TRUE(g.m.Refresh());
     EXPECT_EQ(g.line(0), "00  00 01 02 03");
     EXPECT_TRUE(g.m.changedCells().empty());  // '?' to a value is no change
+    g.target.isConnected = false;
+    EXPECT_FALSE(g.m.Refresh());
+    EXPECT_EQ(g.line(0), "00  ?? ?? ?? ??");
 }
 
 TEST(MemGridModel, RefreshMarksChangedCellsRedAndKeepsTheDisplayOnFailure)
@@ -319,6 +322,11 @@ TEST(MemGridModel, ArrowKeysCrossRowsAndScroll)
     g.m.OnKeyDown(MaskKey::Up, false);
     EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0x0Cu);
     g.m.OnKeyDown(MaskKey::Left, false);
+    EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0x08u);
+    EXPECT_EQ(g.m.caret(), g.m.lineStart(0) + g.m.firstCellColumn() + 3 * 3 + 1);
+    g.caretOn(1, 0);
+    g.m.OnKeyDown(MaskKey::Left, false);  // to the row above, not onto its line end
+    EXPECT_EQ(g.m.caret(), g.m.lineStart(0) + g.m.firstCellColumn() + 3 * 3 + 1);
     EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0x08u);
     g.caretOn(1, 3);
     g.m.OnKeyDown(MaskKey::Right, false);  // onto the second digit
