@@ -27,11 +27,18 @@ public:
     /// One past the last cell address, from the device set-up.
     void SetEndAddress(std::uint32_t end);
     void InvalidateCache() { model().InvalidateCache(); }
+    void SetWindowId(int id) { m_windowId = id; }
+    int windowId() const { return m_windowId; }
+    /// Commands 32990 "Make window dockable" and 32989 "Undock the window" of the grid.
+    void OnMakeDockable() { emit dockOrFloatRequested(m_windowId, true); }
+    void OnUndock() { emit dockOrFloatRequested(m_windowId, false); }
     std::uint32_t GetFirstVisibleAddress() const { return model().GetFirstVisibleAddress(); }
     std::uint32_t GetLastVisibleAddress() const { return model().GetLastVisibleAddress(); }
 
 signals:
     void topAddressChanged(quint32 address);
+    /// For the frame's DockOrFloatViewer: the window's bar id, docked or floating.
+    void dockOrFloatRequested(int windowId, bool dock);
 
 protected:
     CMemEdit(std::unique_ptr<MemGridModel> gridModel, QWidget *parent);
@@ -41,6 +48,7 @@ protected:
 
 private:
     void onScrollAction(int action);
+    int m_windowId = 0;
     void onThumbReleased();
 };
 

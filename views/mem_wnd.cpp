@@ -120,6 +120,12 @@ void MemWnd::SetEndAddress(std::uint32_t address)
     m_grid->SetEndAddress(address);
 }
 
+void MemWnd::SetWindowId(int id)
+{
+    m_settings.windowId = id;
+    m_grid->SetWindowId(id);
+}
+
 void MemWnd::SetPageCache(int pageSize, int pageCount)
 {
     m_settings.pageSize = pageSize;

@@ -46,7 +46,7 @@ public:
     void SetCellWidth(int bytes);
     void SetStartAddress(std::uint32_t address);
     void SetEndAddress(std::uint32_t address);
-    void SetWindowId(int id) { m_settings.windowId = id; }
+    void SetWindowId(int id);
     void SetPageCache(int pageSize, int pageCount);
     void SetShowAscii(bool show);
     bool showAscii() const { return m_showAscii; }

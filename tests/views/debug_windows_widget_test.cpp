@@ -203,6 +203,14 @@ TEST(MemWndWidget, CacheAsciiFontBankAndLayoutFlag)
     EXPECT_LT(grid.model().visibleRows(), rowsBefore);
     EXPECT_GE(w.wnd.titleBox()->parentWidget()->height(), grid.lineHeight() * 3 / 2);
 
+    w.wnd.SetWindowId(61875);
+    std::vector<std::pair<int, bool>> docks;
+    QObject::connect(&grid, &CMemEdit::dockOrFloatRequested,
+                     [&docks](int id, bool dock) { docks.emplace_back(id, dock); });
+    grid.OnMakeDockable();
+    grid.OnUndock();
+    EXPECT_EQ(docks, (std::vector<std::pair<int, bool>>{{61875, true}, {61875, false}}));
+
     EXPECT_EQ(w.wnd.layoutFlag(), 0);  // laid out at creation
     w.wnd.SetLayoutFlag(1);
     grid.model().Scroll(ScrollCode::LineDown);
