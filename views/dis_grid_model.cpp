@@ -300,13 +300,8 @@ void DisGridModel::OnChar(char c)
     const int column =
         std::clamp(caret() - lineStart(caretRow), columnWidth(), codeEndColumn(row));
     setCaret(lineStart(row) + column);
-    clearCharTyped();
-    MaskBuffer::OnChar(c);
-    if (!charTyped())
-        return;
-    clearCharTyped();
-    const int typed = lastTypedPos();
-    if (!writeTypedByte(typed))
+    const int typed = placeTypedChar(c);
+    if (typed >= 0 && !writeTypedByte(typed))
         setCaret(typed);
 }
 

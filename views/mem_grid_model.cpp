@@ -488,12 +488,9 @@ void MemGridModel::OnChar(char c)
         return;
     if (m_readOnly || c == '?' || length() == 0)
         return;
-    clearCharTyped();
-    MaskBuffer::OnChar(c);
-    if (!charTyped())
+    const int typed = placeTypedChar(c);
+    if (typed < 0)
         return;
-    clearCharTyped();
-    const int typed = lastTypedPos();
     const int line = lineOf(typed);
     if (!writeTypedCell(typed)) {
         setCaret(typed);
@@ -501,6 +498,16 @@ void MemGridModel::OnChar(char c)
     }
     if (isRowLastCell(typed))
         nextRowFirstCell(line);
+}
+
+int MemGridModel::placeTypedChar(char c)
+{
+    clearCharTyped();
+    MaskBuffer::OnChar(c);
+    if (!charTyped())
+        return -1;
+    clearCharTyped();
+    return lastTypedPos();
 }
 
 bool MemGridModel::writeTypedCell(int pos)

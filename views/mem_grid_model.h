@@ -108,6 +108,8 @@ public:
     std::function<void(std::uint32_t, const std::uint8_t *, int)> written;
 
 protected:
+    /// The masked typing rule for `c`; the position it went to, or -1 when it was not taken.
+    int placeTypedChar(char c);
     void rebuildKeepingCaret();
     void notifyTop()
     {

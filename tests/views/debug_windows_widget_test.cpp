@@ -28,18 +28,31 @@ QImage grabbed(QWidget &widget, const char *name)
     return image;
 }
 
-// Pixels in the rectangle that are clearly red (the changed-value colour).
-int redPixels(const QImage &image, const QRect &rect)
+// Pixels in the rectangle that are clearly of one primary colour (changed values red, the
+// program counter's row blue).
+template <typename Channel>
+int pixelsOf(const QImage &image, const QRect &rect, Channel channel)
 {
     int count = 0;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+            const int strong = channel(c);
+            if (strong > 150 && c.red() + c.green() + c.blue() - strong < 180)
                 ++count;
         }
     }
     return count;
+}
+
+int redPixels(const QImage &image, const QRect &rect)
+{
+    return pixelsOf(image, rect, [](const QColor &c) { return c.red(); });
+}
+
+int bluePixels(const QImage &image, const QRect &rect)
+{
+    return pixelsOf(image, rect, [](const QColor &c) { return c.blue(); });
 }
 
 std::string lineOf(const MaskBuffer &m, int n)
@@ -278,20 +291,6 @@ TEST(RnRegWndWidget, ReadOnlyReachesTheEditAndChangesShowRed)
     EXPECT_EQ(wnd.GetModifiedFlags(), 1u << 4);
     EXPECT_EQ(wnd.TakeEditedValues()[4], 0x94);
     EXPECT_EQ(wnd.GetModifiedFlags(), 0u);
-}
-
-// Blue text pixels (the program counter's row).
-int bluePixels(const QImage &image, const QRect &rect)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.blue() > 150 && c.red() < 90 && c.green() < 90)
-                ++count;
-        }
-    }
-    return count;
 }
 
 TEST(DissMemWndWidget, PcRowIsBlueAndTypedBytesReachTheCodeWindow)
