@@ -208,6 +208,17 @@ void CMaskEdit::mousePressEvent(QMouseEvent *event)
     syncView();
 }
 
+void CMaskEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    m_buffer->setSelection(m_buffer->selectionStart() == m_buffer->caret()
+                               ? m_buffer->selectionEnd()
+                               : m_buffer->selectionStart(),
+                           positionAt(event->position().toPoint()));
+    viewport()->update();
+}
+
 void CMaskEdit::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);

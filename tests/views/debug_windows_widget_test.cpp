@@ -139,6 +139,16 @@ TEST(MemWndWidget, TypedDigitReachesTheTargetAtItsCell)
     EXPECT_EQ(w.target.writes[0].address, address);
     EXPECT_EQ(w.target.writes[0].bytes[0], 0xC0 | (address & 0x0F));
     EXPECT_EQ(w.target.writes[0].space, 19);
+    // A drag selects cells; Ctrl+C copies their digits without the blanks between them.
+    const int first = m.lineStart(0) + m.firstCellColumn();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(first).center());
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grid.cellRect(first + 8).center()),
+                     grid.viewport()->mapToGlobal(QPointF(grid.cellRect(first + 8).center())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &drag);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(first + 8).center());
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "000102");
     // Read-only while the target runs: typing reaches nobody.
     w.wnd.SetReadOnly(true);
     QTest::keyClicks(&grid, "1");
