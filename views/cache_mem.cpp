@@ -52,7 +52,9 @@ void CCacheMem::AllocPage(int index)
 
 std::int32_t CCacheMem::FillPage(std::uint32_t base, int &index)
 {
-    index = ChooseVictim();
+    // An invalid page of the same base is read again in place, so no base is held twice.
+    if (index < 0 || index >= pageCount())
+        index = ChooseVictim();
     AllocPage(index);
     const std::int32_t status =
         m_target ? m_target->read(m_pages[std::size_t(index)].data(), base,

@@ -66,6 +66,7 @@ public:
 private:
     int ChooseVictim() const;
     void AllocPage(int index);
+    /// Fills `index` when it is a slot (an invalid page of that base), else the victim's.
     std::int32_t FillPage(std::uint32_t base, int &index);
     /// The valid page holding `address`, filled when needed; -1 and `status` on failure.
     int pageFor(std::uint32_t address, std::int32_t &status);

@@ -351,4 +351,26 @@ TEST(MemGridModel, ClickLandsOnACell)
     EXPECT_EQ(g.m.caret(), g.m.lineStart(2) + g.m.lineLength(2));
 }
 
+// Scrolling a 64 KB code window top to bottom and back, by rows, pages and thumb jumps, reads
+// each 512-byte page once; after a Refresh once more, and no page twice.
+TEST(MemGridModel, ScrollingReadsEveryPageOnce)
+{
+    Grid g(0x10000, 5);
+    g.m.cache().Init(512, 256);
+    g.layout(16, 8);
+    const auto sweep = [&g] {
+        while (g.m.GetLastVisibleAddress() < 0xFFFF)
+            g.m.Scroll(ScrollCode::LineDown);
+        for (int i = 0; i < 600 && g.m.GetFirstVisibleAddress() > 0; ++i)
+            g.m.Scroll(ScrollCode::PageUp);
+        for (std::uint32_t thumb : {0x8000u, 0x1234u, 0xFFFFu, 0u})
+            g.m.Scroll(ScrollCode::ThumbPosition, thumb);
+    };
+    sweep();
+    EXPECT_EQ(g.target.reads, 0x10000 / 512);
+    ASSERT_TRUE(g.m.Refresh());
+    sweep();
+    EXPECT_EQ(g.target.reads, 2 * 0x10000 / 512);
+}
+
 } // namespace
