@@ -3,21 +3,8 @@
 #include "views/address_edit.h"
 
 #include <QLabel>
-#include <QScrollBar>
 
 namespace qm::views {
-
-CDisMask::CDisMask(QWidget *parent)
-    : CMemEdit(std::make_unique<DisGridModel>(), parent)
-{
-    setObjectName("61915");
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-void CDisMask::syncView()
-{
-    viewport()->update();
-}
 
 DissMemWnd::DissMemWnd(int barId, const QString &caption, QWidget *parent)
     : MemWnd(barId, caption, new CDisMask, parent)

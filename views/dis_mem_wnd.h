@@ -1,22 +1,11 @@
 #pragma once
 
-#include "views/dis_grid_model.h"
-#include "views/mem_edit.h"
+#include "views/dis_mask.h"
 #include "views/mem_wnd.h"
 
 #include <functional>
 
 namespace qm::views {
-
-// The Disassembly window's grid: no scroll bar, the wheel moves one line.
-class CDisMask : public CMemEdit
-{
-    Q_OBJECT
-public:
-    explicit CDisMask(QWidget *parent = nullptr);
-    DisGridModel &disModel() { return static_cast<DisGridModel &>(buffer()); }
-    void syncView() override;
-};
 
 // "Disassembly Window": the code around the program counter, its row blue.
 class DissMemWnd : public MemWnd
