@@ -2,6 +2,7 @@
 
 #include "toolchain/build_texts.h"
 
+#include <optional>
 #include <string>
 
 namespace qm::toolchain {
@@ -37,6 +38,12 @@ public:
     /// A tool step starts: a new download is needed before debugging.
     virtual void toolStepStarted() {}
     virtual void markProjectModified() {}
+    /// The active document's path: nothing when no document is open, empty when it has no name.
+    virtual std::optional<std::string> activeDocumentPath() { return std::nullopt; }
+    /// Offers the output-file dialog; false when the user cancelled.
+    virtual bool browseOutputFile(std::string &path) { (void)path; return false; }
+    /// After a successful Keil build: the browse information of the output file.
+    virtual void loadBrowseInfo() {}
     /// Handles the waiting events; called while a tool runs.
     virtual void pumpMessages();
 

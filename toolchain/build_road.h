@@ -1,0 +1,114 @@
+#pragma once
+
+#include "toolchain/project_build_config.h"
+#include "toolchain/tool_process.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm::toolchain {
+
+class BuildHost;
+
+/// The names of the last tool step, read by the single-file download.
+struct BuildStepNames
+{
+    std::string lastAssembled; ///< emptied by a compile or link step
+    std::string lastCompiled;
+    std::string objectPath;  ///< the source with ".obj" (assembly) or ".hex" (compile)
+    std::string listingPath; ///< the source with ".lst"
+};
+
+// The build road: Build/Make, Rebuild, Assemble/Compile and Stop Build, their steps and the
+// link, for the Keil, Raisonance and Tasking road and the SDCC driver. Every step resolves its
+// files against its own folder and hands that folder to the tool: the process's current folder
+// is never changed. A step succeeds only when its tool exits with a status its vendor counts as
+// success; a failed or stopped step ends the build (no link, download or hex after it).
+// User-interface thread only; the tools run beside it while events are handled.
+class BuildRoad
+{
+public:
+    explicit BuildRoad(BuildHost &host);
+    ~BuildRoad();
+    BuildRoad(const BuildRoad &) = delete;
+    BuildRoad &operator=(const BuildRoad &) = delete;
+
+    /// The project record the road builds (not owned); nullptr while no project is open.
+    void setRecord(ProjectBuildConfig *record) { m_record = record; }
+    ProjectBuildConfig *record() const { return m_record; }
+    void setProMode(bool pro) { m_proMode = pro; }
+    bool proMode() const { return m_proMode; }
+    /// The file backup setting: how many numbered backups of the output a link keeps.
+    void setBackupCount(uint32_t count) { m_backupCount = count; }
+    /// A time-out for each tool run; -1 (the default) waits until the tool ends.
+    void setToolTimeoutMs(int ms) { m_toolTimeoutMs = ms; }
+
+    // State the update rules and other subsystems read.
+    /// True for the whole of a build command, so the build commands stay disabled.
+    bool isBuilding() const { return m_commandDepth > 0 || m_inProgress; }
+    bool buildInProgress() const { return m_inProgress; }
+    bool abortRequested() const { return m_abort; }
+    bool stopRequested() const { return m_stopped; }
+    bool lastBuildSucceeded() const { return m_lastSucceeded; }
+    const BuildStepNames &stepNames() const { return m_names; }
+
+    // The commands.
+    void BuildMake();
+    void Rebuild();
+    /// Assembles or compiles one file by its extension, whatever its object's age.
+    void AssembleCompile(const std::string &path);
+    /// Stop Build and the wait dialog's Cancel: the running tool finishes, nothing runs after.
+    void RequestBuildAbort();
+    /// The program is closing: the running tool's process group is ended now.
+    void terminateRunningTool();
+
+    // The steps, as the commands drive them.
+    bool BuildProject();
+    bool AssembleFile(const std::string &path, bool clearPanes);
+    bool CompileFile(const std::string &path, bool clearPanes);
+    bool LinkProject();
+    bool RunBatchBuild();
+    void GenerateHexFile();
+
+private:
+    struct RunSpec;
+    class CommandScope;
+    class StepScope;
+
+    int vendor() const;
+    bool runTool(const RunSpec &spec);
+    std::string resolveOrReport(const std::string &executable, const char *missingFormat);
+    bool guardSources(const std::vector<std::string> &paths);
+    bool deleteAll(const std::vector<std::string> &paths);
+    bool hasBuildFiles() const;
+    bool prepareOutputFile(const char *defaultExtension);
+
+    bool classicTranslate(const std::string &path, bool clearPanes, bool compile);
+    bool classicLink();
+    bool sdccTranslate(const std::string &path, bool clearPanes, bool compile);
+    bool sdccLink();
+    bool unsupportedVendor();
+
+    BuildHost &m_host;
+    ProjectBuildConfig *m_record = nullptr;
+    ToolProcess m_process;
+    BuildStepNames m_names;
+    bool m_proMode = false;
+    uint32_t m_backupCount = 1;
+    int m_toolTimeoutMs = -1;
+    int m_commandDepth = 0;
+    bool m_inProgress = false;
+    bool m_abort = false;
+    bool m_stopped = false;
+    bool m_rebuildAll = false;
+    bool m_lastSucceeded = false;
+};
+
+/// True when the object's ".adb" file (same folder and name) holds "$main$".
+bool HasMainModuleMarker(const std::string &objectPath);
+/// Puts the first entry after the head that holds the main-module marker at the head; true when
+/// the list changed.
+bool MoveMainModuleFirst(std::vector<std::string> &list);
+
+} // namespace qm::toolchain
