@@ -51,10 +51,13 @@ std::optional<std::string> resolveToolProgram(const std::string &path)
         return std::nullopt;
     if (!platform::hasDriveLetter(path)) {
         const std::string native = platform::toNativePath(path);
-        if (isExecutableFile(native))
-            return native;
-        if (auto found = platform::findFileIgnoringCase(native); found && isExecutableFile(*found))
-            return *found;
+        for (const std::string &candidate : {native, withoutWindowsExtension(native)}) {
+            if (isExecutableFile(candidate))
+                return candidate;
+            if (auto found = platform::findFileIgnoringCase(candidate);
+                found && isExecutableFile(*found))
+                return *found;
+        }
     }
     const std::string base = withoutWindowsExtension(platform::GetPathFileName(path));
     if (base.empty())

@@ -9,7 +9,7 @@
 namespace qm::toolchain {
 
 /// The program a tool path names on this system: the path itself when it is an executable file
-/// (found ignoring case), else its base name without ".exe", ".com" or ".bat" looked up on PATH
+/// (found ignoring case, with or without ".exe", ".com" or ".bat"), else that base name on PATH
 /// (the Windows install folders of stored projects do not exist here). Nothing when neither is.
 std::optional<std::string> resolveToolProgram(const std::string &path);
 
