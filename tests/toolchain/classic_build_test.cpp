@@ -236,3 +236,26 @@ TEST_F(ClassicProject, HexGeneratorRunsOnceAfterASuccessfulBuild)
     road.Rebuild();
     EXPECT_EQ(gen.runs().size(), 1u); // not after a failed build
 }
+
+TEST_F(ClassicProject, BatchBuildRunsTheMakeFileInItsFolder)
+{
+    FakeTool make = FakeTool::install(src, "make.sh");
+    make.script("write made\\n\nexit 0\n");
+    record->useMake = 1;
+    record->makeFile = make.pathString();
+    record->downloadAfterBuild = 1;
+    road.BuildMake();
+    EXPECT_TRUE(road.lastBuildSucceeded());
+    ASSERT_EQ(make.runs().size(), 1u);
+    EXPECT_EQ(make.runs()[0].folder, src.string());
+    EXPECT_EQ(host.build, "made\n");
+    EXPECT_EQ(host.calls.back(), "compile button");
+    EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "download"), host.calls.end());
+    EXPECT_TRUE(cc.runs().empty());
+
+    record->makeFile = path("absent.bat");
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("File not found:");
+    road.BuildMake();
+    EXPECT_FALSE(road.lastBuildSucceeded());
+}

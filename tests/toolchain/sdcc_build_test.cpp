@@ -164,3 +164,17 @@ TEST_F(SdccProject, ErrorLineOfTheCompilerOpensTheSource)
     EXPECT_EQ(res.path, path("util.c"));
     EXPECT_EQ(res.line, 3);
 }
+
+// Sound: a compile whose outputs would overwrite a project source fails and names it; faulty:
+// compiling main.c deletes and overwrites the project's own main.asm.
+TEST_F(SdccProject, StepThatWouldOverwriteASourceFailsByName)
+{
+    write("util.asm", "\t.module util2\n");
+    AddFileToGroup(*record, "", path("util.asm"), 0);
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk(path("util.asm"));
+    road.Rebuild();
+    EXPECT_FALSE(road.lastBuildSucceeded());
+    EXPECT_EQ(qm::test::readFile(dir / "util.asm"), "\t.module util2\n");
+    EXPECT_EQ(countOf(host.build, "Linking"), 0);
+}
