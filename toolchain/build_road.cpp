@@ -350,12 +350,10 @@ void BuildRoad::AssembleCompile(const std::string &path)
 
 bool BuildRoad::BuildProject()
 {
-    if (!m_record)
+    if (!driverReady())
         return false;
     CommandScope command(*this);
     const int v = vendor();
-    if (v == kVendorDunfield || v == kVendorHiTech || v == kVendorIar)
-        return unsupportedVendor();
     m_abort = false;
     bool failed = false;
     const std::vector<std::string> cFiles = m_record->cFiles;
@@ -397,43 +395,37 @@ bool BuildRoad::BuildProject()
     return true;
 }
 
-bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
+bool BuildRoad::driverReady()
 {
     if (!m_record)
         return false;
-    switch (vendor()) {
-    case kVendorSdcc: return sdccTranslate(path, clearPanes, false);
-    case kVendorDunfield:
-    case kVendorHiTech:
-    case kVendorIar: return unsupportedVendor();
-    default: return classicTranslate(path, clearPanes, false);
-    }
+    const int v = vendor();
+    if (v == kVendorDunfield || v == kVendorHiTech || v == kVendorIar)
+        return unsupportedVendor();
+    return true;
+}
+
+bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
+{
+    if (!driverReady())
+        return false;
+    return vendor() == kVendorSdcc ? sdccTranslate(path, clearPanes, false)
+                                   : classicTranslate(path, clearPanes, false);
 }
 
 bool BuildRoad::CompileFile(const std::string &path, bool clearPanes)
 {
-    if (!m_record)
+    if (!driverReady())
         return false;
-    switch (vendor()) {
-    case kVendorSdcc: return sdccTranslate(path, clearPanes, true);
-    case kVendorDunfield:
-    case kVendorHiTech:
-    case kVendorIar: return unsupportedVendor();
-    default: return classicTranslate(path, clearPanes, true);
-    }
+    return vendor() == kVendorSdcc ? sdccTranslate(path, clearPanes, true)
+                                   : classicTranslate(path, clearPanes, true);
 }
 
 bool BuildRoad::LinkProject()
 {
-    if (!m_record)
+    if (!driverReady())
         return false;
-    switch (vendor()) {
-    case kVendorSdcc: return sdccLink();
-    case kVendorDunfield:
-    case kVendorHiTech:
-    case kVendorIar: return unsupportedVendor();
-    default: return classicLink();
-    }
+    return vendor() == kVendorSdcc ? sdccLink() : classicLink();
 }
 
 // ---- Keil, Raisonance and Tasking ----------------------------------------------------------
@@ -536,6 +528,19 @@ bool BuildRoad::prepareOutputFile(const char *defaultExtension)
         out = platform::MakePath(first.drive, first.folder, own.name, own.extension);
     }
     return !out.empty();
+}
+
+bool BuildRoad::finishLink(const std::string &tmpOut)
+{
+    if (!m_abort) {
+        CopyOutputToBuildWindow(m_host, tmpOut);
+        return true;
+    }
+    m_abort = false;
+    m_host.clearBuildOutput();
+    m_host.clearListOutput();
+    m_host.appendBuildOutput(m_host.text(kTextLinkCancelled));
+    return false;
 }
 
 bool BuildRoad::classicLink()
@@ -660,15 +665,8 @@ bool BuildRoad::classicLink()
         if (!runTool(run))
             result = false;
     }
-    if (!m_abort)
-        CopyOutputToBuildWindow(m_host, tmpOut);
-    if (m_abort) {
-        m_abort = false;
-        m_host.clearBuildOutput();
-        m_host.clearListOutput();
-        m_host.appendBuildOutput(m_host.text(kTextLinkCancelled));
+    if (!finishLink(tmpOut))
         return false;
-    }
     if (v == kVendorTasking && result) {
         const auto formatter = resolveToolProgram(folderOf(tool.executable) + "omf51.exe");
         RunSpec run;
@@ -842,15 +840,8 @@ bool BuildRoad::sdccLink()
             }
         }
     }
-    if (!m_abort)
-        CopyOutputToBuildWindow(m_host, tmpOut);
-    if (m_abort) {
-        m_abort = false;
-        m_host.clearBuildOutput();
-        m_host.clearListOutput();
-        m_host.appendBuildOutput(m_host.text(kTextLinkCancelled));
+    if (!finishLink(tmpOut))
         return false;
-    }
     return result;
 }
 

@@ -86,9 +86,13 @@ private:
 
     bool classicTranslate(const std::string &path, bool clearPanes, bool compile);
     bool classicLink();
+    /// The link's output into the Build pane, or its cancel text; false when it was cancelled.
+    bool finishLink(const std::string &tmpOut);
     bool sdccTranslate(const std::string &path, bool clearPanes, bool compile);
     bool sdccLink();
     bool unsupportedVendor();
+    /// A record whose vendor this road builds; false, after a message for another vendor.
+    bool driverReady();
 
     BuildHost &m_host;
     ProjectBuildConfig *m_record = nullptr;

@@ -219,6 +219,13 @@ int AddFileToBuild(ProjectBuildConfig &record, const std::string &path, bool pro
     return 1;
 }
 
+static void dropObject(ProjectBuildConfig &record, const std::string &source, bool proMode)
+{
+    const std::string object = objectPathFor(record, source, proMode);
+    RemoveFromList(record.libraryFiles, object);
+    RemoveBankAssignment(record, object);
+}
+
 bool RemoveFileFromBuild(ProjectBuildConfig &record, const std::string &path, bool proMode)
 {
     std::string full;
@@ -226,9 +233,7 @@ bool RemoveFileFromBuild(ProjectBuildConfig &record, const std::string &path, bo
         return false;
     RemoveFromList(record.assemblyFiles, full);
     RemoveFromList(record.cFiles, full);
-    const std::string object = objectPathFor(record, full, proMode);
-    RemoveFromList(record.libraryFiles, object);
-    RemoveBankAssignment(record, object);
+    dropObject(record, full, proMode);
     return true;
 }
 
@@ -240,11 +245,8 @@ bool RemoveFileFromProject(ProjectBuildConfig &record, const std::string &path, 
     RemoveFromList(record.projectFiles, full);
     RemoveFromList(record.assemblyFiles, full);
     RemoveFromList(record.cFiles, full);
-    if (isAssemblySource(full) || isCSource(full)) {
-        const std::string object = objectPathFor(record, full, proMode);
-        RemoveFromList(record.libraryFiles, object);
-        RemoveBankAssignment(record, object);
-    }
+    if (isAssemblySource(full) || isCSource(full))
+        dropObject(record, full, proMode);
     for (ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get()) {
         while (removeIgnoringCase(g->files, full)) {
         }
