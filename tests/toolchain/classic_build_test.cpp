@@ -9,6 +9,8 @@
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,9 +29,12 @@ struct StoppingHost : RecordingHost
 {
     BuildRoad *road = nullptr;
     bool stopAtTick = false;
+    bool closeAtTick = false;
     void appendBuildOutput(const std::string &text) override
     {
         RecordingHost::appendBuildOutput(text);
+        if (text == "." && closeAtTick && road)
+            road->terminateRunningTool();
         if (text == "." && stopAtTick && road) {
             road->BuildMake(); // F7 during the build does nothing
             road->RequestBuildAbort();
@@ -133,6 +138,23 @@ TEST_F(ClassicProject, StopInTheFirstOfTwoCompilesRunsNothingAfterIt)
     EXPECT_TRUE(ld.runs().empty());
     EXPECT_TRUE(host.build.ends_with("Compiler invocation cancelled....\n")) << host.build;
     EXPECT_EQ(host.calls.back(), "compile button");
+    EXPECT_FALSE(road.isBuilding());
+}
+
+// Sound: closing the program mid-build ends the tool at once and runs nothing after it;
+// faulty: the tool keeps running after the program has gone.
+TEST_F(ClassicProject, CloseMidBuildEndsTheToolAndTheBuild)
+{
+    cc.script("ignore-term\nsleep 60000\n");
+    host.closeAtTick = true;
+    QElapsedTimer clock;
+    clock.start();
+    road.BuildMake();
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_FALSE(road.lastBuildSucceeded());
+    EXPECT_EQ(cc.runs().size(), 1u);
+    EXPECT_TRUE(as.runs().empty());
+    EXPECT_TRUE(ld.runs().empty());
     EXPECT_FALSE(road.isBuilding());
 }
 
