@@ -82,3 +82,37 @@ TEST(ReplacePlaceholder, KeepsTheTrailingBlank)
     EXPECT_EQ(ReplaceWholePlaceholder("<Output File>", "/src/", iar), 1);
     EXPECT_EQ(iar, "a -O/src/ b");
 }
+
+#include "toolchain/tool_defaults.h"
+
+// Sound: in every vendor's templates a hostile file name is one argument (alone or joined to
+// its option letters); faulty: a name with blanks or quotes splits into several.
+TEST(ExpandCommandTemplate, HostileNamesStayWholeInEveryVendorsTemplates)
+{
+    const std::string hostile[] = {"a b.c", "q\"uote.c", "s;c&|.c", "$(rm -rf x).c",
+                                   "`id`.c", "line\nend.c", "tab\t.c"};
+    for (int vendor = kVendorKeil; vendor <= kVendorIar; ++vendor) {
+        for (ToolKind tool : {ToolKind::Assembler, ToolKind::Compiler, ToolKind::Linker}) {
+            const std::string templ = defaultTemplate(vendor, tool);
+            for (const std::string &name : hostile) {
+                SCOPED_TRACE(std::to_string(vendor) + " " + templ + " " + name);
+                const Args args = expandCommandTemplate(
+                    templ, {{"<Executable Name>", TemplateValue::file("/bin/tool")},
+                            {"<Input File(s)>", TemplateValue::files({name, name})},
+                            {"<Output File>", TemplateValue::file(name)},
+                            {"<Flags>", TemplateValue::flags("-x")}});
+                ASSERT_FALSE(args.empty());
+                EXPECT_EQ(args.front(), "/bin/tool");
+                int whole = 0;
+                for (std::size_t i = 1; i < args.size(); ++i) {
+                    const std::string &a = args[i];
+                    if (a.ends_with(name))
+                        ++whole;
+                    else
+                        EXPECT_TRUE(a == "-x" || templ.find(a) != std::string::npos) << a;
+                }
+                EXPECT_GE(whole, 2);
+            }
+        }
+    }
+}
