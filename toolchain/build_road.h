@@ -41,8 +41,10 @@ public:
     bool proMode() const { return m_proMode; }
     /// The file backup setting: how many numbered backups of the output a link keeps.
     void setBackupCount(uint32_t count) { m_backupCount = count; }
-    /// A time-out for each tool run; -1 (the default) waits until the tool ends.
+    /// How long one tool run may take before its process group is ended; -1 waits for ever.
     void setToolTimeoutMs(int ms) { m_toolTimeoutMs = ms; }
+    /// Ten minutes: far beyond any 8051 compile or link, short of a hang nobody notices.
+    static constexpr int kDefaultToolTimeoutMs = 10 * 60 * 1000;
 
     // State the update rules and other subsystems read.
     /// True for the whole of a build command, so the build commands stay disabled.
@@ -100,7 +102,7 @@ private:
     BuildStepNames m_names;
     bool m_proMode = false;
     uint32_t m_backupCount = 1;
-    int m_toolTimeoutMs = -1;
+    int m_toolTimeoutMs = kDefaultToolTimeoutMs;
     int m_commandDepth = 0;
     bool m_inProgress = false;
     bool m_abort = false;

@@ -158,6 +158,16 @@ TEST_F(ClassicProject, CloseMidBuildEndsTheToolAndTheBuild)
     EXPECT_FALSE(road.isBuilding());
 }
 
+TEST_F(ClassicProject, AToolThatHangsIsEndedAtItsTimeOut)
+{
+    cc.script("sleep 60000\n");
+    road.setToolTimeoutMs(300);
+    road.BuildMake();
+    EXPECT_FALSE(road.lastBuildSucceeded());
+    EXPECT_NE(host.build.find("did not end in time"), std::string::npos) << host.build;
+    EXPECT_TRUE(ld.runs().empty());
+}
+
 TEST_F(ClassicProject, RaisonanceMovesVnToTheHeadOfTheCommandFile)
 {
     use(kVendorRaisonance, {"a.c"});
