@@ -40,6 +40,8 @@ public:
     virtual void markProjectModified() {}
     /// The active document's path: nothing when no document is open, empty when it has no name.
     virtual std::optional<std::string> activeDocumentPath() { return std::nullopt; }
+    /// The connected part's name; empty while no target is connected.
+    virtual std::string connectedPartName() { return {}; }
     /// Offers the output-file dialog; false when the user cancelled.
     virtual bool browseOutputFile(std::string &path) { (void)path; return false; }
     /// After a successful Keil build: the browse information of the output file.

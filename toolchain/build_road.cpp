@@ -64,6 +64,7 @@ std::string shownCommand(std::string templ, const std::string &executable,
     ReplacePlaceholder(kInputPlaceholder, input, templ);
     ReplacePlaceholder(kFlagsPlaceholder, flags, templ);
     ReplacePlaceholder(kOutputPlaceholder, output, templ);
+    ReplaceWholePlaceholder("<Output File>", output, templ);
     return templ;
 }
 
@@ -97,6 +98,20 @@ std::string trimBlanks(const std::string &s)
 }
 
 } // namespace
+
+// One compile or assembly step of the HI-TECH, IAR and SDCC drivers.
+struct BuildRoad::DriverStep
+{
+    std::string upToDateExtension;
+    std::vector<std::string> outputs; ///< deleted first; none may be a project source
+    ToolSetting tool;
+    std::vector<std::string> extraFlags; ///< one argument each
+    std::string shownExtraFlags;
+    std::string input;
+    std::string output; ///< for "<Output File>", when the template has it
+    bool quoteExecutable = false;
+    bool scanForError = false; ///< a line holding "Error" fails the step
+};
 
 struct BuildRoad::RunSpec
 {
@@ -363,8 +378,9 @@ bool BuildRoad::BuildProject()
             break;
         }
     }
-    // The SDCC road skips the assembly list after a failed compile; the classic road runs it.
-    if (!(failed && v == kVendorSdcc)) {
+    // The driver roads skip the assembly list after a failed compile; the classic road runs it.
+    const bool driverRoad = v == kVendorSdcc || v == kVendorHiTech || v == kVendorIar;
+    if (!(failed && driverRoad)) {
         const std::vector<std::string> aFiles = m_record->assemblyFiles;
         for (const std::string &file : aFiles) {
             if (m_stopped || !AssembleFile(platform::normalizePath(file), false)) {
@@ -373,14 +389,14 @@ bool BuildRoad::BuildProject()
             }
         }
     }
-    if (v != kVendorSdcc && m_record->cFiles.empty() && m_record->assemblyFiles.empty()
+    if (!driverRoad && m_record->cFiles.empty() && m_record->assemblyFiles.empty()
         && m_record->libraryFiles.empty()) {
         // Until the build-definition dialog exists, Yes ends the build as No does.
         platform::AskQuestion(m_host.text(kTextSelectFilesNow));
         platform::ShowInformation(m_host.text(kTextBuildWithoutFiles));
         return false;
     }
-    if (v == kVendorSdcc && m_record->libraryFiles.empty()) {
+    if (driverRoad && m_record->libraryFiles.empty()) {
         platform::ShowMessage(m_host.text(kTextNoLinkFiles));
         return false;
     }
@@ -400,7 +416,7 @@ bool BuildRoad::driverReady()
     if (!m_record)
         return false;
     const int v = vendor();
-    if (v == kVendorDunfield || v == kVendorHiTech || v == kVendorIar)
+    if (v == kVendorDunfield)
         return unsupportedVendor();
     return true;
 }
@@ -409,23 +425,36 @@ bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
 {
     if (!driverReady())
         return false;
-    return vendor() == kVendorSdcc ? sdccTranslate(path, clearPanes, false)
-                                   : classicTranslate(path, clearPanes, false);
+    switch (vendor()) {
+    case kVendorSdcc: return sdccTranslate(path, clearPanes, false);
+    case kVendorHiTech: return hitechTranslate(path, clearPanes, false);
+    case kVendorIar: return iarTranslate(path, clearPanes, false);
+    default: return classicTranslate(path, clearPanes, false);
+    }
 }
 
 bool BuildRoad::CompileFile(const std::string &path, bool clearPanes)
 {
     if (!driverReady())
         return false;
-    return vendor() == kVendorSdcc ? sdccTranslate(path, clearPanes, true)
-                                   : classicTranslate(path, clearPanes, true);
+    switch (vendor()) {
+    case kVendorSdcc: return sdccTranslate(path, clearPanes, true);
+    case kVendorHiTech: return hitechTranslate(path, clearPanes, true);
+    case kVendorIar: return iarTranslate(path, clearPanes, true);
+    default: return classicTranslate(path, clearPanes, true);
+    }
 }
 
 bool BuildRoad::LinkProject()
 {
     if (!driverReady())
         return false;
-    return vendor() == kVendorSdcc ? sdccLink() : classicLink();
+    switch (vendor()) {
+    case kVendorSdcc: return sdccLink();
+    case kVendorHiTech: return hitechLink();
+    case kVendorIar: return iarLink();
+    default: return classicLink();
+    }
 }
 
 // ---- Keil, Raisonance and Tasking ----------------------------------------------------------
@@ -541,6 +570,33 @@ bool BuildRoad::finishLink(const std::string &tmpOut)
     m_host.clearListOutput();
     m_host.appendBuildOutput(m_host.text(kTextLinkCancelled));
     return false;
+}
+
+std::string BuildRoad::prepareLinkOutput(const char *defaultExtension,
+                                         const std::vector<const char *> &oldExtensions,
+                                         const std::vector<std::string> &oldFiles)
+{
+    prepareOutputFile(defaultExtension);
+    const std::string out = m_record->outputFile;
+    const std::string folder = folderOf(out);
+    std::vector<std::string> old;
+    for (const std::string &name : oldFiles)
+        old.push_back(folder + name);
+    for (const char *ext : oldExtensions)
+        old.push_back(withExtension(out, ext));
+    std::vector<std::string> written = old;
+    written.push_back(out);
+    if (!guardSources(written)) {
+        m_abort = true;
+        return folder;
+    }
+    if (fileExists(out)
+        && !MakeNumberedBackup(platform::toNativePath(out), m_backupCount, BackupMode::Move)) {
+        m_abort = true;
+        return folder;
+    }
+    deleteAll(old);
+    return folder;
 }
 
 bool BuildRoad::classicLink()
@@ -686,7 +742,8 @@ bool BuildRoad::classicLink()
 
 // ---- SDCC ------------------------------------------------------------------------------------
 
-bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool compile)
+bool BuildRoad::driverTranslate(const std::string &path, bool clearPanes, bool compile,
+                                const DriverStep &spec)
 {
     m_host.pumpMessages();
     if (clearPanes)
@@ -694,9 +751,7 @@ bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool com
     else if (m_abort)
         return false;
     StepScope step(*this, compile);
-    const platform::PathParts parts = platform::splitPath(path);
     const std::string folder = folderOf(path);
-    const std::string fileName = parts.name + parts.extension;
     if (compile) {
         m_names.lastAssembled.clear();
         m_names.lastCompiled = path;
@@ -707,47 +762,39 @@ bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool com
     }
     m_names.listingPath = withExtension(path, ".lst");
 
-    if (!m_rebuildAll && !IsOutOfDate(kVendorSdcc, path, ".rel"))
+    if (!m_rebuildAll && !IsOutOfDate(vendor(), path, spec.upToDateExtension))
         return true;
 
-    std::vector<std::string> outputs;
-    for (const char *ext : {".hex", ".lst", ".sym", ".rel", ".rst", ".adb"})
-        outputs.push_back(withExtension(path, ext));
     const std::string tmpOut = folder + kTmpOut;
-    if (compile) {
-        // The compiler writes name.asm: a project source of that name would be lost.
-        outputs.insert(outputs.begin(), withExtension(path, ".asm"));
-        outputs.push_back(tmpOut);
-    }
+    std::vector<std::string> outputs = spec.outputs;
+    outputs.push_back(tmpOut);
     if (!guardSources(outputs) || !deleteAll(outputs))
         return false;
 
-    const ToolSetting tool =
-        effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler);
     const std::string program = resolveOrReport(
-        tool.executable, compile ? "Compiler not found: %s\n" : "Assembler not found: %s\n");
+        spec.tool.executable, compile ? "Compiler not found: %s\n" : "Assembler not found: %s\n");
     bool ran = false;
     if (!m_abort) {
-        std::vector<std::string> extra;
-        std::string shownFlags = tool.flags;
-        if (isSdccProgram(tool.executable)) {
-            const std::string include = withoutTrailingSeparator(folder);
-            extra.push_back("-I" + include);
-            shownFlags += " -I" + inQuotes(include);
-        }
-        const std::string input = compile ? path : fileName;
+        std::vector<TemplateBinding> bindings = {
+            {"<Executable Name>", TemplateValue::file(program)},
+            {"<Input File(s)>", TemplateValue::file(spec.input)},
+            {"<Flags>", TemplateValue::flags(spec.tool.flags, spec.extraFlags)}};
+        if (!spec.output.empty())
+            bindings.push_back({"<Output File>", TemplateValue::file(spec.output)});
         RunSpec run;
         run.messageId = compile ? kTextCompiling : kTextAssembling;
-        run.arguments = expandCommandTemplate(
-            tool.templ, {{"<Executable Name>", TemplateValue::file(program)},
-                         {"<Input File(s)>", TemplateValue::file(input)},
-                         {"<Flags>", TemplateValue::flags(tool.flags, extra)}});
-        run.shown = shownCommand(tool.templ, program, inQuotes(input), shownFlags, "");
+        run.arguments = expandCommandTemplate(spec.tool.templ, bindings);
+        run.shown = shownCommand(spec.tool.templ,
+                                 spec.quoteExecutable ? inQuotes(program) : program,
+                                 inQuotes(spec.input), spec.tool.flags + spec.shownExtraFlags,
+                                 spec.output.empty() ? std::string() : inQuotes(spec.output));
         run.folder = folder;
         run.output = tmpOut;
         run.clearPanes = clearPanes;
         m_host.appendBuildOutput("\n");
         ran = runTool(run);
+        if (ran && spec.scanForError && OutputHasError(tmpOut))
+            ran = false;
     }
     const bool aborted = m_abort;
     ReportToolStep(m_host, tmpOut, ran, aborted,
@@ -758,6 +805,26 @@ bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool com
     if (clearPanes)
         m_abort = false;
     return false;
+}
+
+bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool compile)
+{
+    DriverStep spec;
+    spec.upToDateExtension = ".rel";
+    // The compiler writes name.asm: a project source of that name would be lost.
+    if (compile)
+        spec.outputs.push_back(withExtension(path, ".asm"));
+    for (const char *ext : {".hex", ".lst", ".sym", ".rel", ".rst", ".adb"})
+        spec.outputs.push_back(withExtension(path, ext));
+    spec.tool = effectiveToolSetting(*m_record,
+                                     compile ? ToolKind::Compiler : ToolKind::Assembler);
+    if (isSdccProgram(spec.tool.executable)) {
+        const std::string include = withoutTrailingSeparator(folderOf(path));
+        spec.extraFlags.push_back("-I" + include);
+        spec.shownExtraFlags = " -I" + inQuotes(include);
+    }
+    spec.input = compile ? path : platform::GetPathFileName(path);
+    return driverTranslate(path, clearPanes, compile, spec);
 }
 
 bool BuildRoad::sdccLink()
@@ -772,26 +839,11 @@ bool BuildRoad::sdccLink()
     std::string outputFolder, hexPath;
     if (!m_abort) {
         // SDCC writes name.omf beside the -o name.hex: a defaulted output names the .omf.
-        prepareOutputFile(".omf");
-        const std::string &out = m_record->outputFile;
-        outputFolder = folderOf(out);
-        hexPath = withExtension(out, ".hex");
-        std::vector<std::string> outputs = {outputFolder + kLinkCommandFile,
-                                            outputFolder + kTmpOut};
-        for (const char *ext : {".hex", "", ".cdb", ".map", ".mem", ".omf", ".lk"})
-            outputs.push_back(withExtension(out, ext));
-        outputs.push_back(out);
-        if (!guardSources(outputs)) {
-            m_abort = true;
+        outputFolder = prepareLinkOutput(".omf", {".hex", "", ".cdb", ".map", ".mem", ".lk"},
+                                         {kLinkCommandFile, kTmpOut});
+        hexPath = withExtension(m_record->outputFile, ".hex");
+        if (m_abort)
             result = false;
-        } else {
-            if (!out.empty() && fileExists(out)
-                && !MakeNumberedBackup(platform::toNativePath(out), m_backupCount,
-                                       BackupMode::Move))
-                m_abort = true;
-            outputs.pop_back();
-            deleteAll(outputs);
-        }
     }
 
     const std::string tmpOut = outputFolder + kTmpOut;
@@ -841,6 +893,247 @@ bool BuildRoad::sdccLink()
         }
     }
     if (!finishLink(tmpOut))
+        return false;
+    return result;
+}
+
+// ---- HI-TECH and IAR ---------------------------------------------------------------------
+
+std::string BuildRoad::withChip(std::string &flags)
+{
+    const std::string part = m_host.connectedPartName();
+    static const std::string placeholder = "--Chip=none";
+    if (part.empty())
+        return flags;
+    bool changed = false;
+    for (std::size_t at = flags.find(placeholder); at != std::string::npos;
+         at = flags.find(placeholder, at)) {
+        const std::size_t end = at + placeholder.size();
+        if (end < flags.size() && flags[end] != ' ') {
+            at = end;
+            continue; // "--Chip=nonesuch" is another value
+        }
+        flags.replace(at + 7, 4, part);
+        changed = true;
+        at += 7 + part.size();
+    }
+    if (changed)
+        m_host.markProjectModified();
+    return flags;
+}
+
+bool BuildRoad::hitechTranslate(const std::string &path, bool clearPanes, bool compile)
+{
+    DriverStep spec;
+    spec.upToDateExtension = upToDateExtension(kVendorHiTech,
+                                               compile ? ToolKind::Compiler : ToolKind::Assembler);
+    const std::vector<const char *> exts = compile
+                                               ? std::vector<const char *>{".lst", ".p1", ".obj",
+                                                                           ".sdb"}
+                                               : std::vector<const char *>{".lst", ".hex", ".obj"};
+    for (const char *ext : exts)
+        spec.outputs.push_back(withExtension(path, ext));
+    spec.tool = effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler,
+                                     m_proMode);
+    spec.tool.flags = withChip(compile ? m_record->compilerFlags : m_record->assemblerFlags);
+    spec.input = platform::GetPathFileName(path);
+    spec.scanForError = compile;
+    return driverTranslate(path, clearPanes, compile, spec);
+}
+
+bool BuildRoad::hitechLink()
+{
+    StepScope step(*this, false);
+    m_abort = false;
+    m_names.lastAssembled.clear();
+    bool result = true;
+    const ToolSetting tool = effectiveToolSetting(*m_record, ToolKind::Linker, m_proMode);
+    const std::string program = resolveOrReport(tool.executable, "Linker not found: %s\n");
+
+    std::string outputFolder;
+    if (!m_abort) {
+        outputFolder = prepareLinkOutput(".omf", {".omf", ".sym", ".hex"},
+                                         {kLinkCommandFile, "l.sym", kTmpOut});
+        if (m_abort)
+            result = false;
+    }
+    // No short names here: an entry with a blank is quoted, one with a quote cannot be written.
+    auto entry = [this](const std::string &path, std::string &out) {
+        if (path.find_first_of("\"\r\n") != std::string::npos) {
+            platform::ShowError("The linker command file cannot hold this file name:\n" + path);
+            return false;
+        }
+        out = path.find(' ') != std::string::npos ? inQuotes(path) : path;
+        return true;
+    };
+    std::string commandText;
+    if (!m_abort) {
+        std::string templ = tool.templ;
+        ReplacePlaceholder(kExecutablePlaceholder, "", templ);
+        ReplacePlaceholder(kFlagsPlaceholder, withChip(m_record->linkerFlags), templ);
+        std::string inputs;
+        for (const std::string &file : m_record->libraryFiles) {
+            std::string input = file;
+            if (m_proMode && platform::lowerAscii(platform::GetPathExtension(file)) == ".obj") {
+                const auto &a = m_record->assemblyFiles;
+                const bool assembled =
+                    std::find(a.begin(), a.end(), withExtension(file, ".as")) != a.end()
+                    || std::find(a.begin(), a.end(), withExtension(file, ".asm")) != a.end();
+                if (!assembled)
+                    input = withExtension(file, ".p1"); // a compiled C file
+            }
+            std::string text;
+            if (!entry(input, text)) {
+                m_abort = true;
+                result = false;
+                break;
+            }
+            inputs += text + " ";
+        }
+        if (!m_abort && m_record->libraryFiles.empty()) {
+            platform::ShowMessage(m_host.text(kTextNoLinkFiles));
+            m_abort = true;
+            result = false;
+        }
+        if (!m_abort)
+            ReplacePlaceholder(kInputPlaceholder, inputs, templ);
+        std::string &out = m_record->outputFile;
+        if (!m_abort && out.empty()) {
+            platform::ShowMessage(m_host.text(kTextNoOutputFile));
+            m_abort = true;
+            result = false;
+        }
+        if (!m_abort) {
+            // Only the file name is looked at: a dotted folder changes nothing.
+            if (m_proMode
+                && platform::lowerAscii(platform::GetPathFileName(out)).find("omf")
+                       == std::string::npos) {
+                out += ".omf";
+                m_host.markProjectModified();
+            }
+            std::string text;
+            if (entry(out, text)) {
+                ReplacePlaceholder(kOutputPlaceholder, text, templ);
+                commandText = templ;
+            } else {
+                m_abort = true;
+                result = false;
+            }
+        }
+    }
+    const std::string commandFile = outputFolder + kLinkCommandFile;
+    if (!m_abort) {
+        std::ofstream file(commandFile, std::ios::binary | std::ios::trunc);
+        file << commandText;
+        if (!file.flush()) {
+            platform::ShowError("The linker command file cannot be written:\n" + commandFile);
+            m_abort = true;
+            result = false;
+        }
+    }
+    const std::string tmpOut = outputFolder + kTmpOut;
+    if (!m_abort) {
+        RunSpec run;
+        run.messageId = kTextLinking;
+        run.arguments = {program, "@" + commandFile};
+        run.shown = program + " @" + inQuotes(commandFile);
+        run.folder = outputFolder;
+        run.output = tmpOut;
+        m_host.appendBuildOutput("\n");
+        if (!runTool(run))
+            result = false;
+    }
+    if (!finishLink(tmpOut))
+        return false;
+    return result;
+}
+
+bool BuildRoad::iarTranslate(const std::string &path, bool clearPanes, bool compile)
+{
+    DriverStep spec;
+    spec.upToDateExtension = ".r51";
+    const std::vector<const char *> exts =
+        compile ? std::vector<const char *>{".lst", ".a51", ".d51"}
+                : std::vector<const char *>{".a51", ".lst", ".r51"};
+    for (const char *ext : exts) {
+        // The file being assembled is never deleted.
+        if (withExtension(path, ext) != path)
+            spec.outputs.push_back(withExtension(path, ext));
+    }
+    spec.tool = effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler);
+    if (compile) {
+        spec.quoteExecutable = true;
+        spec.input = path;
+        spec.output = platform::GetPathBaseName(path) + ".r51";
+    } else {
+        if (platform::lowerAscii(platform::GetPathBaseName(spec.tool.executable)) == "iar") {
+            const std::string include = withoutTrailingSeparator(folderOf(path));
+            spec.extraFlags.push_back("-I" + include);
+            spec.shownExtraFlags = " -I" + include;
+        }
+        spec.input = platform::GetPathFileName(path);
+        spec.output = folderOf(path);
+    }
+    return driverTranslate(path, clearPanes, compile, spec);
+}
+
+bool BuildRoad::iarLink()
+{
+    StepScope step(*this, false);
+    m_abort = false;
+    m_names.lastAssembled.clear();
+    bool result = true;
+    const ToolSetting tool = effectiveToolSetting(*m_record, ToolKind::Linker);
+    const std::string program = resolveOrReport(tool.executable, "Linker not found: %s\n");
+
+    std::string outputFolder;
+    if (!m_abort) {
+        outputFolder = prepareLinkOutput(".a51", {".map", ".d51"}, {});
+        if (m_abort)
+            result = false;
+    }
+    const std::string testOut = outputFolder + "test.out";
+    if (!m_abort) {
+        // The installation root: the linker's folder without its "\8051\bin\".
+        std::string root = platform::GetPathFolder(tool.executable);
+        root = root.size() >= 10 ? root.substr(0, root.size() - 10) : std::string();
+        const std::string config = root + "/8051/config";
+        const std::string library = root + "/8051/LIB/clib";
+        std::vector<std::string> inputs;
+        std::string shownInputs;
+        for (const std::string &file : m_record->libraryFiles) {
+            if (file.find(".rel") != std::string::npos)
+                continue; // an SDCC object
+            inputs.push_back(file);
+            shownInputs += inQuotes(file) + " ";
+        }
+        if (inputs.empty()) {
+            platform::ShowMessage(m_host.text(kTextNoLinkFiles));
+            m_abort = true;
+            result = false;
+        } else {
+            const std::string &out = m_record->outputFile;
+            RunSpec run;
+            run.messageId = kTextLinking;
+            run.arguments = expandCommandTemplate(
+                tool.templ,
+                {{"<Executable Name>", TemplateValue::file(program)},
+                 {"<Input File(s)>", TemplateValue::files(inputs)},
+                 {"<Output File>", TemplateValue::flags("", {out, "-I" + config,
+                                                             "-I" + library, "-f",
+                                                             "lnk51ew.xcl"})},
+                 {"<Flags>", TemplateValue::flags(tool.flags)}});
+            run.shown = shownCommand(tool.templ, inQuotes(program), shownInputs, tool.flags,
+                                     inQuotes(out) + " -I" + inQuotes(config) + " -I"
+                                         + inQuotes(library) + " -f  lnk51ew.xcl");
+            run.folder = outputFolder;
+            run.output = testOut;
+            m_host.appendBuildOutput("\n");
+            if (!runTool(run))
+                result = false;
+        }
+    }
+    if (!finishLink(testOut))
         return false;
     return result;
 }
@@ -902,6 +1195,12 @@ void BuildRoad::GenerateHexFile()
     runTool(run);
     CopyOutputToBuildWindow(m_host, log);
     DeleteOldOutput(log);
+}
+
+bool OutputHasError(const std::string &outputPath)
+{
+    const auto lines = readOutputLines(outputPath);
+    return lines && lines->find("Error") != std::string::npos;
 }
 
 // ---- Main module -------------------------------------------------------------------------

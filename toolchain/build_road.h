@@ -75,6 +75,7 @@ public:
 
 private:
     struct RunSpec;
+    struct DriverStep;
     class CommandScope;
     class StepScope;
 
@@ -90,8 +91,21 @@ private:
     bool classicLink();
     /// The link's output into the Build pane, or its cancel text; false when it was cancelled.
     bool finishLink(const std::string &tmpOut);
+    bool driverTranslate(const std::string &path, bool clearPanes, bool compile,
+                         const DriverStep &spec);
     bool sdccTranslate(const std::string &path, bool clearPanes, bool compile);
     bool sdccLink();
+    bool hitechTranslate(const std::string &path, bool clearPanes, bool compile);
+    bool hitechLink();
+    bool iarTranslate(const std::string &path, bool clearPanes, bool compile);
+    bool iarLink();
+    /// "--Chip=none" takes the connected part's name, in the record too.
+    std::string withChip(std::string &flags);
+    /// The output folder made ready for a link: default name, numbered backup, old files
+    /// deleted; empty (with the abort flag set) when the link cannot go on.
+    std::string prepareLinkOutput(const char *defaultExtension,
+                                  const std::vector<const char *> &oldExtensions,
+                                  const std::vector<std::string> &oldFiles);
     bool unsupportedVendor();
     /// A record whose vendor this road builds; false, after a message for another vendor.
     bool driverReady();
@@ -110,6 +124,9 @@ private:
     bool m_rebuildAll = false;
     bool m_lastSucceeded = false;
 };
+
+/// True when a line of the tool output holds "Error"; an unreadable file holds none.
+bool OutputHasError(const std::string &outputPath);
 
 /// True when the object's ".adb" file (same folder and name) holds "$main$".
 bool HasMainModuleMarker(const std::string &objectPath);

@@ -51,7 +51,8 @@ TEST(ExpandCommandTemplate, PlaceholdersTakeTheirValuesForm)
         {"<Output File>", TemplateValue::file("/out/my main.hex")},
         {"<Input File(s)>", TemplateValue::files({"/src/a b.rel", "/src/c.rel"})},
     };
-    EXPECT_EQ(expandCommandTemplate("<Executable Name> <Flags> -o<Output File> <Input File(s)> ", b),
+    const char *sdccLink = "<Executable Name> <Flags> -o<Output File> <Input File(s)> ";
+    EXPECT_EQ(expandCommandTemplate(sdccLink, b),
               (Args{"/usr/bin/sdcc", "-c", "--debug", "-Iinc dir", "-I/src/my dir",
                     "-o/out/my main.hex", "/src/a b.rel", "/src/c.rel"}));
     // Joined text multiplies over a file list; an unknown template text stays literal.
