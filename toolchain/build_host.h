@@ -22,7 +22,7 @@ public:
     /// Streams a listing into the List pane, after what it holds.
     virtual void loadListOutput(const std::string &path) { (void)path; }
     virtual void appendToolOutput(const std::string &text) { (void)text; }
-    virtual void clearToolOutput() {}
+    virtual void clearToolOutput() { }
     /// Selects that line of the Tool pane and makes the Tool tab active.
     virtual void showToolOutput(int line) { (void)line; }
 
@@ -30,22 +30,26 @@ public:
     /// the user cancelled, which stops the build.
     virtual bool saveOpenDocumentsForBuild() { return true; }
     /// Downloads the project's output file after a successful build.
-    virtual void downloadProjectFile() {}
+    virtual void downloadProjectFile() { }
     /// Position 1 of the build tool bar shows Stop Build while a compile runs and gets
     /// Assemble/Compile back after it.
-    virtual void showStopBuildButton() {}
-    virtual void restoreCompileButton() {}
+    virtual void showStopBuildButton() { }
+    virtual void restoreCompileButton() { }
     /// A tool step starts: a new download is needed before debugging.
-    virtual void toolStepStarted() {}
-    virtual void markProjectModified() {}
+    virtual void toolStepStarted() { }
+    virtual void markProjectModified() { }
     /// The active document's path: nothing when no document is open, empty when it has no name.
     virtual std::optional<std::string> activeDocumentPath() { return std::nullopt; }
     /// The connected part's name; empty while no target is connected.
     virtual std::string connectedPartName() { return {}; }
     /// Offers the output-file dialog; false when the user cancelled.
-    virtual bool browseOutputFile(std::string &path) { (void)path; return false; }
+    virtual bool browseOutputFile(std::string &path)
+    {
+        (void)path;
+        return false;
+    }
     /// After a successful Keil build: the browse information of the output file.
-    virtual void loadBrowseInfo() {}
+    virtual void loadBrowseInfo() { }
     /// Handles the waiting events; called while a tool runs.
     virtual void pumpMessages();
 

@@ -52,13 +52,12 @@ bool fileExists(const std::string &path)
 {
     std::error_code ec;
     return !path.empty() && !platform::hasDriveLetter(path)
-           && fs::is_regular_file(platform::toNativePath(path), ec);
+        && fs::is_regular_file(platform::toNativePath(path), ec);
 }
 
 // The text form of a command: what the Build pane shows.
-std::string shownCommand(std::string templ, const std::string &executable,
-                         const std::string &input, const std::string &flags,
-                         const std::string &output)
+std::string shownCommand(std::string templ, const std::string &executable, const std::string &input,
+                         const std::string &flags, const std::string &output)
 {
     ReplacePlaceholder(kExecutablePlaceholder, executable, templ);
     ReplacePlaceholder(kInputPlaceholder, input, templ);
@@ -127,7 +126,8 @@ struct BuildRoad::RunSpec
 class BuildRoad::CommandScope
 {
 public:
-    explicit CommandScope(BuildRoad &road) : m_road(road)
+    explicit CommandScope(BuildRoad &road)
+        : m_road(road)
     {
         if (m_road.m_commandDepth++ == 0) {
             m_road.m_stopped = false;
@@ -148,7 +148,9 @@ private:
 class BuildRoad::StepScope
 {
 public:
-    StepScope(BuildRoad &road, bool compile) : m_road(road), m_compile(compile)
+    StepScope(BuildRoad &road, bool compile)
+        : m_road(road)
+        , m_compile(compile)
     {
         m_road.m_inProgress = true;
         m_road.m_host.toolStepStarted();
@@ -167,7 +169,9 @@ private:
     bool m_compile;
 };
 
-BuildRoad::BuildRoad(BuildHost &host) : m_host(host) {}
+BuildRoad::BuildRoad(BuildHost &host)
+    : m_host(host)
+{ }
 
 BuildRoad::~BuildRoad() = default;
 
@@ -208,8 +212,7 @@ bool BuildRoad::runTool(const RunSpec &spec)
     const ToolRunResult result = m_process.run(run, hooks);
     m_host.appendBuildOutput(m_host.text(kTextRunEnd));
     switch (result.outcome) {
-    case ToolRunResult::Outcome::Exited:
-        return exitStatusSucceeds(vendor(), result.exitStatus);
+    case ToolRunResult::Outcome::Exited: return exitStatusSucceeds(vendor(), result.exitStatus);
     case ToolRunResult::Outcome::FailedToStart:
     case ToolRunResult::Outcome::OutputNotCreated:
         platform::ShowMessage(result.message);
@@ -218,8 +221,7 @@ bool BuildRoad::runTool(const RunSpec &spec)
         m_host.appendBuildOutput("The tool did not end in time and was stopped.\n");
         return false;
     case ToolRunResult::Outcome::Crashed:
-    case ToolRunResult::Outcome::Terminated:
-        return false;
+    case ToolRunResult::Outcome::Terminated: return false;
     }
     return false;
 }
@@ -248,8 +250,8 @@ bool BuildRoad::guardSources(const std::vector<std::string> &paths)
     for (const std::string &p : paths) {
         const std::string key = platform::lowerAscii(platform::toNativePath(p));
         if (std::find(sources.begin(), sources.end(), key) != sources.end()) {
-            platform::ShowError("The build step would overwrite or delete the project source\n"
-                                + p + "\nRename one of the files; the step was not run.");
+            platform::ShowError("The build step would overwrite or delete the project source\n" + p
+                                + "\nRename one of the files; the step was not run.");
             return false;
         }
     }
@@ -267,14 +269,13 @@ bool BuildRoad::deleteAll(const std::vector<std::string> &paths)
 bool BuildRoad::hasBuildFiles() const
 {
     return !m_record->cFiles.empty() || !m_record->assemblyFiles.empty()
-           || !m_record->libraryFiles.empty()
-           || (!m_record->projectFiles.empty() && m_record->firstGroup);
+        || !m_record->libraryFiles.empty()
+        || (!m_record->projectFiles.empty() && m_record->firstGroup);
 }
 
 bool BuildRoad::unsupportedVendor()
 {
-    platform::ShowInformation(format("Tool chain %d cannot build yet in this version.",
-                                     vendor()));
+    platform::ShowInformation(format("Tool chain %d cannot build yet in this version.", vendor()));
     return false;
 }
 
@@ -486,19 +487,18 @@ bool BuildRoad::classicTranslate(const std::string &path, bool clearPanes, bool 
         || !deleteAll(deletes))
         return false;
 
-    const ToolSetting tool =
-        effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler,
-                             m_proMode);
+    const ToolSetting tool = effectiveToolSetting(
+        *m_record, compile ? ToolKind::Compiler : ToolKind::Assembler, m_proMode);
     const std::string program = resolveOrReport(
         tool.executable, compile ? "Compiler not found: %s\n" : "Assembler not found: %s\n");
     bool ran = false;
     if (!m_abort) {
         RunSpec run;
         run.messageId = compile ? kTextCompiling : kTextAssembling;
-        run.arguments = expandCommandTemplate(
-            tool.templ, {{"<Executable Name>", TemplateValue::file(program)},
-                         {"<Input File(s)>", TemplateValue::file(fileName)},
-                         {"<Flags>", TemplateValue::flags(tool.flags)}});
+        run.arguments = expandCommandTemplate(tool.templ,
+                                              {{"<Executable Name>", TemplateValue::file(program)},
+                                               {"<Input File(s)>", TemplateValue::file(fileName)},
+                                               {"<Flags>", TemplateValue::flags(tool.flags)}});
         run.shown = shownCommand(tool.templ, program, inQuotes(fileName), tool.flags, "");
         run.folder = folder;
         run.output = tmpOut;
@@ -521,8 +521,8 @@ bool BuildRoad::classicTranslate(const std::string &path, bool clearPanes, bool 
         m_abort = false;
         m_host.clearBuildOutput();
         m_host.clearListOutput();
-        m_host.appendBuildOutput(m_host.text(compile ? kTextCompileCancelled
-                                                     : kTextAssembleCancelled));
+        m_host.appendBuildOutput(
+            m_host.text(compile ? kTextCompileCancelled : kTextAssembleCancelled));
         return false;
     }
     if (!ran) {
@@ -775,19 +775,19 @@ bool BuildRoad::driverTranslate(const std::string &path, bool clearPanes, bool c
         spec.tool.executable, compile ? "Compiler not found: %s\n" : "Assembler not found: %s\n");
     bool ran = false;
     if (!m_abort) {
-        std::vector<TemplateBinding> bindings = {
-            {"<Executable Name>", TemplateValue::file(program)},
-            {"<Input File(s)>", TemplateValue::file(spec.input)},
-            {"<Flags>", TemplateValue::flags(spec.tool.flags, spec.extraFlags)}};
+        std::vector<TemplateBinding> bindings
+            = {{"<Executable Name>", TemplateValue::file(program)},
+               {"<Input File(s)>", TemplateValue::file(spec.input)},
+               {"<Flags>", TemplateValue::flags(spec.tool.flags, spec.extraFlags)}};
         if (!spec.output.empty())
             bindings.push_back({"<Output File>", TemplateValue::file(spec.output)});
         RunSpec run;
         run.messageId = compile ? kTextCompiling : kTextAssembling;
         run.arguments = expandCommandTemplate(spec.tool.templ, bindings);
-        run.shown = shownCommand(spec.tool.templ,
-                                 spec.quoteExecutable ? inQuotes(program) : program,
-                                 inQuotes(spec.input), spec.tool.flags + spec.shownExtraFlags,
-                                 spec.output.empty() ? std::string() : inQuotes(spec.output));
+        run.shown
+            = shownCommand(spec.tool.templ, spec.quoteExecutable ? inQuotes(program) : program,
+                           inQuotes(spec.input), spec.tool.flags + spec.shownExtraFlags,
+                           spec.output.empty() ? std::string() : inQuotes(spec.output));
         run.folder = folder;
         run.output = tmpOut;
         run.clearPanes = clearPanes;
@@ -816,8 +816,7 @@ bool BuildRoad::sdccTranslate(const std::string &path, bool clearPanes, bool com
         spec.outputs.push_back(withExtension(path, ".asm"));
     for (const char *ext : {".hex", ".lst", ".sym", ".rel", ".rst", ".adb"})
         spec.outputs.push_back(withExtension(path, ext));
-    spec.tool = effectiveToolSetting(*m_record,
-                                     compile ? ToolKind::Compiler : ToolKind::Assembler);
+    spec.tool = effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler);
     if (isSdccProgram(spec.tool.executable)) {
         const std::string include = withoutTrailingSeparator(folderOf(path));
         spec.extraFlags.push_back("-I" + include);
@@ -868,11 +867,12 @@ bool BuildRoad::sdccLink()
                 shownInputs += inQuotes(input) + " ";
             RunSpec run;
             run.messageId = kTextLinking;
-            run.arguments = expandCommandTemplate(
-                tool.templ, {{"<Executable Name>", TemplateValue::file(program)},
-                             {"<Flags>", TemplateValue::flags(tool.flags, extra)},
-                             {"<Output File>", TemplateValue::file(hexPath)},
-                             {"<Input File(s)>", TemplateValue::files(inputs)}});
+            run.arguments
+                = expandCommandTemplate(tool.templ,
+                                        {{"<Executable Name>", TemplateValue::file(program)},
+                                         {"<Flags>", TemplateValue::flags(tool.flags, extra)},
+                                         {"<Output File>", TemplateValue::file(hexPath)},
+                                         {"<Input File(s)>", TemplateValue::files(inputs)}});
             std::string shown = tool.templ;
             ReplacePlaceholder(kExecutablePlaceholder, program, shown);
             ReplacePlaceholder(kFlagsPlaceholder, shownFlags, shown);
@@ -925,12 +925,11 @@ std::string BuildRoad::withChip(std::string &flags)
 bool BuildRoad::hitechTranslate(const std::string &path, bool clearPanes, bool compile)
 {
     DriverStep spec;
-    spec.upToDateExtension = upToDateExtension(kVendorHiTech,
-                                               compile ? ToolKind::Compiler : ToolKind::Assembler);
+    spec.upToDateExtension
+        = upToDateExtension(kVendorHiTech, compile ? ToolKind::Compiler : ToolKind::Assembler);
     const std::vector<const char *> exts = compile
-                                               ? std::vector<const char *>{".lst", ".p1", ".obj",
-                                                                           ".sdb"}
-                                               : std::vector<const char *>{".lst", ".hex", ".obj"};
+        ? std::vector<const char *>{".lst", ".p1", ".obj", ".sdb"}
+        : std::vector<const char *>{".lst", ".hex", ".obj"};
     for (const char *ext : exts)
         spec.outputs.push_back(withExtension(path, ext));
     spec.tool = effectiveToolSetting(*m_record, compile ? ToolKind::Compiler : ToolKind::Assembler,
@@ -976,8 +975,8 @@ bool BuildRoad::hitechLink()
             std::string input = file;
             if (m_proMode && platform::lowerAscii(platform::GetPathExtension(file)) == ".obj") {
                 const auto &a = m_record->assemblyFiles;
-                const bool assembled =
-                    std::find(a.begin(), a.end(), withExtension(file, ".as")) != a.end()
+                const bool assembled
+                    = std::find(a.begin(), a.end(), withExtension(file, ".as")) != a.end()
                     || std::find(a.begin(), a.end(), withExtension(file, ".asm")) != a.end();
                 if (!assembled)
                     input = withExtension(file, ".p1"); // a compiled C file
@@ -1007,7 +1006,7 @@ bool BuildRoad::hitechLink()
             // Only the file name is looked at: a dotted folder changes nothing.
             if (m_proMode
                 && platform::lowerAscii(platform::GetPathFileName(out)).find("omf")
-                       == std::string::npos) {
+                    == std::string::npos) {
                 out += ".omf";
                 m_host.markProjectModified();
             }
@@ -1052,9 +1051,9 @@ bool BuildRoad::iarTranslate(const std::string &path, bool clearPanes, bool comp
 {
     DriverStep spec;
     spec.upToDateExtension = ".r51";
-    const std::vector<const char *> exts =
-        compile ? std::vector<const char *>{".lst", ".a51", ".d51"}
-                : std::vector<const char *>{".a51", ".lst", ".r51"};
+    const std::vector<const char *> exts = compile
+        ? std::vector<const char *>{".lst", ".a51", ".d51"}
+        : std::vector<const char *>{".a51", ".lst", ".r51"};
     for (const char *ext : exts) {
         // The file being assembled is never deleted.
         if (withExtension(path, ext) != path)
@@ -1119,9 +1118,9 @@ bool BuildRoad::iarLink()
                 tool.templ,
                 {{"<Executable Name>", TemplateValue::file(program)},
                  {"<Input File(s)>", TemplateValue::files(inputs)},
-                 {"<Output File>", TemplateValue::flags("", {out, "-I" + config,
-                                                             "-I" + library, "-f",
-                                                             "lnk51ew.xcl"})},
+                 {"<Output File>",
+                  TemplateValue::flags("",
+                                       {out, "-I" + config, "-I" + library, "-f", "lnk51ew.xcl"})},
                  {"<Flags>", TemplateValue::flags(tool.flags)}});
             run.shown = shownCommand(tool.templ, inQuotes(program), shownInputs, tool.flags,
                                      inQuotes(out) + " -I" + inQuotes(config) + " -I"

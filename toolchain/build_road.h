@@ -16,7 +16,7 @@ struct BuildStepNames
 {
     std::string lastAssembled; ///< emptied by a compile or link step
     std::string lastCompiled;
-    std::string objectPath;  ///< the source with ".obj" (assembly) or ".hex" (compile)
+    std::string objectPath; ///< the source with ".obj" (assembly) or ".hex" (compile)
     std::string listingPath; ///< the source with ".lst"
 };
 

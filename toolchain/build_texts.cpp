@@ -30,10 +30,12 @@ std::string buildText(int id)
         {kTextCannotOperate, "Cannot operate on this file"},
         {kTextNoDownloadFileName, "No output file is set for the download!"},
         {kTextBuildWithoutFiles, "The build has ended: no files are selected to build."},
-        {kTextSelectFilesNow, "No files have been selected to assemble, compile or link!\n"
-                              "Do you want to select files now?"},
-        {kTextRemoveGroupWithFiles, "The selected group contains files!\nAre you sure you want "
-                                    "to remove the group and its files? "},
+        {kTextSelectFilesNow,
+         "No files have been selected to assemble, compile or link!\n"
+         "Do you want to select files now?"},
+        {kTextRemoveGroupWithFiles,
+         "The selected group contains files!\nAre you sure you want "
+         "to remove the group and its files? "},
         {kTextOmfFormatter, "Formatting the OMF file...."},
         {kTextPreprocessing, "Preprocessing...."},
         {kTextOptimizing, "Optimizing...."},

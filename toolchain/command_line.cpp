@@ -20,7 +20,7 @@ struct Piece
 
 // Reads the command-line grammar once for both the plain splitter and the template expander:
 // `claim` may take text at a position (returning its length) outside the quote rules.
-template<typename Claim, typename Emit>
+template <typename Claim, typename Emit>
 void scanCommandLine(std::string_view text, Claim claim, Emit emit)
 {
     std::vector<Piece> pieces;
@@ -81,8 +81,8 @@ void scanCommandLine(std::string_view text, Claim claim, Emit emit)
         emit(pieces);
 }
 
-constexpr std::array<std::string_view, 4> kKnownPlaceholders = {
-    "<Executable Name>", "<Input File(s)>", "<Flags>", "<Output File>"};
+constexpr std::array<std::string_view, 4> kKnownPlaceholders
+    = {"<Executable Name>", "<Input File(s)>", "<Flags>", "<Output File>"};
 
 } // namespace
 
@@ -258,8 +258,7 @@ std::vector<std::string> expandCommandTemplate(std::string_view templ,
     return out;
 }
 
-int ReplacePlaceholder(const std::string &placeholder, const std::string &value,
-                       std::string &templ)
+int ReplacePlaceholder(const std::string &placeholder, const std::string &value, std::string &templ)
 {
     const std::size_t at = templ.find(placeholder);
     if (placeholder.empty() || at == std::string::npos)

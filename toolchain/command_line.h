@@ -24,7 +24,7 @@ std::string joinCommandLine(const std::vector<std::string> &arguments);
 struct TemplateValue
 {
     enum class Kind {
-        Text,  ///< one argument, never split (a file or folder)
+        Text, ///< one argument, never split (a file or folder)
         Files, ///< one argument per entry; none when the list is empty
         Flags, ///< the user's flag text, split; then the extra arguments, each one whole
     };

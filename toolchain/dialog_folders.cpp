@@ -8,8 +8,7 @@ namespace qm::toolchain {
 
 std::string DialogFolders::GetRememberedFolder(int kind) const
 {
-    return kind >= 0 && kind < static_cast<int>(m_folders.size()) ? m_folders[kind]
-                                                                  : std::string();
+    return kind >= 0 && kind < static_cast<int>(m_folders.size()) ? m_folders[kind] : std::string();
 }
 
 void DialogFolders::SetRememberedFolder(const std::string &folder, int kind)

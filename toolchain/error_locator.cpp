@@ -107,8 +107,8 @@ std::optional<BuildErrorLocation> parseKeilLike(int vendor, const std::string &l
     if (at == std::string::npos)
         return std::nullopt;
     const bool assembler = line.find("ERROR #A") != std::string::npos;
-    const auto fields = scanFields(line.substr(at), assembler ? "%s %s %s %s %s %s %d"
-                                                              : "%s %s %s %s %d %s %s");
+    const auto fields
+        = scanFields(line.substr(at), assembler ? "%s %s %s %s %s %s %d" : "%s %s %s %s %d %s %s");
     if (fields.empty())
         return std::nullopt;
     BuildErrorLocation loc;
@@ -124,12 +124,11 @@ std::optional<BuildErrorLocation> parseKeilLike(int vendor, const std::string &l
     return loc;
 }
 
-std::optional<BuildErrorLocation> parseTasking(const std::string &clicked,
-                                               const std::string &above,
+std::optional<BuildErrorLocation> parseTasking(const std::string &clicked, const std::string &above,
                                                const std::string &upwardFile)
 {
-    const std::string source =
-        !clicked.empty() && (clicked[0] == 'E' || clicked[0] == 'W') ? above : clicked;
+    const std::string source
+        = !clicked.empty() && (clicked[0] == 'E' || clicked[0] == 'W') ? above : clicked;
     const std::string line = trim(source);
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos)

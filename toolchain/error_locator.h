@@ -25,7 +25,7 @@ struct LocateResult
 {
     enum class Action {
         Nothing,
-        Open,       ///< open `path`, push a navigation entry and mark `line`
+        Open, ///< open `path`, push a navigation entry and mark `line`
         MarkActive, ///< mark `line` in the active view
         ScanFailed, ///< tell the user the line could not be read
     };
@@ -34,8 +34,8 @@ struct LocateResult
     long long line = 0; ///< as the tool counts, from 1
 };
 
-inline constexpr const char *kErrorScanFailedText =
-    "Error format string scan has failed!\nSupport for automatic error location not supported";
+inline constexpr const char *kErrorScanFailedText
+    = "Error format string scan has failed!\nSupport for automatic error location not supported";
 
 /// What a double-click on a Build-pane line does: the file is looked up among the project files
 /// (an absolute path stands for itself); one that is not there but is the active document is

@@ -26,7 +26,7 @@ constexpr const char *kRemoveHeading = "Error has occured removing old file: ";
 bool isAccessDenied(const std::error_code &ec)
 {
     return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
-           || ec == std::errc::read_only_file_system;
+        || ec == std::errc::read_only_file_system;
 }
 
 std::string removalMessage(const std::string &path, const std::error_code &ec)
@@ -105,8 +105,8 @@ void LoadToolOutputFile(BuildHost &host, const std::string &path)
     host.showToolOutput(0);
 }
 
-void ReportToolStep(BuildHost &host, const std::string &outputPath, bool succeeded,
-                    bool aborted, int cancelTextId, int failureTextId, bool clearPanes)
+void ReportToolStep(BuildHost &host, const std::string &outputPath, bool succeeded, bool aborted,
+                    int cancelTextId, int failureTextId, bool clearPanes)
 {
     if (aborted) {
         if (clearPanes) {

@@ -22,8 +22,8 @@ void LoadToolOutputFile(BuildHost &host, const std::string &path);
 /// The closing report of a tool step: the output (also of a failed run, so its error lines can
 /// be double-clicked), then the cancel text when aborted and the failure text when failed, the
 /// panes emptied first with `clearPanes`.
-void ReportToolStep(BuildHost &host, const std::string &outputPath, bool succeeded,
-                    bool aborted, int cancelTextId, int failureTextId, bool clearPanes);
+void ReportToolStep(BuildHost &host, const std::string &outputPath, bool succeeded, bool aborted,
+                    int cancelTextId, int failureTextId, bool clearPanes);
 
 /// Removes an old output when it exists; false, after a message box, when it cannot be removed.
 bool DeleteOldOutput(const std::string &path);

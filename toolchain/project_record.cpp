@@ -189,11 +189,10 @@ bool isCSource(const std::string &path)
     return hasExtension(path, {".c"});
 }
 
-std::string objectPathFor(const ProjectBuildConfig &record, const std::string &source,
-                          bool proMode)
+std::string objectPathFor(const ProjectBuildConfig &record, const std::string &source, bool proMode)
 {
-    std::string ext = record.objectExtension == kNoExtension ? std::string()
-                                                             : record.objectExtension;
+    std::string ext
+        = record.objectExtension == kNoExtension ? std::string() : record.objectExtension;
     if (record.toolChainType == kVendorHiTech && proMode && isCSource(source))
         ext = ".p1";
     const platform::PathParts p = platform::splitPath(source);
@@ -248,8 +247,7 @@ bool RemoveFileFromProject(ProjectBuildConfig &record, const std::string &path, 
     if (isAssemblySource(full) || isCSource(full))
         dropObject(record, full, proMode);
     for (ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get()) {
-        while (removeIgnoringCase(g->files, full)) {
-        }
+        while (removeIgnoringCase(g->files, full)) { }
     }
     return true;
 }
@@ -298,8 +296,8 @@ bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, 
         return false;
     const bool withExtension = !platform::GetPathExtension(name).empty();
     auto matches = [&](const std::string &entry) {
-        const std::string entryName = withExtension ? platform::GetPathFileName(entry)
-                                                    : platform::GetPathBaseName(entry);
+        const std::string entryName
+            = withExtension ? platform::GetPathFileName(entry) : platform::GetPathBaseName(entry);
         return equalsIgnoringCase(entryName, name);
     };
     auto search = [&](const std::vector<std::string> &list) {

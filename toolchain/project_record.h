@@ -84,5 +84,4 @@ bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, 
 bool ResolveSourcePath(const ProjectBuildConfig *record, const std::string &reference,
                        const std::string &name, std::string &out);
 
-
 } // namespace qm::toolchain

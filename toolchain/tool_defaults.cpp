@@ -8,19 +8,19 @@ namespace {
 
 constexpr const char *kStdTemplate = "<Executable Name> <Input File(s)> <Flags> ";
 constexpr const char *kFlagsFirstTemplate = "<Executable Name> <Flags> <Input File(s)> ";
-constexpr const char *kDunfieldTemplate =
-    "<Executable Name> <Input File(s)> <Output File> <Flags> ";
+constexpr const char *kDunfieldTemplate
+    = "<Executable Name> <Input File(s)> <Output File> <Flags> ";
 constexpr const char *kHiTechPro = "C:\\Program Files\\HTSOFT\\PRO\\9.70\\bin\\C51.EXE";
 constexpr const char *kHiTech901 = "C:\\HTSOFT\\8051-C_9.01\\bin\\c51.exe";
 constexpr const char *kSdccBin = "C:\\Program Files\\SDCC\\bin\\";
-constexpr const char *kIarBin =
-    "C:\\Program Files\\IAR Systems\\Embedded Workbench 7.60\\8051\\bin\\";
+constexpr const char *kIarBin
+    = "C:\\Program Files\\IAR Systems\\Embedded Workbench 7.60\\8051\\bin\\";
 constexpr const char *kRideBin = "C:\\Program Files\\Raisonance\\Ride\\bin\\";
-constexpr const char *kIarLinkFlags =
-    "-Faomf8051 -D_PDATA_STACK_SIZE=0x80 -D_XDATA_STACK_SIZE=0xFFF -D_IDATA_STACK_SIZE=0x40 "
-    "-D_EXTENDED_STACK_START=0x00 -D_EXTENDED_STACK_END=0x00 -D_EXTENDED_STACK_SIZE=0x00 "
-    "-D_NR_OF_VIRTUAL_REGISTERS=8 -D_CODEBANK_START=0 -D_CODEBANK_END=0 -s __program_start "
-    "cl-pli-nsid-1e16x01.r51";
+constexpr const char *kIarLinkFlags
+    = "-Faomf8051 -D_PDATA_STACK_SIZE=0x80 -D_XDATA_STACK_SIZE=0xFFF -D_IDATA_STACK_SIZE=0x40 "
+      "-D_EXTENDED_STACK_START=0x00 -D_EXTENDED_STACK_END=0x00 -D_EXTENDED_STACK_SIZE=0x00 "
+      "-D_NR_OF_VIRTUAL_REGISTERS=8 -D_CODEBANK_START=0 -D_CODEBANK_END=0 -s __program_start "
+      "cl-pli-nsid-1e16x01.r51";
 
 } // namespace
 
@@ -134,8 +134,7 @@ void FillToolDefaults(ProjectBuildConfig &r, bool *proMode)
         errors("CS:LN: CS CS CS CS ", nullptr);
         r.objectExtension = ".r51";
         break;
-    default:
-        break; // codes outside the table get no defaults
+    default: break; // codes outside the table get no defaults
     }
 }
 
@@ -154,8 +153,7 @@ std::string defaultExecutable(int vendor, ToolKind tool, bool proMode)
             return kHiTech901;
         return kHiTechPro;
     case kVendorSdcc:
-        return std::string(kSdccBin)
-               + (tool == ToolKind::Assembler ? "sdas8051.exe" : "sdcc.exe");
+        return std::string(kSdccBin) + (tool == ToolKind::Assembler ? "sdas8051.exe" : "sdcc.exe");
     case kVendorIar:
         switch (tool) {
         case ToolKind::Assembler: return std::string(kIarBin) + "a8051.exe";
@@ -163,8 +161,7 @@ std::string defaultExecutable(int vendor, ToolKind tool, bool proMode)
         case ToolKind::Linker: return std::string(kIarBin) + "xlink.exe";
         }
         break;
-    default:
-        break;
+    default: break;
     }
     switch (tool) {
     case ToolKind::Assembler: return std::string(kRideBin) + "ma51.exe";
@@ -209,15 +206,9 @@ ToolSetting effectiveToolSetting(const ProjectBuildConfig &r, ToolKind tool, boo
 {
     ToolSetting s;
     switch (tool) {
-    case ToolKind::Assembler:
-        s = {r.assemblerPath, r.assemblerFormat, r.assemblerFlags};
-        break;
-    case ToolKind::Compiler:
-        s = {r.compilerPath, r.compilerFormat, r.compilerFlags};
-        break;
-    case ToolKind::Linker:
-        s = {r.linkerPath, r.linkerFormat, r.linkerFlags};
-        break;
+    case ToolKind::Assembler: s = {r.assemblerPath, r.assemblerFormat, r.assemblerFlags}; break;
+    case ToolKind::Compiler: s = {r.compilerPath, r.compilerFormat, r.compilerFlags}; break;
+    case ToolKind::Linker: s = {r.linkerPath, r.linkerFormat, r.linkerFlags}; break;
     }
     if (s.executable.empty())
         s.executable = defaultExecutable(r.toolChainType, tool, proMode);

@@ -97,7 +97,9 @@ struct ToolProcess::Private
     }
 };
 
-ToolProcess::ToolProcess() : d(std::make_unique<Private>()) {}
+ToolProcess::ToolProcess()
+    : d(std::make_unique<Private>())
+{ }
 
 ToolProcess::~ToolProcess()
 {
@@ -130,7 +132,7 @@ ToolRunResult ToolProcess::run(const ToolRun &request, const Hooks &hooks)
         if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             result.outcome = ToolRunResult::Outcome::OutputNotCreated;
             result.message = "Error has occured creating output file: \n" + request.outputPath
-                             + "\n" + output.errorString().toStdString();
+                + "\n" + output.errorString().toStdString();
             return result;
         }
     }
@@ -200,8 +202,8 @@ ToolRunResult ToolProcess::run(const ToolRun &request, const Hooks &hooks)
     if (!started || process.error() == QProcess::FailedToStart) {
         result.outcome = ToolRunResult::Outcome::FailedToStart;
         result.message = "Warning - Could not create process (" + std::to_string(process.error())
-                         + ")!!\n" + request.program + "\n"
-                         + process.errorString().toStdString() + "\nConfirm command path.";
+            + ")!!\n" + request.program + "\n" + process.errorString().toStdString()
+            + "\nConfirm command path.";
         return result;
     }
     if (timedOut) {

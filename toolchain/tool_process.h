@@ -19,18 +19,18 @@ struct ToolRun
     std::vector<std::string> arguments;
     std::string workingFolder;
     std::string outputPath; ///< standard output and error, merged, written as they come
-    int timeoutMs = -1;     ///< -1: wait until the tool ends
+    int timeoutMs = -1; ///< -1: wait until the tool ends
 };
 
 struct ToolRunResult
 {
     enum class Outcome {
-        Exited,            ///< ended normally; see exitStatus
-        Crashed,           ///< ended by a signal
+        Exited, ///< ended normally; see exitStatus
+        Crashed, ///< ended by a signal
         FailedToStart,
-        OutputNotCreated,  ///< the tool was not started
-        TimedOut,          ///< its process group was ended
-        Terminated,        ///< ended by terminate() or a stop request
+        OutputNotCreated, ///< the tool was not started
+        TimedOut, ///< its process group was ended
+        Terminated, ///< ended by terminate() or a stop request
     };
     Outcome outcome = Outcome::FailedToStart;
     int exitStatus = -1;

@@ -98,9 +98,9 @@ TEST_F(ClassicProject, KeilStepsCommandFileAndUpToDate)
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].args, Strings{"@" + path("brwlink.txt")});
     EXPECT_EQ(links[0].folder, src.string());
-    EXPECT_EQ(commandFile(), "\"" + path("a.obj") + "\",\nBANK2{\"" + path("b.obj") + "\"},\n\""
-                                 + path("s.obj") + "\"  TO \"" + path("out.omf")
-                                 + "\" RS(256) PL(68) PW(78) ");
+    EXPECT_EQ(commandFile(),
+              "\"" + path("a.obj") + "\",\nBANK2{\"" + path("b.obj") + "\"},\n\"" + path("s.obj")
+                  + "\"  TO \"" + path("out.omf") + "\" RS(256) PL(68) PW(78) ");
     EXPECT_NE(host.build.find("C51 COMPILATION COMPLETE."), std::string::npos);
     EXPECT_NE(host.build.find("LINKED"), std::string::npos);
 
@@ -174,8 +174,8 @@ TEST_F(ClassicProject, RaisonanceMovesVnToTheHeadOfTheCommandFile)
     record->linkerFlags = "-VN  RS(256) ";
     road.BuildMake();
     ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
-    EXPECT_EQ(commandFile(), "-VN \"" + path("a.obj") + "\"  TO( \"" + path("out.omf")
-                                 + "\" ) RS(256) ");
+    EXPECT_EQ(commandFile(),
+              "-VN \"" + path("a.obj") + "\"  TO( \"" + path("out.omf") + "\" ) RS(256) ");
 }
 
 TEST_F(ClassicProject, TaskingAssemblesTheSrcAndFormatsTheOmf)

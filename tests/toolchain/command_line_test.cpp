@@ -22,8 +22,8 @@ TEST(SplitCommandLine, WindowsQuotingRules)
         {"\"\"", {""}},
         {"a \"\" b", {"a", "", "b"}},
         {"C:\\path\\file.c", {"C:\\path\\file.c"}},
-        {"a\\\\\"b c\"", {"a\\b c"}},       // 2n backslashes: n, the quote toggles
-        {"a\\\\\\\"b", {"a\\\"b"}},          // 2n+1: n and a literal quote
+        {"a\\\\\"b c\"", {"a\\b c"}}, // 2n backslashes: n, the quote toggles
+        {"a\\\\\\\"b", {"a\\\"b"}}, // 2n+1: n and a literal quote
         {"a\\\"b", {"a\"b"}},
         {"\"ends with\\\\\"", {"ends with\\"}},
         {"\"unterminated arg", {"unterminated arg"}},
@@ -38,8 +38,14 @@ TEST(SplitCommandLine, WindowsQuotingRules)
 
 TEST(SplitCommandLine, QuotedArgumentsComeBackWhole)
 {
-    const Args hostile = {"plain", "with blank", "quote\"in", "back\\slash\\", "trail\\\\",
-                          "", "semi;colon & pipe | $(cmd) `tick`", "line\nend"};
+    const Args hostile = {"plain",
+                          "with blank",
+                          "quote\"in",
+                          "back\\slash\\",
+                          "trail\\\\",
+                          "",
+                          "semi;colon & pipe | $(cmd) `tick`",
+                          "line\nend"};
     EXPECT_EQ(splitCommandLine(joinCommandLine(hostile)), hostile);
 }
 
@@ -90,18 +96,19 @@ TEST(ReplacePlaceholder, KeepsTheTrailingBlank)
 // its option letters); faulty: a name with blanks or quotes splits into several.
 TEST(ExpandCommandTemplate, HostileNamesStayWholeInEveryVendorsTemplates)
 {
-    const std::string hostile[] = {"a b.c", "q\"uote.c", "s;c&|.c", "$(rm -rf x).c",
-                                   "`id`.c", "line\nend.c", "tab\t.c"};
+    const std::string hostile[]
+        = {"a b.c", "q\"uote.c", "s;c&|.c", "$(rm -rf x).c", "`id`.c", "line\nend.c", "tab\t.c"};
     for (int vendor = kVendorKeil; vendor <= kVendorIar; ++vendor) {
         for (ToolKind tool : {ToolKind::Assembler, ToolKind::Compiler, ToolKind::Linker}) {
             const std::string templ = defaultTemplate(vendor, tool);
             for (const std::string &name : hostile) {
                 SCOPED_TRACE(std::to_string(vendor) + " " + templ + " " + name);
                 const Args args = expandCommandTemplate(
-                    templ, {{"<Executable Name>", TemplateValue::file("/bin/tool")},
-                            {"<Input File(s)>", TemplateValue::files({name, name})},
-                            {"<Output File>", TemplateValue::file(name)},
-                            {"<Flags>", TemplateValue::flags("-x")}});
+                    templ,
+                    {{"<Executable Name>", TemplateValue::file("/bin/tool")},
+                     {"<Input File(s)>", TemplateValue::files({name, name})},
+                     {"<Output File>", TemplateValue::file(name)},
+                     {"<Flags>", TemplateValue::flags("-x")}});
                 ASSERT_FALSE(args.empty());
                 EXPECT_EQ(args.front(), "/bin/tool");
                 int whole = 0;

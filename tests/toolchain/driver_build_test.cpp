@@ -87,13 +87,14 @@ TEST_F(DriverProject, HiTechProLinksP1FilesAndNamesTheChip)
     ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
     const auto runs = c51.runs();
     ASSERT_EQ(runs.size(), 3u); // compile, assemble, link
-    EXPECT_EQ(runs[0].args, (Strings{"-Bs", "--pass1", "-G", "--errformat=Error  [%n] %f %l %s",
-                                     "--Chip=C8051F120", "x.c"}));
+    EXPECT_EQ(runs[0].args,
+              (Strings{"-Bs", "--pass1", "-G", "--errformat=Error  [%n] %f %l %s",
+                       "--Chip=C8051F120", "x.c"}));
     EXPECT_EQ(runs[0].folder, src.string());
     EXPECT_EQ(runs[2].args, Strings{"@" + file("brwlink.txt")});
     EXPECT_EQ(qm::test::readFile(src / "brwlink.txt"),
-              " -Bs -M --OUTPUT=eomf51 --Chip=C8051F120 -O" + file("prog.omf") + " "
-                  + file("x.p1") + " " + file("y.obj") + "  ");
+              " -Bs -M --OUTPUT=eomf51 --Chip=C8051F120 -O" + file("prog.omf") + " " + file("x.p1")
+                  + " " + file("y.obj") + "  ");
     // The chip name is kept in the project; the output got its OMF extension.
     EXPECT_EQ(record->compilerFlags.find("--Chip=none"), std::string::npos);
     EXPECT_EQ(record->outputFile, file("prog.omf"));
@@ -119,17 +120,16 @@ TEST_F(DriverProject, IarStepsAndLinkerRootFolders)
     record->libraryFiles.push_back(file("old.rel"));
     road.BuildMake();
     ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
-    EXPECT_EQ(icc.runs().at(0).args,
-              (Strings{file("m.c"), "-o", "m.r51", "-v0", "--debug", "-e"}));
+    EXPECT_EQ(icc.runs().at(0).args, (Strings{file("m.c"), "-o", "m.r51", "-v0", "--debug", "-e"}));
     EXPECT_EQ(a8051.runs().at(0).args,
               (Strings{"-v0", "-s+", "-M<>", "-r", "-w+", "-O" + src.string() + "/", "s.s51"}));
     const std::string root = "C:/Program Files/IAR Systems/Embedded Workbench 7.60";
     const Strings link = xlink.runs().at(0).args;
     ASSERT_GE(link.size(), 8u);
-    EXPECT_EQ(Strings(link.begin(), link.begin() + 8),
-              (Strings{file("m.r51"), file("s.r51"), "-o", file("m.a51"),
-                       "-I" + root + "/8051/config", "-I" + root + "/8051/LIB/clib", "-f",
-                       "lnk51ew.xcl"}));
+    EXPECT_EQ(
+        Strings(link.begin(), link.begin() + 8),
+        (Strings{file("m.r51"), file("s.r51"), "-o", file("m.a51"), "-I" + root + "/8051/config",
+                 "-I" + root + "/8051/LIB/clib", "-f", "lnk51ew.xcl"}));
     EXPECT_EQ(std::count(link.begin(), link.end(), file("old.rel")), 0);
 }
 

@@ -21,17 +21,16 @@ TEST(ParseBuildErrorLine, LinesToFileAndLine)
     } cases[] = {
         {kVendorKeil, "*** ERROR C202 IN LINE 12 OF MAIN.C: 'x': undefined identifier", "", "",
          true, "MAIN.C", 12},
-        {kVendorKeil, "START.A51(7): ERROR #A45 IN 7 (START.A51, LINE 7): UNDEFINED SYMBOL", "",
-         "", true, "START.A51", 7},
+        {kVendorKeil, "START.A51(7): ERROR #A45 IN 7 (START.A51, LINE 7): UNDEFINED SYMBOL", "", "",
+         true, "START.A51", 7},
         {kVendorKeil, "*** WARNING C280 IN LINE 3 OF /src/util.c: unreferenced", "", "", true,
          "/src/util.c", 3},
         {kVendorKeil, "compiling main.c...", "", "", false, "", 0},
         {kVendorKeil, "ERROR", "", "", true, "", 0},
-        {kVendorKeil, "ERROR C1 IN LINE " + twenty + " OF A.C:", "", "", true, "A.C",
-         LLONG_MAX},
+        {kVendorKeil, "ERROR C1 IN LINE " + twenty + " OF A.C:", "", "", true, "A.C", LLONG_MAX},
         {kVendorRaisonance, "*** ERROR C202 IN LINE 9 OF main.c : x", "", "", true, "main.c", 9},
-        {kVendorTasking, "E 209: undefined", "cc51 E209 in \"main.c\" line #12): bad", "",
-         true, "main.c", 12},
+        {kVendorTasking, "E 209: undefined", "cc51 E209 in \"main.c\" line #12): bad", "", true,
+         "main.c", 12},
         {kVendorTasking, "12 error unbalanced ((", "", "main.c", false, "", 0},
         {kVendorTasking, "12: error", "", "main.c", true, "main.c", 12},
         {kVendorTasking, "", "", "", false, "", 0},
@@ -60,9 +59,23 @@ TEST(ParseBuildErrorLine, LinesToFileAndLine)
 
 TEST(ParseBuildErrorLine, DamagedLinesNeverCrash)
 {
-    const std::string lines[] = {"", "ERROR", "WARNING", "ERROR #A", "(", ")", "((((", "))",
-                                 ":", "::::", "line #:", std::string(20, '9'), "** ERROR ** -",
-                                 "** Line", "):(", "E", std::string(5000, 'x') + ":1:"};
+    const std::string lines[] = {"",
+                                 "ERROR",
+                                 "WARNING",
+                                 "ERROR #A",
+                                 "(",
+                                 ")",
+                                 "((((",
+                                 "))",
+                                 ":",
+                                 "::::",
+                                 "line #:",
+                                 std::string(20, '9'),
+                                 "** ERROR ** -",
+                                 "** Line",
+                                 "):(",
+                                 "E",
+                                 std::string(5000, 'x') + ":1:"};
     for (int vendor = -1; vendor <= 7; ++vendor) {
         for (const auto &line : lines) {
             (void)parseBuildErrorLine(vendor, line, line, line);
@@ -79,17 +92,17 @@ TEST(LocateBuildError, ProjectFileActiveDocumentOrNothing)
     auto r = NewBuildConfig(true, {}, tools);
     AddFileToGroup(*r, "", "/src/main.c", 0);
 
-    LocateResult res = LocateBuildError(r.get(), "", "*** ERROR C202 IN LINE 12 OF MAIN.C: x",
-                                        "", "");
+    LocateResult res
+        = LocateBuildError(r.get(), "", "*** ERROR C202 IN LINE 12 OF MAIN.C: x", "", "");
     EXPECT_EQ(res.action, Action::Open);
     EXPECT_EQ(res.path, "/src/main.c");
     EXPECT_EQ(res.line, 12);
 
     res = LocateBuildError(r.get(), "other.c", "*** ERROR C202 IN LINE 4 OF OTHER.C: x", "", "");
     EXPECT_EQ(res.action, Action::MarkActive);
-    EXPECT_EQ(LocateBuildError(r.get(), "", "*** ERROR C202 IN LINE 4 OF OTHER.C: x", "", "")
-                  .action,
-              Action::Nothing);
+    EXPECT_EQ(
+        LocateBuildError(r.get(), "", "*** ERROR C202 IN LINE 4 OF OTHER.C: x", "", "").action,
+        Action::Nothing);
     EXPECT_EQ(LocateBuildError(r.get(), "", "ERROR", "", "").action, Action::ScanFailed);
 
     r->toolChainType = kVendorTasking;

@@ -40,11 +40,13 @@ struct SdccProject : ::testing::Test
     void SetUp() override
     {
         fs::create_directories(dir);
-        write("main.c", "int add(int a, int b);\nvoid nop3(void);\n"
-                        "void main(void) { volatile int x = add(1, 2); nop3(); (void)x; }\n");
+        write("main.c",
+              "int add(int a, int b);\nvoid nop3(void);\n"
+              "void main(void) { volatile int x = add(1, 2); nop3(); (void)x; }\n");
         write("util.c", "int add(int a, int b) { return a + b; }\n");
-        write("nop3.asm", "\t.module nop3\n\t.globl _nop3\n\t.area CSEG (CODE)\n"
-                          "_nop3:\n\tnop\n\tret\n");
+        write("nop3.asm",
+              "\t.module nop3\n\t.globl _nop3\n\t.area CSEG (CODE)\n"
+              "_nop3:\n\tnop\n\tret\n");
         // Empty tool paths: the Windows defaults resolve to sdcc and sdas8051 on PATH.
         RememberedTools tools{kVendorSdcc, "", "", ""};
         record = NewBuildConfig(true, {}, tools);
@@ -66,8 +68,7 @@ struct SdccProject : ::testing::Test
     void touchLater(const std::string &name, const std::string &text) const
     {
         write(name, text);
-        fs::last_write_time(dir / name,
-                            fs::file_time_type::clock::now() + std::chrono::seconds(2));
+        fs::last_write_time(dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(2));
     }
     int downloads() const
     {

@@ -28,8 +28,8 @@ TEST(FillToolDefaults, VendorTable)
          "<Executable Name> <Flags> -o<Output File> <Input File(s)> ", "CS:LN: CS CS CS CS ",
          ".rel"},
         {kVendorIar, "-v0 --debug -e",
-         "<Executable Name> <Input File(s)> -o <Output File> <Flags> ",
-         "CS:LN: CS CS CS CS ", ".r51"},
+         "<Executable Name> <Input File(s)> -o <Output File> <Flags> ", "CS:LN: CS CS CS CS ",
+         ".r51"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.vendor);

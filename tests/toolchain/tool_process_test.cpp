@@ -86,9 +86,9 @@ TEST_F(RunnerFixture, OutcomesAndCapture)
 
 TEST_F(RunnerFixture, ArgumentsFolderAndStdinReachTheTool)
 {
-    const std::vector<std::string> hostile = {"a b", "q\"uote", "semi;colon", "&", "|",
-                                              "$(touch canary)", "`touch canary`", "line\nend",
-                                              ""};
+    const std::vector<std::string> hostile
+        = {"a b",       "q\"uote", "semi;colon", "&", "|", "$(touch canary)", "`touch canary`",
+           "line\nend", ""};
     EXPECT_TRUE(run("exit 0\n", hostile).exited(0));
     const auto runs = tool.runs();
     ASSERT_EQ(runs.size(), 1u);
@@ -101,13 +101,13 @@ TEST_F(RunnerFixture, ArgumentsFolderAndStdinReachTheTool)
 TEST_F(RunnerFixture, StartFailuresSayWhy)
 {
     ToolProcess process;
-    ToolRunResult r = process.run({dir.file("missing").string(), {}, dir.path().string(),
-                                   dir.file("tmp.out").string()});
+    ToolRunResult r = process.run(
+        {dir.file("missing").string(), {}, dir.path().string(), dir.file("tmp.out").string()});
     EXPECT_EQ(r.outcome, Outcome::FailedToStart);
     EXPECT_NE(r.message.find("Could not create process"), std::string::npos);
 
-    r = process.run({tool.pathString(), {}, dir.path().string(),
-                     dir.file("no/such/folder/tmp.out").string()});
+    r = process.run(
+        {tool.pathString(), {}, dir.path().string(), dir.file("no/such/folder/tmp.out").string()});
     EXPECT_EQ(r.outcome, Outcome::OutputNotCreated);
     EXPECT_NE(r.message.find("Error has occured creating output file: "), std::string::npos);
     EXPECT_TRUE(tool.runs().empty());
@@ -146,8 +146,8 @@ TEST_F(RunnerFixture, TerminateFromAnEventLeavesNoProcess)
     tool.script("ignore-term\nchild\nsleep 60000\n");
     ToolProcess process;
     QTimer::singleShot(300, [&] { process.terminate(); });
-    const ToolRunResult r = process.run(
-        {tool.pathString(), {}, dir.path().string(), dir.file("tmp.out").string()});
+    const ToolRunResult r
+        = process.run({tool.pathString(), {}, dir.path().string(), dir.file("tmp.out").string()});
     EXPECT_EQ(r.outcome, Outcome::Terminated);
     EXPECT_FALSE(process.isRunning());
     pid_t child = 0;

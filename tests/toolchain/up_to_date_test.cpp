@@ -36,8 +36,7 @@ struct ObjectBuilder
     }
     ObjectBuilder &record(unsigned char type, std::size_t claimedLength = std::string::npos)
     {
-        const std::size_t length = claimedLength == std::string::npos ? body.size()
-                                                                      : claimedLength;
+        const std::size_t length = claimedLength == std::string::npos ? body.size() : claimedLength;
         bytes += static_cast<char>(type);
         bytes += static_cast<char>(length & 0xFF);
         bytes += static_cast<char>(length >> 8);
@@ -83,9 +82,8 @@ TEST(UpToDate, KeilDependencyWalk)
          true},
         {"older only", ObjectBuilder().dependency(2, o).record(0x70).bytes, false},
         {"kind 0xFF entry", ObjectBuilder().dependency(0xFF, h).record(0x70).bytes, false},
-        {"second record", ObjectBuilder().dependency(2, o).record(0x70).dependency(2, h)
-                              .record(0x70).bytes,
-         true},
+        {"second record",
+         ObjectBuilder().dependency(2, o).record(0x70).dependency(2, h).record(0x70).bytes, true},
         {"other first record", ObjectBuilder().dependency(2, h).record(0x02).bytes, false},
         {"entry past its record", ObjectBuilder().dependency(2, h).record(0x70, 4).bytes, false},
         {"short file", ObjectBuilder().dependency(2, h).record(0x70).bytes.substr(0, 6), false},
@@ -110,8 +108,8 @@ TEST(MainModule, MarkerFoundAcrossBlocksAndMovedFirst)
     EXPECT_TRUE(HasMainModuleMarker(dir.file("b.rel").string()));
     EXPECT_FALSE(HasMainModuleMarker(dir.file("none.rel").string()));
 
-    std::vector<std::string> list = {dir.file("a.rel").string(), dir.file("b.rel").string(),
-                                     dir.file("c.rel").string()};
+    std::vector<std::string> list
+        = {dir.file("a.rel").string(), dir.file("b.rel").string(), dir.file("c.rel").string()};
     EXPECT_TRUE(MoveMainModuleFirst(list));
     EXPECT_EQ(list.front(), dir.file("b.rel").string());
     EXPECT_EQ(list.size(), 3u);
