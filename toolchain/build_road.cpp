@@ -7,6 +7,7 @@
 #include "toolchain/tool_defaults.h"
 #include "toolchain/up_to_date.h"
 
+#include "platform/folders.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -120,6 +121,7 @@ struct BuildRoad::RunSpec
     std::string folder;
     std::string output;
     bool clearPanes = false;
+    bool cancellable = false; ///< Stop Build ends the tool instead of waiting for it
 };
 
 // The whole of a build command: the build commands stay disabled until it ends.
@@ -203,6 +205,8 @@ bool BuildRoad::runTool(const RunSpec &spec)
     m_host.appendBuildOutput(m_host.text(spec.messageId) + "\n" + spec.shown + "\n");
     ToolProcess::Hooks hooks;
     hooks.tick = [this] { m_host.appendBuildOutput(m_host.text(kTextTick)); };
+    if (spec.cancellable)
+        hooks.stopRequested = [this] { return m_abort; };
     ToolRun run;
     run.program = spec.arguments.front();
     run.arguments.assign(spec.arguments.begin() + 1, spec.arguments.end());
@@ -371,6 +375,22 @@ bool BuildRoad::BuildProject()
     CommandScope command(*this);
     const int v = vendor();
     m_abort = false;
+    if (v == kVendorDunfield) {
+        for (const std::string &file : std::vector<std::string>(m_record->cFiles)) {
+            if (m_stopped || !CompileFile(platform::normalizePath(file), false))
+                return false;
+        }
+        if (m_record->cFiles.empty() && m_record->assemblyFiles.empty()) {
+            platform::ShowMessage("Add files to project before building.");
+            return false;
+        }
+        // Assembly sources are not assembled one by one: they go into the link.
+        if (m_stopped || !LinkProject() || m_stopped)
+            return false;
+        if (m_record->downloadAfterBuild)
+            m_host.downloadProjectFile();
+        return true;
+    }
     bool failed = false;
     const std::vector<std::string> cFiles = m_record->cFiles;
     for (const std::string &file : cFiles) {
@@ -417,8 +437,7 @@ bool BuildRoad::driverReady()
     if (!m_record)
         return false;
     const int v = vendor();
-    if (v == kVendorDunfield)
-        return unsupportedVendor();
+    (void)v;
     return true;
 }
 
@@ -428,6 +447,7 @@ bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
         return false;
     switch (vendor()) {
     case kVendorSdcc: return sdccTranslate(path, clearPanes, false);
+    case kVendorDunfield: return dunfieldAssemble(path, clearPanes, false);
     case kVendorHiTech: return hitechTranslate(path, clearPanes, false);
     case kVendorIar: return iarTranslate(path, clearPanes, false);
     default: return classicTranslate(path, clearPanes, false);
@@ -440,6 +460,7 @@ bool BuildRoad::CompileFile(const std::string &path, bool clearPanes)
         return false;
     switch (vendor()) {
     case kVendorSdcc: return sdccTranslate(path, clearPanes, true);
+    case kVendorDunfield: return dunfieldCompile(path, clearPanes);
     case kVendorHiTech: return hitechTranslate(path, clearPanes, true);
     case kVendorIar: return iarTranslate(path, clearPanes, true);
     default: return classicTranslate(path, clearPanes, true);
@@ -452,6 +473,7 @@ bool BuildRoad::LinkProject()
         return false;
     switch (vendor()) {
     case kVendorSdcc: return sdccLink();
+    case kVendorDunfield: return dunfieldLink();
     case kVendorHiTech: return hitechLink();
     case kVendorIar: return iarLink();
     default: return classicLink();
@@ -1135,6 +1157,309 @@ bool BuildRoad::iarLink()
     if (!finishLink(testOut))
         return false;
     return result;
+}
+
+// ---- Dunfield ------------------------------------------------------------------------------
+
+// One of the five Dunfield programs a source goes through.
+struct BuildRoad::DunfieldTool
+{
+    std::string templ;
+    std::string executable;
+    const char *missingText;
+    std::string input, flags, output;
+    int messageId, cancelId, failureId;
+    bool scanListing = false;
+};
+
+std::string BuildRoad::dunfieldStubFolder() const
+{
+    return m_stubFolder.empty() ? (platform::programFolder() / "IDEfiles" / "MC" / "BIN").string()
+                                : m_stubFolder;
+}
+
+std::string BuildRoad::findDunfieldStub() const
+{
+    const std::string folder = dunfieldStubFolder();
+    for (const char *name : {"dfstub", "dfstub.exe"}) {
+        // Found ignoring case, and only there: never a program of that name on PATH.
+        const auto found = platform::findFileIgnoringCase(folder + "/" + name);
+        if (found && resolveToolProgram(*found) == *found)
+            return *found;
+    }
+    return {};
+}
+
+bool BuildRoad::dunfieldRun(const DunfieldTool &tool, const std::string &path, bool clearPanes)
+{
+    const std::string folder = folderOf(path);
+    const std::string tmpOut = folder + kTmpOut;
+    std::vector<std::string> arguments;
+    std::string shown;
+    if (!m_abort) {
+        const std::string program = resolveOrReport(tool.executable, tool.missingText);
+        if (!m_abort) {
+            std::vector<TemplateBinding> bindings
+                = {{"<Executable Name>", TemplateValue::file(program)},
+                   {"<Input File(s)>", TemplateValue::file(tool.input)},
+                   {"<Flags>", TemplateValue::flags(tool.flags)}};
+            if (!tool.output.empty())
+                bindings.push_back({"<Output File>", TemplateValue::file(tool.output)});
+            arguments = expandCommandTemplate(tool.templ, bindings);
+            shown = shownCommand(tool.templ, program, tool.input, tool.flags, tool.output);
+        }
+    }
+    bool ran = false;
+    if (!m_abort) {
+        const std::string stub = findDunfieldStub();
+        if (stub.empty()) {
+            platform::ShowInformation(format("Dunfield Win32 console stub not found: %s\n",
+                                             dunfieldStubFolder() + "/dfstub.exe"));
+            m_abort = false;
+            ReportToolStep(m_host, tmpOut, false, false, tool.cancelId, tool.failureId, clearPanes);
+            return false;
+        }
+        arguments.insert(arguments.begin(), stub);
+        RunSpec run;
+        run.messageId = tool.messageId;
+        run.arguments = arguments;
+        run.shown = stub + " " + shown;
+        run.folder = folder;
+        run.output = tmpOut;
+        run.clearPanes = clearPanes;
+        run.cancellable = true;
+        m_host.appendBuildOutput("\n");
+        ran = runTool(run);
+    }
+    const bool aborted = m_abort;
+    ReportToolStep(m_host, tmpOut, ran, aborted, tool.cancelId, tool.failureId, clearPanes);
+    m_abort = false;
+    if (aborted || !ran)
+        return false;
+    if (tool.scanListing)
+        ScanDunfieldListing(path);
+    return true;
+}
+
+bool BuildRoad::dunfieldCompile(const std::string &path, bool clearPanes)
+{
+    StepScope step(*this, true);
+    m_abort = false;
+    m_names.lastCompiled = path;
+    m_names.lastAssembled.clear();
+    m_names.objectPath = withExtension(path, ".hex");
+    m_names.listingPath = withExtension(path, ".lst");
+    if (!m_rebuildAll && !IsOutOfDate(kVendorDunfield, path, ".asm"))
+        return true;
+    std::vector<std::string> outputs;
+    for (const char *ext : {".lst", ".hex", ".pre", ".opt", ".asm"})
+        outputs.push_back(withExtension(path, ext));
+    outputs.push_back(folderOf(path) + kTmpOut);
+    if (!guardSources(outputs) || !deleteAll(outputs))
+        return false;
+
+    const std::string name = platform::GetPathBaseName(path);
+    const std::string compiler = m_record->compilerPath;
+    const std::string toolFolder
+        = compiler.empty() ? std::string("C:\\MC\\") : platform::GetPathFolder(compiler);
+    const std::string compilerExt
+        = compiler.empty() ? std::string(".exe") : platform::GetPathExtension(compiler);
+    const std::string dunfieldTemplate = defaultTemplate(kVendorDunfield, ToolKind::Compiler);
+    const bool optimize = m_record->runOptimizer != 0;
+
+    DunfieldTool pre{m_record->preprocessorFormat.empty() ? dunfieldTemplate
+                                                          : m_record->preprocessorFormat,
+                     toolFolder + "mcp" + compilerExt,
+                     "Preprocessor not found: %s\n",
+                     platform::GetPathFileName(path),
+                     m_record->preprocessorFlags,
+                     name + ".pre",
+                     kTextPreprocessing,
+                     kTextCompileCancelled,
+                     kTextCompileFailed};
+    const ToolSetting cc = effectiveToolSetting(*m_record, ToolKind::Compiler);
+    DunfieldTool compile{cc.templ,
+                         cc.executable,
+                         "Compiler not found: %s\n",
+                         name + ".pre",
+                         cc.flags,
+                         name + (optimize ? ".opt" : ".asm"),
+                         kTextCompiling,
+                         kTextCompileCancelled,
+                         kTextCompileFailed};
+    DunfieldTool optimizer{"<Executable Name> <Input File(s)> <Output File> ",
+                           toolFolder + "mco51.com",
+                           "Optimizer not found: %s\n",
+                           name + ".opt",
+                           "",
+                           name + ".asm",
+                           kTextOptimizing,
+                           kTextCompileCancelled,
+                           kTextCompileFailed};
+    bool ok = dunfieldRun(pre, path, clearPanes);
+    if (ok && !m_abort)
+        ok = dunfieldRun(compile, path, false);
+    if (ok && !m_abort && optimize)
+        ok = dunfieldRun(optimizer, path, false);
+    return ok;
+}
+
+bool BuildRoad::dunfieldAssemble(const std::string &path, bool clearPanes, bool runMapper)
+{
+    StepScope step(*this, false);
+    m_abort = false;
+    m_names.lastAssembled = path;
+    m_names.objectPath = withExtension(path, ".hex");
+    m_names.listingPath = withExtension(path, ".lst");
+    if (!m_rebuildAll && !IsOutOfDate(kVendorDunfield, path, ".hex"))
+        return true;
+    std::vector<std::string> outputs;
+    for (const char *ext : {".lst", ".hex", ".omf"})
+        outputs.push_back(withExtension(path, ext));
+    outputs.push_back(folderOf(path) + kTmpOut);
+    if (!guardSources(outputs) || !deleteAll(outputs))
+        return false;
+
+    const std::string compiler = m_record->compilerPath;
+    const std::string toolFolder
+        = compiler.empty() ? std::string("C:\\MC\\") : platform::GetPathFolder(compiler);
+    const ToolSetting as = effectiveToolSetting(*m_record, ToolKind::Assembler);
+    DunfieldTool assembler{as.templ,
+                           as.executable,
+                           "Assembler not found: %s\n",
+                           platform::GetPathFileName(path),
+                           as.flags,
+                           "",
+                           kTextAssembling,
+                           kTextAssembleCancelledDriver,
+                           kTextAssembleFailed,
+                           true};
+    DunfieldTool mapper{"<Executable Name> <Input File(s)> <Flags> ",
+                        toolFolder + "mapomf51.com",
+                        "OMF mapper not found: %s\n",
+                        platform::GetPathBaseName(path),
+                        "i=40.01 n=41.N",
+                        "",
+                        kTextMappingOmf,
+                        kTextMapOmfCancelled,
+                        kTextMapOmfFailed};
+    bool ok = dunfieldRun(assembler, path, clearPanes);
+    if (ok && runMapper)
+        ok = dunfieldRun(mapper, path, false);
+    return ok;
+}
+
+bool BuildRoad::dunfieldLink()
+{
+    bool result = true;
+    std::string outputFolder, d51;
+    {
+        StepScope step(*this, false);
+        m_abort = false;
+        m_names.lastAssembled.clear();
+        const ToolSetting tool = effectiveToolSetting(*m_record, ToolKind::Linker);
+        const std::string program = resolveOrReport(tool.executable, "Linker not found: %s\n");
+        if (!m_abort) {
+            outputFolder = prepareLinkOutput("", {".d51"}, {kTmpOut});
+            d51 = withExtension(m_record->outputFile, ".d51");
+        }
+        std::vector<std::string> inputs = m_record->assemblyFiles;
+        for (const std::string &c : m_record->cFiles)
+            inputs.push_back(withExtension(c, ".asm"));
+        std::string commandText;
+        for (const std::string &input : inputs) {
+            if (m_abort)
+                break;
+            if (input.find(' ') != std::string::npos || input.find('\n') != std::string::npos) {
+                platform::ShowError(
+                    format("A space character has been detected in the linker input "
+                           "path:\n%s\n\nThe linker cannot process spaces in paths.\nPlease "
+                           "re-locate the project into a directory without spaces.",
+                           input));
+                result = false;
+                m_abort = true;
+            }
+            commandText += input + "\n";
+        }
+        if (!m_abort && inputs.empty()) {
+            platform::ShowMessage(m_host.text(kTextNoLinkFiles));
+            result = false;
+            m_abort = true;
+        }
+        if (!m_abort && m_record->outputFile.empty()) {
+            platform::ShowMessage(m_host.text(kTextNoOutputFile));
+            result = false;
+            m_abort = true;
+        }
+        const std::string commandFile = outputFolder + kLinkCommandFile;
+        if (!m_abort) {
+            std::ofstream file(commandFile, std::ios::binary | std::ios::trunc);
+            file << commandText;
+            if (!file.flush()) {
+                result = false;
+                m_abort = true;
+            }
+        }
+        const std::string stub = m_abort ? std::string() : findDunfieldStub();
+        if (!m_abort && stub.empty()) {
+            result = false;
+            m_abort = true;
+        }
+        const std::string tmpOut = outputFolder + kTmpOut;
+        if (!m_abort) {
+            RunSpec run;
+            run.messageId = kTextLinking;
+            run.arguments = expandCommandTemplate(
+                tool.templ,
+                {{"<Executable Name>", TemplateValue::file(program)},
+                 {"<Input File(s)>", TemplateValue::file(std::string("@") + kLinkCommandFile)},
+                 {"<Flags>", TemplateValue::flags(tool.flags)},
+                 {"<Output File>", TemplateValue::file(d51)}});
+            run.arguments.insert(run.arguments.begin(), stub);
+            run.shown = stub + " "
+                + shownCommand(tool.templ, program, std::string("@") + kLinkCommandFile, tool.flags,
+                               d51);
+            run.folder = outputFolder;
+            run.output = tmpOut;
+            run.cancellable = true;
+            m_host.appendBuildOutput("\n");
+            if (!runTool(run))
+                result = false;
+        }
+        if (!finishLink(tmpOut))
+            return false;
+    }
+    // The linked assembly file is assembled and mapped into the absolute object.
+    if (result && !dunfieldAssemble(d51, false, true))
+        result = false;
+    return result;
+}
+
+void BuildRoad::ScanDunfieldListing(const std::string &source)
+{
+    const auto text = readOutputLines(withExtension(source, ".lst"));
+    if (!text)
+        return;
+    std::string previous;
+    bool first = true;
+    std::size_t from = 0;
+    while (from < text->size()) {
+        const std::size_t end = text->find('\n', from);
+        const std::string line = text->substr(from, end - from);
+        from = end + 1;
+        if (line.size() <= 1)
+            continue;
+        if (!first) {
+            if (line.find("** ERROR ** -") != std::string::npos) {
+                m_host.appendBuildOutput(previous + "\n");
+                m_host.appendBuildOutput("(" + source + ")" + line + "\n");
+            } else if (previous.find("** Line") != std::string::npos) {
+                m_host.appendBuildOutput("(" + source + ")" + previous + "\n");
+            }
+        }
+        first = false;
+        previous = line;
+    }
 }
 
 // ---- Batch build and hex generation ------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     bool proMode() const { return m_proMode; }
     /// The file backup setting: how many numbered backups of the output a link keeps.
     void setBackupCount(uint32_t count) { m_backupCount = count; }
+    /// Where the Dunfield console stub lives; by default "IDEfiles/MC/BIN" beside the program.
+    void setDunfieldStubFolder(const std::string &folder) { m_stubFolder = folder; }
     /// How long one tool run may take before its process group is ended; -1 waits for ever.
     void setToolTimeoutMs(int ms) { m_toolTimeoutMs = ms; }
     /// Ten minutes: far beyond any 8051 compile or link, short of a hang nobody notices.
@@ -106,6 +108,14 @@ private:
     std::string prepareLinkOutput(const char *defaultExtension,
                                   const std::vector<const char *> &oldExtensions,
                                   const std::vector<std::string> &oldFiles);
+    struct DunfieldTool;
+    bool dunfieldCompile(const std::string &path, bool clearPanes);
+    bool dunfieldAssemble(const std::string &path, bool clearPanes, bool runMapper);
+    bool dunfieldRun(const DunfieldTool &tool, const std::string &path, bool clearPanes);
+    bool dunfieldLink();
+    std::string dunfieldStubFolder() const;
+    std::string findDunfieldStub() const;
+    void ScanDunfieldListing(const std::string &source);
     bool unsupportedVendor();
     /// A record whose vendor this road builds; false, after a message for another vendor.
     bool driverReady();
@@ -117,6 +127,7 @@ private:
     bool m_proMode = false;
     uint32_t m_backupCount = 1;
     int m_toolTimeoutMs = kDefaultToolTimeoutMs;
+    std::string m_stubFolder;
     int m_commandDepth = 0;
     bool m_inProgress = false;
     bool m_abort = false;

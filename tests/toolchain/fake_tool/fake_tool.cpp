@@ -4,7 +4,7 @@
 //   stderr TEXT         TEXT to standard error
 //   repeat N TEXT       TEXT N times to standard output
 //   file NAME TEXT      writes NAME (relative to the working folder)
-//   outfromarg N EXT    writes argument N with its extension replaced by EXT
+//   outfromarg N EXT [TEXT]  writes argument N with its extension replaced by EXT
 //   sleep MS
 //   ignore-term         SIGTERM does nothing from here on
 //   child               starts a child that ignores SIGTERM; its pid goes to "<path>.child"
@@ -92,15 +92,16 @@ int main(int argc, char **argv)
         } else if (cmd == "outfromarg") {
             std::istringstream r(rest);
             int n = 0;
-            std::string ext;
+            std::string ext, text;
             r >> n >> ext;
+            std::getline(r >> std::ws, text);
             if (n > 0 && n < argc) {
                 std::string name = argv[n];
                 const auto slash = name.rfind('/');
                 const auto dot = name.rfind('.');
                 if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                     name.erase(dot);
-                std::ofstream(name + ext) << "object\n";
+                std::ofstream(name + ext) << (text.empty() ? "object\n" : unescape(text));
             }
         } else if (cmd == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(rest.c_str())));
