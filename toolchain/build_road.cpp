@@ -277,12 +277,6 @@ bool BuildRoad::hasBuildFiles() const
         || (!m_record->projectFiles.empty() && m_record->firstGroup);
 }
 
-bool BuildRoad::unsupportedVendor()
-{
-    platform::ShowInformation(format("Tool chain %d cannot build yet in this version.", vendor()));
-    return false;
-}
-
 // ---- Commands ----------------------------------------------------------------------------
 
 void BuildRoad::BuildMake()
@@ -434,11 +428,7 @@ bool BuildRoad::BuildProject()
 
 bool BuildRoad::driverReady()
 {
-    if (!m_record)
-        return false;
-    const int v = vendor();
-    (void)v;
-    return true;
+    return m_record != nullptr;
 }
 
 bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
@@ -581,6 +571,29 @@ bool BuildRoad::prepareOutputFile(const char *defaultExtension)
     return !out.empty();
 }
 
+bool BuildRoad::linkThroughCommandFile(const std::string &program, const std::string &folder,
+                                       const std::string &text, bool blankLineFirst)
+{
+    const std::string commandFile = folder + kLinkCommandFile;
+    std::ofstream file(commandFile, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+        platform::ShowError("The linker command file cannot be written:\n" + commandFile);
+        m_abort = true;
+        return false;
+    }
+    file.close();
+    RunSpec run;
+    run.messageId = kTextLinking;
+    run.arguments = {program, "@" + commandFile};
+    run.shown = program + " @" + inQuotes(commandFile);
+    run.folder = folder;
+    run.output = folder + kTmpOut;
+    if (blankLineFirst)
+        m_host.appendBuildOutput("\n");
+    return runTool(run);
+}
+
 bool BuildRoad::finishLink(const std::string &tmpOut)
 {
     if (!m_abort) {
@@ -662,7 +675,6 @@ bool BuildRoad::classicLink()
             DeleteOldOutput(outputFolder + kTmpOut);
     }
 
-    const std::string commandFile = outputFolder + kLinkCommandFile;
     std::string fileText;
     if (!m_abort) {
         std::string flags = tool.flags;
@@ -722,27 +734,9 @@ bool BuildRoad::classicLink()
             fileText += templ;
         }
     }
-    if (!m_abort) {
-        std::ofstream file(commandFile, std::ios::binary | std::ios::trunc);
-        file << fileText;
-        if (!file.flush()) {
-            platform::ShowError("The linker command file cannot be written:\n" + commandFile);
-            result = false;
-            m_abort = true;
-        }
-    }
-
     const std::string tmpOut = outputFolder + kTmpOut;
-    if (!m_abort) {
-        RunSpec run;
-        run.messageId = kTextLinking;
-        run.arguments = {program, "@" + commandFile};
-        run.shown = program + " @" + inQuotes(commandFile);
-        run.folder = outputFolder;
-        run.output = tmpOut;
-        if (!runTool(run))
-            result = false;
-    }
+    if (!m_abort && !linkThroughCommandFile(program, outputFolder, fileText, false))
+        result = false;
     if (!finishLink(tmpOut))
         return false;
     if (v == kVendorTasking && result) {
@@ -1042,28 +1036,9 @@ bool BuildRoad::hitechLink()
             }
         }
     }
-    const std::string commandFile = outputFolder + kLinkCommandFile;
-    if (!m_abort) {
-        std::ofstream file(commandFile, std::ios::binary | std::ios::trunc);
-        file << commandText;
-        if (!file.flush()) {
-            platform::ShowError("The linker command file cannot be written:\n" + commandFile);
-            m_abort = true;
-            result = false;
-        }
-    }
     const std::string tmpOut = outputFolder + kTmpOut;
-    if (!m_abort) {
-        RunSpec run;
-        run.messageId = kTextLinking;
-        run.arguments = {program, "@" + commandFile};
-        run.shown = program + " @" + inQuotes(commandFile);
-        run.folder = outputFolder;
-        run.output = tmpOut;
-        m_host.appendBuildOutput("\n");
-        if (!runTool(run))
-            result = false;
-    }
+    if (!m_abort && !linkThroughCommandFile(program, outputFolder, commandText, true))
+        result = false;
     if (!finishLink(tmpOut))
         return false;
     return result;

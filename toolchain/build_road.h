@@ -21,7 +21,8 @@ struct BuildStepNames
 };
 
 // The build road: Build/Make, Rebuild, Assemble/Compile and Stop Build, their steps and the
-// link, for the Keil, Raisonance and Tasking road and the SDCC driver. Every step resolves its
+// link, for the Keil, Raisonance and Tasking road and the Dunfield, HI-TECH, SDCC and IAR
+// drivers. Every step resolves its
 // files against its own folder and hands that folder to the tool: the process's current folder
 // is never changed. A step succeeds only when its tool exits with a status its vendor counts as
 // success; a failed or stopped step ends the build (no link, download or hex after it).
@@ -91,6 +92,9 @@ private:
 
     bool classicTranslate(const std::string &path, bool clearPanes, bool compile);
     bool classicLink();
+    /// Writes "brwlink.txt" in the folder and runs the linker on it there.
+    bool linkThroughCommandFile(const std::string &program, const std::string &folder,
+                                const std::string &text, bool blankLineFirst);
     /// The link's output into the Build pane, or its cancel text; false when it was cancelled.
     bool finishLink(const std::string &tmpOut);
     bool driverTranslate(const std::string &path, bool clearPanes, bool compile,
@@ -116,8 +120,7 @@ private:
     std::string dunfieldStubFolder() const;
     std::string findDunfieldStub() const;
     void ScanDunfieldListing(const std::string &source);
-    bool unsupportedVendor();
-    /// A record whose vendor this road builds; false, after a message for another vendor.
+    /// A project record to build.
     bool driverReady();
 
     BuildHost &m_host;

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <linux/close_range.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,6 +38,31 @@ std::string withoutWindowsExtension(const std::string &name)
             return name.substr(0, name.size() - e.size());
     }
     return name;
+}
+
+// True while a process of the group still runs; zombies do not count, they only wait for their
+// parent. Read from /proc, as kill(-group, 0) also answers for zombies.
+bool groupHasLiveMembers(pid_t group)
+{
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup == group && state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
 }
 
 QString decoded(const std::string &text)
@@ -89,11 +116,15 @@ struct ToolProcess::Private
         QElapsedTimer clock;
         clock.start();
         process->waitForFinished(kTerminateGraceMs);
-        while (::kill(-group, 0) == 0 && clock.elapsed() < kTerminateGraceMs)
+        while (groupHasLiveMembers(group) && clock.elapsed() < kTerminateGraceMs)
             QThread::msleep(10);
         ::kill(-group, SIGKILL);
         if (process->state() != QProcess::NotRunning)
             process->waitForFinished(kTerminateGraceMs);
+        // SIGKILL is not instant: wait until nothing of the group runs any more.
+        clock.restart();
+        while (groupHasLiveMembers(group) && clock.elapsed() < kTerminateGraceMs)
+            QThread::msleep(5);
     }
 };
 
