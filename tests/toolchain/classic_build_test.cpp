@@ -178,6 +178,22 @@ TEST_F(ClassicProject, RaisonanceMovesVnToTheHeadOfTheCommandFile)
               "-VN \"" + path("a.obj") + "\"  TO( \"" + path("out.omf") + "\" ) RS(256) ");
 }
 
+TEST_F(ClassicProject, BankGroupsOnlyWithABankedPart)
+{
+    use(kVendorRaisonance, {"a.c", "b.c", "c.c"});
+    record->bankMap = {{path("b.obj"), 2}, {path("a.obj"), 1}, {path("c.obj"), 33}};
+    road.BuildMake(); // BankingPN 0x7FFF: no bank text whatever the map holds
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    EXPECT_EQ(commandFile().find("BANK"), std::string::npos);
+
+    record->bankingPartNumber = 3;
+    road.Rebuild();
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    // Each group ends in a blank, and the template keeps its own after the flags.
+    EXPECT_TRUE(commandFile().ends_with(") RS(256) PL(68) PW(78) BANK1{a} BANK2{b}  "))
+        << commandFile();
+}
+
 TEST_F(ClassicProject, TaskingAssemblesTheSrcAndFormatsTheOmf)
 {
     FakeTool omf51 = FakeTool::install(temp.path() / "bin", "omf51");
