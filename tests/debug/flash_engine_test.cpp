@@ -1,0 +1,332 @@
+#include "debug_test_support.h"
+
+#include "tests/adapter/sim_link_support.h"
+#include "tests/support/scripted_message_box.h"
+
+#include "debug/code_image.h"
+#include "debug/flash_engine.h"
+#include "debug/hex_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qm::debug {
+namespace {
+
+using adapter::AdapterStatus;
+using platform::Answer;
+
+// Records what the engine asked of its session; the connection goes down on a target failure
+// and on a disconnect, and comes back on a connect.
+class RecordingFlashHost : public FlashHost
+{
+public:
+    explicit RecordingFlashHost(adapter::LinkState &state) : m_state(state) {}
+
+    std::unique_ptr<DownloadProgress> createProgress(const std::string &title) override
+    {
+        titles.push_back(title);
+        auto p = std::make_unique<test::RecordingProgress>();
+        p->cancelAtPoll = cancelAtPoll;
+        return p;
+    }
+    void buildLine(const std::string &text) override { lines.push_back(text); }
+    void onTargetFailure(int id) override
+    {
+        failures.push_back(id);
+        m_state.connected = 0;
+    }
+    std::uint8_t runState() const override { return state; }
+    void setRunState(std::uint8_t s) override { state = s; }
+    AdapterStatus connectTarget() override
+    {
+        ++connects;
+        m_state.connected = 1;
+        return adapter::status::Ok;
+    }
+    void disconnect() override
+    {
+        ++disconnects;
+        m_state.connected = 0;
+    }
+    void toggleConnect() override
+    {
+        ++toggles;
+        m_state.connected = 1;
+    }
+    void waitTicks(std::uint32_t) override {}
+
+    std::vector<std::string> titles, lines;
+    std::vector<int> failures;
+    std::uint8_t state = 1;
+    int connects = 0, disconnects = 0, toggles = 0;
+    int cancelAtPoll = -1;
+
+private:
+    adapter::LinkState &m_state;
+};
+
+struct SimFamily
+{
+    std::uint8_t code;
+    std::uint8_t derivative;
+    bool c2;
+};
+
+class FlashOverPty : public adapter::test::SerialSim,
+                     public ::testing::WithParamInterface<SimFamily>
+{
+protected:
+    FlashOverPty() : SerialSim(GetParam().code) {}
+
+    void SetUp() override
+    {
+        SerialSim::SetUp();
+        toFirmware();
+        const SimFamily f = GetParam();
+        link.state.debugInterface = f.c2 ? 1 : 0;
+        const auto iface = f.c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
+        ASSERT_EQ(device.loadDeviceInfoFor(f.code, f.derivative, iface, nullptr), 0u);
+        link.state.familyCode = f.code;
+        link.state.addressWidth = device.record().addressWidth;
+        if (f.c2) {
+            ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
+        }
+        image.setHost({[this](const std::string &l) { flashHost.lines.push_back(l); },
+                       [this](std::uint32_t page) { return engine.LoadPageFromTarget(page); },
+                       {}});
+    }
+
+    void loadBlink()
+    {
+        qm::test::ScriptedMessageBox boxes;
+        CHexFile hex;
+        ASSERT_EQ(hex.Download("", std::string(QM_FIXTURES_DIR) + "/objfiles/blink.ihx", true,
+                               nullptr, -1, image),
+                  CopyOutcome::Done);
+    }
+    std::vector<std::uint8_t> targetCode()
+    {
+        return server.with([](sim::AdapterSim &a) {
+            std::vector<std::uint8_t> out(a.target().codeSize());
+            for (std::uint32_t i = 0; i < out.size(); ++i)
+                out[i] = a.target().codeByte(i);
+            return out;
+        });
+    }
+    // The flash as the debugger reads it back, through the engine's own block read.
+    std::vector<std::uint8_t> readBack(std::uint32_t count)
+    {
+        std::vector<std::uint8_t> out(count);
+        EXPECT_EQ(engine.ReadFlashBlock(count, 0, out.data(), false, false),
+                  adapter::status::Ok);
+        return out;
+    }
+    void expectTargetHoldsImage()
+    {
+        const auto code = targetCode();
+        const auto &r = device.record();
+        for (std::uint32_t a = 0; a < code.size(); ++a) {
+            if (image.isReserved(a))
+                continue;
+            ASSERT_EQ(code[a], image.at(a)) << "address " << a;
+        }
+        (void)r;
+    }
+
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    CodeImage image{device};
+    RecordingFlashHost flashHost{link.state};
+    FlashEngine engine{proto, link.state, device, image, flashHost};
+};
+
+TEST_P(FlashOverPty, SdccImageIsProgrammedVerifiedAndReadBack)
+{
+    loadBlink();
+    const auto ihx = test::readIhx(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.ihx");
+    EXPECT_EQ(image.checksum(), ihx.sum);
+    qm::test::ScriptedMessageBox boxes;
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_NE(flashHost.state, runstate::CoreSuspend);
+    expectTargetHoldsImage();
+    const auto back = readBack(0x400);
+    for (std::uint32_t a = 0; a < back.size(); ++a)
+        ASSERT_EQ(back[a], ihx.bytes[a]) << a;
+    EXPECT_TRUE(flashHost.failures.empty());
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_P(FlashOverPty, SmartDownloadOfAnEqualImageSendsNoEraseOrWrite)
+{
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    loadBlink();
+    ASSERT_TRUE(image.HasDirtyPages());
+    image.setSmartDownload(true);
+    // Any erase or write frame now fails, so a run that sent one could not succeed.
+    faults([](sim::Faults &f) { f.flashWriteFails = true; });
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(flashHost.failures.empty());
+}
+
+// Answers every box with what closing it means and records the texts, for runs whose boxes
+// depend on where a dying link happens to cut a frame.
+class ClosingResponder : public platform::MessageBoxResponder
+{
+public:
+    ClosingResponder() : m_previous(platform::installMessageBoxResponder(this)) {}
+    ~ClosingResponder() override { platform::installMessageBoxResponder(m_previous); }
+    Answer respond(const platform::MessageRequest &r) override
+    {
+        texts.push_back(r.text);
+        return platform::escapeAnswer(r.buttons);
+    }
+    std::vector<std::string> texts;
+
+private:
+    platform::MessageBoxResponder *m_previous;
+};
+
+int dirtyPages(const CodeImage &image)
+{
+    int n = 0;
+    for (std::uint32_t i = 0; i < kDirtyFlagCount; ++i)
+        n += image.isDirty(i);
+    return n;
+}
+
+// Inline verify used to clear a page's flag before it was written, so failures ended as
+// success; each failure below must now give 0, keep no page dirty and close the bracket.
+TEST_P(FlashOverPty, WrongPageCrcEndsAsFailureWithTheConnectionKept)
+{
+    loadBlink();
+    faults([](sim::Faults &f) { f.pageCrcWrong = true; });
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Cancel, "Flash block verify failed!\n\r Continue verification?");
+    boxes.expectOk("Flash Verify Cancelled!");
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_TRUE(flashHost.failures.empty());
+    EXPECT_EQ(link.state.connected, 1);
+}
+
+TEST_P(FlashOverPty, FailingFlashWritesEndWithoutSuccess)
+{
+    loadBlink();
+    const auto before = targetCode();
+    faults([](sim::Faults &f) { f.flashWriteFails = true; });
+    qm::test::ScriptedMessageBox boxes;
+    if (GetParam().c2) {
+        // C2 erases still work; the first write fails and the target is given up.
+        boxes.expectOk("Failed writing flash sector at address 0000H\r\nPossible locked");
+    } else {
+        // JTAG erases fail already: each page is asked about and left unwritten, and the
+        // verification pass then reports it.
+        for (int i = dirtyPages(image); i > 0; --i)
+            boxes.expect(Answer::Ok, "A flash failure has occured erasing page at address");
+        boxes.expect(Answer::Cancel, "Flash block verify failed!");
+        boxes.expectOk("Flash Verify Cancelled!");
+    }
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_EQ(flashHost.failures.size(), GetParam().c2 ? 1u : 0u);
+    if (!GetParam().c2) {
+        EXPECT_FALSE(engine.flashAccessOpen());
+        EXPECT_EQ(targetCode(), before);
+    }
+}
+
+TEST_P(FlashOverPty, LinkDyingMidTransferEndsWithoutSuccess)
+{
+    loadBlink();
+    faults([](sim::Faults &f) { f.dieAfterFrames = 40; });
+    link.SetAdapterTimeout(150); // every command after the death waits this long
+    ClosingResponder boxes;
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_FALSE(boxes.texts.empty());
+}
+
+TEST_P(FlashOverPty, CancelDuringProgrammingEndsCancelledAndRestoresTheBracket)
+{
+    std::uint8_t oscillatorBefore = 0;
+    const auto row = flashFamily(GetParam().code);
+    if (!GetParam().c2) {
+        ASSERT_EQ(engine.readSfr(row.oscillatorSfr, row.oscillatorPage, oscillatorBefore), 0);
+    }
+    // Two pages dirty, so the Cancel comes with work left.
+    image.data()[0x10] = 0x12;
+    image.data()[0x610] = 0x34;
+    image.MarkPagesDirty(1, 0x10, 1, false);
+    image.MarkPagesDirty(1, 0x610, 1, false);
+    flashHost.cancelAtPoll = 1; // seen right after the first page is written
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Flash Download Cancelled!\r\nFlash state is now unknown!");
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    EXPECT_EQ(flashHost.lines, (std::vector<std::string>{"Download cancelled.\n"}));
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_TRUE(flashHost.failures.empty());
+    EXPECT_NE(flashHost.state, runstate::CoreSuspend);
+    if (!GetParam().c2) {
+        std::uint8_t after = 0;
+        ASSERT_EQ(engine.readSfr(row.oscillatorSfr, row.oscillatorPage, after), 0);
+        EXPECT_EQ(after, oscillatorBefore);
+    }
+}
+
+TEST_P(FlashOverPty, FlashPersistEditRewritesOnlyItsPageAndKeepsTheTargetBytes)
+{
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    const auto before = targetCode();
+
+    // A fresh image knows nothing of the target: Flash Persist reads the page first.
+    image.fill(kCodeImageSize);
+    image.setFlashPersist(true);
+    const std::uint8_t edit = std::uint8_t(before[0x21] ^ 0x0F);
+    ASSERT_EQ(image.WriteCodeEdit(1, 0x21, &edit, true), 1);
+    EXPECT_TRUE(image.isDirty(0));
+    EXPECT_EQ(image.at(0x20), before[0x20]);
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    const auto after = targetCode();
+    EXPECT_EQ(after[0x21], edit);
+    for (std::uint32_t a = 0; a < after.size(); ++a) {
+        if (a != 0x21) {
+            ASSERT_EQ(after[a], before[a]) << a;
+        }
+    }
+}
+
+TEST_P(FlashOverPty, LockedPartAsksBeforeAnyEraseAndCancelLeavesFlashUnchanged)
+{
+    loadBlink();
+    server.with([&](sim::AdapterSim &a) {
+        a.target().setCodeByte(device.record().writeLockAddress, 0xFE);
+    });
+    const auto before = targetCode();
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Cancel, "Attempt has been made to access a protected region of flash!");
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    EXPECT_EQ(targetCode(), before);
+    EXPECT_EQ(flashHost.disconnects, 1);
+    EXPECT_EQ(flashHost.state, runstate::Unknown);
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_FALSE(engine.flashAccessOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
+                         ::testing::Values(SimFamily{0, 0, false}, SimFamily{5, 0x30, false},
+                                           SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
+                         [](const auto &info) { return "family" + std::to_string(info.param.code); });
+
+} // namespace
+} // namespace qm::debug
