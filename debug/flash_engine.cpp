@@ -1019,6 +1019,14 @@ void FlashEngine::CloseResultsLog()
 
 // ---- Download
 
+std::uint32_t FlashEngine::RoundRemainder(std::uint32_t remainder, std::uint16_t family)
+{
+    const std::uint32_t unit = flashFamily(family).remainderUnit;
+    if (unit > 1 && remainder % unit)
+        remainder += unit - remainder % unit;
+    return remainder;
+}
+
 AdapterStatus FlashEngine::closeProgramming(bool cacheSaved)
 {
     if (writeOnce()) {
@@ -1167,10 +1175,7 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
               << "Address   Written    Read\n"
               << "--------  --------  --------\n";
 
-    std::uint32_t roundedRemainder = remainder;
-    const std::uint32_t unit = row().remainderUnit;
-    if (unit > 1 && roundedRemainder % unit)
-        roundedRemainder += unit - roundedRemainder % unit;
+    std::uint32_t roundedRemainder = RoundRemainder(remainder, rec.familyCode);
     const std::uint32_t remainderAddress = m_image.PageAddress(pages);
     roundedRemainder = std::min(roundedRemainder,
                                 kCodeImageSize - std::min(remainderAddress, kCodeImageSize));
@@ -1359,7 +1364,7 @@ AdapterStatus FlashEngine::EraseUserSpaceByInterface(bool prepared)
     AdapterStatus s = st::Ok;
     if (writeOnce())
         return flashstatus::NotSupported;
-    s = isC2() ? EraseUserSpace() : JtagEraseUserSpace(!prepared);
+    s = isC2() ? EraseUserSpace() : JtagEraseUserSpace(prepared);
     m_image.clearDirty();
     return s;
 }

@@ -99,6 +99,10 @@ public:
 
     bool flashBusy() const { return m_flashBusy; }
 
+    /// A remainder page is written in whole write units of its family (4 bytes on family 7,
+    /// 2 on the even-unit families).
+    static std::uint32_t RoundRemainder(std::uint32_t remainder, std::uint16_t family);
+
     // Paged SFR access: page kNoPageSwitch reads without touching the page register.
     adapter::AdapterStatus readSfr(std::uint8_t sfr, std::uint16_t page, std::uint8_t &value);
     adapter::AdapterStatus writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page);

@@ -2,6 +2,7 @@
 
 #include "tests/adapter/sim_link_support.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
 
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
@@ -323,10 +324,160 @@ TEST_P(FlashOverPty, LockedPartAsksBeforeAnyEraseAndCancelLeavesFlashUnchanged)
     EXPECT_FALSE(engine.flashAccessOpen());
 }
 
+TEST_P(FlashOverPty, BracketPutsBackWhatItTouched)
+{
+    const auto row = flashFamily(GetParam().code);
+    struct Reg
+    {
+        std::uint8_t sfr;
+        std::uint16_t page;
+        std::uint8_t value;
+    };
+    std::vector<Reg> regs;
+    if (GetParam().c2)
+        regs = {{0xFF, kNoPageSwitch, 0x00}, {0xEF, kNoPageSwitch, 0x00}};
+    else
+        regs = {{row.flsclSfr, row.flsclPage, 0x5A}, {row.oscillatorSfr, row.oscillatorPage, 0x13}};
+    for (const Reg &r : regs)
+        ASSERT_EQ(engine.writeSfr(r.sfr, r.value, r.page), 0);
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    for (const Reg &r : regs) {
+        SCOPED_TRACE(r.sfr);
+        std::uint8_t now = 0;
+        ASSERT_EQ(engine.readSfr(r.sfr, r.page, now), 0);
+        EXPECT_EQ(now, r.value);
+    }
+    EXPECT_EQ(flashHost.state, 1);
+}
+
+TEST_P(FlashOverPty, EraseAllBlanksALockedPart)
+{
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    server.with([&](sim::AdapterSim &a) {
+        a.target().setCodeByte(device.record().readLockAddress, 0x00);
+    });
+    boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
+    if (GetParam().c2)
+        boxes.expect(Answer::Ok, "Part or all of program memory is protected.");
+    boxes.expectOk("Code Memory has been erased.");
+    if (GetParam().code == 0)
+        boxes.expectOk("Code Memory has been erased."); // family 0 erases a second time
+    EXPECT_EQ(engine.EraseAllCodeMemory(), 0);
+    EXPECT_EQ(flashHost.state, runstate::FlashErased);
+    EXPECT_EQ(flashHost.toggles, 1);
+    EXPECT_TRUE(flashHost.failures.empty());
+    const auto code = targetCode();
+    for (std::uint32_t a = 0; a < code.size(); ++a)
+        ASSERT_EQ(code[a], 0xFF) << a;
+}
+
+// Only the C2 user-space erase asks before erasing a protected part.
+class C2FlashOverPty : public FlashOverPty
+{};
+
+TEST_P(C2FlashOverPty, EraseCancelledAtTheProtectionQuestionIsNotAnErase)
+{
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    server.with([&](sim::AdapterSim &a) {
+        a.target().setCodeByte(device.record().readLockAddress, 0x00);
+    });
+    const auto before = targetCode();
+    boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
+    boxes.expect(Answer::Cancel, "Part or all of program memory is protected.");
+    // Cancel used to return 0, so "Code Memory has been erased." and "Flash Erased" followed.
+    EXPECT_EQ(engine.EraseAllCodeMemory(), flashstatus::EraseCancelled);
+    EXPECT_NE(flashHost.state, runstate::FlashErased);
+    EXPECT_TRUE(flashHost.failures.empty());
+    EXPECT_EQ(flashHost.toggles, 1);
+    EXPECT_EQ(targetCode(), before);
+}
+
+TEST_P(FlashOverPty, ResultsLogTakesMismatchesAndAFailedOpenIsTold)
+{
+    qm::test::TempDir dir;
+    {
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expectOk("Could not open the results log");
+        EXPECT_FALSE(engine.OpenResultsLog((dir.path() / "missing" / "r.log").string()));
+        EXPECT_FALSE(engine.resultsLogActive());
+    }
+    const std::string path = (dir.path() / "r.log").string();
+    ASSERT_TRUE(engine.OpenResultsLog(path));
+    loadBlink();
+    faults([](sim::Faults &f) { f.pageCrcWrong = true; });
+    qm::test::ScriptedMessageBox boxes; // a logged run asks nothing
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 0);
+    engine.CloseResultsLog();
+    EXPECT_NE(test::readFile(path).find("Flash Verification Results\n"), std::string::npos);
+}
+
+TEST_P(FlashOverPty, LockByteOfALockedPart)
+{
+    const auto &r = device.record();
+    server.with([&](sim::AdapterSim &a) { a.target().setCodeByte(r.readLockAddress, 0x7F); });
+    std::uint8_t value = 0;
+    ASSERT_EQ(engine.ReadLockByte(r.readLockAddress, value, true), 0);
+    EXPECT_EQ(value, 0x7F);
+    EXPECT_EQ(image.at(r.readLockAddress), 0x7F);
+    bool locked = false;
+    ASSERT_EQ(engine.IsDeviceLocked(locked), 0);
+    EXPECT_TRUE(locked);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
                          ::testing::Values(SimFamily{0, 0, false}, SimFamily{5, 0x30, false},
                                            SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
                          [](const auto &info) { return "family" + std::to_string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(Families, C2FlashOverPty,
+                         ::testing::Values(SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
+                         [](const auto &info) { return "family" + std::to_string(info.param.code); });
+
+} // namespace
+} // namespace qm::debug
+
+namespace qm::debug {
+namespace {
+
+TEST(FlashRemainder, RoundedToTheFamilysWriteUnit)
+{
+    EXPECT_EQ(FlashEngine::RoundRemainder(5, 7), 8u);
+    EXPECT_EQ(FlashEngine::RoundRemainder(5, 15), 6u);
+    EXPECT_EQ(FlashEngine::RoundRemainder(5, 0), 5u);
+    EXPECT_EQ(FlashEngine::RoundRemainder(0x80, 7), 0x80u);
+}
+
+// Family 36 has no lock bytes to read: the value is 0xFF and nothing goes over the link.
+TEST(FlashLockBytes, Family36NeedsNoTraffic)
+{
+    adapter::test::RecordingHost linkHost;
+    adapter::LinkState state;
+    state.connected = 1;
+    adapter::HidChannel channel;
+    adapter::CBoardIF board{linkHost, state, channel};
+    adapter::CBoardProtocol proto{board, state, linkHost};
+    int frames = 0;
+    board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>(
+        [&](const std::vector<std::uint8_t> &) {
+            ++frames;
+            return std::vector<std::uint8_t>{};
+        }));
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    device.record().familyCode = 36;
+    device.record().readLockAddress = 0x7FFF;
+    CodeImage image{device};
+    RecordingFlashHost host{state};
+    FlashEngine engine{proto, state, device, image, host};
+    std::uint8_t value = 0;
+    EXPECT_EQ(engine.ReadLockByte(device.record().readLockAddress, value, true), 0);
+    EXPECT_EQ(value, 0xFF);
+    EXPECT_EQ(frames, 0);
+}
 
 } // namespace
 } // namespace qm::debug
