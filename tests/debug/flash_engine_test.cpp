@@ -7,6 +7,7 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/hex_file.h"
+#include "debug/memory_spaces.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,24 @@ TEST_P(FlashOverPty, LockByteOfALockedPart)
     bool locked = false;
     ASSERT_EQ(engine.IsDeviceLocked(locked), 0);
     EXPECT_TRUE(locked);
+}
+
+TEST_P(FlashOverPty, DownloadedImageReadsBackThroughTheCodeSpace)
+{
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    MemorySpaces spaces{proto, link.state, device, image, engine, flashHost};
+    const auto ihx = test::readIhx(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.ihx");
+    std::vector<std::uint8_t> back(0x300, 0);
+    ASSERT_EQ(spaces.ReadTargetMemory(back.data(), 0, std::uint32_t(back.size()), space::Code),
+              0);
+    for (std::uint32_t a = 0; a < back.size(); ++a)
+        ASSERT_EQ(back[a], ihx.bytes[a]) << a;
+    std::uint32_t sum = 0;
+    for (std::uint32_t a = 0; a < 0x20000; ++a)
+        sum += ihx.set[a] ? ihx.bytes[a] : 0;
+    EXPECT_EQ(image.checksum(), sum % 65536);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
