@@ -23,19 +23,19 @@ constexpr std::uint32_t kFamily50SmallPages = 0xF800;
 constexpr std::uint32_t kFamily50SmallPageSize = 64;
 constexpr std::uint32_t kFamily50PageCount = 140;
 
-const char *const kRestricted =
-    "Warning! An attempt was made to modify address %04X\nwhich is restricted!";
+const char *const kRestricted
+    = "Warning! An attempt was made to modify address %04X\nwhich is restricted!";
 const char *const kOutOfRange = "Warning! An attempt was made to modify address %04X\n"
                                 "which is not within the code space address range!";
 
-const char *const kReadLockQuestion =
-    "You are attempting to program the read protect byte of flash!\nAre you sure you want to "
-    "proceed?\n\nNote: If 'No' is selected this byte will be skipped, but programming will "
-    "continue.";
-const char *const kWriteLockQuestion =
-    "You are attempting to program the write protect byte of flash!\nAre you sure you want to "
-    "proceed?\n\nNote: If 'No' is selected this byte will be skipped, but programming will "
-    "continue.";
+const char *const kReadLockQuestion
+    = "You are attempting to program the read protect byte of flash!\nAre you sure you want to "
+      "proceed?\n\nNote: If 'No' is selected this byte will be skipped, but programming will "
+      "continue.";
+const char *const kWriteLockQuestion
+    = "You are attempting to program the write protect byte of flash!\nAre you sure you want to "
+      "proceed?\n\nNote: If 'No' is selected this byte will be skipped, but programming will "
+      "continue.";
 
 // Enter must not lock a part: the lock-byte questions default to No.
 bool confirmLockByte(const char *text)
@@ -64,8 +64,10 @@ std::string invalidRecordMessage(const std::string &path, int line, std::uint32_
 }
 
 CodeImage::CodeImage(const devices::DeviceSession &device, CodeImageHost host)
-    : m_device(device), m_host(std::move(host)), m_image(kCodeImageSize, 0xFF)
-{}
+    : m_device(device)
+    , m_host(std::move(host))
+    , m_image(kCodeImageSize, 0xFF)
+{ }
 
 std::uint8_t CodeImage::at(std::uint32_t address) const
 {
@@ -180,7 +182,7 @@ std::uint32_t CodeImage::PageIndexOf(std::uint32_t address) const
         return kDirtyFlagCount;
     if (r.familyCode == kFamily50 && address >= kFamily50SmallPages)
         return kFamily50SmallPages / r.flashPageSize
-               + (address - kFamily50SmallPages) / kFamily50SmallPageSize;
+            + (address - kFamily50SmallPages) / kFamily50SmallPageSize;
     return address / r.flashPageSize;
 }
 
@@ -256,8 +258,8 @@ bool CodeImage::PageLockTest(std::uint8_t value, std::uint32_t address) const
     if (std::int64_t(address) <= LockedPagesEnd(value))
         return true;
     // The page that holds the lock bytes is locked with any page.
-    const std::uint32_t below = r.familyCode == kFamily50 ? kFamily50SmallPageSize
-                                                          : r.lockSectorSize;
+    const std::uint32_t below
+        = r.familyCode == kFamily50 ? kFamily50SmallPageSize : r.lockSectorSize;
     const std::int64_t lockPageStart = std::int64_t(r.reservedStart) - below;
     return std::int64_t(address) >= lockPageStart && address < r.readLockAddress;
 }
@@ -282,8 +284,8 @@ void CodeImage::store(std::uint32_t address, std::uint8_t value, bool sum)
         m_checksum = std::uint16_t(m_checksum + value);
 }
 
-WriteOutcome CodeImage::WriteCodeImageByte(std::uint32_t address, std::uint8_t value,
-                                           bool checking, std::string &message, bool persist)
+WriteOutcome CodeImage::WriteCodeImageByte(std::uint32_t address, std::uint8_t value, bool checking,
+                                           std::string &message, bool persist)
 {
     const auto &r = record();
     // The image ends at 128 KB whatever the file or the checking say.
@@ -363,8 +365,8 @@ int CodeImage::StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address,
     const Snapshot before = snapshot();
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string message;
-        const WriteOutcome w = WriteEditedCodeByte(address + i, data[i], checking, message,
-                                                   m_flashPersist);
+        const WriteOutcome w
+            = WriteEditedCodeByte(address + i, data[i], checking, message, m_flashPersist);
         if (w == WriteOutcome::Accepted)
             continue;
         // The edit is cancelled as a whole: no byte of it stays in the image, no page dirty.
@@ -379,8 +381,8 @@ int CodeImage::StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address,
     return 1;
 }
 
-int CodeImage::WriteCodeEdit(std::uint32_t count, std::uint32_t address,
-                             const std::uint8_t *data, bool persist)
+int CodeImage::WriteCodeEdit(std::uint32_t count, std::uint32_t address, const std::uint8_t *data,
+                             bool persist)
 {
     if (!StoreEditedCodeBytes(count, address, data, true))
         return 0;
@@ -432,17 +434,17 @@ CopyOutcome CodeImage::CopyOmfCodeToImage(const objfiles::CSymFile &symbols,
                 continue;
             const std::int64_t a = std::int64_t(rec.address) + std::int64_t(i);
             std::string message;
-            const WriteOutcome w = a < 0 ? WriteOutcome::Refused
-                                         : WriteCodeImageByte(std::uint32_t(a),
-                                                              std::uint8_t(rec.bytes[i]), true,
-                                                              message, m_flashPersist);
+            const WriteOutcome w = a < 0
+                ? WriteOutcome::Refused
+                : WriteCodeImageByte(std::uint32_t(a), std::uint8_t(rec.bytes[i]), true, message,
+                                     m_flashPersist);
             if (w == WriteOutcome::PageLoadFailed) {
                 restore(before);
                 return CopyOutcome::Failed;
             }
             if (w == WriteOutcome::Refused
                 && platform::AskQuestion(message + kContinueDownload, Buttons::OkCancel)
-                       != Answer::Ok) {
+                    != Answer::Ok) {
                 cancelled = true;
                 break;
             }

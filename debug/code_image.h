@@ -23,8 +23,8 @@ inline constexpr std::size_t kDirtyFlagCount = 257;
 // What a byte writer did with one byte.
 enum class WriteOutcome {
     Accepted, // stored (and, with checking on, marked and summed)
-    Skipped,  // a lock byte the user chose not to program: not stored, not summed
-    Refused,  // not stored; the message says why
+    Skipped, // a lock byte the user chose not to program: not stored, not summed
+    Refused, // not stored; the message says why
     PageLoadFailed, // Flash Persist could not read the page from the target (it said why)
 };
 
@@ -136,8 +136,8 @@ public:
                       bool persist);
     /// Each byte through WriteEditedCodeByte with the Flash Persist option; the first refusal
     /// is told, undoes the edit and clears the dirty table. Returns 1 / 0.
-    int StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address,
-                             const std::uint8_t *data, bool checking);
+    int StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address, const std::uint8_t *data,
+                             bool checking);
 
     /// The code table of the loaded object into the image, checked as a whole first: two
     /// records that give one address different values refuse the file unchanged.
@@ -161,8 +161,8 @@ private:
 
 // The texts both download roads show.
 inline constexpr const char *kNoticeCaption = "Notice!";
-inline constexpr const char *kDownloadCancelledBox =
-    "Flash Download Cancelled!\r\nFlash state is now unknown!";
+inline constexpr const char *kDownloadCancelledBox
+    = "Flash Download Cancelled!\r\nFlash state is now unknown!";
 inline constexpr const char *kDownloadCancelledLine = "Download cancelled.\n";
 inline constexpr const char *kContinueDownload = "\n\rContinue download?";
 

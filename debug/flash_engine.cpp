@@ -44,9 +44,9 @@ bool okAnswer(const std::string &text)
 class NoProgress : public DownloadProgress
 {
 public:
-    void setStatusText(const std::string &) override {}
-    void setRange32(std::int32_t, std::int32_t) override {}
-    void setStep(std::int32_t) override {}
+    void setStatusText(const std::string &) override { }
+    void setRange32(std::int32_t, std::int32_t) override { }
+    void setStep(std::int32_t) override { }
     std::int32_t setPos(std::int32_t p) override { return std::exchange(m_pos, p); }
     std::int32_t pos() const override { return m_pos; }
     bool checkCancelled() override { return false; }
@@ -64,8 +64,12 @@ std::string binary8(std::uint8_t v)
 
 FlashEngine::FlashEngine(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                          devices::DeviceSession &device, CodeImage &image, FlashHost &host)
-    : m_protocol(protocol), m_link(link), m_device(device), m_image(image), m_host(host)
-{}
+    : m_protocol(protocol)
+    , m_link(link)
+    , m_device(device)
+    , m_image(image)
+    , m_host(host)
+{ }
 
 void FlashEngine::warnWithStatus(const std::string &text, AdapterStatus s)
 {
@@ -428,8 +432,8 @@ AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t add
         return s;
     }
     std::uint8_t statusByte = wire::StatusDone;
-    if (!isC2() && failed(s = m_protocol.JtagSetFlashAddress(address & 0xFFFF,
-                                                              record().addressWidth))) {
+    if (!isC2()
+        && failed(s = m_protocol.JtagSetFlashAddress(address & 0xFFFF, record().addressWidth))) {
         warnWithStatus("Flash read failed.\n(Could not set address pointer.)\n", s);
     } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
         warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
@@ -484,8 +488,8 @@ AdapterStatus FlashEngine::probeLocked(std::uint32_t address, bool &locked)
     return st::Ok;
 }
 
-AdapterStatus FlashEngine::lockFromSfr(std::uint8_t &value, std::uint8_t sfr,
-                                       std::uint8_t pageReg, std::uint8_t page)
+AdapterStatus FlashEngine::lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
+                                       std::uint8_t page)
 {
     if (pageReg == 0)
         return m_protocol.ReadSfr(sfr, &value);
@@ -504,16 +508,13 @@ AdapterStatus FlashEngine::ReadLockByte(std::uint32_t address, std::uint8_t &val
     const FlashFamilyRow r = row();
     auto plain = [&] { return ReadFlashBlock(1, address, &value, false, updateImage); };
     switch (r.lockSource) {
-    case LockSource::Fixed:
-        value = 0xFF;
-        return st::Ok;
-    case LockSource::Plain:
-        return plain();
+    case LockSource::Fixed: value = 0xFF; return st::Ok;
+    case LockSource::Plain: return plain();
     case LockSource::Family50:
     case LockSource::LockSfr: {
         const bool readLock = address == record().readLockAddress;
-        const std::uint32_t probeAt = r.lockSource == LockSource::Family50 && !readLock ? 0xFB80
-                                                                                        : 0;
+        const std::uint32_t probeAt
+            = r.lockSource == LockSource::Family50 && !readLock ? 0xFB80 : 0;
         bool locked = false;
         AdapterStatus s = probeLocked(probeAt, locked);
         if (failed(s))
@@ -525,8 +526,7 @@ AdapterStatus FlashEngine::ReadLockByte(std::uint32_t address, std::uint8_t &val
             return s;
         if (r.lockComplemented)
             v = std::uint8_t(~v);
-        else if (r.lockImageFallback && v == 0xFF
-                 && m_image.at(record().readLockAddress) != 0xFF)
+        else if (r.lockImageFallback && v == 0xFF && m_image.at(record().readLockAddress) != 0xFF)
             v = m_image.at(record().readLockAddress);
         value = v;
         if (record().readLockAddress < kCodeImageSize)
@@ -562,7 +562,8 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
         connectedHere = true;
     }
     const std::uint32_t address = m_image.PageAddress(page);
-    const std::uint32_t size = std::min(m_image.PageSizeOf(page), kCodeImageSize - std::min(address, kCodeImageSize));
+    const std::uint32_t size
+        = std::min(m_image.PageSizeOf(page), kCodeImageSize - std::min(address, kCodeImageSize));
     if (failed(s = BeginFlashAccess(false))) {
         warnWithStatus("Flash Initialization error.", s);
         return s;
@@ -572,8 +573,8 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
         warnWithStatus("Flash read failure.\n(Could not set address pointer.)\n", s);
     } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
         warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
-    } else if (failed(s = m_protocol.ReadCode(size, m_image.data() + address, address,
-                                              &statusByte))) {
+    } else if (failed(
+                   s = m_protocol.ReadCode(size, m_image.data() + address, address, &statusByte))) {
         const std::string text = "Flash read failure.\n" + adapter::GetErrorText(s);
         if (s == st::NoResponse)
             platform::ShowError(text);
@@ -610,8 +611,7 @@ AdapterStatus FlashEngine::cacheByteRead(std::uint8_t &value)
 AdapterStatus FlashEngine::SaveFlashCacheState()
 {
     const FlashFamilyRow r = row();
-    if (r.cache == CacheKind::None
-        || (record().familyCode == 15 && record().derivativeId == 0xC1))
+    if (r.cache == CacheKind::None || (record().familyCode == 15 && record().derivativeId == 0xC1))
         return st::Ok;
     if (r.cache == CacheKind::CoreCache) {
         // The four-byte cache of these parts is not modelled yet: answer as a flash state that
@@ -622,8 +622,7 @@ AdapterStatus FlashEngine::SaveFlashCacheState()
     const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
     const std::uint16_t writePage = (f == 15 || f == 40) ? 1 : 0;
     AdapterStatus s = readSfr(control, 0, m_cacheControl);
-    if (failed(s)
-        || failed(s = writeSfr(control, std::uint8_t(m_cacheControl | 1), writePage)))
+    if (failed(s) || failed(s = writeSfr(control, std::uint8_t(m_cacheControl | 1), writePage)))
         return s;
     return cacheByteRead(m_cacheByte);
 }
@@ -661,8 +660,7 @@ AdapterStatus FlashEngine::RestoreFlashCacheState()
     return back;
 }
 
-int FlashEngine::RawFlashWrite(std::uint32_t address, std::uint32_t count,
-                               const std::uint8_t *data)
+int FlashEngine::RawFlashWrite(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)
 {
     m_flashBusy = true;
     AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlWrite);
@@ -804,8 +802,9 @@ PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count
                 ok = ReadBackVerify(count, address, image + address, true);
             if (!ok) {
                 result = PageWrite::Mismatch;
-                if (!m_logActive && !okAnswer("Flash block verify failed!\n\r Continue "
-                                              "verification?"))
+                if (!m_logActive
+                    && !okAnswer("Flash block verify failed!\n\r Continue "
+                                 "verification?"))
                     result = PageWrite::Cancelled;
             }
         }
@@ -882,8 +881,7 @@ int FlashEngine::ReadBackVerify(std::uint32_t count, std::uint32_t address,
     for (std::uint32_t done = 0; done < count && !stop; done += kReadBackBuffer) {
         const std::uint32_t n = std::min(kReadBackBuffer, count - done);
         std::uint8_t statusByte = 0;
-        const AdapterStatus s = m_protocol.ReadCode(n, buffer.data(), address + done,
-                                                    &statusByte);
+        const AdapterStatus s = m_protocol.ReadCode(n, buffer.data(), address + done, &statusByte);
         if (s == st::FlashFailure) {
             platform::ShowWarning(platform::format(
                 "Flash Read Failure in block starting at %04XH\r\nPossible locked sector.\r\n",
@@ -942,10 +940,8 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
         std::uint8_t page = std::uint8_t(start / block);
         page = std::uint8_t(page << r.pageNumberShift);
         const AdapterStatus s = r.crc == CrcKind::PageCrc32
-                                    ? m_protocol.C2CheckPageCrc32(page, Crc32(bytes.data(), block),
-                                                                  interactive)
-                                    : m_protocol.C2CheckPageCrc(page, Crc16(bytes.data(), block),
-                                                                interactive);
+            ? m_protocol.C2CheckPageCrc32(page, Crc32(bytes.data(), block), interactive)
+            : m_protocol.C2CheckPageCrc(page, Crc16(bytes.data(), block), interactive);
         if (failed(s)) {
             if (statusOut)
                 *statusOut = s;
@@ -982,8 +978,8 @@ int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,
             for (std::uint32_t i = 0; i < 256; ++i)
                 bytes[i] = done + i < count ? expected[done + i] : m_image.at(address + done + i);
             const std::uint32_t a = address + done;
-            if (failed(m_protocol.JtagCheckPageCrc(std::uint8_t(a / 256),
-                                                   Crc16(bytes.data(), 256), interactive)))
+            if (failed(m_protocol.JtagCheckPageCrc(std::uint8_t(a / 256), Crc16(bytes.data(), 256),
+                                                   interactive)))
                 result = 0;
         }
     }
@@ -1097,8 +1093,8 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
         for (std::uint32_t i = 0; i < pages; ++i) {
             if (!m_image.isDirty(i))
                 continue;
-            const VerifyResult v = VerifyFlashPage(m_image.PageAddress(i), m_image.PageSizeOf(i),
-                                                   progress, false);
+            const VerifyResult v
+                = VerifyFlashPage(m_image.PageAddress(i), m_image.PageSizeOf(i), progress, false);
             if (v == VerifyResult::Match)
                 m_image.setDirty(i, false);
             progress->advance(1);
@@ -1177,8 +1173,8 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
 
     std::uint32_t roundedRemainder = RoundRemainder(remainder, rec.familyCode);
     const std::uint32_t remainderAddress = m_image.PageAddress(pages);
-    roundedRemainder = std::min(roundedRemainder,
-                                kCodeImageSize - std::min(remainderAddress, kCodeImageSize));
+    roundedRemainder
+        = std::min(roundedRemainder, kCodeImageSize - std::min(remainderAddress, kCodeImageSize));
 
     // Programming pass: a page is done once it is written and, with inline verify, checked.
     bool everyPageDone = true;
@@ -1260,8 +1256,7 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
             m_image.setDirty(i, false);
             const VerifyResult v = VerifyFlashPage(
                 isRemainder ? remainderAddress : m_image.PageAddress(i),
-                isRemainder ? roundedRemainder : m_image.PageSizeOf(i), progress, true,
-                statusOut);
+                isRemainder ? roundedRemainder : m_image.PageSizeOf(i), progress, true, statusOut);
             progress->advance(1);
             if (v != VerifyResult::Match)
                 anyFailed = true;
@@ -1284,8 +1279,7 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
 // ---- Erases
 
 AdapterStatus FlashEngine::WaitForAdapterStatus(std::uint32_t timeoutMs, std::uint32_t stepMs,
-                                                const std::string &title,
-                                                const std::string &text)
+                                                const std::string &title, const std::string &text)
 {
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<DownloadProgress> progress = m_host.createProgress(title);
@@ -1410,8 +1404,7 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
     }
     if (failed(s = m_protocol.JtagWriteFlashControl(kFlashControlErase)))
         return stop("Failed Setting Flash Control State to erase.\r\n", s);
-    if (failed(s = m_protocol.JtagSetFlashAddress(record().readLockAddress,
-                                                  record().addressWidth)))
+    if (failed(s = m_protocol.JtagSetFlashAddress(record().readLockAddress, record().addressWidth)))
         return stop("Failed Setting Flash Address.\r\n", s);
     s = m_protocol.JtagWriteFlashData(kJtagEraseKey);
     // These parts erase in two halves: the second half through the upper lock page.

@@ -67,8 +67,7 @@ public:
     /// Reads the adapter's status byte until it is not "no answer yet" or timeoutMs passed,
     /// showing the elapsed time; 0x8100000F after a time-out.
     adapter::AdapterStatus WaitForAdapterStatus(std::uint32_t timeoutMs, std::uint32_t stepMs,
-                                                const std::string &title,
-                                                const std::string &text);
+                                                const std::string &title, const std::string &text);
 
     // ---- Flash access bracket, reads and lock bytes
     adapter::AdapterStatus BeginFlashAccess(bool forWriting);
@@ -116,8 +115,7 @@ private:
              cacheLockSaved = false, suspended = false;
         // C2 side: the value and whether it was changed (and so must be put back).
         std::uint8_t resetSource = 0, vddMonitor = 0, sfrC9 = 0, sfrB6 = 0;
-        bool restoreResetSource = false, restoreVdd = false, restoreC9 = false,
-             restoreB6 = false;
+        bool restoreResetSource = false, restoreVdd = false, restoreC9 = false, restoreB6 = false;
     };
 
     const devices::TargetDeviceRecord &record() const { return m_device.record(); }
@@ -131,8 +129,8 @@ private:
     adapter::AdapterStatus c2PrepareVddMonitor(bool forWriting);
     adapter::AdapterStatus c2RestoreVddMonitor();
     adapter::AdapterStatus runControl(std::uint8_t state);
-    adapter::AdapterStatus lockFromSfr(std::uint8_t &value, std::uint8_t sfr,
-                                       std::uint8_t pageReg, std::uint8_t page);
+    adapter::AdapterStatus lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
+                                       std::uint8_t page);
     adapter::AdapterStatus probeLocked(std::uint32_t address, bool &locked);
     adapter::AdapterStatus c2EraseUserSpaceWaiting();
     adapter::AdapterStatus cacheByteRead(std::uint8_t &value);

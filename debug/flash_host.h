@@ -33,8 +33,8 @@ public:
     virtual void disconnect() = 0;
     /// Connects again and identifies the part.
     virtual void toggleConnect() = 0;
-    virtual void clearPcMark() {}
-    virtual void refreshCodeWindows() {}
+    virtual void clearPcMark() { }
+    virtual void refreshCodeWindows() { }
     /// Waits ms with the interface alive (pumps events).
     virtual void waitTicks(std::uint32_t ms) = 0;
     /// The adapter takes block writes and page CRCs; otherwise bytes go one at a time through

@@ -76,8 +76,7 @@ bool CHexFile::IsHexFile(const std::string &path)
     return (got >= 1 && head[0] == ':') || (got >= 2 && head[1] == ':');
 }
 
-std::uint32_t CHexFile::MapBankAddress(std::uint32_t address, int bankType,
-                                       std::uint16_t family)
+std::uint32_t CHexFile::MapBankAddress(std::uint32_t address, int bankType, std::uint16_t family)
 {
     if (family != kBankedFamily || address <= 0x7FFF)
         return address;
@@ -233,14 +232,13 @@ CopyOutcome CHexFile::Download(const std::string &sourcePath, const std::string 
     for (const HexImage::Record &r : hex.records) {
         for (std::size_t i = r.first; i < r.first + r.count; ++i) {
             std::string message;
-            const WriteOutcome w = image.WriteCodeImageByte(hex.bytes[i].address,
-                                                            hex.bytes[i].value, checking,
-                                                            message, image.flashPersist());
+            const WriteOutcome w = image.WriteCodeImageByte(
+                hex.bytes[i].address, hex.bytes[i].value, checking, message, image.flashPersist());
             if (w == WriteOutcome::PageLoadFailed)
                 return undo(CopyOutcome::Failed);
             if (w == WriteOutcome::Refused
                 && platform::AskQuestion(message + kContinueDownload, Buttons::OkCancel)
-                       != Answer::Ok)
+                    != Answer::Ok)
                 return undo(CopyOutcome::Cancelled);
         }
         if (progress) {

@@ -40,8 +40,7 @@ public:
     /// True when the file's first byte is ':' or, failing that, its second byte is.
     static bool IsHexFile(const std::string &path);
     /// Family 7 only, above 0x7FFF: bank type 2 adds 0x8000, bank type 3 adds 0x10000.
-    static std::uint32_t MapBankAddress(std::uint32_t address, int bankType,
-                                        std::uint16_t family);
+    static std::uint32_t MapBankAddress(std::uint32_t address, int bankType, std::uint16_t family);
 
     /// Parses and checks HEX text; `path` names the file in the message. Every field must be
     /// hex digits of the length its record gives with a matching checksum; the file needs an
@@ -52,9 +51,8 @@ public:
     /// Loads the file into the image through the download writer (bankType -1: none). A
     /// refused file, a refused byte answered Cancel and a Cancel of the progress leave the
     /// image as it was.
-    CopyOutcome Download(const std::string &sourcePath, const std::string &hexPath,
-                         bool checking, DownloadProgress *progress, int bankType,
-                         CodeImage &image);
+    CopyOutcome Download(const std::string &sourcePath, const std::string &hexPath, bool checking,
+                         DownloadProgress *progress, int bankType, CodeImage &image);
 
     const std::string &path() const { return m_path; }
     const std::string &folder() const { return m_folder; }

@@ -41,8 +41,8 @@ std::uint32_t fifoSize(std::uint8_t endpoint)
 
 } // namespace
 
-EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs,
-                                std::uint8_t endpoint, std::uint16_t family)
+EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std::uint8_t endpoint,
+                                std::uint16_t family)
 {
     EndpointState s;
     s.dirsel = regs[0x12] & 0x20;
@@ -62,8 +62,13 @@ EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs,
 MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                            devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
                            FlashHost &host)
-    : m_protocol(protocol), m_link(link), m_device(device), m_image(image), m_flash(flash),
-      m_host(host), m_xdata(kXdataImageSize, 0xFF)
+    : m_protocol(protocol)
+    , m_link(link)
+    , m_device(device)
+    , m_image(image)
+    , m_flash(flash)
+    , m_host(host)
+    , m_xdata(kXdataImageSize, 0xFF)
 {
     for (std::uint8_t n = 0; n < 8; ++n)
         m_fifoImages[n].assign(fifoSize(n % 4), 0);
@@ -72,28 +77,20 @@ MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState
 std::uint32_t MemorySpaces::BankStart(std::uint8_t bank)
 {
     switch (bank) {
-    case 1:
-        return 0x8000;
-    case 2:
-        return 0x10000;
-    case 3:
-        return 0x18000;
-    default:
-        return 0;
+    case 1: return 0x8000;
+    case 2: return 0x10000;
+    case 3: return 0x18000;
+    default: return 0;
     }
 }
 
 std::uint32_t MemorySpaces::BankEnd(std::uint8_t bank)
 {
     switch (bank) {
-    case 1:
-        return 0xFFFF;
-    case 2:
-        return 0x17FFF;
-    case 3:
-        return 0x1FFFF;
-    default:
-        return 0x7FFF;
+    case 1: return 0xFFFF;
+    case 2: return 0x17FFF;
+    case 3: return 0x1FFFF;
+    default: return 0x7FFF;
     }
 }
 
@@ -102,9 +99,8 @@ std::uint32_t MemorySpaces::BankEnd(std::uint8_t bank)
 AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code)
 {
-    const bool known = code == space::Code || code == space::InternalRam
-                       || code == space::Direct || code == space::Xdata
-                       || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
+    const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
+        || code == space::Xdata || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
     if (!m_link.connected) {
@@ -112,10 +108,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
         return st::Ok;
     }
     switch (code) {
-    case space::Code:
-        return readCode(buffer, address, length);
-    case space::InternalRam:
-        return readInternalRam(buffer, address, length);
+    case space::Code: return readCode(buffer, address, length);
+    case space::InternalRam: return readInternalRam(buffer, address, length);
     case space::Direct: {
         if (address >= 256)
             return st::InvalidArgument;
@@ -125,8 +119,7 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
             m_shadow[address + i] = buffer[i];
         return s;
     }
-    case space::Xdata:
-        return readXdataSpace(buffer, address, length);
+    case space::Xdata: return readXdataSpace(buffer, address, length);
     default: {
         const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
         const std::uint8_t endpoint = n / 2;
@@ -159,10 +152,8 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
             m_shadow[address + i] = buffer[i];
         m_shadowDirty = true;
         return 1;
-    case space::Xdata + 1:
-        return WriteXdataImage(length, address, buffer);
-    default:
-        return 1;
+    case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
+    default: return 1;
     }
 }
 
@@ -180,15 +171,13 @@ void MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t a
                                 std::uint8_t(address), buffer);
         break;
     case space::Direct + 1:
-        if (address < 256 && !failed(writeDirect(std::min<std::uint32_t>(length, 256 - address),
-                                                 address, buffer)))
+        if (address < 256
+            && !failed(
+                writeDirect(std::min<std::uint32_t>(length, 256 - address), address, buffer)))
             m_shadowDirty = false;
         break;
-    case space::Xdata + 1:
-        WriteXdataMemory(length, address, buffer);
-        break;
-    default:
-        break;
+    case space::Xdata + 1: WriteXdataMemory(length, address, buffer); break;
+    default: break;
     }
 }
 
@@ -285,8 +274,8 @@ AdapterStatus MemorySpaces::readXdataSpace(std::uint8_t *buffer, std::uint32_t a
     AdapterStatus s = st::Ok;
     if (length == 0)
         return s;
-    const std::uint32_t lastBlock = std::min<std::uint32_t>((address + length - 1) / 64,
-                                                            kXdataImageSize / 64 - 1);
+    const std::uint32_t lastBlock
+        = std::min<std::uint32_t>((address + length - 1) / 64, kXdataImageSize / 64 - 1);
     for (std::uint32_t b = address / 64; b <= lastBlock; ++b) {
         if (m_xdataReadCache[b])
             continue;
@@ -334,14 +323,12 @@ AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t a
         return st::NotHaltedState;
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
     switch (xdataPath(m_device.record().familyCode)) {
-    case XdataPath::OnChip:
-        return onChipXram(count, address, buffer, nullptr);
+    case XdataPath::OnChip: return onChipXram(count, address, buffer, nullptr);
     case XdataPath::Emif:
         return m_protocol.C2EmifReadExternalBlock(count, std::uint16_t(address), buffer);
     case XdataPath::ProgramSpace:
         return m_protocol.C2ReadProgramBlock(count, address, buffer, nullptr);
-    case XdataPath::PagedRam:
-        break;
+    case XdataPath::PagedRam: break;
     }
     // The paged data-RAM window of these parts is not built yet.
     return flashstatus::NotSupported;
@@ -355,17 +342,14 @@ AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t 
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
     AdapterStatus s = flashstatus::NotSupported;
     switch (xdataPath(m_device.record().familyCode)) {
-    case XdataPath::OnChip:
-        s = onChipXram(count, address, nullptr, data);
-        break;
+    case XdataPath::OnChip: s = onChipXram(count, address, nullptr, data); break;
     case XdataPath::Emif:
         s = m_protocol.C2EmifWriteExternalBlock(count, std::uint16_t(address), data);
         break;
     case XdataPath::ProgramSpace:
         s = m_protocol.C2WriteBlock(0x2F, count, std::uint16_t(address), data, false, true);
         break;
-    case XdataPath::PagedRam:
-        return s;
+    case XdataPath::PagedRam: return s;
     }
     if (!failed(s))
         m_xdataModified = false;
@@ -383,13 +367,13 @@ AdapterStatus MemorySpaces::MarkXdataBlocks(std::uint32_t count, std::uint32_t a
 {
     if (count == 0)
         return st::Ok;
-    const std::uint32_t last = std::min<std::uint32_t>((address + count - 1) / 64,
-                                                       kXdataImageSize / 64 - 1);
+    const std::uint32_t last
+        = std::min<std::uint32_t>((address + count - 1) / 64, kXdataImageSize / 64 - 1);
     for (std::uint32_t b = address / 64; b <= last; ++b) {
         if (!m_xdataDirty[b]) {
             // The bytes the edit does not cover must keep the target's values.
-            const AdapterStatus s = ReadXdataMemory(kXdataBlockSize, b * 64,
-                                                    m_xdata.data() + b * 64);
+            const AdapterStatus s
+                = ReadXdataMemory(kXdataBlockSize, b * 64, m_xdata.data() + b * 64);
             if (failed(s))
                 return s;
         }
@@ -466,9 +450,8 @@ AdapterStatus MemorySpaces::CopyUsbFifoData(std::int32_t low, std::int32_t high,
         return -1;
     }
     std::vector<std::uint8_t> work(std::size_t(n), 0);
-    const AdapterStatus s = n ? ReadXdataMemory(std::uint32_t(n), std::uint32_t(low + 1),
-                                                work.data())
-                              : st::Ok;
+    const AdapterStatus s
+        = n ? ReadXdataMemory(std::uint32_t(n), std::uint32_t(low + 1), work.data()) : st::Ok;
     // The FIFO fills downward from its top.
     for (std::int32_t k = 0; k < n; ++k)
         image[k] = work[std::size_t(n - 1 - k)];

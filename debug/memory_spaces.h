@@ -30,8 +30,7 @@ inline constexpr std::uint32_t kUsbFifoWorkSize = 512;
 // The six endpoint flags the USB controller's registers give.
 struct EndpointState
 {
-    bool split = false, dbien = false, dboen = false, inprdy = false, oprdy = false,
-         dirsel = false;
+    bool split = false, dbien = false, dboen = false, inprdy = false, oprdy = false, dirsel = false;
     bool operator==(const EndpointState &) const = default;
 };
 
@@ -44,14 +43,15 @@ public:
     /// Registers first..last of the endpoint into regs[first..last].
     virtual adapter::AdapterStatus readUsbRegisters(std::uint8_t endpoint, std::uint8_t first,
                                                     std::uint8_t last,
-                                                    std::array<std::uint8_t, 0x40> &regs) = 0;
+                                                    std::array<std::uint8_t, 0x40> &regs)
+        = 0;
     virtual void setInCount(std::uint8_t endpoint, int count) = 0;
     virtual void setOutCount(std::uint8_t endpoint, int count) = 0;
 };
 
 /// Endpoint flags from registers 0x11-0x15 of the endpoint's register image.
-EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs,
-                                std::uint8_t endpoint, std::uint16_t family);
+EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std::uint8_t endpoint,
+                                std::uint16_t family);
 
 /// The routing of ReadTargetMemory and WriteTargetMemory over the memory-space codes, with the
 /// host images of internal RAM, the direct space and external memory (its dirty and read-cache
@@ -70,8 +70,8 @@ public:
                                             std::uint32_t length, std::uint8_t code);
     adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code);
-    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                           std::uint32_t length, std::uint8_t code);
+    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+                           std::uint8_t code);
 
     static std::uint32_t BankStart(std::uint8_t bank);
     static std::uint32_t BankEnd(std::uint8_t bank);
@@ -97,8 +97,8 @@ public:
 
     // ---- USB FIFOs
     adapter::AdapterStatus ReadUsbFifo(std::uint8_t endpoint, std::uint32_t size,
-                                       std::uint32_t address, std::uint32_t length,
-                                       bool out, std::uint8_t *buffer);
+                                       std::uint32_t address, std::uint32_t length, bool out,
+                                       std::uint8_t *buffer);
     /// Copies the FIFO bytes (low, high] of xdata into the image (top first) and the asked
     /// range into the buffer; -1 when high - low is not a count the FIFO can hold.
     adapter::AdapterStatus CopyUsbFifoData(std::int32_t low, std::int32_t high,

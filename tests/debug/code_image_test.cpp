@@ -17,9 +17,8 @@ class CodeImageTest : public ::testing::Test
 protected:
     void load(std::uint16_t family, std::uint8_t derivative = 0)
     {
-        ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, devices::DebugInterface::C2,
-                                           nullptr),
-                  0u);
+        ASSERT_EQ(
+            device.loadDeviceInfoFor(family, derivative, devices::DebugInterface::C2, nullptr), 0u);
     }
     devices::TargetDeviceRecord &rec() { return device.record(); }
 
@@ -91,13 +90,12 @@ TEST_F(CodeImageTest, DownloadWriterCheckOrderAndMessages)
     std::string message;
     EXPECT_EQ(image.WriteCodeImageByte(0xFFFF, 1, true, message, false), WriteOutcome::Accepted);
     EXPECT_EQ(image.WriteCodeImageByte(0x10000, 1, true, message, false), WriteOutcome::Refused);
-    EXPECT_EQ(message, "Warning! An attempt was made to modify address 10000\n"
-                       "which is not within the code space address range!");
+    EXPECT_EQ(message,
+              "Warning! An attempt was made to modify address 10000\n"
+              "which is not within the code space address range!");
     // Past the image nothing is stored, also with checking off.
-    EXPECT_EQ(image.WriteCodeImageByte(0x20000, 1, false, message, false),
-              WriteOutcome::Refused);
-    EXPECT_EQ(image.WriteEditedCodeByte(0x20005, 1, false, message, false),
-              WriteOutcome::Refused);
+    EXPECT_EQ(image.WriteCodeImageByte(0x20000, 1, false, message, false), WriteOutcome::Refused);
+    EXPECT_EQ(image.WriteEditedCodeByte(0x20005, 1, false, message, false), WriteOutcome::Refused);
 
     load(0);
     EXPECT_EQ(image.WriteCodeImageByte(0x7E10, 1, true, message, false), WriteOutcome::Refused);
@@ -144,10 +142,12 @@ TEST_F(CodeImageTest, EditWriterRefusalsInOrder)
     } cases[] = {
         {0x4000, "which is not within the code space address range!"},
         {0x3E00, "which is restricted!"},
-        {rec().readLockAddress, "Warning! An attempt was made to modify the flash protect byte\n"
-                                "at address 3DFF which is restricted!\n"},
-        {0x0010, "Warning! An attempt was made to modify flash\naddress 0010 which has been "
-                 "write protected!\n"},
+        {rec().readLockAddress,
+         "Warning! An attempt was made to modify the flash protect byte\n"
+         "at address 3DFF which is restricted!\n"},
+        {0x0010,
+         "Warning! An attempt was made to modify flash\naddress 0010 which has been "
+         "write protected!\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -185,7 +185,8 @@ TEST_F(CodeImageTest, FlashPersistLoadsACleanPageOnceAndAFailureStoresNothing)
     load(20);
     std::vector<std::uint32_t> loads;
     adapter::AdapterStatus answer = adapter::status::Ok;
-    image.setHost({{}, [&](std::uint32_t page) {
+    image.setHost({{},
+                   [&](std::uint32_t page) {
                        loads.push_back(page);
                        return answer;
                    },
@@ -240,8 +241,8 @@ TEST_F(CodeImageTest, OmfCopyWithoutCodeOrCancelledLeavesTheImage)
 
     objfiles::CSymFile symbols;
     bool hasTypes = false;
-    ASSERT_TRUE(symbols.LoadSymbols(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf",
-                                    hasTypes));
+    ASSERT_TRUE(
+        symbols.LoadSymbols(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf", hasTypes));
     const auto before = image.snapshot();
     test::RecordingProgress progress;
     progress.cancelAtPoll = 1;

@@ -24,7 +24,9 @@ using platform::Answer;
 class RecordingFlashHost : public FlashHost
 {
 public:
-    explicit RecordingFlashHost(adapter::LinkState &state) : m_state(state) {}
+    explicit RecordingFlashHost(adapter::LinkState &state)
+        : m_state(state)
+    { }
 
     std::unique_ptr<DownloadProgress> createProgress(const std::string &title) override
     {
@@ -57,7 +59,7 @@ public:
         ++toggles;
         m_state.connected = 1;
     }
-    void waitTicks(std::uint32_t) override {}
+    void waitTicks(std::uint32_t) override { }
 
     std::vector<std::string> titles, lines;
     std::vector<int> failures;
@@ -80,7 +82,9 @@ class FlashOverPty : public adapter::test::SerialSim,
                      public ::testing::WithParamInterface<SimFamily>
 {
 protected:
-    FlashOverPty() : SerialSim(GetParam().code) {}
+    FlashOverPty()
+        : SerialSim(GetParam().code)
+    { }
 
     void SetUp() override
     {
@@ -121,8 +125,7 @@ protected:
     std::vector<std::uint8_t> readBack(std::uint32_t count)
     {
         std::vector<std::uint8_t> out(count);
-        EXPECT_EQ(engine.ReadFlashBlock(count, 0, out.data(), false, false),
-                  adapter::status::Ok);
+        EXPECT_EQ(engine.ReadFlashBlock(count, 0, out.data(), false, false), adapter::status::Ok);
         return out;
     }
     void expectTargetHoldsImage()
@@ -182,7 +185,9 @@ TEST_P(FlashOverPty, SmartDownloadOfAnEqualImageSendsNoEraseOrWrite)
 class ClosingResponder : public platform::MessageBoxResponder
 {
 public:
-    ClosingResponder() : m_previous(platform::installMessageBoxResponder(this)) {}
+    ClosingResponder()
+        : m_previous(platform::installMessageBoxResponder(this))
+    { }
     ~ClosingResponder() override { platform::installMessageBoxResponder(m_previous); }
     Answer respond(const platform::MessageRequest &r) override
     {
@@ -358,9 +363,8 @@ TEST_P(FlashOverPty, EraseAllBlanksALockedPart)
     loadBlink();
     qm::test::ScriptedMessageBox boxes;
     ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
-    server.with([&](sim::AdapterSim &a) {
-        a.target().setCodeByte(device.record().readLockAddress, 0x00);
-    });
+    server.with(
+        [&](sim::AdapterSim &a) { a.target().setCodeByte(device.record().readLockAddress, 0x00); });
     boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
     if (GetParam().c2)
         boxes.expect(Answer::Ok, "Part or all of program memory is protected.");
@@ -378,16 +382,15 @@ TEST_P(FlashOverPty, EraseAllBlanksALockedPart)
 
 // Only the C2 user-space erase asks before erasing a protected part.
 class C2FlashOverPty : public FlashOverPty
-{};
+{ };
 
 TEST_P(C2FlashOverPty, EraseCancelledAtTheProtectionQuestionIsNotAnErase)
 {
     loadBlink();
     qm::test::ScriptedMessageBox boxes;
     ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
-    server.with([&](sim::AdapterSim &a) {
-        a.target().setCodeByte(device.record().readLockAddress, 0x00);
-    });
+    server.with(
+        [&](sim::AdapterSim &a) { a.target().setCodeByte(device.record().readLockAddress, 0x00); });
     const auto before = targetCode();
     boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
     boxes.expect(Answer::Cancel, "Part or all of program memory is protected.");
@@ -439,8 +442,7 @@ TEST_P(FlashOverPty, DownloadedImageReadsBackThroughTheCodeSpace)
     MemorySpaces spaces{proto, link.state, device, image, engine, flashHost};
     const auto ihx = test::readIhx(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.ihx");
     std::vector<std::uint8_t> back(0x300, 0);
-    ASSERT_EQ(spaces.ReadTargetMemory(back.data(), 0, std::uint32_t(back.size()), space::Code),
-              0);
+    ASSERT_EQ(spaces.ReadTargetMemory(back.data(), 0, std::uint32_t(back.size()), space::Code), 0);
     for (std::uint32_t a = 0; a < back.size(); ++a)
         ASSERT_EQ(back[a], ihx.bytes[a]) << a;
     std::uint32_t sum = 0;
@@ -452,10 +454,14 @@ TEST_P(FlashOverPty, DownloadedImageReadsBackThroughTheCodeSpace)
 INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
                          ::testing::Values(SimFamily{0, 0, false}, SimFamily{5, 0x30, false},
                                            SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
-                         [](const auto &info) { return "family" + std::to_string(info.param.code); });
+                         [](const auto &info) {
+                             return "family" + std::to_string(info.param.code);
+                         });
 INSTANTIATE_TEST_SUITE_P(Families, C2FlashOverPty,
                          ::testing::Values(SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
-                         [](const auto &info) { return "family" + std::to_string(info.param.code); });
+                         [](const auto &info) {
+                             return "family" + std::to_string(info.param.code);
+                         });
 
 } // namespace
 } // namespace qm::debug
@@ -481,8 +487,8 @@ TEST(FlashLockBytes, Family36NeedsNoTraffic)
     adapter::CBoardIF board{linkHost, state, channel};
     adapter::CBoardProtocol proto{board, state, linkHost};
     int frames = 0;
-    board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>(
-        [&](const std::vector<std::uint8_t> &) {
+    board.OpenWithLink(
+        std::make_unique<adapter::InProcessByteLink>([&](const std::vector<std::uint8_t> &) {
             ++frames;
             return std::vector<std::uint8_t>{};
         }));

@@ -26,26 +26,32 @@ TEST(FlashFamilyTable, RowsFollowTheFamilyLists)
         {"shifted page number", families("41, 46"), [](auto &r) { return r.pageNumberShift == 1; }},
         {"CRC engine", families("12, 14, 30, 35, 41, 46"),
          [](auto &r) { return r.crc == CrcKind::CrcEngine; }},
-        {"even remainder", families("11, 12, 14, 15, 17, 18, 21, 22, 24-26, 28, 30-35, 37, "
-                                    "40-42, 44, 46, 47, 51"),
+        {"even remainder",
+         families("11, 12, 14, 15, 17, 18, 21, 22, 24-26, 28, 30-35, 37, "
+                  "40-42, 44, 46, 47, 51"),
          [](auto &r) { return r.remainderUnit == 2; }},
         {"plain lock read", families("0-7, 16, 19, 23, 27, 38, 39, 45, 47, 49, 53, 55, 56"),
          [](auto &r) { return r.lockSource == LockSource::Plain; }},
         {"lock SFR as read", families("12, 17, 18, 28, 32-34, 42, 46"),
-         [](auto &r) { return r.lockSource == LockSource::LockSfr && !r.lockComplemented
-                              && r.lockImageFallback; }},
+         [](auto &r) {
+             return r.lockSource == LockSource::LockSfr && !r.lockComplemented
+                 && r.lockImageFallback;
+         }},
         {"cache save", families("7, 11, 12, 14, 15, 18, 40"),
          [](auto &r) { return r.cache != CacheKind::None; }},
-        {"VDD monitor set-up", families("12, 14, 15, 17, 18, 20-22, 28-35, 37, 40-43, 46-48, 50, "
-                                        "52, 54"),
+        {"VDD monitor set-up",
+         families("12, 14, 15, 17, 18, 20-22, 28-35, 37, 40-43, 46-48, 50, "
+                  "52, 54"),
          [](auto &r) { return r.vdd != VddGroup::None; }},
         {"VDD set-up on page 0", families("22, 28, 31-34, 37, 41, 42, 46, 50, 52, 54"),
          [](auto &r) { return r.vdd == VddGroup::Paged; }},
         {"PSCTL on page 0", families("5-7, 22, 24-26, 31, 35, 37, 41, 42, 44, 46, 51"),
          [](auto &r) { return r.psctlPage == 0; }},
         {"FLSCL 0xB7 on page 0", families("5-7"),
-         [](auto &r) { return r.flsclSfr == 0xB7 && r.flsclPage == 0 && r.oscillatorSfr == 0x8A
-                              && r.oscillatorPage == 15 && r.oscillatorValue == 0x80; }},
+         [](auto &r) {
+             return r.flsclSfr == 0xB7 && r.flsclPage == 0 && r.oscillatorSfr == 0x8A
+                 && r.oscillatorPage == 15 && r.oscillatorValue == 0x80;
+         }},
     };
     for (const auto &c : checks) {
         SCOPED_TRACE(c.what);

@@ -74,15 +74,14 @@ TEST(HexParse, LineEndsAndSkippedRecordTypes)
 TEST(HexParse, ExtendedAddressBankRemapAndLongRecords)
 {
     // "04" gives the upper 16 bits of the following data addresses.
-    auto linear = CHexFile::Parse("t.hex",
-                                  lines({hexRecord(4, 0, {0, 1}), hexRecord(0, 0x0010, {7}), kEnd}),
-                                  0, -1);
+    auto linear = CHexFile::Parse(
+        "t.hex", lines({hexRecord(4, 0, {0, 1}), hexRecord(0, 0x0010, {7}), kEnd}), 0, -1);
     ASSERT_TRUE(linear.ok());
     EXPECT_EQ(linear->bytes[0].address, 0x10010u);
 
     // Family 7, bank type 3: a record crossing 0x7FFF continues at 0x18000.
-    auto crossing = CHexFile::Parse("t.hex", lines({hexRecord(0, 0x7FFE, {1, 2, 3, 4}), kEnd}),
-                                    7, 3);
+    auto crossing
+        = CHexFile::Parse("t.hex", lines({hexRecord(0, 0x7FFE, {1, 2, 3, 4}), kEnd}), 7, 3);
     ASSERT_TRUE(crossing.ok());
     std::vector<std::uint32_t> addresses;
     for (auto b : crossing->bytes)
@@ -154,9 +153,9 @@ TEST_F(HexDownload, SdccImageLandsWithItsChecksumAndDirtyPages)
 TEST_F(HexDownload, RefusedByteCancelAndProgressCancelRestoreTheImage)
 {
     // 0xFE00 is family 5's reserved area.
-    const std::string path = write("r.hex", lines({hexRecord(0, 0x0000, {1, 2}),
-                                                   hexRecord(0, 0xFE00, {3}),
-                                                   hexRecord(0, 0x0200, {4}), kEnd}));
+    const std::string path = write("r.hex",
+                                   lines({hexRecord(0, 0x0000, {1, 2}), hexRecord(0, 0xFE00, {3}),
+                                          hexRecord(0, 0x0200, {4}), kEnd}));
     const auto before = image.snapshot();
     {
         qm::test::ScriptedMessageBox boxes;
@@ -239,8 +238,9 @@ TEST(HexParse, MessagesNameLineAddressAndReason)
     bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
     auto r = CHexFile::Parse("a.hex", lines({good, bad, kEnd}), 0, -1);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "File a.hex, line 2: invalid record at address 2000H (checksum).\r\n"
-                         "Download aborted.");
+    EXPECT_EQ(r.error(),
+              "File a.hex, line 2: invalid record at address 2000H (checksum).\r\n"
+              "Download aborted.");
 }
 
 // Single-character mutations of a real file either parse or give a reason; none crashes and

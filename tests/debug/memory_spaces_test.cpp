@@ -21,14 +21,14 @@ public:
     {
         return nullptr;
     }
-    void buildLine(const std::string &) override {}
-    void onTargetFailure(int) override {}
+    void buildLine(const std::string &) override { }
+    void onTargetFailure(int) override { }
     std::uint8_t runState() const override { return state; }
     void setRunState(std::uint8_t s) override { state = s; }
     AdapterStatus connectTarget() override { return 0; }
-    void disconnect() override {}
-    void toggleConnect() override {}
-    void waitTicks(std::uint32_t) override {}
+    void disconnect() override { }
+    void toggleConnect() override { }
+    void waitTicks(std::uint32_t) override { }
     std::uint8_t state = 1;
 };
 
@@ -36,7 +36,9 @@ public:
 class SpacesOverPty : public adapter::test::SerialSim
 {
 protected:
-    SpacesOverPty() : SerialSim(20) {}
+    SpacesOverPty()
+        : SerialSim(20)
+    { }
     void SetUp() override
     {
         SerialSim::SetUp();
@@ -97,8 +99,8 @@ TEST_F(SpacesOverPty, XdataEditLoadsCleanBlocksAndMarksOnlyItsOwn)
     ASSERT_EQ(spaces.WriteTargetMemory(first, 10, 1, space::Xdata + 1), 1); // block 0 dirty
     std::vector<std::uint8_t> edit(11, 0xC0);
     ASSERT_EQ(spaces.WriteTargetMemory(edit.data(), 60, 11, space::Xdata + 1), 1);
-    EXPECT_EQ(spaces.xdataImage()[10], 0xEE);  // block 0's pending byte kept
-    EXPECT_EQ(spaces.xdataImage()[71], 71);    // block 1 came from the target
+    EXPECT_EQ(spaces.xdataImage()[10], 0xEE); // block 0's pending byte kept
+    EXPECT_EQ(spaces.xdataImage()[71], 71); // block 1 came from the target
     EXPECT_EQ(spaces.xdataImage()[127], 127);
     EXPECT_TRUE(spaces.isXdataBlockDirty(0));
     EXPECT_TRUE(spaces.isXdataBlockDirty(1));
@@ -161,7 +163,7 @@ TEST_F(SpacesOverPty, UsbFifoOfSplitEndpointOneAndAnOversizedCount)
     spaces.setUsbFifoHost(&usb);
     usb.regs[0x12] = 0x04; // split
     usb.regs[0x14] = 0x01; // OUT packet ready
-    usb.regs[0x3A] = 4;    // four bytes below the OUT top 0x77F
+    usb.regs[0x3A] = 4; // four bytes below the OUT top 0x77F
     std::uint8_t out[4] = {};
     EXPECT_EQ(spaces.ReadTargetMemory(out, 0, 4, 35), 0);
     EXPECT_EQ(usb.outCount, 4);
@@ -185,7 +187,8 @@ TEST(EndpointState, FlagsFromTheRegisterImage)
     regs[0x12] = 0xA4;
     regs[0x14] = 0x00;
     regs[0x15] = 0x80;
-    EXPECT_EQ(endpointStateFrom(regs, 0, 0), (EndpointState{false, false, false, true, true, true}));
+    EXPECT_EQ(endpointStateFrom(regs, 0, 0),
+              (EndpointState{false, false, false, true, true, true}));
     EXPECT_EQ(endpointStateFrom(regs, 2, 0), (EndpointState{true, true, true, true, false, true}));
     regs[0x12] = 0;
     EXPECT_TRUE(endpointStateFrom(regs, 1, 13).split);

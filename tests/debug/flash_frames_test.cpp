@@ -1,0 +1,160 @@
+#include "debug_test_support.h"
+
+#include "tests/adapter/adapter_test_support.h"
+#include "tests/support/scripted_message_box.h"
+
+#include "adapter/wire/adapter_wire.h"
+#include "debug/code_image.h"
+#include "debug/flash_engine.h"
+#include "sim/adapter.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::debug {
+namespace {
+
+using adapter::AdapterStatus;
+using Bytes = std::vector<std::uint8_t>;
+
+class SilentHost : public FlashHost
+{
+public:
+    std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
+    {
+        return nullptr;
+    }
+    void buildLine(const std::string &) override { }
+    void onTargetFailure(int) override { ++failures; }
+    std::uint8_t runState() const override { return state; }
+    void setRunState(std::uint8_t s) override { state = s; }
+    AdapterStatus connectTarget() override { return 0; }
+    void disconnect() override { }
+    void toggleConnect() override { }
+    void waitTicks(std::uint32_t) override { }
+    std::uint8_t state = 1;
+    int failures = 0;
+};
+
+// The simulated adapter in process, behind a link that records every frame the host writes.
+class RecordedSim : public ::testing::Test
+{
+protected:
+    void open(std::uint8_t family, std::uint8_t derivative, bool c2)
+    {
+        sim = std::make_unique<sim::AdapterSim>(sim::Personality::Serial, family);
+        auto send = [this](const Bytes &f) {
+            Bytes out;
+            for (const auto &r : sim->receive(f.data(), f.size()))
+                out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+            return out;
+        };
+        // Autobaud, set the firmware sector and go: the adapter is in firmware mode.
+        send({0x55});
+        send({0x01, sim->firmwareSector(), 0});
+        send({0x06, 0, 0});
+        board.OpenWithLink(
+            std::make_unique<adapter::InProcessByteLink>([this, send](const Bytes &f) {
+                frames.push_back(f);
+                return send(f);
+            }));
+        state.connected = 1;
+        state.debugInterface = c2 ? 1 : 0;
+        state.familyCode = family;
+        const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
+        ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);
+        state.addressWidth = device.record().addressWidth;
+    }
+
+    adapter::test::RecordingHost linkHost;
+    adapter::LinkState state;
+    adapter::HidChannel channel;
+    adapter::CBoardIF board{linkHost, state, channel};
+    adapter::CBoardProtocol proto{board, state, linkHost};
+    std::unique_ptr<sim::AdapterSim> sim;
+    std::vector<Bytes> frames;
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    CodeImage image{device};
+    SilentHost host;
+    FlashEngine engine{proto, state, device, image, host};
+};
+
+// Family 0: pages 0-62 are erased in order, page 63 (the reserved start) never, and the
+// 128-byte remainder page at 0x8000 last.
+TEST_F(RecordedSim, Family0ProgramsEveryPageInOrderAndTheRemainderLast)
+{
+    open(0, 0, false);
+    for (std::uint32_t a = 0; a < 0x8080; ++a) {
+        if (!image.isReserved(a) && a != device.record().readLockAddress
+            && a != device.record().writeLockAddress)
+            image.data()[a] = std::uint8_t(a * 7);
+    }
+    image.MarkPagesDirty(0x8080, 0, 1, false);
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    std::vector<std::uint32_t> erased;
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        const Bytes &f = frames[i];
+        const bool eraseMode
+            = f.size() == 7 && f[0] == 0x0D && f[2] == wire::jtag::IrFlashControl && f[4] == 0x20;
+        const Bytes &n = frames[i + 1];
+        if (eraseMode && n.size() == 7 && n[2] == wire::jtag::IrFlashAddress)
+            erased.push_back(std::uint32_t(n[4] | n[5] << 8 | n[6] << 16));
+    }
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t p = 0; p < 63; ++p)
+        expected.push_back(p * 512);
+    expected.push_back(0x8000);
+    EXPECT_EQ(erased, expected);
+    for (std::uint32_t a = 0; a < 0x7E00; a += 0x155)
+        ASSERT_EQ(sim->target().codeByte(a), image.at(a)) << a;
+    EXPECT_EQ(sim->target().codeByte(0x8010), image.at(0x8010));
+}
+
+// A C2 part whose VDD monitor is on and selected as a reset source gets neither register
+// written, and so has nothing to restore.
+TEST_F(RecordedSim, VddMonitorAlreadyOnIsNotWritten)
+{
+    open(20, 0, true);
+    sim->target().writeDirectDebug(0xFF, 0x80);
+    sim->target().writeDirectDebug(0xEF, 0x02);
+    image.data()[0x10] = 0x42;
+    image.MarkPagesDirty(1, 0x10, 1, false);
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    auto writesTo = [&](std::uint8_t sfr) {
+        int n = 0;
+        for (const Bytes &f : frames)
+            n += f.size() > 2 && (f[0] == 0x29 || f[0] == 0x37) && f[1] == sfr;
+        return n;
+    };
+    EXPECT_EQ(writesTo(0xFF), 0);
+    EXPECT_EQ(writesTo(0xEF), 0);
+    EXPECT_EQ(sim->target().codeByte(0x10), 0x42);
+
+    // Off: both are set for the programming and put back afterwards.
+    sim->target().writeDirectDebug(0xFF, 0x00);
+    sim->target().writeDirectDebug(0xEF, 0x00);
+    frames.clear();
+    image.data()[0x11] = 0x43;
+    image.MarkPagesDirty(1, 0x11, 1, false);
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    EXPECT_EQ(writesTo(0xFF), 2);
+    EXPECT_EQ(sim->target().readDirectDebug(0xFF), 0x00);
+    EXPECT_EQ(sim->target().readDirectDebug(0xEF), 0x00);
+}
+
+TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
+{
+    open(20, 0, true);
+    sim->faults.silent = true;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.WaitForAdapterStatus(300, 50, "t", "x"), adapter::status::InvalidResponse);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - t0)
+                        .count();
+    EXPECT_GE(ms, 300);
+    EXPECT_LT(ms, 3000);
+}
+
+} // namespace
+} // namespace qm::debug
