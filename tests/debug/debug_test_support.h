@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug/download_progress.h"
+#include "debug/flash_host.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,27 @@ public:
     std::int32_t lo = 0, hi = 0, step = 0, position_ = 0;
     int polls = 0;
     int cancelAtPoll = -1;
+};
+
+// A session with no windows: no progress display, connects succeed, waits return at once.
+class QuietFlashHost : public FlashHost
+{
+public:
+    std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
+    {
+        return nullptr;
+    }
+    void buildLine(const std::string &) override { }
+    void onTargetFailure(int) override { ++failures; }
+    std::uint8_t runState() const override { return state; }
+    void setRunState(std::uint8_t s) override { state = s; }
+    adapter::AdapterStatus connectTarget() override { return 0; }
+    void disconnect() override { }
+    void toggleConnect() override { }
+    void waitTicks(std::uint32_t) override { }
+
+    std::uint8_t state = 1; // halted
+    int failures = 0;
 };
 
 // One Intel HEX record with its checksum.

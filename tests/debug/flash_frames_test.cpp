@@ -16,25 +16,6 @@ namespace {
 using adapter::AdapterStatus;
 using Bytes = std::vector<std::uint8_t>;
 
-class SilentHost : public FlashHost
-{
-public:
-    std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
-    {
-        return nullptr;
-    }
-    void buildLine(const std::string &) override { }
-    void onTargetFailure(int) override { ++failures; }
-    std::uint8_t runState() const override { return state; }
-    void setRunState(std::uint8_t s) override { state = s; }
-    AdapterStatus connectTarget() override { return 0; }
-    void disconnect() override { }
-    void toggleConnect() override { }
-    void waitTicks(std::uint32_t) override { }
-    std::uint8_t state = 1;
-    int failures = 0;
-};
-
 // The simulated adapter in process, behind a link that records every frame the host writes.
 class RecordedSim : public ::testing::Test
 {
@@ -74,7 +55,7 @@ protected:
     std::vector<Bytes> frames;
     devices::DeviceSession device{devices::DebugInterface::C2};
     CodeImage image{device};
-    SilentHost host;
+    test::QuietFlashHost host;
     FlashEngine engine{proto, state, device, image, host};
 };
 

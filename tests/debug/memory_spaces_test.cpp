@@ -14,24 +14,6 @@ namespace {
 
 using adapter::AdapterStatus;
 
-class QuietHost : public FlashHost
-{
-public:
-    std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
-    {
-        return nullptr;
-    }
-    void buildLine(const std::string &) override { }
-    void onTargetFailure(int) override { }
-    std::uint8_t runState() const override { return state; }
-    void setRunState(std::uint8_t s) override { state = s; }
-    AdapterStatus connectTarget() override { return 0; }
-    void disconnect() override { }
-    void toggleConnect() override { }
-    void waitTicks(std::uint32_t) override { }
-    std::uint8_t state = 1;
-};
-
 // Family 20 over a pty: on-chip XRAM behind the XRAM address and data SFRs.
 class SpacesOverPty : public adapter::test::SerialSim
 {
@@ -55,7 +37,7 @@ protected:
 
     devices::DeviceSession device{devices::DebugInterface::C2};
     CodeImage image{device};
-    QuietHost flashHost;
+    test::QuietFlashHost flashHost;
     FlashEngine engine{proto, link.state, device, image, flashHost};
     MemorySpaces spaces{proto, link.state, device, image, engine, flashHost};
 };
