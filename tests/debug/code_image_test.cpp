@@ -3,6 +3,7 @@
 #include "debug/code_image.h"
 #include "debug/hex_file.h"
 #include "objfiles/sym_file.h"
+#include "tests/objfiles/omf_builder.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,47 @@ TEST_F(CodeImageTest, OmfCopyWithoutCodeOrCancelledLeavesTheImage)
     EXPECT_TRUE(image.snapshot().image == before.image);
     EXPECT_FALSE(image.HasDirtyPages());
     EXPECT_EQ(lines, (std::vector<std::string>{"Download cancelled.\n"}));
+}
+
+// Two code records that gave one address different values used to be copied in order, the
+// later silently winning; the object is now refused before any byte lands. An identical
+// repeat is taken once and summed once.
+TEST_F(CodeImageTest, OmfRecordsThatDisagreeRefuseTheFileAndRepeatsCountOnce)
+{
+    load(5, 0x30);
+    auto loaded = [](const std::string &bytes) {
+        auto sym = std::make_unique<objfiles::CSymFile>();
+        bool types = false;
+        EXPECT_TRUE(
+            sym->loadBytes("x.omf", std::vector<std::uint8_t>(bytes.begin(), bytes.end()), types));
+        return sym;
+    };
+    using qm::test::OmfBuilder;
+    const auto overlap = loaded(OmfBuilder()
+                                    .header("m")
+                                    .content(0, 0x100, "\x01\x02\x03")
+                                    .content(0, 0x102, "\x04")
+                                    .end("m")
+                                    .bytes());
+    const auto before = image.snapshot();
+    {
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expectOk("File x.omf, line 2: invalid record at address 0102H (overlap).");
+        EXPECT_EQ(image.CopyOmfCodeToImage(*overlap, "x.omf", nullptr), CopyOutcome::Failed);
+    }
+    EXPECT_TRUE(image.snapshot().image == before.image);
+    EXPECT_FALSE(image.HasDirtyPages());
+
+    const auto repeat = loaded(OmfBuilder()
+                                   .header("m")
+                                   .content(0, 0x100, "\x01\x02\x03")
+                                   .content(0, 0x102, "\x03\x05")
+                                   .end("m")
+                                   .bytes());
+    qm::test::ScriptedMessageBox boxes;
+    EXPECT_EQ(image.CopyOmfCodeToImage(*repeat, "x.omf", nullptr), CopyOutcome::Done);
+    EXPECT_EQ(image.checksum(), 1 + 2 + 3 + 5);
+    EXPECT_EQ(image.at(0x103), 5);
 }
 
 } // namespace
