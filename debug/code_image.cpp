@@ -302,12 +302,12 @@ WriteOutcome CodeImage::WriteCodeImageByte(std::uint32_t address, std::uint8_t v
         return WriteOutcome::Refused;
     }
     if (address == r.readLockAddress) {
-        if (!confirmLockByte(kReadLockQuestion))
+        if (m_lockQuestions && !confirmLockByte(kReadLockQuestion))
             return WriteOutcome::Skipped;
         if (isWriteOnce())
             m_lockWritten = true;
     } else if (address == r.writeLockAddress) {
-        if (!confirmLockByte(kWriteLockQuestion))
+        if (m_lockQuestions && !confirmLockByte(kWriteLockQuestion))
             return WriteOutcome::Skipped;
     } else if (address >= r.codeSize) {
         message = platform::format(kOutOfRange, address);

@@ -91,6 +91,8 @@ public:
     void setSmartDownload(bool on) { m_smartDownload = on; }
     bool lockWritten() const { return m_lockWritten; }
     void setLockWritten(bool on) { m_lockWritten = on; }
+    /// Off: lock bytes in a file are taken without asking (a verification programs nothing).
+    void setLockQuestions(bool ask) { m_lockQuestions = ask; }
     DownloadFlags &flags() { return m_flags; }
     const DownloadFlags &flags() const { return m_flags; }
 
@@ -156,6 +158,7 @@ private:
     bool m_flashPersist = false;
     bool m_smartDownload = false;
     bool m_lockWritten = false;
+    bool m_lockQuestions = true;
     DownloadFlags m_flags;
 };
 

@@ -3,6 +3,8 @@
 #include "adapter/wire/adapter_wire.h"
 #include "debug/crc.h"
 #include "devices/family_tables.h"
+#include "objfiles/sym_file.h"
+#include "platform/paths.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "platform/qm_assert.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -1273,6 +1276,125 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
     m_image.clearDirty();
     m_image.setLockWritten(false);
     m_host.refreshCodeWindows();
+    return 1;
+}
+
+// ---- Verify device content
+
+int FlashEngine::VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
+                             const VerifyHooks &hooks)
+{
+    m_image.resetChecksum();
+    const std::string native = platform::toNativePath(path);
+    std::error_code ec;
+    if (platform::GetPathFileName(path).empty() || !std::filesystem::is_regular_file(native, ec))
+        return 0;
+    if (!symbols.IsObjectFile(native)) {
+        m_host.buildLine(
+            platform::format("Unrecognized file format for project download file%s.", path));
+        m_host.buildLine("\n");
+        return 0;
+    }
+    m_host.buildLine("\nVerifying:  " + path + "\n");
+    const auto &rec = m_device.record();
+    std::unique_ptr<DownloadProgress> owned = m_host.createProgress("Verifying Flash blocks...");
+    NoProgress none;
+    DownloadProgress *progress = owned ? owned.get() : &none;
+    progress->setStatusText("Processing OMF file...");
+
+    // Whatever the outcome, a verification leaves nothing for a later write-back to program.
+    auto mismatch = [&]() {
+        m_image.clearDirty();
+        owned.reset();
+        m_host.buildLine("Warning! The object file and the OTP contents\ndo not match.");
+        m_host.buildLine("\n");
+        return 0;
+    };
+    bool hasTypes = false;
+    m_image.setLockQuestions(false);
+    const bool copied = symbols.LoadSymbols(native, hasTypes)
+        && m_image.CopyOmfCodeToImage(symbols, path, progress) == CopyOutcome::Done;
+    m_image.setLockQuestions(true);
+    if (!copied)
+        return mismatch();
+
+    progress->setStatusText("Updating symbol information.");
+    progress->setStatusText("Verifying Flash blocks...");
+    progress->setRange32(0, std::int32_t(rec.codeSize));
+    progress->setStep(std::int32_t(rec.flashPageSize));
+    progress->setPos(0);
+    std::uint32_t pages = 0, remainder = 0;
+    m_image.GetPageCount(pages, remainder);
+    pages = std::min<std::uint32_t>(pages, kDirtyFlagCount - 1);
+    const std::uint32_t reserved = m_image.ReservedStartPage();
+    bool allMatch = true;
+    for (std::uint32_t a = 0; a < pages; ++a) {
+        if (!m_image.isDirty(a) || a == reserved)
+            continue;
+        m_image.setDirty(a, false);
+        const std::uint32_t address = m_image.PageAddress(a);
+        const std::uint32_t size = m_image.PageSizeOf(a);
+        if (VerifyFlashPage(address, size, nullptr, false) != VerifyResult::Match) {
+            allMatch = false;
+            std::vector<std::uint8_t> back(size);
+            std::uint8_t statusByte = 0;
+            const AdapterStatus s = m_protocol.ReadCode(size, back.data(), address, &statusByte);
+            if (s == st::FlashFailure) {
+                platform::ShowMessage(platform::format("Flash Read Failure in block starting at "
+                                                       "%04XH\r\nPossible locked sector.\r\n",
+                                                       address));
+                m_image.clearDirty();
+                return 0;
+            }
+            if (failed(s)) {
+                platform::ShowMessage("Error reading Flash");
+                m_image.clearDirty();
+                return 0;
+            }
+            bool stop = false;
+            for (std::uint32_t i = 0; i < size && !stop; ++i) {
+                if (back[i] != m_image.at(address + i))
+                    stop = !okAnswer(platform::format("Value at address %04XH does not "
+                                                      "verify.\r\nExpected value: "
+                                                      "%04XH\r\nActual value: %04XH",
+                                                      address + i, m_image.at(address + i),
+                                                      back[i]));
+            }
+            if (stop)
+                break;
+        }
+        progress->advance(std::int32_t(size));
+    }
+    if (remainder && m_image.isDirty(pages)) {
+        m_image.setDirty(pages, false);
+        if (VerifyFlashPage(m_image.PageAddress(pages), RoundRemainder(remainder, rec.familyCode),
+                            nullptr, false)
+            != VerifyResult::Match)
+            allMatch = false;
+    }
+    progress->setPos(std::int32_t(rec.codeSize));
+    owned.reset();
+    m_image.clearDirty();
+    m_image.setLockWritten(false);
+    m_host.refreshCodeWindows();
+    if (!allMatch)
+        return mismatch();
+
+    m_host.buildLine(platform::format("Checksum:0x%x\n", m_image.checksum()));
+    if (hooks.rebuildSymbolViews)
+        hooks.rebuildSymbolViews();
+    auto readPc = [&] { return hooks.readPcAndShowSource ? hooks.readPcAndShowSource() : 0; };
+    if (rec.familyCode == 45)
+        return failed(readPc()) ? 0 : 1;
+    if (!failed(hooks.resetTarget ? hooks.resetTarget() : 0)) {
+        m_host.buildLine("The object file and OTP contents match.");
+        m_host.buildLine("\n");
+        if (failed(readPc()))
+            return 0;
+        const auto &t = symbols.tables();
+        if (t.symbols.empty() && t.lines.empty())
+            platform::ShowMessage("OMF File did not contain debug records!");
+    }
     return 1;
 }
 

@@ -9,9 +9,24 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
+namespace qm::objfiles {
+class CSymFile;
+}
+
 namespace qm::debug {
+
+/// What a device-content verification needs from the session beyond the flash: each may be
+/// left empty (it then succeeds and does nothing).
+struct VerifyHooks
+{
+    std::function<adapter::AdapterStatus()> resetTarget;
+    std::function<adapter::AdapterStatus()> readPcAndShowSource;
+    /// The Symbol View and the watch window are built again from the new symbols.
+    std::function<void()> rebuildSymbolViews;
+};
 
 // Values the target's JTAG flash interface takes to start an erase. Both are unconfirmed (the
 // simulator takes any key); they live here only.
@@ -42,6 +57,11 @@ public:
     /// left dirty (a later write-back must not program pages nobody asked for).
     int DownloadAndVerifyFlash(adapter::AdapterStatus *statusOut = nullptr);
     bool HasDirtyPages() const { return m_image.HasDirtyPages(); }
+
+    /// Compares the target's flash with the object file page by page without programming
+    /// anything; 1 when every page the object touches matches. No page is left dirty.
+    int VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
+                    const VerifyHooks &hooks = {});
 
     // ---- Page primitives
     adapter::AdapterStatus ErasePage(std::uint32_t address);

@@ -8,6 +8,9 @@
 #include "debug/flash_engine.h"
 #include "debug/hex_file.h"
 #include "debug/memory_spaces.h"
+#include "objfiles/sym_file.h"
+#include "platform/format.h"
+#include "tests/objfiles/omf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +452,71 @@ TEST_P(FlashOverPty, DownloadedImageReadsBackThroughTheCodeSpace)
     for (std::uint32_t a = 0; a < 0x20000; ++a)
         sum += ihx.set[a] ? ihx.bytes[a] : 0;
     EXPECT_EQ(image.checksum(), sum % 65536);
+}
+
+TEST_P(FlashOverPty, VerifyDeviceContentMatchesAndMismatches)
+{
+    const std::string omf = std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf";
+    loadBlink();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    const std::uint16_t downloaded = image.checksum();
+    flashHost.lines.clear();
+
+    objfiles::CSymFile symbols;
+    int resets = 0, pcReads = 0;
+    VerifyHooks hooks{[&] { return ++resets, AdapterStatus(0); },
+                      [&] { return ++pcReads, AdapterStatus(0); },
+                      {}};
+    EXPECT_EQ(engine.VerifyFlash(omf, symbols, hooks), 1);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(image.checksum(), downloaded);
+    EXPECT_EQ(flashHost.lines.back(), "\n");
+    const auto has = [&](const std::string &line) {
+        return std::find(flashHost.lines.begin(), flashHost.lines.end(), line)
+            != flashHost.lines.end();
+    };
+    EXPECT_TRUE(has(platform::format("Checksum:0x%x\n", downloaded)));
+    EXPECT_TRUE(has("The object file and OTP contents match."));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(pcReads, 1);
+    EXPECT_FALSE(image.HasDirtyPages());
+
+    // Two bytes changed on the target: one box per byte, the warning line, no page left dirty.
+    server.with([](sim::AdapterSim &a) {
+        a.target().setCodeByte(0x10, std::uint8_t(~a.target().codeByte(0x10)));
+        a.target().setCodeByte(0x11, std::uint8_t(~a.target().codeByte(0x11)));
+    });
+    flashHost.lines.clear();
+    boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
+    boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
+    EXPECT_EQ(engine.VerifyFlash(omf, symbols, hooks), 0);
+    EXPECT_TRUE(has("Warning! The object file and the OTP contents\ndo not match."));
+    EXPECT_FALSE(image.HasDirtyPages());
+    EXPECT_EQ(resets, 1);
+
+    // Nothing to verify: no output at all.
+    flashHost.lines.clear();
+    EXPECT_EQ(engine.VerifyFlash("", symbols), 0);
+    EXPECT_TRUE(flashHost.lines.empty());
+}
+
+// Verification used to ask the lock-byte questions although it programs nothing.
+TEST_P(FlashOverPty, VerifyTakesLockBytesWithoutAsking)
+{
+    qm::test::TempDir dir;
+    const std::uint32_t lock = device.record().readLockAddress;
+    const std::string bytes = qm::test::OmfBuilder()
+                                  .header("m")
+                                  .content(0, lock, std::string(1, '\xFF'))
+                                  .end("m")
+                                  .bytes();
+    const std::string path = dir.write("lock.omf", bytes).string();
+    objfiles::CSymFile symbols;
+    qm::test::ScriptedMessageBox boxes; // a lock-byte question would fail the test
+    boxes.expectOk("OMF File did not contain debug records!");
+    EXPECT_EQ(engine.VerifyFlash(path, symbols), 1);
+    EXPECT_EQ(boxes.texts().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
