@@ -362,6 +362,12 @@ WriteOutcome CodeImage::WriteEditedCodeByte(std::uint32_t address, std::uint8_t 
 int CodeImage::StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address,
                                     const std::uint8_t *data, bool checking)
 {
+    if (!checking) {
+        // The image update of a flash read: what lies past the image is dropped.
+        for (std::uint32_t i = 0; i < count && address + i < kCodeImageSize; ++i)
+            store(address + i, data[i], false);
+        return 1;
+    }
     const Snapshot before = snapshot();
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string message;

@@ -555,6 +555,12 @@ AdapterStatus FlashEngine::IsDeviceLocked(bool &locked)
 
 AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
 {
+    const std::uint32_t address = m_image.PageAddress(page);
+    // The remainder page is shorter than a page; nothing is read past the code or the image.
+    const std::uint32_t end = std::min(record().codeSize, kCodeImageSize);
+    const std::uint32_t size = std::min(m_image.PageSizeOf(page), end - std::min(address, end));
+    if (size == 0)
+        return st::Ok;
     bool connectedHere = false;
     AdapterStatus s = st::Ok;
     if (!m_link.connected) {
@@ -564,9 +570,6 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
         }
         connectedHere = true;
     }
-    const std::uint32_t address = m_image.PageAddress(page);
-    const std::uint32_t size
-        = std::min(m_image.PageSizeOf(page), kCodeImageSize - std::min(address, kCodeImageSize));
     if (failed(s = BeginFlashAccess(false))) {
         warnWithStatus("Flash Initialization error.", s);
         return s;
