@@ -1099,13 +1099,13 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
         for (std::uint32_t i = 0; i < pages; ++i) {
             if (!m_image.isDirty(i))
                 continue;
-            const VerifyResult v
-                = VerifyFlashPage(m_image.PageAddress(i), m_image.PageSizeOf(i), progress, false);
-            if (v == VerifyResult::Match)
+            // Only the dialog's Cancel ends the pre-check; a page that differs just stays dirty.
+            if (progress->checkCancelled())
+                break;
+            if (VerifyFlashPage(m_image.PageAddress(i), m_image.PageSizeOf(i), nullptr, false)
+                == VerifyResult::Match)
                 m_image.setDirty(i, false);
             progress->advance(1);
-            if (v == VerifyResult::Cancelled)
-                break;
         }
         progress->setStatusText(kWritingBlocks);
     }

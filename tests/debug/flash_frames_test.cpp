@@ -124,6 +124,29 @@ TEST_F(RecordedSim, VddMonitorAlreadyOnIsNotWritten)
     EXPECT_EQ(sim->target().readDirectDebug(0xEF), 0x00);
 }
 
+// The smart pre-check used to stop at the first page that differed, so every later page was
+// programmed again; each dirty page is now checked and only the changed one is written.
+TEST_F(RecordedSim, SmartDownloadWritesOnlyTheChangedPages)
+{
+    open(20, 0, true);
+    for (std::uint32_t a = 0; a < 0x600; ++a)
+        sim->target().setCodeByte(a, std::uint8_t(a));
+    for (std::uint32_t a = 0; a < 0x600; ++a)
+        image.data()[a] = std::uint8_t(a);
+    image.data()[0x20] = 0x00; // page 0 differs; pages 1 and 2 equal the target
+    image.MarkPagesDirty(0x600, 0, 1, false);
+    image.setSmartDownload(true);
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    std::vector<std::uint8_t> erased;
+    for (const Bytes &f : frames) {
+        if (f.size() == 2 && f[0] == wire::c2::ErasePage)
+            erased.push_back(f[1]);
+    }
+    EXPECT_EQ(erased, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(sim->target().codeByte(0x20), 0x00);
+}
+
 TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
 {
     open(20, 0, true);
