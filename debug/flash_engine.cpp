@@ -58,6 +58,20 @@ private:
     std::int32_t m_pos = 0;
 };
 
+// The block of the families whose top eight flash bytes must be read on their own; 0: none.
+std::uint32_t topOfFlashBlock(std::uint16_t family)
+{
+    switch (family) {
+    case 24:
+    case 25: return 0x3FF8;
+    case 44:
+    case 51: return 0xFFF8;
+    case 26: return 0x1FF8;
+    case 47: return 0x07F8;
+    default: return 0;
+    }
+}
+
 std::string binary8(std::uint8_t v)
 {
     return std::bitset<8>(v).to_string();
@@ -444,6 +458,17 @@ AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t add
         s = m_protocol.ReadCode(count, buffer, address, &statusByte);
         if (statusOut)
             *statusOut = statusByte;
+        const std::uint32_t block = topOfFlashBlock(record().familyCode);
+        if (!failed(s) && block && count != 1 && address <= block && address + count > block) {
+            // These parts answer the last eight bytes of their flash reliably only when that
+            // block is read by itself.
+            std::uint8_t top[8] = {};
+            s = m_protocol.ReadCode(8, top, block, &statusByte);
+            if (!failed(s)) {
+                for (std::uint32_t i = 0; i < 8 && block + i < address + count; ++i)
+                    buffer[block + i - address] = top[i];
+            }
+        }
         if (failed(s) && adapter::isNotConnectedCode(s)) {
             // The link is gone: say nothing more, but close what this read opened.
             EndFlashAccess();

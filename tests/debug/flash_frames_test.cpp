@@ -147,6 +147,31 @@ TEST_F(RecordedSim, SmartDownloadWritesOnlyTheChangedPages)
     EXPECT_EQ(sim->target().codeByte(0x20), 0x00);
 }
 
+// Family 24 (a C2 part the simulator does not model; family 20 answers for it) reads its top
+// eight flash bytes a second time by themselves.
+TEST_F(RecordedSim, TopOfFlashBlockIsReadAgainOnItsOwn)
+{
+    open(20, 0, true);
+    device.record().familyCode = 24;
+    for (std::uint32_t a = 0x3FF0; a < 0x4000; ++a)
+        sim->target().setCodeByte(a, std::uint8_t(a));
+    auto reads = [&] {
+        std::vector<std::uint32_t> at;
+        for (const Bytes &f : frames) {
+            if (f.size() >= 4 && f[0] == wire::c2::ReadProgramBlock)
+                at.push_back(std::uint32_t(f[1] | f[2] << 8));
+        }
+        return at;
+    };
+    std::uint8_t buffer[16] = {};
+    ASSERT_EQ(engine.ReadFlashBlock(16, 0x3FF0, buffer, false, false), 0);
+    EXPECT_EQ(reads(), (std::vector<std::uint32_t>{0x3FF0, 0x3FF8}));
+    EXPECT_EQ(buffer[8], std::uint8_t(0x3FF8));
+    frames.clear();
+    ASSERT_EQ(engine.ReadFlashBlock(4, 0x3FF0, buffer, false, false), 0);
+    EXPECT_EQ(reads(), (std::vector<std::uint32_t>{0x3FF0}));
+}
+
 TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
 {
     open(20, 0, true);
