@@ -954,8 +954,8 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
     const std::uint16_t f = record().familyCode;
     if (r.crc == CrcKind::None || count == 1)
         return 1;
-    // Not yet through the on-chip CRC units: read the block back instead, a full check.
-    if (r.crc == CrcKind::ReadBack || r.crc == CrcKind::CrcEngine || (f == 50 && count == 64)
+    // The on-chip OTP CRC unit is not built: write-once parts are read back, a full check.
+    if (r.crc == CrcKind::ReadBack || (f == 50 && count == 64)
         || (r.crc == CrcKind::PageCrc16OrOtp && writeOnce()))
         return ReadBackVerify(count, address, expected, interactive);
     const std::uint32_t block = r.crcBlockSize;
@@ -970,7 +970,9 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
         }
         std::uint8_t page = std::uint8_t(start / block);
         page = std::uint8_t(page << r.pageNumberShift);
-        const AdapterStatus s = r.crc == CrcKind::PageCrc32
+        const AdapterStatus s = r.crc == CrcKind::CrcEngine
+            ? CrcEngineVerify(page, Crc16(bytes.data(), block), interactive)
+            : r.crc == CrcKind::PageCrc32
             ? m_protocol.C2CheckPageCrc32(page, Crc32(bytes.data(), block), interactive)
             : m_protocol.C2CheckPageCrc(page, Crc16(bytes.data(), block), interactive);
         if (failed(s)) {
@@ -980,6 +982,123 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
         }
     }
     return 1;
+}
+
+namespace {
+
+// The SFRs of a family's CRC engine and how its completion shows.
+struct CrcEngineRegs
+{
+    std::uint8_t control, result, count, start;
+    std::uint16_t page, countPage;
+    std::uint8_t countValue;
+    enum Done { AddressBit4Clears, StartBit6Sets, CountBit7Sets, ControlBit7Sets } done;
+    std::uint8_t init, readHigh;
+};
+
+CrcEngineRegs crcEngineRegs(std::uint16_t family, std::uint8_t derivative)
+{
+    switch (family) {
+    case 12:
+    case 14: return {0x84, 0x86, 0xB8, 0xB9, 0, 1, 1, CrcEngineRegs::AddressBit4Clears, 0x18, 0x11};
+    case 30: return {0x91, 0xD9, 0x97, 0x96, 15, 15, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 35: return {0xCE, 0xDE, 0xD3, 0xD2, 0, 0, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 37: return {0x84, 0x86, 0x9A, 0x9E, 15, 15, 2, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 46: return {0x84, 0x86, 0x9D, 0x9E, 0, 0, 2, CrcEngineRegs::ControlBit7Sets, 0x48, 0x01};
+    default: // 41
+        return {0x84,
+                0x86,
+                0x9D,
+                0x9E,
+                0,
+                0,
+                2,
+                derivative >= 0xD0 && derivative <= 0xD2 ? CrcEngineRegs::StartBit6Sets
+                                                         : CrcEngineRegs::CountBit7Sets,
+                0x18,
+                0x11};
+    }
+}
+
+} // namespace
+
+AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc, bool interactive)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::uint16_t f = record().familyCode;
+    const CrcEngineRegs e = crcEngineRegs(f, record().derivativeId);
+    const bool oldEngine = f == 12 || f == 14;
+    const bool startFlag = f == 30 || f == 35 || f == 37 || f == 41;
+    std::uint8_t savedA7 = 0, savedControl = 0, reg2 = 0, v = 0;
+    AdapterStatus s = m_protocol.ReadSfr(0xA7, &savedA7);
+    if (failed(s))
+        return s;
+    auto step = [&s](AdapterStatus next) {
+        if (!failed(s))
+            s = next;
+        return !failed(s);
+    };
+    if (oldEngine) {
+        step(m_protocol.C2ReadSfr(2, &reg2));
+        step(m_protocol.C2WriteSfr(2, std::uint8_t(reg2 | 0x20)));
+        step(m_protocol.C2WriteSfr(0xB4, 5));
+        step(m_protocol.C2ReadSfr(0xB4, &v));
+    }
+    step(readSfr(e.control, e.page, savedControl));
+    step(writeSfr(e.control, e.init, e.page));
+    step(writeSfr(e.count, e.countValue, e.countPage));
+    if (f == 46)
+        step(readSfr(e.start, e.countPage, v));
+    step(writeSfr(e.start, std::uint8_t(startFlag ? page | 0x80 : page), e.countPage));
+    if (startFlag)
+        step(writeSfr(e.control, e.init, e.page));
+    bool done = false;
+    const auto t0 = Clock::now();
+    // The engine needs well under a second for a block.
+    while (!failed(s) && !done && Clock::now() - t0 < std::chrono::milliseconds(1000)) {
+        switch (e.done) {
+        case CrcEngineRegs::AddressBit4Clears:
+            done = step(m_protocol.C2ReadAddressRegister(&v)) && !(v & 0x10);
+            break;
+        case CrcEngineRegs::StartBit6Sets:
+            done = step(readSfr(e.start, e.countPage, v)) && (v & 0x40);
+            break;
+        case CrcEngineRegs::CountBit7Sets:
+            done = step(readSfr(e.count, e.countPage, v)) && (v & 0x80);
+            break;
+        case CrcEngineRegs::ControlBit7Sets:
+            done = step(readSfr(e.control, e.page, v)) && (v & 0x80);
+            break;
+        }
+    }
+    if (!oldEngine)
+        step(f == 46 ? writeSfr(e.control, 0, e.page) : writeSfr(e.start, 0, e.countPage));
+    AdapterStatus result = st::Ok;
+    if (!done || failed(s)) {
+        if (interactive)
+            platform::ShowWarning("CRC Engine timed out.\n");
+        result = st::CrcMismatch;
+    } else {
+        std::uint8_t low = 0, high = 0;
+        step(readSfr(e.result, e.page, low));
+        step(writeSfr(e.control, e.readHigh, e.page));
+        step(readSfr(e.result, e.page, high));
+        const std::uint16_t got = std::uint16_t(high << 8 | low);
+        if (failed(s) || got != crc) {
+            if (interactive && !failed(s))
+                platform::ShowWarning(platform::format("CRC Comparison Failure on Page %d!\n"
+                                                       "Calculated CRC = %04X\nReturned CRC = "
+                                                       "%04X\n",
+                                                       page & 0xFF, crc, got));
+            result = st::CrcMismatch;
+        } else {
+            result = writeSfr(e.control, savedControl, e.page);
+        }
+    }
+    if (oldEngine)
+        m_protocol.C2WriteSfr(2, std::uint8_t(reg2 & ~0x24));
+    const AdapterStatus back = m_protocol.WriteSfr(0xA7, savedA7);
+    return failed(result) ? result : back;
 }
 
 int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,

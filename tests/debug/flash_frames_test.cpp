@@ -187,3 +187,86 @@ TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
 
 } // namespace
 } // namespace qm::debug
+
+namespace qm::debug {
+namespace {
+
+// Family 35's CRC engine played by a scripted adapter: SFR storage, the start SFR's done bit
+// once a start is written, and the result SFR giving the low or the high byte by the control.
+class CrcEngineScript : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state.connected = 1;
+        state.debugInterface = 1;
+        device.record().familyCode = 35;
+        board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>(
+            [this](const Bytes &f) { return answer(f); }));
+    }
+    Bytes answer(const Bytes &f)
+    {
+        auto read = [&](std::uint8_t a) -> std::uint8_t {
+            if (a == 0xDE)
+                return sfr[0xCE] == 0x11 ? std::uint8_t(returned >> 8) : std::uint8_t(returned);
+            return sfr[a];
+        };
+        auto write = [&](std::uint8_t a, std::uint8_t v) {
+            sfr[a] = v;
+            if (a == 0xD2 && (v & 0x80) && finishes)
+                sfr[a] |= 0x40;
+        };
+        switch (f[0]) {
+        case 0x28: {
+            Bytes out;
+            for (std::uint8_t i = 0; i < f[2]; ++i)
+                out.push_back(read(std::uint8_t(f[1] + i)));
+            out.push_back(0x0D);
+            return out;
+        }
+        case 0x29:
+            for (std::uint8_t i = 0; i < f[2]; ++i)
+                write(std::uint8_t(f[1] + i), f[3 + i]);
+            return {0x0D};
+        case 0x36: return {read(f[1]), 0x0D};
+        case 0x37: write(f[1], f[3]); return {0x0D};
+        default: return {};
+        }
+    }
+
+    adapter::test::RecordingHost linkHost;
+    adapter::LinkState state;
+    adapter::HidChannel channel;
+    adapter::CBoardIF board{linkHost, state, channel};
+    adapter::CBoardProtocol proto{board, state, linkHost};
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    CodeImage image{device};
+    test::QuietFlashHost host;
+    FlashEngine engine{proto, state, device, image, host};
+    std::array<std::uint8_t, 256> sfr{};
+    std::uint16_t returned = 0;
+    bool finishes = true;
+};
+
+TEST_F(CrcEngineScript, MatchMismatchAndTimeOut)
+{
+    sfr[0xCE] = 0x5C; // the control SFR's value before the check
+    returned = 0x1234;
+    EXPECT_EQ(engine.CrcEngineVerify(3, 0x1234, true), 0);
+    EXPECT_EQ(sfr[0xCE], 0x5C);
+    EXPECT_EQ(sfr[0xD2], 0x00); // the start SFR is cleared after the run
+
+    {
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expectOk("CRC Comparison Failure on Page 3!\nCalculated CRC = 1235\nReturned CRC = "
+                       "1234\n");
+        EXPECT_EQ(engine.CrcEngineVerify(3, 0x1235, true), adapter::status::CrcMismatch);
+    }
+    finishes = false;
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("CRC Engine timed out.\n");
+    EXPECT_EQ(engine.CrcEngineVerify(3, 0x1234, true), adapter::status::CrcMismatch);
+}
+
+} // namespace
+} // namespace qm::debug
