@@ -1108,6 +1108,24 @@ int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,
     const std::uint16_t f = record().familyCode;
     if (isC2() && f != 32 && f != 42)
         return 1;
+    if (f == 7 && address >= 0x8000) {
+        // Family 7 shows its upper banks through the 0x8000 window: select the bank first.
+        const std::uint8_t bank = std::uint8_t((address >> 15) << 4);
+        std::uint8_t v = 0;
+        AdapterStatus s = runControl(1);
+        if (!failed(s))
+            s = m_protocol.WriteSfr(0xB1, bank);
+        if (!failed(s))
+            s = m_protocol.ReadSfr(0xB1, &v);
+        const std::uint8_t now = m_host.runState();
+        if (!failed(s))
+            s = runControl(now);
+        if (!failed(s) && now == runstate::CoreSuspend)
+            s = m_protocol.JtagWriteDsrPort(0x2802);
+        if (failed(s) || (v & bank) != bank)
+            return 0;
+        address = (address & 0x7FFF) + 0x8000;
+    }
     if (aroundFlashAccess && failed(EndFlashAccess()))
         return 0;
     int result = 1;

@@ -172,6 +172,24 @@ TEST_F(RecordedSim, TopOfFlashBlockIsReadAgainOnItsOwn)
     EXPECT_EQ(reads(), (std::vector<std::uint32_t>{0x3FF0}));
 }
 
+// Family 7 (the JTAG family 0 simulator answers for it) checks an upper bank through the
+// 0x8000 window after selecting the bank.
+TEST_F(RecordedSim, BankedCrcOfFamily7SelectsTheBankFirst)
+{
+    open(0, 0, false);
+    device.record().familyCode = 7;
+    EXPECT_EQ(engine.BankedCrcVerify(256, 0x10000, image.data() + 0x10000, false, false), 1);
+    bool bankWritten = false;
+    std::vector<std::uint8_t> crcPages;
+    for (const Bytes &f : frames) {
+        bankWritten |= f.size() == 4 && f[0] == 0x03 && f[2] == 0xB1 && f[3] == 0x20;
+        if (f.size() == 3 && f[0] == wire::jtag::CrcPage)
+            crcPages.push_back(f[2]);
+    }
+    EXPECT_TRUE(bankWritten);
+    EXPECT_EQ(crcPages, (std::vector<std::uint8_t>{0x80}));
+}
+
 TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
 {
     open(20, 0, true);
