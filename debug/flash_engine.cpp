@@ -3,6 +3,7 @@
 #include "adapter/wire/adapter_wire.h"
 #include "debug/crc.h"
 #include "devices/family_tables.h"
+#include "devices/id_sets.h"
 #include "objfiles/sym_file.h"
 #include "platform/paths.h"
 #include "platform/format.h"
@@ -954,10 +955,9 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
     const std::uint16_t f = record().familyCode;
     if (r.crc == CrcKind::None || count == 1)
         return 1;
-    // The on-chip OTP CRC unit is not built: write-once parts are read back, a full check.
-    if (r.crc == CrcKind::ReadBack || (f == 50 && count == 64)
-        || (r.crc == CrcKind::PageCrc16OrOtp && writeOnce()))
+    if (r.crc == CrcKind::ReadBack || (f == 50 && count == 64))
         return ReadBackVerify(count, address, expected, interactive);
+    const bool otp = r.crc == CrcKind::PageCrc16OrOtp && writeOnce();
     const std::uint32_t block = r.crcBlockSize;
     const std::uint32_t blocks = count / block + (count % block ? 1 : 0);
     std::vector<std::uint8_t> bytes(block);
@@ -970,7 +970,8 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
         }
         std::uint8_t page = std::uint8_t(start / block);
         page = std::uint8_t(page << r.pageNumberShift);
-        const AdapterStatus s = r.crc == CrcKind::CrcEngine
+        const AdapterStatus s = otp ? OtpCrcVerify(start, Crc16(bytes.data(), block), interactive)
+            : r.crc == CrcKind::CrcEngine
             ? CrcEngineVerify(page, Crc16(bytes.data(), block), interactive)
             : r.crc == CrcKind::PageCrc32
             ? m_protocol.C2CheckPageCrc32(page, Crc32(bytes.data(), block), interactive)
@@ -1099,6 +1100,59 @@ AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc,
         m_protocol.C2WriteSfr(2, std::uint8_t(reg2 & ~0x24));
     const AdapterStatus back = m_protocol.WriteSfr(0xA7, savedA7);
     return failed(result) ? result : back;
+}
+
+AdapterStatus FlashEngine::OtpCrcVerify(std::uint32_t address, std::uint16_t crc, bool interactive)
+{
+    using Clock = std::chrono::steady_clock;
+    using devices::families;
+    const std::uint16_t f = record().familyCode;
+    const bool newer = families("24-26, 44, 51").contains(f);
+    const std::uint16_t page = families("19, 23-26, 38, 44, 51").contains(f) ? 1 : kNoPageSwitch;
+    const std::uint8_t extraLow = newer ? 0xA2 : 0xAB, extraHigh = newer ? 0xA3 : 0xAC;
+    AdapterStatus s = st::Ok;
+    auto step = [&s](AdapterStatus next) {
+        if (!failed(s))
+            s = next;
+        return !failed(s);
+    };
+    if (newer) {
+        step(m_protocol.C2WriteSfr(0xDF, 0x40));
+        step(m_protocol.C2WriteSfr(0xDF, 0));
+        step(m_protocol.C2WriteSfr(2, 2));
+        step(m_protocol.C2WriteSfr(2, 4));
+    }
+    step(writeSfr(0xA9, std::uint8_t(address >> 8), page));
+    std::uint8_t v = 0x80;
+    const auto t0 = Clock::now();
+    // The unit needs well under a second for a block.
+    while (!failed(s) && (v & 0x80) && Clock::now() - t0 < std::chrono::milliseconds(1000))
+        step(m_protocol.C2ReadAddressRegister(&v));
+    auto finish = [&](AdapterStatus result) {
+        if (newer)
+            m_protocol.C2WriteSfr(2, 1);
+        return result;
+    };
+    if (failed(s))
+        return finish(s);
+    if (v & 0x80)
+        return finish(st::CrcMismatch);
+    std::uint8_t low = 0, high = 0;
+    if (failed(readSfr(0xA9, page, low)) || failed(readSfr(0xAA, page, high))) {
+        platform::ShowWarning("CRC operation failed.");
+        return finish(st::CrcMismatch);
+    }
+    readSfr(extraLow, page, v);
+    readSfr(extraHigh, page, v);
+    const std::uint16_t got = std::uint16_t(high << 8 | low);
+    if (got != crc) {
+        if (interactive)
+            platform::ShowWarning(platform::format("CRC Comparison Failure on Address %d!\n"
+                                                   "Calculated CRC = %04X\nReturned CRC = %04X\n",
+                                                   address, crc, got));
+        return finish(st::CrcMismatch);
+    }
+    return finish(st::Ok);
 }
 
 int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,

@@ -77,6 +77,8 @@ public:
     int BankedCrcVerify(std::uint32_t count, std::uint32_t address, const std::uint8_t *expected,
                         bool aroundFlashAccess, bool interactive);
     std::uint8_t C2PageNumber(std::uint32_t address) const;
+    /// Write-once parts: the on-chip CRC of the 256-byte block at address.
+    adapter::AdapterStatus OtpCrcVerify(std::uint32_t address, std::uint16_t crc, bool interactive);
     /// The target's CRC engine checks one block; 0x81000024 when it differs or times out.
     adapter::AdapterStatus CrcEngineVerify(std::uint8_t page, std::uint16_t crc, bool interactive);
 

@@ -248,6 +248,8 @@ protected:
             return {0x0D};
         case 0x36: return {read(f[1]), 0x0D};
         case 0x37: write(f[1], f[3]); return {0x0D};
+        case 0x39: // the C2 address register: the OTP CRC unit's busy bit
+            return {std::uint8_t(otpBusy ? 0x80 : 0x00), 0x0D};
         default: return {};
         }
     }
@@ -264,6 +266,7 @@ protected:
     std::array<std::uint8_t, 256> sfr{};
     std::uint16_t returned = 0;
     bool finishes = true;
+    bool otpBusy = false;
 };
 
 TEST_F(CrcEngineScript, MatchMismatchAndTimeOut)
@@ -284,6 +287,23 @@ TEST_F(CrcEngineScript, MatchMismatchAndTimeOut)
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("CRC Engine timed out.\n");
     EXPECT_EQ(engine.CrcEngineVerify(3, 0x1234, true), adapter::status::CrcMismatch);
+}
+
+// Write-once family 20: the OTP CRC unit's result in SFRs 0xA9 (low) and 0xAA (high).
+TEST_F(CrcEngineScript, OtpCrcOfAWriteOncePart)
+{
+    device.record().familyCode = 20;
+    device.state().writeOnce = true;
+    sfr[0xAA] = 0x12;
+    // The start write of block 3 to 0xA9 stays there as the scripted low result byte.
+    auto run = [&](std::uint16_t crc) { return engine.OtpCrcVerify(0x0300, crc, true); };
+    EXPECT_EQ(run(0x1203), 0);
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("CRC Comparison Failure on Address 768!\nCalculated CRC = 1204\nReturned "
+                   "CRC = 1203\n");
+    EXPECT_EQ(run(0x1204), adapter::status::CrcMismatch);
+    otpBusy = true;
+    EXPECT_EQ(run(0x1203), adapter::status::CrcMismatch); // still busy after its second
 }
 
 } // namespace
