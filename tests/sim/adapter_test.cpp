@@ -312,7 +312,7 @@ TEST(C2Memory, XdataPortAdvancesOnEveryPath)
         // Locked part: the probe reads status 3 and the lock SFR holds the complement.
         a.target().setCodeByte(row.lockRead, 0xF0);
         EXPECT_EQ(send(a, {0x2E, 0x00, 0x00, 1}), (Bytes{0x00, 0x03}));
-        EXPECT_EQ(send(a, {0x36, 0xB5, 1}), (Bytes{0x0F, 0x0D}));
+        EXPECT_EQ(send(a, {0x36, row.lockSfr, 1}), (Bytes{0x0F, 0x0D}));
         EXPECT_EQ(send(a, {0x2F, 0x00, 0x00, 1, 0x00}), Bytes{0x03});
     }
 }
