@@ -29,6 +29,8 @@ FormatArg toFormatArg(const T &value)
         return static_cast<unsigned long long>(value);
     else if constexpr (std::is_floating_point_v<T>)
         return static_cast<double>(value);
+    else if constexpr (std::is_array_v<T> && std::is_convertible_v<const T &, const char *>)
+        return std::string(static_cast<const char *>(value)); // an array is never null
     else if constexpr (std::is_convertible_v<const T &, const char *>)
         return std::string(static_cast<const char *>(value) ? static_cast<const char *>(value)
                                                               : "(null)");

@@ -161,8 +161,9 @@ TEST(MainFrame, PaintsAWholeWindow)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     const QByteArray dir = qgetenv("QM_GRAB_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
+    }
 }
 
 } // namespace
