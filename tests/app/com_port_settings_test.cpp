@@ -49,22 +49,26 @@ private:
 // only ever installed by tests, and a user's file has no effect.
 TEST(ComPortSettings, TheSettingsFileMapsAPortToAnyTty)
 {
-    ConfigFolder config;
-    sim::PtyServer server(20);
-    ASSERT_TRUE(server.start().ok());
-    config.dir.write("QuillmarkIDE/Quillmark IDE.ini",
-                     "[COM Ports]\nCOM2=" + server.slavePath() + "\n");
+    // As a user writes the section, and as the program itself writes it.
+    for (const char *section : {"[COM Ports]", "[COM%20Ports]"}) {
+        SCOPED_TRACE(section);
+        ConfigFolder config;
+        sim::PtyServer server(20);
+        ASSERT_TRUE(server.start().ok());
+        config.dir.write("QuillmarkIDE/Quillmark IDE.ini",
+                         std::string(section) + "\nCOM2=" + server.slavePath() + "\n");
 
-    app::CZedApp app;
-    ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(platform::comPortDevicePath(2), server.slavePath());
-    EXPECT_EQ(platform::comPortDevicePath(4), "/dev/ttyS3");
+        app::CZedApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(platform::comPortDevicePath(2), server.slavePath());
+        EXPECT_EQ(platform::comPortDevicePath(4), "/dev/ttyS3");
 
-    adapter::TargetLink *link = app.mainFrame()->link();
-    link->state.adapterKind = wire::AdapterKindSerial;
-    ASSERT_EQ(link->SetComPort(2), 1);
-    ASSERT_EQ(link->OpenAdapterLink(), 1);
-    EXPECT_TRUE(link->board.IsOpen());
+        adapter::TargetLink *link = app.mainFrame()->link();
+        link->state.adapterKind = wire::AdapterKindSerial;
+        ASSERT_EQ(link->SetComPort(2), 1);
+        ASSERT_EQ(link->OpenAdapterLink(), 1);
+        EXPECT_TRUE(link->board.IsOpen());
+    }
 }
 
 } // namespace
