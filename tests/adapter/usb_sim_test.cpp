@@ -360,6 +360,7 @@ TEST_F(UsbSim, BufferedTransmitRespectsTheRingAndDrains)
     ASSERT_EQ(uart.QueueUartTransmit(file.data() + 200, 100, true), 1);
     EXPECT_TRUE(hid->waitForSent(file.size()));
     EXPECT_EQ(hid->uartSent(), file);
+    uart.stop(); // joins the sender, so its ring update after the last report is done
     EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }
 
@@ -448,6 +449,6 @@ TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
     EXPECT_TRUE(hid->waitForSent(want.size()));
     EXPECT_FALSE(hid->waitForSent(want.size() + 1, 100)) << "nothing more may follow";
     EXPECT_EQ(hid->uartSent(), want);
-    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
     uart.stop();
+    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -28,6 +31,10 @@ TEST(ThreadedTeardown, FrameGoesWithALiveUsbLinkAndARunningUartBridge)
         CZedApp app;
         app.setSettingsSection(std::make_unique<MemoryProfileSection>());
         ASSERT_TRUE(app.InitInstance({}));
+        // Nothing paints while the link waits: Qt scales pictures on its own pooled threads,
+        // which ThreadSanitizer cannot follow in an uninstrumented Qt.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->hide();
         adapter::TargetLink *link = app.mainFrame()->link();
         ASSERT_NE(link, nullptr);
         link->state.adapterKind = wire::AdapterKindUsb;
