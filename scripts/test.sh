@@ -24,17 +24,30 @@ run_ctest() {
 }
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=address,undefined
-cmake --build build-asan -j "$jobs"
-run_ctest build-asan
-
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=ON
-cmake --build build-rel -j "$jobs"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread
+
+# The Release build with the benchmarks (compiled only, so they cannot rot) and the threaded
+# tests under ThreadSanitizer build beside the main build and its tests, niced, so the tests with
+# adapter time-outs keep their processors. A missing target fails its build.
+logs=$(mktemp -d)
+trap 'jobs -p | xargs -r kill 2>/dev/null; rm -rf "$logs"' EXIT
+nice -n 10 cmake --build build-rel -j "$jobs" > "$logs/rel" 2>&1 &
+rel=$!
+nice -n 10 cmake --build build-tsan -j "$jobs" --target adapter_tests sim_tests app_tests \
+    > "$logs/tsan" 2>&1 &
+tsan=$!
+cmake --build build-asan -j "$jobs"
+asan_ok=0
+run_ctest build-asan || asan_ok=$?
+builds_ok=0
+wait "$rel" || { cat "$logs/rel"; builds_ok=1; }
+wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
+[ "$asan_ok" -eq 0 ] && [ "$builds_ok" -eq 0 ]
 
 # Threads live in the adapter link (HID read thread, UART bridge), the simulator's pty server
-# and the app's workers; race-check them on their own. A missing target fails the build, and a
-# selection that matches no test fails ctest, so a rename cannot turn this stage into a no-op.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target adapter_tests sim_tests app_tests
+# and the app's workers; race-check them on their own. A selection that matches no test fails
+# ctest, so a rename cannot turn this stage into a no-op.
 run_ctest build-tsan -L '^adapter$'
 run_ctest build-tsan -L '^sim$' -R '^Serial(Road|Jtag|Faults)\.'
 run_ctest build-tsan -L '^app$' -R '^(ThreadedTeardown\.|OutputControlBar\.FindTextFromAWorkerThread)'
