@@ -140,8 +140,10 @@ def main() -> int:
 
     for path, rel, lib in files:
         header = is_public_header(path)
-        deps = libs.public[lib] if header else libs.public[lib] + libs.private[lib]
-        allowed = libs.visible(lib, deps)
+        direct = libs.public[lib] + libs.private[lib]
+        linked = libs.visible(lib, direct)
+        # A public header is read by the library's users: it may use only what they get too.
+        allowed = libs.visible(lib, libs.public[lib]) if header else linked
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             m = INCLUDE.match(line)
             if not m:
@@ -159,7 +161,7 @@ def main() -> int:
             tlib = libs.of_folder(trel.parent.as_posix())
             if tlib is None or tlib == lib:
                 continue
-            direct = libs.public[lib] + libs.private[lib]
+            # Credit the direct link the include goes through (the library itself if linked).
             for d in direct:
                 if tlib == d or (tlib not in direct and tlib in libs.public_reach(d)):
                     used.add((lib, d))
@@ -167,13 +169,10 @@ def main() -> int:
                         used_by_header.add((lib, d))
             if tlib in allowed:
                 continue
-            if not header and tlib not in libs.visible(lib, libs.public[lib] + libs.private[lib]):
-                problems.append(f"{rel}:{number}: {lib} does not link {tlib} "
-                                f"but includes {name}")
-            elif header and tlib in libs.visible(lib, libs.public[lib] + libs.private[lib]):
+            if tlib in linked:
                 problems.append(f"{rel}:{number}: public header of {lib} includes {name}, "
-                                f"but {lib} links it PRIVATE (make it PUBLIC, or keep the "
-                                f"include out of the header)")
+                                f"but {lib} links {tlib} PRIVATE (make it PUBLIC, or keep the "
+                                "include out of the header)")
             else:
                 problems.append(f"{rel}:{number}: {lib} does not link {tlib} "
                                 f"but includes {name}")
