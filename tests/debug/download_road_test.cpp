@@ -1,0 +1,176 @@
+#include "debug_test_support.h"
+
+#include "tests/adapter/sim_link_support.h"
+#include "tests/support/scripted_message_box.h"
+
+#include "debug/debug_session.h"
+#include "devices/device_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm::debug {
+namespace {
+
+using adapter::AdapterStatus;
+
+const std::string kFixtures = QM_FIXTURES_DIR;
+
+// The session's download road over the simulated serial adapter, with every hook recorded in
+// the order the road calls it.
+class DownloadRoadOverPty : public adapter::test::SerialSim
+{
+protected:
+    void SetUp() override
+    {
+        SerialSim::SetUp();
+        toFirmware();
+        link.state.debugInterface = 1;
+        session.createDevice(devices::DebugInterface::C2);
+        ASSERT_TRUE(session.allocateImages());
+        ASSERT_EQ(session.device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2,
+                                                      nullptr),
+                  0u);
+        link.state.familyCode = 20;
+        ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
+        session.attachTarget(link);
+
+        auto &h = session.downloadHooks();
+        auto status = [this](const char *name, AdapterStatus *s) {
+            return [this, name, s] {
+                calls.push_back(name);
+                return *s;
+            };
+        };
+        h.resetTarget = [this] {
+            calls.push_back("reset");
+            return resets++ == failReset ? adapter::status::TargetResetFailed
+                                         : adapter::status::Ok;
+        };
+        h.restoreLowRamBytes = status("restoreLowRam", &ok);
+        h.readPcAndShowSource = status("readPc", &readPc);
+        h.removeAllBreakpoints = [this] { calls.push_back("removeBreakpoints"); };
+        h.resetMemoryCaches = [this] { calls.push_back("resetCaches"); };
+        h.showResetLine = [this](const std::string &s) { calls.push_back("showLine:" + s); };
+        h.runToMain = [this] { return runToMain; };
+        h.breakAtMainAndGo = [this] { calls.push_back("breakAtMainAndGo"); };
+        auto &f = session.flashHostHooks();
+        f.buildLine = [this](const std::string &l) { lines += l; };
+        f.targetFailure = [this](int id) {
+            calls.push_back("targetFailure:" + std::to_string(id));
+            link.state.connected = 0;
+        };
+        f.clearPcMark = [this] { calls.push_back("clearPcMark"); };
+    }
+
+    DebugSession session{objfiles::ObjectContext{}};
+    std::vector<std::string> calls;
+    std::string lines;
+    int resets = 0, failReset = -1;
+    AdapterStatus ok = adapter::status::Ok, readPc = adapter::status::Ok;
+    bool runToMain = false;
+};
+
+TEST_F(DownloadRoadOverPty, OmfRoadResetsDownloadsShowsThePcAndRunsToMain)
+{
+    runToMain = true;
+    qm::test::ScriptedMessageBox boxes;
+    session.DownloadOmfFile(kFixtures + "/objfiles/blink.omf");
+    EXPECT_TRUE(boxes.texts().empty());
+    const std::vector<std::string> expected{
+        "reset",       "reset",         "restoreLowRam", "readPc",           "removeBreakpoints",
+        "resetCaches", "clearPcMark",   "showLine:",     "breakAtMainAndGo"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_NE(lines.find("Download successful."), std::string::npos);
+    EXPECT_TRUE(session.snapshot().downloaded);
+    EXPECT_TRUE(session.snapshot().symbolsLoaded);
+}
+
+// Each way the roads end early: what the user is told, what runs, and the flags left.
+TEST_F(DownloadRoadOverPty, FailuresEndWithoutSuccessAndWithTheirRecovery)
+{
+    const std::string omf = kFixtures + "/objfiles/blink.omf";
+    const std::string ihx = kFixtures + "/objfiles/blink.ihx";
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<void()> run;
+        const char *box; // expected box, or null
+        const char *lastCall;
+        bool programmed = false; // the flash holds the program; only the display failed
+    };
+    const Case cases[] = {
+        {"reset after programming fails", [this] { failReset = 1; },
+         [&] { session.DownloadOmfFile(omf); }, nullptr, "targetFailure:62069"},
+        {"PC cannot be read", [this] { readPc = adapter::status::NoResponse; },
+         [&] { session.DownloadOmfFile(omf); }, nullptr, "targetFailure:62069", true},
+        {"not connected", [this] { link.state.connected = 0; },
+         [&] { session.DownloadHexFile({}, ihx, -1); }, "Not connected to the hardware!",
+         nullptr},
+        {"memory files are not read yet", [] {}, [&] { session.DownloadMemFile("x.mem"); },
+         nullptr, "targetFailure:62069"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        lines.clear();
+        resets = 0;
+        failReset = -1;
+        readPc = adapter::status::Ok;
+        link.state.connected = 1;
+        session.codeImageModel()->flags() = {true, true, false};
+        c.arrange();
+        qm::test::ScriptedMessageBox boxes;
+        if (c.box)
+            boxes.expectOk(c.box);
+        c.run();
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_EQ(lines.find("Download successful.") != std::string::npos, c.programmed)
+            << lines;
+        if (c.lastCall) {
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back(), c.lastCall);
+            EXPECT_EQ(session.downloadFlags().downloaded, c.programmed);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
+TEST_F(DownloadRoadOverPty, HexRoadShowsTheSourceOfItsPcLine)
+{
+    qm::test::ScriptedMessageBox boxes;
+    session.DownloadHexFile("/src/blink.asm", kFixtures + "/objfiles/blink.ihx", -1);
+    EXPECT_TRUE(boxes.texts().empty());
+    const std::vector<std::string> expected{"removeBreakpoints", "resetCaches", "clearPcMark",
+                                            "reset", "showLine:/src/blink.asm", "readPc"};
+    EXPECT_EQ(calls, expected);
+    const DownloadFlags flags = session.downloadFlags();
+    EXPECT_TRUE(flags.downloaded && flags.hexLoaded && !flags.symbolsLoaded);
+}
+
+// The image the road programs is the session's own buffer, the one the frame hands out.
+TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRecord)
+{
+    session.codeImageModel()->setFlashPersist(true);
+    qm::test::ScriptedMessageBox boxes;
+    session.DownloadHexFile({}, kFixtures + "/objfiles/blink.ihx", -1);
+    const auto ihx = test::readIhx(kFixtures + "/objfiles/blink.ihx");
+    for (std::uint32_t a = 0; a < 0x400; ++a) {
+        if (ihx.set[a]) {
+            ASSERT_EQ(session.codeImage()[a], ihx.bytes[a]) << a;
+        }
+    }
+    session.createDevice(devices::DebugInterface::C2);
+    ASSERT_NE(session.codeImageModel(), nullptr);
+    EXPECT_TRUE(session.codeImageModel()->flashPersist());
+    EXPECT_TRUE(session.downloadFlags().hexLoaded);
+    EXPECT_EQ(session.codeImageModel()->data(), session.codeImage().data());
+    EXPECT_EQ(session.memorySpaces()->xdataImage().data(), session.xdataImage().data());
+}
+
+} // namespace
+} // namespace qm::debug
