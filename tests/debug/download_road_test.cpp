@@ -172,5 +172,45 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
     EXPECT_EQ(session.memorySpaces()->xdataImage().data(), session.xdataImage().data());
 }
 
+// A code fill goes through the edit writer into the image and is programmed at once; an
+// external fill is written to the target. Only the value's low byte is stored.
+TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
+{
+    qm::test::ScriptedMessageBox boxes;
+    session.DownloadHexFile({}, kFixtures + "/objfiles/blink.ihx", -1);
+    lines.clear();
+    session.FillMemory(61871, 0x300, 0x33F, 0x1A5);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_NE(lines.find("Checksum:0x"), std::string::npos) << lines;
+    const auto ihx = test::readIhx(kFixtures + "/objfiles/blink.ihx");
+    server.with([&](sim::AdapterSim &a) {
+        for (std::uint32_t i = 0; i < 0x400; ++i) {
+            if (i >= 0x300 && i <= 0x33F) {
+                ASSERT_EQ(a.target().codeByte(i), 0xA5) << i;
+            } else if (ihx.set[i]) {
+                ASSERT_EQ(a.target().codeByte(i), ihx.bytes[i]) << i;
+            }
+        }
+    });
+    EXPECT_FALSE(session.codeImageModel()->HasDirtyPages());
+
+    // A fill over the reserved area is refused at its first byte, with the writer's message.
+    const auto &record = session.device()->record();
+    boxes.expectOk("which is restricted!");
+    session.FillMemory(61871, record.reservedStart, record.reservedStart + 4, 0);
+    EXPECT_EQ(boxes.pending(), 0u);
+
+    session.FillMemory(61956, 0x10, 0x1F, 0x15A);
+    server.with([&](sim::AdapterSim &a) {
+        EXPECT_EQ(a.target().xdata()[0x0F], 0x00);
+        for (std::uint32_t i = 0x10; i <= 0x1F; ++i)
+            EXPECT_EQ(a.target().xdata()[i], 0x5A) << i;
+    });
+    EXPECT_EQ(session.memorySpaces()->xdataImage()[0x10], 0x5A);
+    // An empty range does nothing.
+    session.FillMemory(61956, 0x30, 0x20, 0x11);
+    EXPECT_EQ(session.memorySpaces()->xdataImage()[0x20], 0xFF);
+}
+
 } // namespace
 } // namespace qm::debug
