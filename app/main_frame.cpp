@@ -448,7 +448,8 @@ int CMainFrame::CopyOmfCodeToImage()
 
 void CMainFrame::OnDownload()
 {
-    if (debug::DownloadRoad *road = m_debug->downloadRoad(); road && !road->downloadWithoutDialog())
+    debug::DownloadRoad *road = m_debug->downloadRoad();
+    if (road && !road->downloadWithoutDialog())
         OpenDownloadDialog();
 }
 
