@@ -1,4 +1,5 @@
 #include "debug_test_support.h"
+#include "usb_sim_support.h"
 
 #include "tests/adapter/sim_link_support.h"
 #include "tests/support/scripted_message_box.h"
@@ -211,6 +212,77 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
     session.FillMemory(61956, 0x30, 0x20, 0x11);
     EXPECT_EQ(session.memorySpaces()->xdataImage()[0x20], 0xFF);
 }
+
+// The same roads through the simulated USB adapter behind the HID call table.
+class DownloadRoadOverUsb : public ::testing::TestWithParam<std::uint8_t>
+{
+protected:
+    void SetUp() override
+    {
+        old = platform::installHidLibrary(hid);
+        const std::uint8_t family = GetParam();
+        const bool c2 = family >= 15;
+        ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, link, family));
+        link.state.debugInterface = c2 ? 1 : 0;
+        const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
+        session.createDevice(iface);
+        ASSERT_TRUE(session.allocateImages());
+        ASSERT_EQ(session.device()->loadDeviceInfoFor(family, 0, iface, nullptr), 0u);
+        link.state.addressWidth = session.device()->record().addressWidth;
+        if (c2) {
+            ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
+        }
+        session.attachTarget(link);
+        session.flashHostHooks().buildLine = [this](const std::string &l) { lines += l; };
+    }
+    void TearDown() override
+    {
+        session.releaseAll();
+        link.board.Open(false);
+        platform::installHidLibrary(old);
+    }
+
+    std::shared_ptr<sim::FakeHidLibrary> hid = std::make_shared<sim::FakeHidLibrary>();
+    std::shared_ptr<platform::HidLibrary> old;
+    adapter::test::RecordingHost linkHost;
+    adapter::TargetLink link{linkHost};
+    DebugSession session{objfiles::ObjectContext{}};
+    std::string lines;
+};
+
+TEST_P(DownloadRoadOverUsb, OmfAndHexDownloadsReadBackEqualToTheImage)
+{
+    const auto ihx = test::readIhx(kFixtures + "/objfiles/blink.ihx");
+    for (const bool omf : {true, false}) {
+        SCOPED_TRACE(omf ? "omf" : "hex");
+        // Each road starts from a blank part, so a road that programmed nothing fails.
+        hid->with(0, [](sim::AdapterSim &a) {
+            for (std::uint32_t i = 0; i < 0x300; ++i)
+                a.target().setCodeByte(i, 0xFF);
+        });
+        lines.clear();
+        qm::test::ScriptedMessageBox boxes;
+        if (omf)
+            session.DownloadOmfFile(kFixtures + "/objfiles/blink.omf");
+        else
+            session.DownloadHexFile({}, kFixtures + "/objfiles/blink.ihx", -1);
+        EXPECT_TRUE(boxes.texts().empty());
+        EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
+        const DownloadFlags flags = session.downloadFlags();
+        EXPECT_TRUE(flags.downloaded);
+        EXPECT_EQ(flags.symbolsLoaded, omf);
+        EXPECT_EQ(flags.hexLoaded, !omf);
+        std::vector<std::uint8_t> back(0x300);
+        ASSERT_EQ(session.ReadTargetMemory(back.data(), 0, std::uint32_t(back.size()), 16), 0);
+        for (std::uint32_t a = 0; a < back.size(); ++a)
+            ASSERT_EQ(back[a], ihx.bytes[a]) << a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DownloadRoadOverUsb, ::testing::Values(0, 20),
+                         [](const auto &info) {
+                             return "family" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace qm::debug
