@@ -208,6 +208,40 @@ TEST_P(FrameDownload, DownloadObjectFileCommandDownloadsTheChosenFile)
     EXPECT_EQ(dialogs.size(), 2u);
 }
 
+// Erase all in the Download dialog erases a locked part (twice on family 0, through its second
+// lock page) while the frame counts as busy, and the dialog stays for the next choice.
+TEST_P(FrameDownload, EraseAllInTheDownloadDialogBlanksALockedPart)
+{
+    {
+        qm::test::ScriptedMessageBox boxes;
+        frame->DownloadOmfFile(kBlinkOmf);
+    }
+    const std::uint32_t readLock = frame->device()->record().readLockAddress;
+    server.with([&](sim::AdapterSim &a) { a.target().setCodeByte(readLock, 0x00); });
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
+    if (GetParam().c2)
+        boxes.expect(Answer::Ok, "Part or all of program memory is protected.");
+    boxes.expectOk("Code Memory has been erased.");
+    if (GetParam().code == 0)
+        boxes.expectOk("Code Memory has been erased.");
+    bool busyDuringErase = false;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &) {
+        auto &hooks = frame->debugSession().flashHostHooks();
+        hooks.disconnect = [&] { busyDuringErase = frame->isBusy(); };
+        d.findChild<QPushButton *>("1048")->click();
+        hooks.disconnect = {};
+        EXPECT_FALSE(static_cast<debug::gui::CDownloadDlg &>(d).busy());
+        return int(QDialog::Rejected);
+    });
+    frame->OpenDownloadDialog();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_TRUE(busyDuringErase);
+    const auto code = targetCode();
+    for (std::uint32_t a = 0; a < 0x400; ++a)
+        ASSERT_EQ(code[a], 0xFF) << a;
+}
+
 TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
 {
     auto record = std::make_unique<toolchain::ProjectBuildConfig>();
