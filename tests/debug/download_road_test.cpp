@@ -3,6 +3,7 @@
 
 #include "tests/adapter/sim_link_support.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
 
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
@@ -151,6 +152,28 @@ TEST_F(DownloadRoadOverPty, HexRoadShowsTheSourceOfItsPcLine)
     EXPECT_EQ(calls, expected);
     const DownloadFlags flags = session.downloadFlags();
     EXPECT_TRUE(flags.downloaded && flags.hexLoaded && !flags.symbolsLoaded);
+}
+
+// Download paths from projects and the command line may be Windows paths: both separators and
+// a case that differs from the disk's still find the file.
+TEST_F(DownloadRoadOverPty, WindowsStylePathsFindTheirFiles)
+{
+    qm::test::TempDir dir;
+    const std::string folder = dir.path().string();
+    dir.write("Blink.IHX", test::readFile(kFixtures + "/objfiles/blink.ihx"));
+    dir.write("BLINK.OMF", test::readFile(kFixtures + "/objfiles/blink.omf"));
+    for (const char *name : {"blink.ihx", "blink.omf"}) {
+        SCOPED_TRACE(name);
+        lines.clear();
+        qm::test::ScriptedMessageBox boxes;
+        const std::string stored = folder + "\\" + name;
+        if (std::string(name).ends_with(".omf"))
+            session.DownloadOmfFile(stored);
+        else
+            session.DownloadHexFile({}, stored, -1);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
+    }
 }
 
 // The image the road programs is the session's own buffer, the one the frame hands out.
