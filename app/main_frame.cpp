@@ -127,6 +127,8 @@ void CMainFrame::wireDownloadRoad()
     host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.holdBusy = [this] { return std::make_shared<platform::BusyPump::Scope>(m_pump); };
+    hooks.flashPersist = [this] { return m_settings.flashPersist != 0; };
+    hooks.smartDownload = [this] { return m_settings.smartDownload != 0; };
     hooks.projectDownloadFile = [this] {
         const toolchain::ProjectBuildConfig *record = m_build->record();
         return record ? record->outputFile : std::string();

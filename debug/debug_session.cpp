@@ -214,15 +214,19 @@ adapter::AdapterStatus DebugSession::WriteTargetMemory(const std::uint8_t *buffe
                                                        std::uint32_t address,
                                                        std::uint32_t length, std::uint8_t code)
 {
-    return m_download ? m_download->memory().WriteTargetMemory(buffer, address, length, code)
-                      : adapter::status::NotConnected;
+    if (!m_download)
+        return adapter::status::NotConnected;
+    m_download->syncOptions();
+    return m_download->memory().WriteTargetMemory(buffer, address, length, code);
 }
 
 void DebugSession::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                                      std::uint32_t length, std::uint8_t code)
 {
-    if (m_download)
-        m_download->memory().CommitTargetWrite(buffer, address, length, code);
+    if (!m_download)
+        return;
+    m_download->syncOptions();
+    m_download->memory().CommitTargetWrite(buffer, address, length, code);
 }
 
 DownloadFlags DebugSession::downloadFlags() const

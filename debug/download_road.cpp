@@ -74,6 +74,14 @@ adapter::AdapterStatus DownloadRoad::reset()
     return m_hooks.resetTarget ? m_hooks.resetTarget() : adapter::status::Ok;
 }
 
+void DownloadRoad::syncOptions()
+{
+    if (m_hooks.flashPersist)
+        m_image.setFlashPersist(m_hooks.flashPersist());
+    if (m_hooks.smartDownload)
+        m_image.setSmartDownload(m_hooks.smartDownload());
+}
+
 bool DownloadRoad::connected() const
 {
     return m_link.state.connected != 0;
@@ -109,6 +117,7 @@ DownloadFileType DownloadRoad::fileTypeOf(const std::string &path)
 
 void DownloadRoad::DownloadOmfFile(const std::string &path)
 {
+    syncOptions();
     // The memory-file family keeps its code: the object is only compared with it.
     if (devices::takesMemoryFiles(m_device.record().familyCode)) {
         if (m_hooks.setProjectDownloadFile)
@@ -190,6 +199,7 @@ int DownloadRoad::CopyOmfCodeToImage(DownloadProgress *progress)
 void DownloadRoad::DownloadHexFile(const std::string &sourcePath, const std::string &hexPath,
                                    int bankType)
 {
+    syncOptions();
     m_image.resetChecksum();
     if (!connected()) {
         platform::ShowMessage(kNotConnected);
@@ -292,6 +302,7 @@ bool DownloadRoad::DownloadFile(const std::string &path, int bankType)
 
 int DownloadRoad::VerifyFlash()
 {
+    syncOptions();
     const std::string path = m_hooks.projectDownloadFile ? m_hooks.projectDownloadFile() : "";
     if (path.empty()) {
         m_image.resetChecksum();
@@ -322,6 +333,7 @@ void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
 {
     if (end < start)
         return;
+    syncOptions();
     const std::uint32_t count = end - start + 1;
     const auto byte = std::uint8_t(value & 0xFF);
     const auto refresh = [this](int k) {

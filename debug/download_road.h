@@ -62,6 +62,10 @@ struct DownloadHooks
     /// The window of the memory kind (61871 code, 61875 internal RAM, 61956 external) shows
     /// the target again.
     std::function<void(int kind)> refreshMemoryWindow;
+    /// The user's Flash Persist and Smart Download options, read at the start of each road;
+    /// empty keeps what the code image holds.
+    std::function<bool()> flashPersist;
+    std::function<bool()> smartDownload;
     /// Holds the program busy while the returned token lives: commands that tear down the
     /// session stay disabled and a close is put off.
     std::function<std::shared_ptr<void>()> holdBusy;
@@ -109,6 +113,9 @@ public:
     /// file of no known type.
     bool DownloadFile(const std::string &path, int bankType);
     DownloadFileType fileTypeOf(const std::string &path);
+
+    /// Takes the user's download options into the code image.
+    void syncOptions();
 
     const std::string &downloadFilePath() const { return m_downloadFile; }
     void setDownloadFilePath(const std::string &path) { m_downloadFile = path; }

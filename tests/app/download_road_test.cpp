@@ -137,7 +137,19 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         expectFlashHoldsBlink();
         EXPECT_FALSE(frame->isBusy());
         EXPECT_EQ(frame->link()->state.connected, 1);
+        // The road ran with the user's options (Flash Persist on, Smart Download off).
+        EXPECT_TRUE(frame->debugSession().codeImageModel()->flashPersist());
+        EXPECT_FALSE(frame->debugSession().codeImageModel()->smartDownload());
     }
+
+    // Smart Download on: the same image again sends no erase or write (any would fail now).
+    frame->settings().smartDownload = 1;
+    server.with([](sim::AdapterSim &a) { a.faults.flashWriteFails = true; });
+    frame->ClearOutput();
+    qm::test::ScriptedMessageBox boxes;
+    frame->DownloadHexFile({}, kBlinkIhx, -1);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
 }
 
 // The progress dialog is up, window-modal over the frame, and the frame counts as busy for the
