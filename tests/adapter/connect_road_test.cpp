@@ -289,7 +289,10 @@ TEST_F(Road, JtagTargetThatNeverHaltsFailsTheHaltButNotConnectTarget)
     start(Kind::Serial, 0);
     ASSERT_EQ(road->ConnectAndIdentify(), status::Ok);
     ASSERT_EQ(link->protocol.JtagRunControl(wire::jtag::DutNormal, 0), status::Ok);
-    adapterSim([](sim::AdapterSim &a) { a.faults.neverHalt = true; });
+    adapterSim([](sim::AdapterSim &a) {
+        a.faults.neverHalt = true;
+        a.pollBudget = 1000; // a running core answers its polls within the short time-out
+    });
     EXPECT_EQ(road->HaltTarget(0), status::HaltFailed);
     EXPECT_EQ(road->ConnectTarget(), status::Ok);
     EXPECT_EQ(road->runState(), runstate::Halted);
