@@ -461,8 +461,8 @@ AdapterStatus ConnectRoad::ResetTarget(bool pulseDtr, bool leaveHalted, uint8_t 
             r = HaltTarget(haltArgument);
             if (r < 0)
                 return r;
-            if (family() == 14 && m_hooks.forceSfrCEBits) {
-                r = m_hooks.forceSfrCEBits();
+            if (family() == 14) {
+                r = m_hooks.forceSfrCEBits ? m_hooks.forceSfrCEBits() : ForceSfrCEBits();
                 if (r < 0)
                     return r;
             }
@@ -601,6 +601,17 @@ AdapterStatus ConnectRoad::sfrRead(uint8_t sfr, uint8_t *value)
     if (m_hooks.readSfr)
         return m_hooks.readSfr(sfr, value, kUnpagedSfrs);
     return m_link.protocol.ReadSfr(sfr, value);
+}
+
+AdapterStatus ConnectRoad::ForceSfrCEBits()
+{
+    if (!debugMode)
+        return status::Ok;
+    uint8_t value = 0;
+    const AdapterStatus r = sfrRead(0xCE, &value);
+    if (r < 0)
+        return r;
+    return sfrWrite(0xCE, uint8_t((value | 0x20) & ~0x10));
 }
 
 AdapterStatus ConnectRoad::InitTraceRecorder(bool doIt)

@@ -63,7 +63,7 @@ public:
         std::function<AdapterStatus(uint32_t address, uint8_t *dest)> readLockByte;
         // Writes the JTAG debug flag register. Empty: the JTAG SFR write of register 0.
         std::function<AdapterStatus(uint8_t value)> writeDebugFlagRegister;
-        // Family 14 after a JTAG reset. Empty: nothing.
+        // Family 14 after a JTAG reset. Empty: the road's own ForceSfrCEBits.
         std::function<AdapterStatus()> forceSfrCEBits;
         // The session's part of a target failure: message, marks, commands, status bar. The
         // road itself drops the link afterwards. Empty: the text as a warning.
@@ -94,6 +94,8 @@ public:
     AdapterStatus C2HaltTarget();
     AdapterStatus JtagHaltTarget();
     AdapterStatus InitTraceRecorder(bool doIt);
+    // With the hidden debug mode on: SFR 0xCE gets bit 5 set and bit 4 cleared.
+    AdapterStatus ForceSfrCEBits();
     AdapterStatus ClearTraceBuffer();
     // The adapter side of a target failure: the session's hook, then the link goes.
     void OnTargetFailure(const std::string &text);
@@ -110,6 +112,7 @@ public:
     // Settings the connection options and the project give.
     bool multiConnect = false;
     uint8_t traceConfiguration = 0;
+    bool debugMode = false; // the hidden debug-mode setting of family 14
     JtagChain jtagChain;
 
     // Halt polls before a JTAG target counts as not halting.

@@ -15,11 +15,20 @@ using namespace qm::adapter::test;
 
 namespace {
 
-enum class Kind { Serial, UsbDebug, Small };
+enum class Kind { Serial, UsbDebug, Small, SmallOld };
 
 const char *kindName(Kind k)
 {
     return k == Kind::Serial ? "serial" : k == Kind::UsbDebug ? "usb" : "small";
+}
+
+qm::sim::Personality personalityOf(Kind k)
+{
+    switch (k) {
+    case Kind::Small: return qm::sim::Personality::SmallBridge;
+    case Kind::SmallOld: return qm::sim::Personality::SmallNoBridge;
+    default: return qm::sim::Personality::UsbDebug;
+    }
 }
 
 bool isC2Family(uint8_t family)
@@ -67,9 +76,7 @@ protected:
         } else {
             hid = std::make_shared<sim::FakeHidLibrary>();
             oldHid = platform::installHidLibrary(hid);
-            hid->addAdapter(kind == Kind::Small ? sim::Personality::SmallBridge
-                                                : sim::Personality::UsbDebug,
-                            family, "SIM0001");
+            hid->addAdapter(personalityOf(kind), family, "SIM0001");
             link->state.adapterKind = wire::AdapterKindUsb;
             link->state.rememberedSerial = "SIM0001";
             ASSERT_TRUE(link->SelectSavedUsbAdapter());
@@ -279,8 +286,45 @@ TEST_F(Road, MissingFirmwareIsUpdatedAndSilentModeDoesNotAsk)
         EXPECT_EQ(road->ConnectAndIdentify(), status::Ok);
         EXPECT_EQ(link->state.connected, 1);
         EXPECT_EQ(host.questions.size(), quiet ? 0u : 1u);
-        if (!quiet)
+        if (!quiet) {
             EXPECT_EQ(host.questions[0].rfind("The debug adapter must be reprogrammed", 0), 0u);
+        }
+    }
+}
+
+TEST_F(Road, FirmwareExpectationsByAdapterAndMode)
+{
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+        uint8_t bootloaderMode; // 0: the adapter's own
+        uint8_t firmware;
+        bool question;          // the version differs from what this adapter must run
+    };
+    const Case cases[] = {
+        {"usb adapter in its first bootloader", Kind::UsbDebug, 1, 2, false},
+        {"usb adapter mode 1 with the mode 2 firmware", Kind::UsbDebug, 1, 39, true},
+        {"usb adapter in mode 3 is accepted", Kind::UsbDebug, 3, 39, false},
+        {"older small adapter", Kind::SmallOld, 0, 5, false},
+        {"small adapter with an old firmware", Kind::Small, 0, 5, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        host = RecordingHost{};
+        start(c.kind, 20);
+        adapterSim([&](sim::AdapterSim &a) {
+            if (c.bootloaderMode)
+                a.bootloaderMode = c.bootloaderMode;
+            a.firmwareVersion = c.firmware;
+        });
+        if (c.question)
+            host.answers = {false};
+        const AdapterStatus r = road->ConnectAndIdentify();
+        EXPECT_EQ(host.questions.size(), c.question ? 1u : 0u);
+        EXPECT_EQ(r, c.question ? status::FirmwareUpdateFailed : status::Ok) << GetErrorText(r);
+        EXPECT_EQ(link->state.connected, c.question ? 0 : 1);
     }
 }
 
@@ -458,7 +502,21 @@ TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
     EXPECT_TRUE(writes.empty());
 }
 
-TEST_F(RoadFrames, HaltGivesUpAfterEightPollsButConnectTargetDoesNot)
+TEST_F(RoadFrames, FamilyFourteenDebugModeForcesTheCeBits)
+{
+    link.state.debugInterface = 0;
+    device.record().familyCode = 14;
+    EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
+    for (const Bytes &w : writes)
+        EXPECT_NE(w, (Bytes{wire::jtag::WriteSfrByte, 2, 0xCE, 0x20})) << "debug mode off";
+    road.debugMode = true;
+    writes.clear();
+    EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
+    EXPECT_EQ(writes.back(), (Bytes{wire::jtag::WriteSfrByte, 2, 0xCE, 0x20}));
+    EXPECT_EQ(writes[writes.size() - 2], (Bytes{wire::jtag::ReadSfrBlock, 2, 0xCE, 1}));
+}
+
+TEST_F(RoadFrames, HaltGivesUpAfterEightPolls)
 {
     link.state.debugInterface = 0;
     halted = 0;
