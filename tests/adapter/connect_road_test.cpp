@@ -225,6 +225,35 @@ TEST_F(Road, FailuresEndDisconnectedAndAllowAnotherConnect)
     }
 }
 
+TEST_F(Road, LockedPartsAndAnOldBootloaderStillConnect)
+{
+    for (uint8_t family : {20, 15}) {
+        SCOPED_TRACE(int(family));
+        TearDown();
+        host = RecordingHost{};
+        start(Kind::Serial, family);
+        adapterSim([](sim::AdapterSim &a) {
+            const auto &f = a.target().family();
+            a.target().setCodeByte(f.lockRead, 0x00);
+            a.target().setCodeByte(f.lockWrite, 0x00);
+        });
+        EXPECT_EQ(road->ConnectAndIdentify(), status::Ok);
+        EXPECT_EQ(link->state.connected, 1);
+    }
+
+    // A serial adapter whose bootloader answers mode 2 gets the new bootloader first.
+    TearDown();
+    host = RecordingHost{};
+    start(Kind::Serial, 20);
+    adapterSim([](sim::AdapterSim &a) { a.bootloaderMode = 2; });
+    EXPECT_EQ(road->ConnectAndIdentify(), status::Ok);
+    EXPECT_EQ(link->state.connected, 1);
+    EXPECT_TRUE(host.questions.empty());
+    uint8_t mode = 0;
+    adapterSim([&](sim::AdapterSim &a) { mode = a.bootloaderMode; });
+    EXPECT_EQ(mode, 3) << "the bootloader was rewritten";
+}
+
 TEST_F(Road, LockByteFailureDisconnects)
 {
     // Sound: the failed read ends disconnected; faulty: Connect failed with connected still 1.
