@@ -7,6 +7,7 @@
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace qm;
@@ -252,6 +253,28 @@ TEST_F(Road, LockedPartsAndAnOldBootloaderStillConnect)
     uint8_t mode = 0;
     adapterSim([&](sim::AdapterSim &a) { mode = a.bootloaderMode; });
     EXPECT_EQ(mode, 3) << "the bootloader was rewritten";
+}
+
+TEST_F(Road, ConnectInProgressCoversTheWholeRoad)
+{
+    // The frame keeps other commands out while this is set, also in the road's nested waits.
+    std::vector<bool> seen;
+    uint8_t state = runstate::Unknown;
+    hooks.setRunState = [&](uint8_t s) {
+        state = s;
+        seen.push_back(road->connectInProgress());
+    };
+    hooks.runState = [&] { return state; };
+    hooks.readLockByte = [&](uint32_t, uint8_t *) {
+        seen.push_back(road->connectInProgress());
+        return status::Ok;
+    };
+    start(Kind::Serial, 0);
+    EXPECT_FALSE(road->connectInProgress());
+    EXPECT_EQ(road->ConnectAndIdentify(), status::Ok);
+    EXPECT_FALSE(road->connectInProgress());
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
 }
 
 TEST_F(Road, LockByteFailureDisconnects)
