@@ -519,15 +519,20 @@ AdapterStatus ConnectRoad::JtagHaltTarget()
         if (p.JtagPollHalted(&halted) < 0)
             break;
         if (halted) {
-            if (m_hooks.writeDebugFlagRegister)
-                return m_hooks.writeDebugFlagRegister(0);
-            r = p.JtagWriteSfr(0x00, 0);
-            if (r < 0)
-                host.warn("Communication with debugger failed.\n" + GetErrorText(r));
-            return r;
+            return m_hooks.writeDebugFlagRegister ? m_hooks.writeDebugFlagRegister(0)
+                                                  : WriteDebugFlagRegister(0);
         }
     }
     return status::HaltFailed;
+}
+
+AdapterStatus ConnectRoad::WriteDebugFlagRegister(uint8_t value)
+{
+    // The flag register sits at JTAG SFR address 0 of the debug logic.
+    const AdapterStatus r = m_link.protocol.JtagWriteSfr(0x00, value);
+    if (r < 0)
+        m_link.host.warn("Communication with debugger failed.\n" + GetErrorText(r));
+    return r;
 }
 
 AdapterStatus ConnectRoad::ConnectTarget()

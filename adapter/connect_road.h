@@ -92,6 +92,8 @@ public:
     bool SetAdapterDTR(bool clear) { return m_link.SetAdapterDTR(clear); }
     AdapterStatus HaltTarget(uint8_t argument);
     AdapterStatus C2HaltTarget();
+    // The JTAG debug flag register (0 clears the flags); a failure is shown and returned.
+    AdapterStatus WriteDebugFlagRegister(uint8_t value);
     AdapterStatus JtagHaltTarget();
     AdapterStatus InitTraceRecorder(bool doIt);
     // With the hidden debug mode on: SFR 0xCE gets bit 5 set and bit 4 cleared.
