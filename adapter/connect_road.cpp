@@ -2,6 +2,7 @@
 
 #include "devices/device_loader.h"
 #include "platform/log.h"
+#include "adapter/protocol_reads.h"
 #include "adapter/wire/adapter_wire.h"
 
 namespace qm::adapter {
@@ -27,28 +28,6 @@ constexpr const char *kVersionQuestion =
 constexpr const char *kUsbUnreachableText =
     "Communication could not be established with the specified USB debug adapter.\nPlease "
     "confirm the current adapter selection and cable connection.";
-
-// The device database's few target reads, served by the protocol.
-class ProtocolReads : public devices::TargetReads
-{
-public:
-    explicit ProtocolReads(CBoardProtocol &protocol) : m_protocol(protocol) {}
-    uint32_t readSfr(uint8_t address, uint8_t &value) override
-    {
-        return uint32_t(m_protocol.ReadSfr(address, &value));
-    }
-    uint32_t readDirect(uint8_t address, uint8_t &value) override
-    {
-        return uint32_t(m_protocol.ReadDirect(1, &value, address));
-    }
-    uint32_t c2ReadDirect(uint8_t address, uint8_t &value) override
-    {
-        return uint32_t(m_protocol.C2ReadDirectBlock(1, address, &value));
-    }
-
-private:
-    CBoardProtocol &m_protocol;
-};
 
 devices::DebugInterface interfaceOf(const LinkState &state)
 {
