@@ -188,6 +188,47 @@ int usbFifoCount(std::uint16_t family)
     }
 }
 
+PeripheralSetup peripheralSetupFor(std::uint16_t family, std::uint8_t derivative)
+{
+    PeripheralSetup s;
+    const bool bigFamily7 = family == 7 && ((derivative >= 0x48 && derivative <= 0x4F)
+                                            || derivative == 0x6B || derivative == 0x6C);
+    s.bankedCode = bigFamily7 || family == 32 || family == 42;
+    s.codeAddressColumn = s.bankedCode ? 8 : 5;
+    // Only family 45 loads several object files whose tables are worth keeping.
+    s.symbolCache = family == 45;
+    s.traceBanked = family == 7;
+    if (family >= 5 && family <= 7)
+        s.traceRecords = 123;
+    s.cacheBanked = bigFamily7;
+    if (family == 7 && ((derivative >= 0x48 && derivative <= 0x4F)
+                        || (derivative >= 0x6B && derivative <= 0x6E))) {
+        s.cacheReadSfr = 0xA3;
+        s.cacheReadPage = 15;
+    } else if (family == 18) {
+        s.cacheReadSfr = 0xD2;
+        s.cacheReadPage = 15;
+    }
+    s.can0Window = family == 5 || (family == 6 && derivative >= 0x40 && derivative <= 0x43);
+    if (family == 6) {
+        s.dmaIndexSfr = 0xDD;
+        s.dmaDataSfr = 0xDE;
+        s.dmaPage = 3;
+        s.adcCalIndexSfr = 0xBA;
+        s.adcCalDataSfr = 0xBB;
+        s.adcCalPage = 15;
+    }
+    return s;
+}
+
+DebugModePlan debugModePlan(bool debugModeOn, std::uint8_t sfrB9)
+{
+    constexpr int kModeOn = 33234, kModeOff = 33235;
+    if (debugModeOn)
+        return {kModeOff, kModeOn, std::uint8_t(sfrB9 & ~0x02)};
+    return {kModeOn, kModeOff, std::uint8_t(sfrB9 | 0x02)};
+}
+
 std::size_t windowSetCount()
 {
     return std::size(kWindowSets);

@@ -72,6 +72,48 @@ int usbFifoCount(std::uint16_t family);
 std::string registerLabel(std::string_view name);
 inline constexpr std::string_view kPcLabel = "pc     = ";
 
+// Set-up values of the windows every chip has, by chip.
+struct PeripheralSetup
+{
+    bool bankedCode = false;     // code and disassembly windows show "b<bank>:<address>"
+    int codeAddressColumn = 5;   // characters of their address column (8 when banked)
+    bool symbolCache = false;    // the symbol file's per-path cache
+    bool traceBanked = false;    // trace records carry banked addresses
+    int traceRecords = 0;        // trace entries (0: the window's own default)
+    bool cacheBanked = false;    // cache data window
+    std::uint8_t cacheReadSfr = 0;      // 0: the cache is not read through an SFR
+    std::uint16_t cacheReadPage = kEveryPage;
+    bool can0Window = false;     // the CAN0 register window shows all fields
+    // Indirect windows: index and data SFRs on their page (0 address: not used).
+    std::uint8_t dmaIndexSfr = 0, dmaDataSfr = 0;
+    std::uint16_t dmaPage = kEveryPage;
+    std::uint8_t adcCalIndexSfr = 0, adcCalDataSfr = 0;
+    std::uint16_t adcCalPage = kEveryPage;
+};
+PeripheralSetup peripheralSetupFor(std::uint16_t family, std::uint8_t derivative);
+
+// The CAN0 window's 8-bit registers that live on SFR page 1.
+inline constexpr std::string_view kCan0PageOneLabels[] = {
+    "can0adr        = ", "can0cn         = ", "can0sta        = ", "can0tst        = "};
+
+// Family 14's debug mode: which of the two tool-bar commands the button gets and the value
+// written back to SFR 0xB9 (bit 1 cleared while the mode is on).
+struct DebugModePlan
+{
+    int fromCommand = 0;
+    int toCommand = 0;
+    std::uint8_t value = 0;
+};
+DebugModePlan debugModePlan(bool debugModeOn, std::uint8_t sfrB9);
+
+// The Windows-version class the edit controls read; this system reports the newest.
+struct OsVersionKind
+{
+    std::uint8_t kind = 6;
+    std::uint8_t servicePack = 0;
+};
+inline constexpr OsVersionKind GetOsVersionKind() { return {}; }
+
 // Table sizes, for data checks.
 std::size_t windowSetCount();
 std::size_t windowTitleCount();

@@ -239,3 +239,45 @@ TEST(DebugMenus, FamilyEntriesAndPopups)
     EXPECT_EQ(removable.size(), 28u);
     EXPECT_NE(std::find(removable.begin(), removable.end(), kSfrMapCommand), removable.end());
 }
+
+TEST(PeripheralWindows, SetupValuesByChip)
+{
+    struct Case
+    {
+        std::uint16_t family;
+        std::uint8_t derivative;
+        bool banked;
+        bool cache;
+        int traceRecords;
+        std::uint8_t cacheSfr;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, 0, 0},     {5, 0x30, false, false, 123, 0},
+        {7, 0x48, true, false, 123, 0xA3}, {7, 0x6D, false, false, 123, 0xA3},
+        {7, 0x60, false, false, 123, 0}, {32, 0, true, false, 0, 0},
+        {42, 0x10, true, false, 0, 0},  {18, 0, false, false, 0, 0xD2},
+        {45, 0, false, true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.family) + "/" + std::to_string(c.derivative));
+        const PeripheralSetup s = peripheralSetupFor(c.family, c.derivative);
+        EXPECT_EQ(s.bankedCode, c.banked);
+        EXPECT_EQ(s.codeAddressColumn, c.banked ? 8 : 5);
+        EXPECT_EQ(s.symbolCache, c.cache);
+        EXPECT_EQ(s.traceRecords, c.traceRecords);
+        EXPECT_EQ(s.cacheReadSfr, c.cacheSfr);
+    }
+    EXPECT_TRUE(peripheralSetupFor(6, 0x41).can0Window);
+    EXPECT_FALSE(peripheralSetupFor(6, 0x45).can0Window);
+    EXPECT_EQ(peripheralSetupFor(6, 0x45).dmaPage, 3);
+    EXPECT_EQ(registerLabel("can0sta"), kCan0PageOneLabels[2]);
+
+    const DebugModePlan on = debugModePlan(true, 0xFF);
+    EXPECT_EQ(on.fromCommand, 33235);
+    EXPECT_EQ(on.toCommand, 33234);
+    EXPECT_EQ(on.value, 0xFD);
+    const DebugModePlan off = debugModePlan(false, 0x00);
+    EXPECT_EQ(off.toCommand, 33235);
+    EXPECT_EQ(off.value, 0x02);
+    static_assert(GetOsVersionKind().kind == 6 && GetOsVersionKind().servicePack == 0);
+}
