@@ -1,6 +1,8 @@
 #include "board_protocol.h"
 
 #include "adapter/wire/adapter_wire.h"
+#include "devices/banked_address.h"
+#include "devices/family_capabilities.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +16,10 @@ CBoardProtocol::CBoardProtocol(CBoardIF &link, LinkState &state, LinkHost &host)
 
 AdapterStatus CBoardProtocol::send(const Frame &frame)
 {
-    m_link.PurgeReceive();
+    // A purge that failed may leave an old reply to be read as this command's answer.
+    const AdapterStatus purged = m_link.PurgeReceive();
+    if (purged < 0)
+        return purged;
     const AdapterStatus w = m_link.Write(frame.size(), frame.data());
     return w < 0 ? w : status::Ok;
 }
@@ -77,12 +82,12 @@ AdapterStatus CBoardProtocol::SendWordCommand(uint8_t cmd, uint8_t a, uint8_t b)
 
 AdapterStatus CBoardProtocol::ReadDirect(uint32_t count, uint8_t *buffer, uint8_t address)
 {
-    if (!connected())
-        return status::NotConnected;
     count &= 0xFF;
-    if (m_state.isC2())
-        return C2ReadDirectBlock(count, address, buffer);
-    return jtagReadBlock(wire::jtag::ReadSfrBlock, count, buffer, address);
+    return whenConnected([&] {
+        return byInterface(
+            [&] { return C2ReadDirectBlock(count, address, buffer); },
+            [&] { return jtagReadBlock(wire::jtag::ReadSfrBlock, count, buffer, address); });
+    });
 }
 
 AdapterStatus CBoardProtocol::ReadSfr(uint8_t sfr, uint8_t *value)
@@ -92,88 +97,87 @@ AdapterStatus CBoardProtocol::ReadSfr(uint8_t sfr, uint8_t *value)
 
 AdapterStatus CBoardProtocol::WriteSfr(uint8_t sfr, uint8_t value)
 {
-    if (!connected())
-        return status::NotConnected;
-    if (m_state.isC2())
-        return C2WriteDirectBlock(1, sfr, &value);
-    return JtagWriteSfr(sfr, value);
+    return whenConnected([&] {
+        return byInterface([&] { return C2WriteDirectBlock(1, sfr, &value); },
+                           [&] { return JtagWriteSfr(sfr, value); });
+    });
 }
 
 AdapterStatus CBoardProtocol::ReadRam(uint32_t count, uint8_t *buffer, uint8_t address)
 {
-    if (!connected())
-        return status::NotConnected;
     count &= 0xFF;
-    if (m_state.isC2())
-        return C2ReadIndirectBlock(count, address, buffer);
-    return jtagReadBlock(wire::jtag::ReadRamBlock, count, buffer, address);
+    return whenConnected([&] {
+        return byInterface(
+            [&] { return C2ReadIndirectBlock(count, address, buffer); },
+            [&] { return jtagReadBlock(wire::jtag::ReadRamBlock, count, buffer, address); });
+    });
 }
 
 AdapterStatus CBoardProtocol::WriteRam(uint32_t count, uint8_t address, const uint8_t *data)
 {
-    if (!connected())
-        return status::NotConnected;
     count &= 0xFF;
-    if (m_state.isC2())
-        return C2WriteIndirectBlock(count, address, data);
-    uint8_t a = address;
-    for (uint32_t done = 0; done < count;) {
-        const uint8_t n = uint8_t(std::min<uint32_t>(count - done, wire::JtagRamWriteChunk));
-        const AdapterStatus r = exchangeStatus(frames::jtagRamWrite(a, n, data + done));
-        if (r != status::Ok)
-            return r;
-        done += n;
-        a = uint8_t(a + n);
-    }
-    return status::Ok;
+    const auto jtagWrite = [&] {
+        return forEachChunk(count, wire::JtagRamWriteChunk, [&](uint32_t done, uint32_t n) {
+            return exchangeStatus(
+                frames::jtagRamWrite(uint8_t(address + done), uint8_t(n), data + done));
+        });
+    };
+    return whenConnected([&] {
+        return byInterface([&] { return C2WriteIndirectBlock(count, address, data); },
+                           jtagWrite);
+    });
 }
 
 AdapterStatus CBoardProtocol::ReadCode(uint32_t count, uint8_t *buffer, uint32_t address,
                                        uint8_t *status)
 {
-    if (!connected())
-        return status::NotConnected;
     count &= 0xFFFF;
-    if (m_state.isC2())
-        return C2ReadProgramBlock(count, address, buffer, status);
-    if (status)
-        *status = wire::StatusDone;
-    return JtagReadCodeBlock(count, buffer, address);
+    return whenConnected([&] {
+        return byInterface([&] { return C2ReadProgramBlock(count, address, buffer, status); },
+                           [&] {
+                               if (status)
+                                   *status = wire::StatusDone;
+                               return JtagReadCodeBlock(count, buffer, address);
+                           });
+    });
 }
 
 AdapterStatus CBoardProtocol::GetDeviceId(uint16_t *family, uint8_t *revision,
                                           uint8_t *dsrVersion, uint8_t *derivative,
                                           uint8_t *firmware, bool isC2)
 {
-    if (!connected())
-        return status::NotConnected;
-    const bool usb = m_state.isUsb();
-    if (usb)
-        m_link.SetReplyTimeout(2000);
-    AdapterStatus r;
-    if (isC2) {
+    const auto identify = [&] {
+        if (!isC2)
+            return JtagGetIdCode(family, revision, firmware, dsrVersion, derivative);
         uint8_t id[2] = {};
-        r = exchangeReply(frames::bare(wire::c2::GetDeviceId), id, 2);
-        if (r == status::Ok) {
-            *family = id[0];
-            *revision = id[1];
-            if (m_state.identifyDerivative) {
-                uint8_t dsr[2] = {};
-                r = exchangeReply(frames::bare(wire::c2::GetDsrVersion), dsr, 2);
-                if (r == status::Ok) {
-                    *dsrVersion = dsr[0];
-                    *derivative = dsr[1];
-                }
-            } else {
-                *derivative = m_state.fallbackDerivative;
-            }
+        AdapterStatus r = exchangeReply(frames::bare(wire::c2::GetDeviceId), id, 2);
+        if (r != status::Ok)
+            return r;
+        *family = id[0];
+        *revision = id[1];
+        if (!m_state.identifyDerivative) {
+            *derivative = m_state.fallbackDerivative;
+            return r;
         }
-    } else {
-        r = JtagGetIdCode(family, revision, firmware, dsrVersion, derivative);
-    }
-    if (usb)
-        m_link.SetReplyTimeout(5000);
-    return r;
+        uint8_t dsr[2] = {};
+        r = exchangeReply(frames::bare(wire::c2::GetDsrVersion), dsr, 2);
+        if (r == status::Ok) {
+            *dsrVersion = dsr[0];
+            *derivative = dsr[1];
+        }
+        return r;
+    };
+    return whenConnected([&] {
+        // Over USB the identification waits IdentifyTimeoutMs at most; then the time-out it
+        // found is put back.
+        if (!m_state.isUsb())
+            return identify();
+        const uint32_t kept = m_link.ReplyTimeout();
+        m_link.SetReplyTimeout(IdentifyTimeoutMs);
+        const AdapterStatus r = identify();
+        m_link.SetReplyTimeout(kept);
+        return r;
+    });
 }
 
 // ---- C2 command set ---------------------------------------------------------------------------
@@ -194,28 +198,23 @@ AdapterStatus CBoardProtocol::C2ReadBlock(uint8_t cmd, uint32_t count, uint16_t 
                                           bool advance)
 {
     bool locked = false;
-    uint16_t a = address;
-    for (uint32_t done = 0; done < count;) {
-        const uint8_t n = uint8_t(std::min<uint32_t>(count - done, wire::C2ReadChunk));
-        const Frame f = frames::c2Block(cmd, a, wideAddress, n);
-        AdapterStatus r;
-        if (status) {
-            uint8_t scratch[wire::C2ReadChunk + 1];
-            r = exchangeExact(f, scratch, size_t(n) + 1);
-            if (r == status::Ok) {
-                std::memcpy(buffer + done, scratch, n);
-                *status = scratch[n];
-                locked = locked || scratch[n] == wire::ProgramReadLocked;
-            }
-        } else {
-            r = exchangeReply(f, buffer + done, n);
+    const AdapterStatus r = forEachChunk(count, wire::C2ReadChunk, [&](uint32_t done,
+                                                                      uint32_t n) {
+        const uint16_t a = advance ? uint16_t(address + done) : address;
+        const Frame f = frames::c2Block(cmd, a, wideAddress, uint8_t(n));
+        if (!status)
+            return exchangeReply(f, buffer + done, n);
+        uint8_t scratch[wire::C2ReadChunk + 1];
+        const AdapterStatus read = exchangeExact(f, scratch, size_t(n) + 1);
+        if (read == status::Ok) {
+            std::memcpy(buffer + done, scratch, n);
+            *status = scratch[n];
+            locked = locked || scratch[n] == wire::ProgramReadLocked;
         }
-        if (r != status::Ok)
-            return r;
-        done += n;
-        if (advance)
-            a = uint16_t(a + n);
-    }
+        return read;
+    });
+    if (r != status::Ok)
+        return r;
     if (status && locked)
         *status = wire::ProgramReadLocked;
     return status::Ok;
@@ -224,19 +223,10 @@ AdapterStatus CBoardProtocol::C2ReadBlock(uint8_t cmd, uint32_t count, uint16_t 
 AdapterStatus CBoardProtocol::C2WriteBlock(uint8_t cmd, uint32_t count, uint16_t address,
                                            const uint8_t *data, bool wideAddress, bool advance)
 {
-    const uint32_t chunk = c2WriteChunk();
-    uint16_t a = address;
-    for (uint32_t done = 0; done < count;) {
-        const uint8_t n = uint8_t(std::min<uint32_t>(count - done, chunk));
-        const AdapterStatus r = exchangeStatus(frames::c2Block(cmd, a, wideAddress, n,
-                                                               data + done));
-        if (r != status::Ok)
-            return r;
-        done += n;
-        if (advance)
-            a = uint16_t(a + n);
-    }
-    return status::Ok;
+    return forEachChunk(count, c2WriteChunk(), [&](uint32_t done, uint32_t n) {
+        const uint16_t a = advance ? uint16_t(address + done) : address;
+        return exchangeStatus(frames::c2Block(cmd, a, wideAddress, uint8_t(n), data + done));
+    });
 }
 
 AdapterStatus CBoardProtocol::C2ReadDirectBlock(uint32_t count, uint8_t address, uint8_t *buf)
@@ -288,9 +278,7 @@ AdapterStatus CBoardProtocol::C2EmifWriteExternalBlock(uint32_t count, uint16_t 
 
 uint8_t CBoardProtocol::GetCodeBank(uint32_t address, uint16_t familyCode)
 {
-    if (familyCode == 7 || familyCode == 32 || familyCode == 42)
-        return uint8_t((address >> 15) & 3);
-    return 0;
+    return uint8_t(devices::codeBank(familyCode, address));
 }
 
 uint8_t CBoardProtocol::GetCodeBank(uint32_t address) const
@@ -322,10 +310,9 @@ AdapterStatus CBoardProtocol::C2SelectCodeBank(uint8_t bankSfr, uint32_t *addres
 AdapterStatus CBoardProtocol::bankedProgramBlock(
     uint32_t address, const std::function<AdapterStatus(uint16_t)> &block)
 {
-    const uint16_t fam = m_state.familyCode;
-    if (fam != 32 && fam != 42)
+    const uint8_t bankSfr = devices::codeBankSfr(m_state.familyCode);
+    if (bankSfr == 0)
         return block(uint16_t(address));
-    const uint8_t bankSfr = fam == 32 ? 0xF5 : 0x84;
     uint8_t kept = 0;
     AdapterStatus r = C2ReadSfr(bankSfr, &kept);
     if (r != status::Ok)
@@ -382,15 +369,12 @@ static std::string crcMismatchText(uint8_t page, uint8_t calcHi, uint8_t calcLo,
     return buf;
 }
 
-AdapterStatus CBoardProtocol::C2CheckPageCrc(uint8_t page, uint16_t crc, bool verbose)
+AdapterStatus CBoardProtocol::pageCrcResult(AdapterStatus reply, const uint8_t *got,
+                                            uint8_t page, uint16_t crc, bool verbose)
 {
-    if (!connected())
-        return status::NotConnected;
-    uint8_t got[2] = {};
-    const AdapterStatus r = exchangeReply(frames::withByte(wire::c2::CrcPage, page), got, 2);
-    if (r != status::Ok) {
+    if (reply != status::Ok) {
         m_host.warn("Firmware CRC Command failed.");
-        return r;
+        return reply;
     }
     if (got[0] == uint8_t(crc >> 8) && got[1] == uint8_t(crc))
         return status::Ok;
@@ -399,26 +383,36 @@ AdapterStatus CBoardProtocol::C2CheckPageCrc(uint8_t page, uint16_t crc, bool ve
     return status::CrcMismatch;
 }
 
+AdapterStatus CBoardProtocol::C2CheckPageCrc(uint8_t page, uint16_t crc, bool verbose)
+{
+    return whenConnected([&] {
+        uint8_t got[2] = {};
+        const AdapterStatus r = exchangeReply(frames::withByte(wire::c2::CrcPage, page), got, 2);
+        return pageCrcResult(r, got, page, crc, verbose);
+    });
+}
+
 AdapterStatus CBoardProtocol::C2CheckPageCrc32(uint8_t page, uint32_t crc, bool verbose)
 {
-    if (!connected())
-        return status::NotConnected;
-    uint8_t got[4] = {};
-    const AdapterStatus r = exchangeReply(frames::withByte(wire::c2::CrcPage32, page), got, 4);
-    if (r != status::Ok) {
-        if (verbose)
-            m_host.warn("Firmware CRC Command failed.");
-        return r;
-    }
-    for (int i = 0; i < 4; ++i) {
-        if (got[i] != uint8_t(crc >> (24 - 8 * i))) {
+    return whenConnected([&] {
+        uint8_t got[4] = {};
+        const AdapterStatus r = exchangeReply(frames::withByte(wire::c2::CrcPage32, page), got,
+                                              4);
+        if (r != status::Ok) {
             if (verbose)
-                m_host.warn(crcMismatchText(page, uint8_t(crc >> 24), uint8_t(crc >> 16),
-                                            got[0], got[1]));
-            return status::CrcMismatch;
+                m_host.warn("Firmware CRC Command failed.");
+            return r;
         }
-    }
-    return status::Ok;
+        for (int i = 0; i < 4; ++i) {
+            if (got[i] != uint8_t(crc >> (24 - 8 * i))) {
+                if (verbose)
+                    m_host.warn(crcMismatchText(page, uint8_t(crc >> 24), uint8_t(crc >> 16),
+                                                got[0], got[1]));
+                return AdapterStatus(status::CrcMismatch);
+            }
+        }
+        return AdapterStatus(status::Ok);
+    });
 }
 
 AdapterStatus CBoardProtocol::C2ReadSfr(uint8_t sfr, uint8_t *value)
@@ -453,7 +447,7 @@ AdapterStatus CBoardProtocol::C2ReadDataRegister(uint8_t *value)
 
 AdapterStatus CBoardProtocol::C2EraseUserSpace()
 {
-    const bool big = m_state.familyCode == 32 || m_state.familyCode == 42;
+    const bool big = devices::hasSlowUserSpaceErase(m_state.familyCode);
     const uint32_t timeoutMs = big ? 15000 : 2500;
     const uint32_t stepMs = big ? 400 : 100;
     AdapterStatus r = send(frames::bare(wire::c2::EraseUserSpace));
@@ -522,8 +516,7 @@ AdapterStatus CBoardProtocol::C2WriteSfrA2Page1(uint8_t value)
 
 AdapterStatus CBoardProtocol::ReadOtpStatus(uint8_t *value)
 {
-    const uint16_t f = m_state.familyCode;
-    if (f == 24 || f == 25 || f == 26 || f == 44 || f == 51) {
+    if (devices::hasPagedOtpStatus(m_state.familyCode)) {
         uint8_t old = 0;
         AdapterStatus r = C2ReadSfr(0xBF, &old);
         if (r != status::Ok)

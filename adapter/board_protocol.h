@@ -6,6 +6,7 @@
 #include "adapter/link_state.h"
 #include "adapter/status_codes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -138,6 +139,8 @@ public:
     void SetFlashControlBits(uint8_t bits) { m_flashControlBits = bits; }
     uint8_t flashControlBits() const { return m_flashControlBits; }
 
+    // The reply time-out over USB while the device identifies itself.
+    static constexpr uint32_t IdentifyTimeoutMs = 2000;
     // The busy poll of an SFR read by scan gives up after this many scans.
     static constexpr int ScanBusyPolls = 64;
 
@@ -164,8 +167,51 @@ private:
     AdapterStatus exchangeReply(const Frame &frame, uint8_t *buffer, size_t n);
     AdapterStatus exchangeExact(const Frame &frame, uint8_t *buffer, size_t n);
     bool connected() const { return m_state.connected != 0; }
+
+    // The core wrapper of the commands that need a connection: NotConnected, with nothing
+    // sent, while the connected flag is 0.
+    template<typename Command>
+    AdapterStatus whenConnected(Command &&command)
+    {
+        return connected() ? command() : status::NotConnected;
+    }
+    // The one place that picks the command set by the debug-interface selector.
+    template<typename C2Command, typename JtagCommand>
+    AdapterStatus byInterface(C2Command &&c2, JtagCommand &&jtag)
+    {
+        return m_state.isC2() ? c2() : jtag();
+    }
+    // A JTAG command that has no C2 counterpart: Ok over C2, with nothing sent.
+    template<typename JtagCommand>
+    AdapterStatus jtagOnly(JtagCommand &&jtag)
+    {
+        return byInterface([] { return AdapterStatus(status::Ok); }, jtag);
+    }
+    // Splits count bytes into pieces of at most chunk bytes and calls step(offset, n) for each
+    // in turn; the first failure ends it.
+    template<typename Step>
+    static AdapterStatus forEachChunk(uint32_t count, uint32_t chunk, Step &&step)
+    {
+        if (chunk == 0)
+            return count == 0 ? status::Ok : status::InvalidArgument;
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t n = std::min(count - done, chunk);
+            const AdapterStatus r = step(done, n);
+            if (r != status::Ok)
+                return r;
+            done += n;
+        }
+        return status::Ok;
+    }
+    // The verdict on a 16-bit page CRC reply (C2 and JTAG alike), with their warnings.
+    AdapterStatus pageCrcResult(AdapterStatus reply, const uint8_t *got, uint8_t page,
+                                uint16_t crc, bool verbose);
     uint32_t c2WriteChunk() const;
     uint32_t jtagReadChunk() const;
+    AdapterStatus c2SetHardwareBreakpoints(uint16_t enableMask,
+                                           const BreakpointContext &context);
+    AdapterStatus jtagIdentify(uint16_t *family, uint8_t *revision, uint8_t *firmware,
+                               uint8_t *dsrVersion, uint8_t *derivative);
     AdapterStatus jtagReadBlock(uint8_t cmd, uint32_t count, uint8_t *buffer, uint8_t address);
     AdapterStatus bankedProgramBlock(uint32_t address,
                                      const std::function<AdapterStatus(uint16_t)> &block);

@@ -13,17 +13,10 @@ namespace j = wire::jtag;
 AdapterStatus CBoardProtocol::jtagReadBlock(uint8_t cmd, uint32_t count, uint8_t *buffer,
                                             uint8_t address)
 {
-    const uint32_t chunk = jtagReadChunk();
-    uint8_t a = address;
-    for (uint32_t done = 0; done < count;) {
-        const uint8_t n = uint8_t(std::min<uint32_t>(count - done, chunk));
-        const AdapterStatus r = exchangeReply(frames::counted(cmd, {a, n}), buffer + done, n);
-        if (r != status::Ok)
-            return r;
-        done += n;
-        a = uint8_t(a + n);
-    }
-    return status::Ok;
+    return forEachChunk(count, jtagReadChunk(), [&](uint32_t done, uint32_t n) {
+        return exchangeReply(frames::counted(cmd, {uint8_t(address + done), uint8_t(n)}),
+                             buffer + done, n);
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagResetStart()
@@ -38,9 +31,7 @@ AdapterStatus CBoardProtocol::JtagWriteSfr(uint8_t sfr, uint8_t value)
 
 AdapterStatus CBoardProtocol::JtagCmd09()
 {
-    if (!connected())
-        return status::NotConnected;
-    return exchangeStatus(frames::counted(j::ExitDebugMode, {}));
+    return whenConnected([&] { return exchangeStatus(frames::counted(j::ExitDebugMode, {})); });
 }
 
 AdapterStatus CBoardProtocol::JtagGetIdCode(uint16_t *family, uint8_t *revision,
@@ -52,8 +43,15 @@ AdapterStatus CBoardProtocol::JtagGetIdCode(uint16_t *family, uint8_t *revision,
     *firmware = 0;
     *dsrVersion = 0;
     *derivative = 0;
-    if (!connected())
-        return status::NotConnected;
+    return whenConnected([&] {
+        return jtagIdentify(family, revision, firmware, dsrVersion, derivative);
+    });
+}
+
+AdapterStatus CBoardProtocol::jtagIdentify(uint16_t *family, uint8_t *revision,
+                                           uint8_t *firmware, uint8_t *dsrVersion,
+                                           uint8_t *derivative)
+{
     uint8_t id[6] = {};
     AdapterStatus r = exchangeReply(frames::counted(j::GetIdCode, {}), id, 6);
     if (r != status::Ok)
@@ -80,91 +78,82 @@ AdapterStatus CBoardProtocol::JtagGetIdCode(uint16_t *family, uint8_t *revision,
 
 AdapterStatus CBoardProtocol::JtagRunControl(uint8_t state, uint8_t argument)
 {
-    if (m_state.isC2())
-        return status::Ok;
-    m_runArgument = argument;
-    m_runState = uint8_t(state << 4);
-    return exchangeStatus(frames::counted(j::SetDutState, {uint8_t(state & 0x7F), argument}));
+    return jtagOnly([&] {
+        m_runArgument = argument;
+        m_runState = uint8_t(state << 4);
+        return exchangeStatus(
+            frames::counted(j::SetDutState, {uint8_t(state & 0x7F), argument}));
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagReadIndirect(uint8_t ir, uint8_t bits, uint32_t *value)
 {
-    if (!connected())
-        return status::NotConnected;
-    if (m_state.isC2())
-        return status::Ok;
-    uint8_t reply[3] = {};
-    const AdapterStatus r = exchangeReply(frames::counted(j::ReadRegister, {ir, bits}), reply, 3);
-    *value = jtagRegisterValue(reply, bits);
-    return r;
+    return whenConnected([&] {
+        return jtagOnly([&] {
+            uint8_t reply[3] = {};
+            const AdapterStatus r =
+                exchangeReply(frames::counted(j::ReadRegister, {ir, bits}), reply, 3);
+            *value = jtagRegisterValue(reply, bits);
+            return r;
+        });
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagWriteIndirect(uint8_t ir, uint8_t bits, uint32_t value)
 {
-    if (!connected())
-        return status::NotConnected;
-    if (m_state.isC2())
-        return status::Ok;
-    return exchangeStatus(frames::jtagWriteRegister(ir, bits, value));
+    return whenConnected([&] {
+        return jtagOnly(
+            [&] { return exchangeStatus(frames::jtagWriteRegister(ir, bits, value)); });
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagReadFlashData(uint8_t *value)
 {
-    if (!connected())
-        return status::NotConnected;
-    return exchangeReply(frames::counted(j::ReadFlashByte, {}), value, 1);
+    return whenConnected(
+        [&] { return exchangeReply(frames::counted(j::ReadFlashByte, {}), value, 1); });
 }
 
 AdapterStatus CBoardProtocol::JtagWriteFlashData(uint8_t value)
 {
-    if (!connected())
-        return status::NotConnected;
-    return exchangeStatus(frames::counted(j::WriteFlashByte, {value}));
+    return whenConnected(
+        [&] { return exchangeStatus(frames::counted(j::WriteFlashByte, {value})); });
 }
 
 AdapterStatus CBoardProtocol::JtagReadCodeBlock(uint32_t count, uint8_t *buffer,
                                                 uint32_t address)
 {
-    const uint32_t chunk = jtagReadChunk();
-    uint32_t a = address;
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t n = std::min(count - done, chunk);
-        AdapterStatus r = JtagSetFlashAddress(a, m_state.addressWidth);
+    return forEachChunk(count, jtagReadChunk(), [&](uint32_t done, uint32_t n) {
+        const AdapterStatus r = JtagSetFlashAddress(address + done, m_state.addressWidth);
         if (r != status::Ok)
             return r;
-        r = exchangeReply(frames::counted(j::ReadFlashBlock, {uint8_t(n), uint8_t(n >> 8)}),
-                          buffer + done, n);
-        if (r != status::Ok)
-            return r;
-        done += n;
-        a += n;
-    }
-    return status::Ok;
+        return exchangeReply(frames::counted(j::ReadFlashBlock, {uint8_t(n), uint8_t(n >> 8)}),
+                             buffer + done, n);
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagWriteBlock(uint32_t length, const uint8_t *data)
 {
-    if (!connected())
-        return status::NotConnected;
-    AdapterStatus r = send(
-        frames::counted(j::WriteFlashBlock, {uint8_t(length), uint8_t(length >> 8)}));
-    if (r < 0)
-        return r;
-    // The data follow as a second write with no purge between.
-    r = m_link.Write(length, data);
-    if (r < 0)
-        return r;
-    return m_link.ReadStatus();
+    return whenConnected([&] {
+        AdapterStatus r = send(
+            frames::counted(j::WriteFlashBlock, {uint8_t(length), uint8_t(length >> 8)}));
+        if (r < 0)
+            return r;
+        // The data follow as a second write with no purge between.
+        r = m_link.Write(length, data);
+        if (r < 0)
+            return r;
+        return m_link.ReadStatus();
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagPollHalted(uint8_t *halted)
 {
-    if (!connected())
-        return status::NotConnected;
-    uint8_t b = 0;
-    const AdapterStatus r = exchangeReply(frames::counted(j::GetDsrOutReady, {}), &b, 1);
-    *halted = b & 1;
-    return r;
+    return whenConnected([&] {
+        uint8_t b = 0;
+        const AdapterStatus r = exchangeReply(frames::counted(j::GetDsrOutReady, {}), &b, 1);
+        *halted = b & 1;
+        return r;
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagIrScan(uint8_t instruction, uint8_t *shifted)
@@ -199,42 +188,23 @@ AdapterStatus CBoardProtocol::JtagDrScan(uint8_t bits, const uint8_t *input, uin
     if (limit == 0)
         return status::InvalidResponse; // a zero chunk limit would never finish the scan
     const auto packed = jtagPackScanInput(input, bits);
-    for (uint8_t done = 0; done < bytes;) {
-        const uint8_t n = std::min<uint8_t>(uint8_t(bytes - done), limit);
-        r = send(frames::jtagScanData(packed.data() + done, n));
-        if (r < 0) {
+    return forEachChunk(bytes, limit, [&](uint32_t done, uint32_t n) {
+        const AdapterStatus w = send(frames::jtagScanData(packed.data() + done, uint8_t(n)));
+        if (w < 0) {
             m_host.warn("IRSCAN data command failed");
-            return r;
+            return w;
         }
-        r = m_link.ReadReply(output + done, n);
-        if (r != status::Ok)
-            return r;
-        done = uint8_t(done + n);
-    }
-    return status::Ok;
+        return m_link.ReadReply(output + done, n);
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagCheckPageCrc(uint8_t page, uint16_t crc, bool verbose)
 {
-    if (!connected())
-        return status::NotConnected;
-    uint8_t got[2] = {};
-    const AdapterStatus r = exchangeReply(frames::boot(j::CrcPage, 0x00, page), got, 2);
-    if (r != status::Ok) {
-        m_host.warn("Firmware CRC Command failed.");
-        return r;
-    }
-    if (got[0] == uint8_t(crc >> 8) && got[1] == uint8_t(crc))
-        return status::Ok;
-    if (verbose) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf,
-                      "CRC Comparison failed on Page %d.\nCalculated CRC = %02X%02X\nReturned "
-                      "CRC = %02X%02X\n",
-                      page, uint8_t(crc >> 8), uint8_t(crc), got[0], got[1]);
-        m_host.warn(buf);
-    }
-    return status::CrcMismatch;
+    return whenConnected([&] {
+        uint8_t got[2] = {};
+        const AdapterStatus r = exchangeReply(frames::boot(j::CrcPage, 0x00, page), got, 2);
+        return pageCrcResult(r, got, page, crc, verbose);
+    });
 }
 
 AdapterStatus CBoardProtocol::JtagReadSfrByScan(uint8_t address, uint8_t *value)
@@ -320,9 +290,7 @@ AdapterStatus CBoardProtocol::JtagSetFlashAddress(uint32_t address, uint8_t widt
 AdapterStatus CBoardProtocol::WriteBreakpointAddressRegisters(uint32_t reg, uint8_t bits,
                                                               uint32_t value)
 {
-    if (m_state.isC2())
-        return status::Ok;
-    return JtagWriteIndirect(uint8_t(reg - 0x70), bits, value);
+    return jtagOnly([&] { return JtagWriteIndirect(uint8_t(reg - 0x70), bits, value); });
 }
 
 } // namespace qm::adapter

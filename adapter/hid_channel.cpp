@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace qm::adapter {
@@ -53,7 +54,11 @@ void HidChannel::stop()
 {
     if (!m_thread.joinable())
         return;
-    m_stop = true;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_stop = true;
+    }
+    m_stateCv.notify_all();
     {
         std::unique_lock lock(m_stateMutex);
         if (!m_stateCv.wait_for(lock, std::chrono::milliseconds(StopWaitMs),
@@ -66,16 +71,32 @@ void HidChannel::stop()
 void HidChannel::run(std::shared_ptr<platform::HidLibrary> library)
 {
     std::vector<uint8_t> buffer(ReadBufferSize);
+    int failures = 0;
     while (!m_stop.load()) {
         size_t count = 0;
         const AdapterStatus r = ReadUsbReports(*library, buffer.data(), buffer.size(),
                                                ReadBlockMs, count);
-        if (r < 0) {
-            // Retried after a short pause, which still lets a stop through at once.
-            std::unique_lock lock(m_stateMutex);
-            m_stateCv.wait_for(lock, 1ms, [this] { return m_stop.load(); });
+        if (r == status::HidNoData) {
+            // A read that timed out found the library working: retried after a short pause.
+            failures = 0;
+            pause(1);
             continue;
         }
+        if (r < 0) {
+            // Counted up to one past the warning, which is as far as the pause grows.
+            failures = std::min(failures + 1, ReadFailuresBeforeWarning + 1);
+            if (failures == ReadFailuresBeforeWarning) {
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              "input reports keep failing (status 0x%08X); backing off to "
+                              "one retry per %u ms",
+                              unsigned(r), unsigned(ReadErrorPauseMaxMs));
+                log::warning("hid", text);
+            }
+            pause(std::min<uint32_t>(ReadErrorPauseMaxMs, 1u << (failures - 1)));
+            continue;
+        }
+        failures = 0;
         if (count > 0)
             processReports(buffer.data(), std::min(count, buffer.size()));
     }
@@ -85,6 +106,12 @@ void HidChannel::run(std::shared_ptr<platform::HidLibrary> library)
         m_ended = true;
     }
     m_stateCv.notify_all();
+}
+
+void HidChannel::pause(uint32_t ms)
+{
+    std::unique_lock lock(m_stateMutex);
+    m_stateCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
 void HidChannel::processReports(const uint8_t *data, size_t length)

@@ -32,6 +32,13 @@ public:
     // within that time and never spins.
     static constexpr uint32_t ReadBlockMs = 50;
     static constexpr size_t ReadBufferSize = 32768;
+    // A library whose reads keep failing (an unplugged adapter) is retried after a pause that
+    // doubles from 1 ms up to this, so the thread does not spin; the log says so once per run
+    // of failures, at the ReadFailuresBeforeWarning-th.
+    static constexpr uint32_t ReadErrorPauseMaxMs = 200;
+    static constexpr int ReadFailuresBeforeWarning = 8;
+    static_assert((1u << ReadFailuresBeforeWarning) >= ReadErrorPauseMaxMs,
+                  "the pause reaches its longest by the warning");
     static constexpr uint32_t DefaultReplyTimeoutMs = 5000;
     // How long stop() waits for the thread before it says so in the log (it still joins).
     static constexpr int StopWaitMs = 2000;
@@ -49,7 +56,8 @@ public:
     /// Starts the read thread on the installed library when it is not running. UI thread.
     void start();
     /// Sets the stop flag and joins the thread (it ends within ReadBlockMs on a working
-    /// library). Safe to call when not running. UI thread.
+    /// library, at once during a pause after a failed read). Safe to call when not running. UI
+    /// thread.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
 
@@ -80,6 +88,8 @@ public:
 
 private:
     void run(std::shared_ptr<platform::HidLibrary> library);
+    // Waits ms or until stop() is called.
+    void pause(uint32_t ms);
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -1,5 +1,7 @@
 #include "status_codes.h"
 
+#include "platform/system_error.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -127,7 +129,7 @@ std::string GetErrorText(AdapterStatus code)
     const uint32_t c = uint32_t(code);
     if (c == 0x81040006) {
         // The library failed in a system call: the system's own text for the last error.
-        return std::strerror(errno);
+        return platform::systemErrorText(errno);
     }
     auto it = std::lower_bound(kSorted.begin(), kSorted.end(), c,
                                [](const Entry &e, uint32_t v) { return e.code < v; });

@@ -6,9 +6,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace qm::app {
@@ -130,6 +133,61 @@ void CCoolExDlg::accept()
 int CCoolExDlg::DoModal()
 {
     return platform::execModal(*this, "CoolExDlg") == QDialog::Accepted ? kOk : kCancel;
+}
+
+static void applyToolBarStyle(QToolBar *bar, uint32_t style)
+{
+    bar->setMovable(style & cool_ex::kGripper);
+    bar->setProperty("qmStyle", style);
+}
+
+static void applyControlBarStyle(QDockWidget *bar, uint32_t style)
+{
+    QDockWidget::DockWidgetFeatures features;
+    if (style & cool_ex::kGripper)
+        features |= QDockWidget::DockWidgetMovable;
+    if (style & cool_ex::kGripperClose)
+        features |= QDockWidget::DockWidgetClosable;
+    if (style & cool_ex::kGripperExpand)
+        features |= QDockWidget::DockWidgetFloatable;
+    bar->setFeatures(features);
+    bar->setProperty("qmStyle", style);
+}
+
+// A bar's look word; bars start with the cool look (borders and gripper), docking bars with
+// every look bit.
+static uint32_t styleOf(const QWidget *bar, uint32_t initial)
+{
+    const QVariant v = bar->property("qmStyle");
+    return v.isValid() ? v.toUInt() : initial;
+}
+
+void editBarStyles(QMainWindow &frame, const QList<QToolBar *> &toolBars)
+{
+    constexpr uint32_t ToolBarInitial = cool_ex::kCoolBorders | cool_ex::kGripper;
+    uint32_t layout = 0, toolWord = 0, controlWord = 0;
+    for (QToolBar *bar : toolBars) {
+        const uint32_t style = styleOf(bar, ToolBarInitial);
+        toolWord |= style & cool_ex::kAllStyles;
+        layout |= style & cool_ex::kFixedSize;
+    }
+    const QList<QDockWidget *> docks = frame.findChildren<QDockWidget *>();
+    for (QDockWidget *dock : docks)
+        controlWord |= styleOf(dock, cool_ex::kAllStyles) & cool_ex::kAllStyles;
+    CCoolExDlg dialog(&layout, &toolWord, &controlWord, &frame);
+    if (dialog.DoModal() != CCoolExDlg::kOk)
+        return;
+    for (QToolBar *bar : toolBars) {
+        const uint32_t style = styleOf(bar, ToolBarInitial);
+        applyToolBarStyle(bar,
+                          (style & ~(cool_ex::kAllStyles | cool_ex::kFixedSize))
+                              | (toolWord & cool_ex::kAllStyles) | (layout & cool_ex::kFixedSize));
+    }
+    for (QDockWidget *dock : docks) {
+        const uint32_t style = styleOf(dock, cool_ex::kAllStyles);
+        applyControlBarStyle(dock,
+                             (style & ~cool_ex::kAllStyles) | (controlWord & cool_ex::kAllStyles));
+    }
 }
 
 } // namespace qm::app

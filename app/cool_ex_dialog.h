@@ -3,10 +3,13 @@
 #include "app/cool_ex_rules.h"
 
 #include <QDialog>
+#include <QList>
 
 #include <cstdint>
 
 class QAbstractButton;
+class QMainWindow;
+class QToolBar;
 class QCheckBox;
 class QRadioButton;
 
@@ -52,5 +55,9 @@ private:
     QCheckBox *m_barClose = nullptr;
     QCheckBox *m_barExpand = nullptr;
 };
+
+// Runs the dialog over the look of `frame`'s tool bars and docking bars and applies the words
+// it ends with.
+void editBarStyles(QMainWindow &frame, const QList<QToolBar *> &toolBars);
 
 } // namespace qm::app

@@ -306,7 +306,7 @@ void OutputControlBar::onFindDoubleClick()
     if (!parseFindLine(find->lineText(find->lineOfSelectionStart()), &path, &line) || !m_host)
         return;
     m_host->pushNavigationEntry(true, true);
-    m_host->openSourceFile(path);
+    m_host->openFileFromOutput(path);
     m_host->goToFileLine(line, {}, {});
 }
 

@@ -20,7 +20,8 @@ public:
                                   const std::string &extra)
         = 0;
     virtual void pushNavigationEntry(bool toBack, bool clearForward) = 0;
-    virtual void openSourceFile(const std::string &path) = 0;
+    // Opens the file a line of the output names (the find results).
+    virtual void openFileFromOutput(const std::string &path) = 0;
     // Line counted from 0; an empty file applies the line to the active view.
     virtual void goToFileLine(int line, const std::string &module, const std::string &file) = 0;
 };

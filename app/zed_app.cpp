@@ -1,6 +1,7 @@
 #include "zed_app.h"
 
 #include "platform/message_box.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
@@ -8,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,8 +25,6 @@
 #include <cctype>
 
 namespace qm::app {
-
-CZedApp *theApp = nullptr;
 
 // "IDE Settings" in the application profile: the registry key of the program's settings.
 class StoreSection : public ProfileSection
@@ -149,17 +149,12 @@ static QPixmap splashPicture()
     return picture;
 }
 
-CZedApp::CZedApp()
-{
-    theApp = this;
-}
+CZedApp::CZedApp() = default;
 
 CZedApp::~CZedApp()
 {
     delete m_splash.data();
     m_frame.reset();
-    if (theApp == this)
-        theApp = nullptr;
 }
 
 void CZedApp::setSettingsSection(std::unique_ptr<ProfileSection> section)
@@ -187,7 +182,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate())
         return false;
-    g_pMainFrame = m_frame.get();
+    registerHandlers();
     m_frame->setProfileSection(m_settingsSection.get());
 
     m_splash = new QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint);
@@ -235,6 +230,17 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     }
     m_strIdeVersion = frame->version();
     return true;
+}
+
+void CZedApp::registerHandlers()
+{
+    namespace cmd = resources::cmd;
+    CommandHub *hub = m_frame->hub();
+    hub->setHandler(cmd::OpenFile, [this] { OnOpenFile(); }, CommandHub::Route::Application);
+    hub->setHandler(cmd::About, [this] { OnAppAbout(); }, CommandHub::Route::Application);
+    hub->setHandler(cmd::Exit, [this] { m_frame->close(); }, CommandHub::Route::Application);
+    QObject::connect(m_frame.get(), &CMainFrame::idleAfterFocusRegained, m_frame.get(),
+                     [this] { OnIdle(); });
 }
 
 int CZedApp::ExitInstance()

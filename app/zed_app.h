@@ -64,6 +64,9 @@ public:
     void OnOpenFile();
 
 private:
+    // The application's own commands and the idle check, wired once the frame exists.
+    void registerHandlers();
+
     unsigned char m_status[4] = {};
     std::string m_strIdeVersion;
     std::string m_openFolder; // remembered folder of opened files
@@ -72,7 +75,5 @@ private:
     // Closes itself after its display time; deleted here when the program ends first.
     QPointer<QSplashScreen> m_splash;
 };
-
-extern CZedApp *theApp;
 
 } // namespace qm::app

@@ -56,15 +56,10 @@ Conversion convert(std::string_view text, unsigned radix)
 
 std::string quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
 
 } // namespace
-
-bool isBankedFamily(std::uint16_t family)
-{
-    return family == 7 || family == 32 || family == 42;
-}
 
 bool isBankedDevice(std::uint16_t family, std::uint8_t derivative)
 {
@@ -82,12 +77,12 @@ unsigned bankCount(const TargetDeviceRecord &device)
 
 unsigned codeBank(std::uint16_t family, std::uint32_t linearAddress)
 {
-    return isBankedFamily(family) ? (linearAddress >> 15) & 3 : 0;
+    return hasBankedCode(family) ? (linearAddress >> 15) & 3 : 0;
 }
 
 std::uint32_t makeBankedAddress(std::uint16_t family, std::uint32_t address, unsigned bank)
 {
-    if (!isBankedFamily(family))
+    if (!hasBankedCode(family))
         return address;
     return (std::uint32_t(bank) << 15) | (address & 0x7FFF);
 }
@@ -96,16 +91,16 @@ std::uint32_t toLinearCodeAddress(const TargetDeviceRecord &device, const HaltRe
                                   TargetReads *reads, std::uint16_t pc, std::uint32_t &linear)
 {
     linear = pc;
-    if (!isBankedFamily(device.familyCode) || pc < 0x8000)
+    if (!hasBankedCode(device.familyCode) || pc < 0x8000)
         return kStatusOk;
     if (!reads)
         return kStatusNotConnected;
     std::uint8_t bank = 0;
     std::uint32_t status;
-    if (device.familyCode == 7)
-        status = reads->readDirect(map.codeBank, bank);
+    if (const std::uint8_t sfr = codeBankSfr(device.familyCode))
+        status = reads->c2ReadDirect(sfr, bank);
     else
-        status = reads->c2ReadDirect(device.familyCode == 32 ? 0xF5 : 0x84, bank);
+        status = reads->readDirect(map.codeBank, bank);
     if (status != kStatusOk)
         return status;
     linear = (std::uint32_t(bank & 3) << 15) + (pc & 0x7FFF);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/family_capabilities.h"
 #include "devices/target_device_record.h"
 #include "devices/target_reads.h"
 
@@ -9,14 +10,14 @@
 
 namespace qm::devices {
 
-// Families 7, 32 and 42 have more code than a 16-bit PC reaches: a common area at 0x0000-0x7FFF
-// and 32 KB banks shown at 0x8000-0xFFFF. Code addresses are kept linear, 17 bits: the bank in
-// bits 15-16 and the offset in bits 0-14. Users read and type them as "b<bank>:<address>".
+// The banked families (hasBankedCode) have more code than a 16-bit PC reaches: a common area at
+// 0x0000-0x7FFF and 32 KB banks shown at 0x8000-0xFFFF. Code addresses are kept linear, 17 bits:
+// the bank in bits 15-16 and the offset in bits 0-14. Users read and type them as
+// "b<bank>:<address>".
 
 inline constexpr std::uint32_t kBankSize = 0x8000;
 inline constexpr unsigned kMaxBanks = 4;
 
-bool isBankedFamily(std::uint16_t family);
 // The parts whose code addresses are shown and typed with their bank.
 bool isBankedDevice(std::uint16_t family, std::uint8_t derivative);
 // How many banks the device's code fills (at least 1, at most kMaxBanks).
@@ -26,8 +27,8 @@ unsigned codeBank(std::uint16_t family, std::uint32_t linearAddress);
 std::uint32_t makeBankedAddress(std::uint16_t family, std::uint32_t address, unsigned bank);
 
 /// The linear address of a halted program counter. On the banked families a PC at or above
-/// 0x8000 needs the bank register: family 7's saved copy (the halt map's `codeBank` slot, direct
-/// space), the live SFR 0xF5 (family 32) or 0x84 (family 42). A failed read (or no `reads`)
+/// 0x8000 needs the bank register: the live SFR where the family has one (codeBankSfr), else
+/// the saved copy in the halt map's `codeBank` slot (direct space). A failed read (or no `reads`)
 /// returns its status and leaves `linear` at the 16-bit PC.
 std::uint32_t toLinearCodeAddress(const TargetDeviceRecord &device, const HaltRegisterMap &map,
                                   TargetReads *reads, std::uint16_t pc, std::uint32_t &linear);

@@ -277,7 +277,6 @@ constexpr HaltSlotRow kHaltSlots[] = {
     {&HaltRegisterMap::savedExtra6, kUnchanged, {{{families("18"), 0x2D}}}},
 };
 
-constexpr FamilySet kWriteOnceFamilies = families("16, 19, 23-27, 38, 39, 44, 45, 49, 51, 53, 56");
 constexpr FamilySet kKnownFamilies = families("0-54, 56");
 
 enum class LockRule { Refuse, WriteNothing, Fixed, FromMemoryMap };
@@ -376,11 +375,6 @@ IndirectSfrRegisters indirectSfrRegisters(std::uint16_t family)
 bool isKnownFamily(std::uint16_t family)
 {
     return kKnownFamilies.contains(family);
-}
-
-bool isWriteOnceFamily(std::uint16_t family)
-{
-    return kWriteOnceFamilies.contains(family);
 }
 
 std::uint8_t massEraseScale(std::uint16_t family)

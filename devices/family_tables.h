@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/family_capabilities.h"
 #include "devices/id_sets.h"
 #include "devices/target_device_record.h"
 
@@ -76,7 +77,6 @@ struct IndirectSfrRegisters
 IndirectSfrRegisters indirectSfrRegisters(std::uint16_t family);
 
 bool isKnownFamily(std::uint16_t family);
-bool isWriteOnceFamily(std::uint16_t family);
 std::uint8_t massEraseScale(std::uint16_t family);
 
 // Sets the halt register map for a family: every slot's first value, then the family's own,

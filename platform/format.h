@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ FormatArg toFormatArg(const T &value)
         return static_cast<unsigned long long>(value);
     else if constexpr (std::is_floating_point_v<T>)
         return static_cast<double>(value);
+    else if constexpr (std::is_array_v<T> && std::is_convertible_v<const T &, const char *>)
+        // An array is never null; its text ends at the first zero or at the array's end.
+        return std::string(value, std::find(value, value + std::extent_v<T>, '\0'));
     else if constexpr (std::is_convertible_v<const T &, const char *>)
         return std::string(static_cast<const char *>(value) ? static_cast<const char *>(value)
                                                               : "(null)");

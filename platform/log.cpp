@@ -2,11 +2,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace qm::log {
 
-static std::mutex s_mutex;
+static std::mutex s_mutex; // guards the sink pointer, never held while a sink runs
 static std::atomic<Level> s_level{Level::Info};
 
 static void stderrSink(Level level, const std::string &category, const std::string &text)
@@ -14,9 +15,9 @@ static void stderrSink(Level level, const std::string &category, const std::stri
     std::fprintf(stderr, "[%s] %s: %s\n", levelName(level), category.c_str(), text.c_str());
 }
 
-static Sink &currentSink()
+static std::shared_ptr<const Sink> &currentSink()
 {
-    static Sink sink = stderrSink;
+    static std::shared_ptr<const Sink> sink = std::make_shared<const Sink>(stderrSink);
     return sink;
 }
 
@@ -36,9 +37,15 @@ void write(Level level, const std::string &category, const std::string &text)
 {
     if (static_cast<int>(level) > static_cast<int>(s_level.load()))
         return;
-    std::lock_guard lock(s_mutex);
-    if (currentSink())
-        currentSink()(level, category, text);
+    // The sink runs outside the lock: a slow sink holds up no other thread, and one that logs
+    // (or waits for a thread that logs) cannot deadlock.
+    std::shared_ptr<const Sink> sink;
+    {
+        std::lock_guard lock(s_mutex);
+        sink = currentSink();
+    }
+    if (sink && *sink)
+        (*sink)(level, category, text);
 }
 
 void error(const std::string &category, const std::string &text) { write(Level::Error, category, text); }
@@ -52,9 +59,10 @@ Level level() { return s_level; }
 
 Sink setSink(Sink sink)
 {
+    auto replacement = std::make_shared<const Sink>(std::move(sink));
     std::lock_guard lock(s_mutex);
-    Sink old = std::move(currentSink());
-    currentSink() = std::move(sink);
+    Sink old = currentSink() ? *currentSink() : Sink();
+    currentSink() = std::move(replacement);
     return old;
 }
 

@@ -23,7 +23,9 @@ void debugIo(const std::string &category, const std::string &text);
 void setLevel(Level level);
 Level level();
 
-// Replaces the sink (stderr by default); returns the previous one. Tests capture with it.
+// Replaces the sink (stderr by default); returns the previous one. Tests capture with it. The
+// sink is called without any lock held, from whichever thread logs, possibly from several at
+// once; a sink just replaced may still finish a call already under way.
 Sink setSink(Sink sink);
 
 const char *levelName(Level level);

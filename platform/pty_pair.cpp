@@ -1,5 +1,7 @@
 #include "pty_pair.h"
 
+#include "platform/system_error.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +20,7 @@ Result<std::unique_ptr<PtyPair>> PtyPair::create()
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     if (::openpty(&pair->m_master, &pair->m_slave, name, &tio, nullptr) != 0)
-        return makeError(std::string("openpty: ") + std::strerror(errno));
+        return makeError(std::string("openpty: ") + systemErrorText(errno));
     ::fcntl(pair->m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(pair->m_slave, F_SETFD, FD_CLOEXEC);
     pair->m_path = name;

@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include "platform/log.h"
+#include "platform/system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,7 +60,7 @@ int64_t nowMs()
 
 std::string errnoText(const std::string &what)
 {
-    return what + ": " + std::strerror(errno);
+    return what + ": " + systemErrorText(errno);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "stdio_file_plus.h"
 
+#include "platform/system_error.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,7 +24,7 @@ Status CStdioFilePlus::Open(const std::string &path, Mode mode)
     m_writeFailed = false;
     m_file = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
     if (!m_file)
-        return makeError(path + ": cannot open: " + std::strerror(errno));
+        return makeError(path + ": cannot open: " + systemErrorText(errno));
     return Ok{};
 }
 

@@ -1,6 +1,7 @@
 #include "sim/pty_server.h"
 
 #include "platform/log.h"
+#include "platform/system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +34,7 @@ Status PtyServer::start()
     int master = -1, slave = -1;
     char name[256] = {};
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return makeError(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+        return makeError("cannot open a pseudo-terminal: " + platform::systemErrorText(errno));
     // Raw both ways: every byte value is data, nothing is echoed or translated.
     termios tio{};
     if (::tcgetattr(master, &tio) == 0) {
@@ -85,7 +86,7 @@ void PtyServer::writeAll(const std::vector<uint8_t> &bytes)
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            log::warning(kLog, std::string("pty write failed: ") + std::strerror(errno));
+            log::warning(kLog, "pty write failed: " + platform::systemErrorText(errno));
             return;
         }
         pollfd p{m_master, POLLOUT, 0};

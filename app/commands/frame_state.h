@@ -17,6 +17,16 @@ enum class Vendor {
     Iar = 6
 };
 
+// What the connected device's family offers, as the device tables answer it. All clear while no
+// device is connected, so that no rule sees a previous session's part.
+struct DeviceCapabilities
+{
+    bool watchpoints = false;
+    bool memoryFiles = false;       ///< loaded from memory files, with symbols loaded by hand
+    bool noCodeSpaceErase = false;  ///< Erase Code Space cannot erase it (write-once aside)
+    bool debugModeSwitch = false;   ///< has the standard and the online debug mode
+};
+
 // A snapshot of what the update rules read. The main frame fills one whenever the hub asks, so
 // no rule ever sees a cached answer. Plain data: tests build these by hand.
 struct FrameState
@@ -29,7 +39,7 @@ struct FrameState
     bool running = false;
     int stepping = 0;               ///< 1 while a Multiple Step or a Step Over runs
     DebugInterface debugInterface = DebugInterface::Jtag;
-    int familyCode = -1;            ///< device family code, -1 before a device is known
+    DeviceCapabilities device;
     int maxBreakpoints = 0;         ///< hardware breakpoints of the device
     int breakpointCount = 0;        ///< breakpoints held now
     int peripheralWindowCount = 0;  ///< peripheral windows of the identified chip

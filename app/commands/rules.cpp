@@ -112,9 +112,7 @@ CommandState connectedNotBusy(const FrameState &s)
 
 CommandState canSetWatchpoints(const FrameState &s)
 {
-    const int f = s.familyCode;
-    const bool family = f == 0 || f == 1 || f == 2 || f == 3 || f == 6 || f == 7;
-    return on(canRun(s).enabled && family);
+    return on(canRun(s).enabled && s.device.watchpoints);
 }
 
 CommandState allowModifiedDebug(const FrameState &s)
@@ -124,14 +122,14 @@ CommandState allowModifiedDebug(const FrameState &s)
 
 CommandState canLoadSymbols(const FrameState &s)
 {
-    return on(connectedIdle(s).enabled && s.familyCode == 45);
+    return on(connectedIdle(s).enabled && s.device.memoryFiles);
 }
 
-// Disconnected, the erase applies to no device and stays offered; a write-once part and
-// family 36 cannot be erased.
+// Disconnected, the erase applies to no device and stays offered; a write-once part and a
+// family without an erasable code space cannot be erased.
 CommandState canEraseCodeSpace(const FrameState &s)
 {
-    const bool refused = s.connected && (s.writeOnce || s.familyCode == 36);
+    const bool refused = s.connected && (s.writeOnce || s.device.noCodeSpaceErase);
     return on(!refused && !s.busy);
 }
 
@@ -157,7 +155,7 @@ CommandState canAddDefaultWatch(const FrameState &s)
 
 CommandState canSwitchDebugMode(const FrameState &s)
 {
-    return on(connectedIdle(s).enabled && s.familyCode == 14);
+    return on(connectedIdle(s).enabled && s.device.debugModeSwitch);
 }
 
 CommandState canVerifyDevice(const FrameState &s)

@@ -1,6 +1,7 @@
 #include "adapter_test_support.h"
 
 #include "platform/hid_library.h"
+#include "platform/log.h"
 #include "platform/serial_port.h"
 #include "platform/pty_pair.h"
 #include "adapter/hid_channel.h"
@@ -8,6 +9,11 @@
 #include "sim/fake_hid.h"
 #include "adapter/serial_byte_link.h"
 #include "adapter/wire/adapter_wire.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -241,4 +247,73 @@ TEST(HidLibraryTable, DefaultBackendHasNoAdaptersAndAnAcceptedVersion)
                                          0),
               0u);
     platform::installHidLibrary(old);
+}
+
+namespace {
+
+// A library that fails every read, as an unplugged adapter does, and notes when each came.
+class FailingReads : public sim::FakeHidLibrary
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    int32_t readInputReports(uint8_t *, size_t, size_t &received, uint32_t) override
+    {
+        received = 0;
+        {
+            std::lock_guard lock(mutex);
+            times.push_back(Clock::now());
+        }
+        changed.notify_all();
+        return hs::ReadError;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Clock::time_point> times;
+};
+
+// Restores the log sink and the library whatever the test does.
+struct HidThreadFixture
+{
+    HidThreadFixture()
+    {
+        oldLibrary = platform::installHidLibrary(library);
+        oldSink = log::setSink([this](log::Level level, const std::string &category,
+                                      const std::string &) {
+            if (level == log::Level::Warning && category == "hid")
+                ++warnings;
+        });
+    }
+    ~HidThreadFixture()
+    {
+        log::setSink(oldSink);
+        platform::installHidLibrary(oldLibrary);
+    }
+    std::shared_ptr<FailingReads> library = std::make_shared<FailingReads>();
+    std::shared_ptr<platform::HidLibrary> oldLibrary;
+    log::Sink oldSink;
+    std::atomic<int> warnings{0};
+};
+
+} // namespace
+
+// Sound: failing reads are retried ever less often and logged once; faulty: the read thread
+// retried every millisecond for as long as the adapter was gone, and said nothing.
+TEST(HidReadThread, RepeatedReadErrorsBackOffAndAreLoggedOnce)
+{
+    HidThreadFixture fixture;
+    FailingReads &library = *fixture.library;
+    constexpr size_t kReads = 12;
+    std::chrono::milliseconds lastGap{0};
+    {
+        HidChannel channel;
+        channel.start();
+        std::unique_lock lock(library.mutex);
+        ASSERT_TRUE(library.changed.wait_for(lock, std::chrono::seconds(10),
+                                             [&] { return library.times.size() >= kReads; }));
+        lastGap = std::chrono::duration_cast<std::chrono::milliseconds>(
+            library.times[kReads - 1] - library.times[kReads - 2]);
+        lock.unlock();
+    } // the channel stops its thread here, before the sink goes
+    EXPECT_GE(lastGap.count(), int64_t(HidChannel::ReadErrorPauseMaxMs / 2));
+    EXPECT_EQ(fixture.warnings.load(), 1);
 }

@@ -1,6 +1,9 @@
 #include "adapter_test_support.h"
 
 #include "adapter/wire/adapter_wire.h"
+#include "devices/family_capabilities.h"
+#include "devices/family_tables.h"
+#include "sim/family_table.h"
 
 using namespace qm::adapter;
 using namespace qm::adapter::test;
@@ -371,4 +374,90 @@ TEST_F(C2Protocol, UserSpaceEraseWaitsForItsStatusAndRestoresTheTimeout)
     EXPECT_EQ(writes, (std::vector<Bytes>{{0x3C}}));
     EXPECT_EQ(host.progressCount, 15000 / 400);
     EXPECT_EQ(board.ReplyTimeout(), before);
+}
+
+TEST_F(C2Protocol, SharedBreakpointPairIsSelectedBySlotFirst)
+{
+    state.familyCode = 36;
+    script({{0x0D}, {0x0D}, {0x0D}});
+    ASSERT_EQ(proto.C2WriteBreakpointAddress(0x1234, 2, true, BreakpointContext{}), status::Ok);
+    // A family with a control register leaves bit 7 of the high byte alone.
+    const std::vector<Bytes> want = {{0x37, 0xF3, 1, 2}, {0x37, 0xF4, 1, 0x34},
+                                     {0x37, 0xF5, 1, 0x12}};
+    EXPECT_EQ(writes, want);
+}
+
+// Sound: the identification puts back the time-out it found; faulty: it left 5000 ms behind.
+TEST_F(C2Protocol, IdentificationOverUsbRestoresTheTimeoutItFound)
+{
+    state.adapterKind = qm::wire::AdapterKindUsb;
+    std::vector<uint32_t> during;
+    board.OpenWithLink(std::make_unique<InProcessByteLink>([&](const Bytes &) {
+        during.push_back(board.ReplyTimeout());
+        return withStatus({0x20, 0x02});
+    }));
+    board.SetReplyTimeout(1234);
+    uint16_t fam = 0;
+    uint8_t rev = 0, dsr = 0, der = 0, fw = 0;
+    ASSERT_EQ(proto.GetDeviceId(&fam, &rev, &dsr, &der, &fw, true), status::Ok);
+    EXPECT_EQ(during, (std::vector<uint32_t>{CBoardProtocol::IdentifyTimeoutMs,
+                                             CBoardProtocol::IdentifyTimeoutMs}));
+    EXPECT_EQ(board.ReplyTimeout(), 1234u);
+}
+
+namespace {
+
+// A link whose receive purge fails: whatever it still holds could answer the next command.
+class UnpurgeableLink final : public ByteLink
+{
+public:
+    explicit UnpurgeableLink(int &writes) : m_writes(writes) {}
+    AdapterStatus write(const uint8_t *, size_t) override
+    {
+        ++m_writes;
+        return status::Ok;
+    }
+    AdapterStatus purgeReceive() override { return status::PortErrorPurge; }
+    AdapterStatus read(uint8_t *buffer, size_t n, size_t) override
+    {
+        std::fill(buffer, buffer + n, 0x0D); // a stale reply that would pass for an answer
+        return status::Ok;
+    }
+    AdapterStatus readQueued(uint8_t *buffer, size_t n) override { return read(buffer, n, 0); }
+    void setReplyTimeout(uint32_t) override {}
+    uint32_t replyTimeout() const override { return 5000; }
+
+private:
+    int &m_writes;
+};
+
+} // namespace
+
+// Sound: a failed purge ends the command unsent; faulty: a stale reply answered it.
+TEST_F(C2Protocol, FailedPurgeEndsTheCommandBeforeItIsSent)
+{
+    int sent = 0;
+    board.OpenWithLink(std::make_unique<UnpurgeableLink>(sent));
+    uint8_t v = 0;
+    EXPECT_EQ(proto.C2Halt(), status::PortErrorPurge);
+    EXPECT_EQ(proto.ReadSfr(0x80, &v), status::PortErrorPurge);
+    EXPECT_EQ(sent, 0);
+}
+
+// The simulator's C2 rows were written apart from the device tables: where they model the
+// breakpoint registers, both must agree.
+TEST(BreakpointLayouts, AgreeWithTheSimulatedC2Families)
+{
+    for (const qm::sim::FamilyRow &row : qm::sim::families()) {
+        if (row.iface != qm::sim::DebugInterface::C2)
+            continue;
+        SCOPED_TRACE(row.name);
+        const qm::devices::BreakpointLayout layout = qm::devices::breakpointLayout(row.code);
+        EXPECT_EQ(layout.control, row.breakpointControl);
+        EXPECT_TRUE(layout.control == 0 || layout.page == row.breakpointControlPage);
+        const qm::devices::BreakpointRegisterRow *registers =
+            qm::devices::findBreakpointRegisterRow(row.code);
+        ASSERT_NE(registers, nullptr);
+        EXPECT_EQ(registers->lowRegisters, row.breakpointLowSfrs);
+    }
 }

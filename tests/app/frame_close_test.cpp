@@ -1,17 +1,29 @@
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "adapter/target_link.h"
 #include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/hid_library.h"
+#include "platform/message_pump.h"
 #include "platform/paths.h"
+#include "resources/command_ids.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDockWidget>
 #include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
+
+#include <atomic>
 
 using namespace qm::app;
 using qm::platform::Answer;
@@ -173,20 +185,104 @@ TEST_F(ClosingFrame, ReadOnlyProjectKeepsTheFrameOpenUnlessItReallySaves)
     }
 }
 
-TEST(Teardown, StepsRunInOrder)
+// Sound: while a wait pumps messages, New Project, Close All, the window's close and Exit are
+// refused, and the close is asked again once the wait has ended. Faulty: a close during a
+// firmware update wrote the settings and closed the USB link under it.
+TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
 {
-    std::vector<std::string> log;
-    CMainFrame::setTeardownLog(&log);
+    namespace cmd = qm::resources::cmd;
+    CommandHub *hub = frame->hub();
+    int newProjects = 0, closeAlls = 0;
+    hub->setHandler(cmd::NewProject, [&] { ++newProjects; });
+    hub->setHandler(cmd::CloseAll, [&] { ++closeAlls; });
+    qm::test::TempDir dir;
+    ASSERT_TRUE(frame->OpenSourceFile(dir.write("blink.c", "void main(void) {}\n").string()));
+    ASSERT_TRUE(hub->evaluate(cmd::NewProject).enabled);
+    ASSERT_TRUE(hub->evaluate(cmd::CloseAll).enabled);
+
+    struct
+    {
+        bool ran = false, busy = false, stateBusy = false, closed = true, visibleAfterExit = false;
+    } during;
+    QTimer::singleShot(0, frame, [&] {
+        during.ran = true;
+        during.busy = frame->isBusy();
+        during.stateBusy = frame->frameState().busy;
+        hub->execute(cmd::NewProject);
+        hub->execute(cmd::CloseAll);
+        during.closed = frame->close();
+        hub->execute(cmd::Exit);
+        during.visibleAfterExit = frame->isVisible();
+    });
+    frame->WaitTicks(50);
+    ASSERT_TRUE(during.ran);
+    EXPECT_TRUE(during.busy);
+    EXPECT_TRUE(during.stateBusy);
+    EXPECT_EQ(newProjects, 0);
+    EXPECT_EQ(closeAlls, 0);
+    EXPECT_FALSE(during.closed);
+    EXPECT_TRUE(during.visibleAfterExit);
+    EXPECT_TRUE(settings->writeOrder.empty());
+    EXPECT_NE(frame->statusPane(0)->text().indexOf("closes when"), -1);
+
+    // Once the wait has ended the close is asked again, with its usual question.
+    EXPECT_FALSE(frame->isBusy());
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::No, "save the current session");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 2000));
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_FALSE(settings->writeOrder.empty());
+}
+
+// A HID library whose adapter is attached but silent: reads fail at once and are counted.
+class SilentReadsHid : public VersionOnlyHid
+{
+public:
+    SilentReadsHid()
+        : VersionOnlyHid("1.9.1.0")
+    { }
+    int32_t readInputReports(uint8_t *, size_t, size_t &received, uint32_t) override
+    {
+        received = 0;
+        ++reads;
+        return -1;
+    }
+    std::atomic<int> reads{0};
+};
+
+// Sound: the adapter's read thread has ended before any window, bar or tool bar of the frame
+// goes, so no adapter thread can reach a destroyed object. Faulty: the teardown test compared
+// logged step names instead of what the objects did.
+TEST(Teardown, AdapterThreadsEndBeforeTheWindowsGo)
+{
+    auto hid = std::make_shared<SilentReadsHid>();
+    auto previous = qm::platform::installHidLibrary(hid);
+    int windowsGone = 0, readsWhenFirstWindowWent = -1;
     {
         CZedApp app;
         app.setSettingsSection(std::make_unique<MemoryProfileSection>());
         ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame *frame = app.mainFrame();
+        frame->link()->StartHidReadThread();
+        ASSERT_TRUE(qm::platform::WaitUntil([&] { return hid->reads > 0; }, 2000));
+        QList<QWidget *> windows;
+        for (QDockWidget *dock : frame->findChildren<QDockWidget *>())
+            windows.push_back(dock);
+        for (QToolBar *bar : frame->toolBars())
+            windows.push_back(bar);
+        windows.push_back(frame->mdiArea());
+        for (QWidget *w : windows) {
+            QObject::connect(w, &QObject::destroyed, [&] {
+                if (windowsGone++ == 0)
+                    readsWhenFirstWindowWent = hid->reads;
+            });
+        }
+        ASSERT_GT(windows.size(), 20);
     }
-    CMainFrame::setTeardownLog(nullptr);
-    const std::vector<std::string> expected
-        = {"threads",      "peripheral windows", "device windows",           "bars",     "images",
-           "link objects", "project record",     "device and debug objects", "terminal", "locks"};
-    EXPECT_EQ(log, expected);
+    const int readsAtEnd = hid->reads;
+    qm::platform::installHidLibrary(previous);
+    EXPECT_GT(windowsGone, 20);
+    EXPECT_EQ(readsWhenFirstWindowWent, readsAtEnd);
 }
 
 } // namespace

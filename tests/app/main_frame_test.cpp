@@ -5,12 +5,14 @@
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
 #include "adapter/target_link.h"
+#include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QSet>
 
@@ -18,6 +20,7 @@
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace qm::app;
@@ -45,7 +48,6 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
     Started s;
     ASSERT_TRUE(s.ok);
     CMainFrame *frame = s.app.mainFrame();
-    ASSERT_EQ(frame, g_pMainFrame);
     EXPECT_EQ(frame->dockWidgetArea(frame->outputBar()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->projectBar()), Qt::LeftDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->watchBar()), Qt::RightDockWidgetArea);
@@ -154,6 +156,22 @@ TEST(MainFrame, PaintsAWholeWindow)
     QApplication::processEvents();
     const QImage picture = frame->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(1280, 800));
+    // The parts a user sees share the window without covering each other: the visible docked
+    // bars, the document area and the status bar along the bottom.
+    QList<QWidget *> parts{frame->centralWidget(), frame->statusBar()};
+    for (QDockWidget *dock : frame->findChildren<QDockWidget *>()) {
+        if (dock->isVisible() && !dock->isFloating())
+            parts << dock;
+    }
+    ASSERT_GE(parts.size(), 4);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i]->objectName().toStdString());
+        EXPECT_FALSE(parts[i]->geometry().isEmpty());
+        EXPECT_TRUE(frame->rect().contains(parts[i]->geometry()));
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()));
+    }
+    EXPECT_EQ(frame->statusBar()->geometry().bottom(), frame->rect().bottom());
     // Docked bars, panes and the status bar give many colours; a blank window gives one.
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 7)
@@ -161,8 +179,9 @@ TEST(MainFrame, PaintsAWholeWindow)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     const QByteArray dir = qgetenv("QM_GRAB_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
+    }
 }
 
 } // namespace
@@ -224,6 +243,8 @@ TEST(MainFrame, CustomizeSheetOffersTheButtonGroupsInItsOwnOrder)
     }
 }
 
+// Sound: regaining the focus raises the flag, and the idle check runs once and lowers it.
+// Faulty: the test passed when the flag was never raised.
 TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
 {
     Started s;
@@ -231,8 +252,50 @@ TEST(MainFrame, RegainedFocusRunsTheIdleCheck)
     CMainFrame *frame = s.app.mainFrame();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
-    // Activation raises the flag; the idle check lowers it once the event loop is idle.
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+    QSignalSpy checks(frame, &CMainFrame::idleAfterFocusRegained);
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(frame, &activation);
+    EXPECT_TRUE(frame->focusRegained());
+    EXPECT_EQ(checks.count(), 0); // the check waits for the event loop
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->focusRegained(); }, 2000));
+    EXPECT_EQ(checks.count(), 1);
+}
+
+// The rules see each controller's own state: the debug interface from the settings, the family
+// only while connected, the write-once flag of the device, and the windows that are visible.
+TEST(MainFrame, FrameStateIsTakenFromTheControllers)
+{
+    using qm::commands::DebugInterface;
+    namespace cmd = qm::resources::cmd;
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    frame->settings().debugInterface = 0;
+    EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::Jtag);
+    frame->settings().debugInterface = 1;
+    EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
+
+    frame->device()->record().familyCode = 16; // a write-once family
+    frame->ResetSessionState();
+    qm::commands::FrameState state = frame->frameState();
+    EXPECT_TRUE(state.writeOnce);
+    EXPECT_TRUE(state.codeLoaded());
+
+    state = frame->frameState();
+    EXPECT_TRUE(state.windowVisible(cmd::OutputWindow));
+    EXPECT_TRUE(state.windowVisible(cmd::ProjectWindow));
+    EXPECT_FALSE(state.windowVisible(cmd::WatchWindow));
+    frame->watchBar()->show();
+    frame->outputBar()->hide();
+    state = frame->frameState();
+    EXPECT_TRUE(state.windowVisible(cmd::WatchWindow));
+    EXPECT_FALSE(state.windowVisible(cmd::OutputWindow));
+
+    EXPECT_EQ(frame->statusPane(12), nullptr);
+    EXPECT_EQ(frame->statusPane(-1), nullptr);
+    EXPECT_EQ(frame->codeImage().size(), 0x20000u);
+    EXPECT_EQ(frame->regShadow().size(), 65u);
 }
 
 TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
@@ -253,6 +316,35 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
         frame->ResetSessionState();
         EXPECT_EQ(frame->device()->state().writeOnce, c.writeOnce);
         EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
+    }
+}
+
+// The command state carries what the connected family offers, never a stale family.
+TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    const struct
+    {
+        int family;
+        bool watchpoints, memoryFiles, noErase, modeSwitch;
+    } cases[] = {{3, true, false, false, false},  {14, false, false, false, true},
+                 {36, false, false, true, false}, {45, false, true, false, false},
+                 {20, false, false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->link()->state.connected = 1;
+        const qm::commands::DeviceCapabilities got = frame->frameState().device;
+        EXPECT_EQ(got.watchpoints, c.watchpoints);
+        EXPECT_EQ(got.memoryFiles, c.memoryFiles);
+        EXPECT_EQ(got.noCodeSpaceErase, c.noErase);
+        EXPECT_EQ(got.debugModeSwitch, c.modeSwitch);
+        frame->link()->state.connected = 0;
+        const qm::commands::DeviceCapabilities off = frame->frameState().device;
+        EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
+                     || off.debugModeSwitch);
     }
 }
 

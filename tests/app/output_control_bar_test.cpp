@@ -26,7 +26,7 @@ struct RecordingHost : OutputHost
     {
         calls.push_back(std::string("push|") + (b ? "1" : "0") + (c ? "1" : "0"));
     }
-    void openSourceFile(const std::string &p) override { calls.push_back("open|" + p); }
+    void openFileFromOutput(const std::string &p) override { calls.push_back("open|" + p); }
     void goToFileLine(int line, const std::string &, const std::string &) override
     {
         calls.push_back("line|" + std::to_string(line));

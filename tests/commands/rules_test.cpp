@@ -101,16 +101,13 @@ TEST(RunRules, FollowConnectionDownloadAndRunState)
              s.breakpointCount = 1;
              return s;
          }, true},
-        {"Watchpoints on family 3", cmd::Watchpoints, [] {
+        {"Watchpoints on a family with watchpoints", cmd::Watchpoints, [] {
              FrameState s = readyToRun();
-             s.familyCode = 3;
+             s.device.watchpoints = true;
              return s;
          }, true},
-        {"Watchpoints on family 4", cmd::Watchpoints, [] {
-             FrameState s = readyToRun();
-             s.familyCode = 4;
-             return s;
-         }, false},
+        {"Watchpoints on a family without", cmd::Watchpoints, [] { return readyToRun(); },
+         false},
         {"Disconnect while running", cmd::Disconnect, [] {
              FrameState s = readyToRun();
              s.running = true;
@@ -245,11 +242,18 @@ TEST(WindowAndOptionRules, EnableByConnectionAndMarkByState)
              return s;
          }, false},
         {"Engineering console connected", cmd::C2Console, [] { return readyToRun(); }, false},
-        {"Load Symbols on family 45", cmd::LoadSymbols, [] {
+        {"Load Symbols on a memory-file family", cmd::LoadSymbols, [] {
              FrameState s = connectedIdle();
-             s.familyCode = 45;
+             s.device.memoryFiles = true;
              return s;
          }, true},
+        {"Online Debug Mode on a family with the mode switch", cmd::OnlineDebugMode, [] {
+             FrameState s = connectedIdle();
+             s.device.debugModeSwitch = true;
+             return s;
+         }, true},
+        {"Online Debug Mode on a family without", cmd::OnlineDebugMode,
+         [] { return connectedIdle(); }, false},
         {"Daisytab Terminal on the serial adapter", cmd::DaisytabTerminal,
          [] { return connectedIdle(); }, false},
         {"Daisytab Terminal on the small USB adapter", cmd::DaisytabTerminal, [] {
@@ -263,14 +267,15 @@ TEST(WindowAndOptionRules, EnableByConnectionAndMarkByState)
 TEST(EraseCodeSpace, StaysOfferedWhileDisconnectedWhateverTheDevice)
 {
     for (bool writeOnce : {false, true}) {
-        for (int family : {-1, 0, 36}) {
-            SCOPED_TRACE(testing::Message() << "write-once " << writeOnce << " family " << family);
+        for (bool noErase : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "write-once " << writeOnce << " no erase "
+                                            << noErase);
             FrameState s;
             s.writeOnce = writeOnce;
-            s.familyCode = family;
+            s.device.noCodeSpaceErase = noErase;
             EXPECT_TRUE(canEraseCodeSpace(s).enabled);
             s.connected = true;
-            EXPECT_EQ(canEraseCodeSpace(s).enabled, !writeOnce && family != 36);
+            EXPECT_EQ(canEraseCodeSpace(s).enabled, !writeOnce && !noErase);
         }
     }
 }
@@ -314,12 +319,24 @@ TEST(RangeRules, UserToolsAndRecentProjectsFollowTheirCounts)
 
 namespace truth_table {
 
-// Every frame state the shared rules can tell apart: twelve flags, the family code and the
-// breakpoints in use of a device with two.
+// The device capabilities one at a time, none and all.
+std::vector<DeviceCapabilities> capabilityChoices()
+{
+    std::vector<DeviceCapabilities> choices(6);
+    choices[1].watchpoints = true;
+    choices[2].memoryFiles = true;
+    choices[3].noCodeSpaceErase = true;
+    choices[4].debugModeSwitch = true;
+    choices[5] = {true, true, true, true};
+    return choices;
+}
+
+// Every frame state the shared rules can tell apart: twelve flags, the device capabilities and
+// the breakpoints in use of a device with two.
 std::vector<FrameState> everyState()
 {
     std::vector<FrameState> states;
-    for (int family : {-1, 0, 4, 36, 45}) {
+    for (const DeviceCapabilities &device : capabilityChoices()) {
         for (int breakpoints : {0, 1, 2}) {
             for (unsigned mask = 0; mask < (1u << 12); ++mask) {
                 FrameState s;
@@ -336,7 +353,7 @@ std::vector<FrameState> everyState()
                 s.hasBuildRecord = bit(9);
                 s.vendor = bit(10) ? Vendor::Dunfield : Vendor::Sdcc;
                 s.debugInterface = bit(11) ? DebugInterface::C2 : DebugInterface::Jtag;
-                s.familyCode = family;
+                s.device = device;
                 s.maxBreakpoints = 2;
                 s.breakpointCount = breakpoints;
                 s.openDocuments = mask % 3 == 0 ? 0 : 1;
@@ -418,16 +435,15 @@ const SharedRule kRules[] = {
          return isConnectedIdle(s) && s.debugInterface == DebugInterface::Jtag;
      }},
     {"watchpoints", {32967},
-     [](const FrameState &s) {
-         const int f = s.familyCode;
-         return runRule(s) && (f == 0 || f == 1 || f == 2 || f == 3 || f == 6 || f == 7);
-     }},
+     [](const FrameState &s) { return runRule(s) && s.device.watchpoints; }},
     {"modified debug", {33276}, [](const FrameState &s) { return s.connected && loaded(s); }},
     {"load symbols", {33302},
-     [](const FrameState &s) { return isConnectedIdle(s) && s.familyCode == 45; }},
+     [](const FrameState &s) { return isConnectedIdle(s) && s.device.memoryFiles; }},
+    {"debug mode switch", {33234, 33235},
+     [](const FrameState &s) { return isConnectedIdle(s) && s.device.debugModeSwitch; }},
     {"erase code space", {33052},
      [](const FrameState &s) {
-         return !(s.connected && (s.writeOnce || s.familyCode == 36)) && !s.busy;
+         return !(s.connected && (s.writeOnce || s.device.noCodeSpaceErase)) && !s.busy;
      }},
     {"close all", {33280}, [](const FrameState &s) { return s.openDocuments > 0 && !s.busy; }},
     {"idle", {33083, 33084, 33146, 33193, 33298}, isIdle},

@@ -40,4 +40,16 @@ TEST(Format, FillsPrintfStyleTextsTypeSafely)
     EXPECT_EQ(format("%s", std::string(2000, 'y')).size(), 2000u);
 }
 
+// Sound: a character array is read up to its zero or its end; faulty: a full array was read
+// past its end looking for a zero.
+TEST(Format, CharacterArraysEndAtTheirZeroOrTheirSize)
+{
+    const char full[3] = {'a', 'b', 'c'};
+    const char padded[8] = "ab";
+    EXPECT_EQ(format("[%s]", full), "[abc]");
+    EXPECT_EQ(format("[%s]", padded), "[ab]");
+    char buffer[16] = {};
+    EXPECT_EQ(format("[%s]", buffer), "[]");
+}
+
 } // namespace

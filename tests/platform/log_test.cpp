@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -35,6 +38,30 @@ TEST(Log, LevelFiltersAndAssertRecovers)
     EXPECT_EQ(seen[0].text, "slow reply");
     EXPECT_EQ(seen[1].level, qm::log::Level::Error);
     EXPECT_NE(seen[1].text.find("\"p\""), std::string::npos);
+}
+
+// Sound: the sink runs outside the log's lock; faulty: a sink that waits for another thread's
+// message blocked that thread (and a sink that logged deadlocked).
+TEST(Log, SinkRunsOutsideTheLogLock)
+{
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    bool otherThreadLogged = false;
+    auto old = qm::log::setSink([&](qm::log::Level, const std::string &, const std::string &t) {
+        {
+            std::lock_guard lock(mutex);
+            seen.push_back(t);
+        }
+        if (t != "outer")
+            return;
+        auto other = std::async(std::launch::async, [] { qm::log::info("test", "inner"); });
+        otherThreadLogged = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    });
+    qm::log::setLevel(qm::log::Level::Info);
+    qm::log::info("test", "outer");
+    qm::log::setSink(old);
+    EXPECT_TRUE(otherThreadLogged);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
 }
 
 TEST(Result, CarriesValueOrMessage)

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "adapter/target_link.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm::platform {
+class BusyPump;
+class ProgressDisplay;
+} // namespace qm::platform
+
+namespace qm::adapter {
+
+// The adapter settings the link takes from the program's settings.
+struct AdapterSettings
+{
+    int debugInterface = 0; ///< 0 JTAG, 1 C2
+    int adapterKind = 0;
+    int serialPort = -1; ///< COM port 1 to 512, -1 when none is valid
+    std::string rememberedSerial;
+    int usbPower = 0;
+};
+
+// What the command rules read of the connection.
+struct AdapterSnapshot
+{
+    bool connected = false;
+    int usbProductId = 0; ///< 0 for the serial adapter
+};
+
+// The connection to the debug adapter: the link with its threads, adapter selection and the
+// settings it runs with. Its message boxes go through the shared service, its waits through the
+// program's pump, so a wait keeps the interface alive and counts as busy.
+class AdapterConnection
+{
+public:
+    // The reply time-out the link starts with, in ms.
+    static constexpr uint32_t DefaultReplyTimeoutMs = 2000;
+
+    AdapterConnection(platform::BusyPump &pump, platform::ProgressDisplay &progress);
+    /// Stops the adapter threads before the link and its locks go.
+    ~AdapterConnection();
+    AdapterConnection(const AdapterConnection &) = delete;
+    AdapterConnection &operator=(const AdapterConnection &) = delete;
+
+    TargetLink &link() { return *m_link; }
+    const TargetLink &link() const { return *m_link; }
+    bool isConnected() const { return m_link->state.connected != 0; }
+
+    void applySettings(const AdapterSettings &settings);
+    // Opens the remembered USB adapter when it is attached; returns the remembered serial number
+    // left afterwards (empty when the adapter is gone).
+    std::string selectSavedUsbAdapter();
+    void setWriteOnce(bool writeOnce) { m_link->state.writeOnce = writeOnce; }
+    // At the program's close: a connected USB adapter is released and the link closed.
+    void closeConnection();
+    // Ends the HID read thread and the UART bridge; the link stays.
+    void stopThreads();
+
+    AdapterSnapshot snapshot() const;
+
+private:
+    class Host;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<TargetLink> m_link;
+};
+
+} // namespace qm::adapter

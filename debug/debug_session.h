@@ -1,0 +1,115 @@
+#pragma once
+
+#include "devices/target_device_record.h"
+#include "objfiles/object_context.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace qm::adapter {
+class CPellumMemFile;
+} // namespace qm::adapter
+namespace qm::devices {
+class DeviceSession;
+} // namespace qm::devices
+namespace qm::objfiles {
+class CBrowseInfo;
+class CDisassembly;
+class CSymFile;
+} // namespace qm::objfiles
+
+namespace qm::debug {
+
+class CBPIF;
+class CHexFile;
+class CSFRIF;
+
+// What the command rules read of the debug session.
+struct DebugSnapshot
+{
+    bool downloaded = false;
+    bool running = false;
+    int stepping = 0; ///< 1 while a Multiple Step or a Step Over runs
+    bool hasDevice = false;
+    bool writeOnce = false;
+    int maxBreakpoints = 0;
+    int familyCode = -1; ///< the device record's family, whether connected or not
+    int breakpointCount = 0;
+    bool browseLoaded = false;
+};
+
+// The debug session: the device record, the target's memory images, the symbol file and the
+// browse records, the breakpoint and SFR interfaces and the run state. One per program; the
+// session reset of a new project starts its state afresh.
+class DebugSession
+{
+public:
+    static constexpr int CodeImageSize = 0x20000;
+    static constexpr int RamImageSize = 512;
+    static constexpr int XdataImageSize = 0x10000;
+    static constexpr int ScratchImageSize = 1024;
+    static constexpr int RegShadowSize = 65;
+
+    /// `symbolContext` serves the symbol file's messages.
+    explicit DebugSession(objfiles::ObjectContext symbolContext);
+    ~DebugSession();
+    DebugSession(const DebugSession &) = delete;
+    DebugSession &operator=(const DebugSession &) = delete;
+
+    // The five image buffers, each allocated and filled before the next; false when one could
+    // not be had (the buffers are empty spans then).
+    bool allocateImages();
+    void releaseImages();
+    std::span<uint8_t> codeImage() const { return span(m_codeImage, CodeImageSize); }
+    std::span<uint8_t> ramImage() const { return span(m_ramImage, RamImageSize); }
+    std::span<uint8_t> xdataImage() const { return span(m_xdataImage, XdataImageSize); }
+    std::span<uint8_t> scratchImage() const { return span(m_scratchImage, ScratchImageSize); }
+    std::span<uint8_t> regShadow() const { return span(m_regShadow, RegShadowSize); }
+
+    void createDevice(devices::DebugInterface debugInterface);
+    devices::DeviceSession *device() const { return m_device.get(); }
+    CBPIF *bpif() const { return m_bpif.get(); }
+    CSFRIF *sfrif() const { return m_sfrif.get(); }
+    CHexFile *hexFile() const { return m_hexFile.get(); }
+    adapter::CPellumMemFile *memFile() const { return m_memFile.get(); }
+    objfiles::CSymFile *symFile() const { return m_symFile.get(); }
+    objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
+    objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
+
+    // The browse records of the linker's absolute output.
+    void loadBrowseInfo(const std::string &outputFile);
+    int browseResult() const { return m_browseResult; }
+
+    // A new project's session: run state, breakpoints and browse result start afresh, and the
+    // write-once flag follows the device record's family. Returns that flag.
+    bool resetSession();
+    // Frees the objects of the debug engine (images first); the teardown's order.
+    void releaseAll();
+
+    DebugSnapshot snapshot() const;
+
+private:
+    static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
+    {
+        return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();
+    }
+
+    std::unique_ptr<uint8_t[]> m_codeImage, m_ramImage, m_xdataImage, m_scratchImage, m_regShadow;
+    std::unique_ptr<devices::DeviceSession> m_device;
+    std::unique_ptr<CHexFile> m_hexFile;
+    std::unique_ptr<adapter::CPellumMemFile> m_memFile;
+    std::unique_ptr<objfiles::CSymFile> m_symFile;
+    std::unique_ptr<objfiles::CDisassembly> m_disassembler;
+    std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
+    std::unique_ptr<CBPIF> m_bpif;
+    std::unique_ptr<CSFRIF> m_sfrif;
+
+    bool m_downloaded = false;
+    bool m_running = false;
+    bool m_stepping = false;
+    int m_browseResult = 0;
+};
+
+} // namespace qm::debug

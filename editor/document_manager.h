@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editor/workspace_manager.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QObject;
+class QWidget;
+
+namespace qm::editor {
+
+// What the command rules read of the documents.
+struct DocumentSnapshot
+{
+    int openDocuments = 0;
+    bool canGoBack = false;
+    bool canGoForward = false;
+    bool projectModified = false;
+};
+
+// What the close's save question needs of the project, and its two question texts.
+struct ProjectCloseQuery
+{
+    bool buildDefined = false;
+    const std::string *workspacePath = nullptr; ///< null without a project record
+    std::string saveSessionQuestion; ///< asked for an unnamed project or loose documents
+    std::string closeProjectQuestion; ///< asked for a named project with changes
+};
+
+// The open documents in the frame's document area, the places visited by jumps and the
+// workspace manager. Until the source editor exists a plain text view serves, one per path.
+class DocumentManager
+{
+public:
+    /// `area` and `dialogParent` belong to the frame and outlive the manager.
+    DocumentManager(QMdiArea &area, QWidget *dialogParent);
+    ~DocumentManager();
+    DocumentManager(const DocumentManager &) = delete;
+    DocumentManager &operator=(const DocumentManager &) = delete;
+
+    /// Called with the caret's line and column, both counted from 1, when it moves.
+    void setCaretSink(std::function<void(int line, int column)> sink) { m_caret = std::move(sink); }
+
+    // Activates the open view of `path`, or opens it; false after a message when it cannot.
+    bool openSourceFile(const std::string &path);
+    bool activeDocumentPath(std::string &path) const;
+    // Saves every changed document, going on past one that fails; the user is told which
+    // failed. True when all were saved.
+    bool saveAll();
+
+    // Run when the program regains the focus. The plain views keep no file time to compare, so
+    // there is nothing to ask yet; the source editor asks whether to reload.
+    void checkFilesChangedOutside() { }
+
+    // Navigation history: a jump remembers where it came from.
+    void pushNavigationEntry(bool toBack, bool clearForward);
+    // Opens `file` when given (a missing one is said), then selects line `line` (from 0).
+    void goToFileLine(int line, const std::string &file);
+
+    // The close's question whether to save the project; false when the user cancelled or the
+    // save failed, so nothing is lost.
+    bool querySaveProject(const ProjectCloseQuery &query);
+    // False after a message when the workspace cannot be opened.
+    bool openWorkspace(const std::string &path);
+    void openLastWorkspace(const std::string &path);
+    CCustomWrkspcEx &workspaceManager() { return *m_workspaceMgr; }
+
+    void setProjectModified(bool modified) { m_projectModified = modified; }
+    bool projectModified() const { return m_projectModified; }
+    // A new project's session: the project is unchanged and the history empty.
+    void resetSession();
+
+    DocumentSnapshot snapshot() const;
+
+private:
+    QMdiSubWindow *findDocument(const std::string &path) const;
+    bool saveWorkspace(bool toPath, const std::string *path);
+
+    struct NavigationEntry
+    {
+        int line;
+        std::string path;
+    };
+    // Each list keeps at most this many entries.
+    static constexpr size_t MaxNavigationEntries = 50;
+
+    QMdiArea &m_area;
+    QWidget *m_dialogParent;
+    std::function<void(int, int)> m_caret;
+    // The context of the views' connections: they end with the manager, not with the views.
+    std::unique_ptr<QObject> m_connections;
+    std::deque<NavigationEntry> m_back, m_forward;
+    std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;
+    bool m_projectModified = false;
+};
+
+} // namespace qm::editor

@@ -1,0 +1,88 @@
+#include "debug/bp_if.h"
+#include "debug/debug_session.h"
+#include "devices/device_session.h"
+#include "objfiles/browse_info.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using qm::debug::DebugSession;
+
+namespace {
+
+// A session with the device record of family 0.
+struct Session : DebugSession
+{
+    Session()
+        : DebugSession(qm::objfiles::ObjectContext{})
+    {
+        createDevice(qm::devices::DebugInterface::C2);
+    }
+};
+
+bool allAre(std::span<const uint8_t> bytes, uint8_t value)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [value](uint8_t b) { return b == value; });
+}
+
+TEST(DebugSession, ImagesAreHandedOutWithTheirSizeAndFill)
+{
+    DebugSession session{qm::objfiles::ObjectContext{}};
+    EXPECT_TRUE(session.codeImage().empty()) << "no buffer before the allocation";
+    ASSERT_TRUE(session.allocateImages());
+    EXPECT_EQ(session.codeImage().size(), size_t(DebugSession::CodeImageSize));
+    EXPECT_EQ(session.ramImage().size(), size_t(DebugSession::RamImageSize));
+    EXPECT_EQ(session.xdataImage().size(), size_t(DebugSession::XdataImageSize));
+    EXPECT_EQ(session.scratchImage().size(), size_t(DebugSession::ScratchImageSize));
+    EXPECT_EQ(session.regShadow().size(), size_t(DebugSession::RegShadowSize));
+    EXPECT_TRUE(allAre(session.codeImage(), 0xFF));
+    EXPECT_TRUE(allAre(session.ramImage(), 0xFF));
+    EXPECT_TRUE(allAre(session.xdataImage(), 0xFF));
+    EXPECT_TRUE(allAre(session.scratchImage(), 0x00));
+    EXPECT_TRUE(allAre(session.regShadow().first(64), 0x00));
+    EXPECT_EQ(session.regShadow()[64], 0xFF);
+    session.releaseImages();
+    EXPECT_TRUE(session.codeImage().empty());
+    EXPECT_TRUE(session.regShadow().empty());
+}
+
+// Sound: the session reset takes the write-once flag from the device record's family and starts
+// with no breakpoints. Faulty: the last session's flag was kept.
+TEST(DebugSession, ResetFollowsTheDeviceFamily)
+{
+    Session session;
+    const struct
+    {
+        int family;
+        bool leftOver, writeOnce;
+    } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        session.device()->record().familyCode = static_cast<uint16_t>(c.family);
+        session.device()->state().writeOnce = c.leftOver;
+        const qm::debug::CBPIF *before = session.bpif();
+        EXPECT_EQ(session.resetSession(), c.writeOnce);
+        EXPECT_EQ(session.device()->state().writeOnce, c.writeOnce);
+        EXPECT_NE(session.bpif(), before) << "the breakpoints are replaced whole";
+        const qm::debug::DebugSnapshot s = session.snapshot();
+        EXPECT_EQ(s.writeOnce, c.writeOnce);
+        EXPECT_EQ(s.familyCode, c.family);
+        EXPECT_EQ(s.breakpointCount, 0);
+        EXPECT_FALSE(s.running);
+        EXPECT_FALSE(s.downloaded);
+    }
+}
+
+TEST(DebugSession, MissingBrowseFileLeavesNothingLoaded)
+{
+    Session session;
+    session.loadBrowseInfo("/nonexistent/blink.omf");
+    EXPECT_EQ(session.browseResult(), 0);
+    EXPECT_FALSE(session.snapshot().browseLoaded);
+    session.releaseAll();
+    EXPECT_EQ(session.device(), nullptr);
+    EXPECT_EQ(session.snapshot().breakpointCount, 0);
+}
+
+} // namespace

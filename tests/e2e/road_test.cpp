@@ -1,0 +1,120 @@
+// One walk down the user's road, in the real frame: a project source is built with real SDCC,
+// opened in the editor, its object file read for symbols and lines, and the adapter reached
+// through the frame's own link on a pseudo-terminal served by the simulated adapter. Each later
+// step of the road (connect, download, breakpoint, run, step, memory) is added here as it lands.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "sim/pty_server.h"
+
+#include "adapter/target_link.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "objfiles/sym_file.h"
+#include "platform/serial_port.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+
+#include <filesystem>
+
+using namespace qm;
+
+namespace {
+
+// A counter the road will watch in memory, and a function to step over.
+constexpr const char *RoadSource = R"(#include <8051.h>
+
+volatile unsigned char counter;
+
+void bump(void)
+{
+    counter++;
+}
+
+void main(void)
+{
+    counter = 0;
+    for (;;) {
+        bump();
+        P1 = counter;
+    }
+}
+)";
+
+bool runSdcc(const std::filesystem::path &folder, const QStringList &args, std::string &output)
+{
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(folder.string()));
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("sdcc", args);
+    if (!p.waitForFinished(60000))
+        return false;
+    output = p.readAll().toStdString();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class Road : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start().ok());
+        const std::string pty = server.slavePath();
+        oldMapping = platform::setComPortMapping(
+            [pty](int port) { return port == 1 ? pty : std::string(); });
+        auto section = std::make_unique<app::MemoryProfileSection>();
+        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"}};
+        app.setSettingsSection(std::move(section));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    test::TempDir project;
+    sim::PtyServer server{20};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+TEST_F(Road, BuildOpenAndReachTheAdapter)
+{
+    const auto source = project.write("road.c", RoadSource);
+
+    // Build: real SDCC writes the absolute object file the debugger reads.
+    std::string log;
+    ASSERT_TRUE(runSdcc(project.path(), {"-mmcs51", "--debug", "road.c"}, log)) << log;
+    const auto omf = project.file("road.omf");
+    ASSERT_TRUE(std::filesystem::exists(omf)) << log;
+
+    // Edit: the source opens in the frame's editor.
+    ASSERT_TRUE(frame->OpenSourceFile(source.string()));
+    QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->windowTitle().contains("road.c"));
+
+    // Symbols and lines: main is found, and its address maps back to a line of road.c.
+    objfiles::CSymFile &symbols = *frame->symFile();
+    bool hasTypes = false;
+    ASSERT_TRUE(symbols.LoadSymbols(omf.string(), hasTypes)) << symbols.lastError();
+    int32_t mainAddress = -1;
+    ASSERT_TRUE(symbols.FindSymbolAddress("main", mainAddress));
+    std::string file;
+    const int line = symbols.FindSourceLine(mainAddress, file);
+    EXPECT_GE(line, 11);
+    EXPECT_NE(file.find("road"), std::string::npos) << file;
+
+    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator.
+    adapter::TargetLink &link = *frame->link();
+    link.state.adapterKind = 2;
+    ASSERT_EQ(link.SetComPort(1), 1);
+    ASSERT_EQ(link.OpenAdapterLink(), 1);
+    link.board.Open(false);
+}
+
+} // namespace
