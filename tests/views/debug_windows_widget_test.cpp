@@ -1,4 +1,4 @@
-#include "fake_target_memory.h"
+#include "tests/views_model/fake_target_memory.h"
 #include "tests/support/scripted_message_box.h"
 #include "views/address_edit.h"
 #include "views/debug_bars.h"
