@@ -1,21 +1,13 @@
 #include "fill_request.h"
 
 #include "devices/banked_address.h"
+#include "views/model/text_p.h"
 
 #include <cctype>
 #include <cstdio>
 #include <optional>
 
 namespace qm::views {
-
-static std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 static std::string upper(std::string text)
 {
