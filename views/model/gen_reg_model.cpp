@@ -91,6 +91,32 @@ void GenRegModel::AppendByteField(RegisterField &field, bool rowEnd)
         EndLine();
 }
 
+void GenRegModel::AppendTypedField(RegisterField &field, bool rowEnd)
+{
+    if (field.width > 0) {
+        AppendByteField(field, rowEnd);
+        return;
+    }
+    if (!field.enabled)
+        return;
+    AppendMaskText(field.label);
+    field.textEnd = -1;
+    if (rowEnd)
+        EndLine();
+}
+
+void GenRegModel::SetTypedFieldValue(RegisterField &field, std::uint32_t value)
+{
+    if (field.width > 0)
+        SetByteFieldValue(field, value);
+}
+
+void GenRegModel::RedrawTypedField(RegisterField &field)
+{
+    if (field.width > 0)
+        RedrawByteField(field);
+}
+
 int GenRegModel::AppendValue(const std::string &maskPart, const std::string &format,
                              std::uint32_t value)
 {
@@ -345,7 +371,11 @@ void GenRegModel::commitChangedFields(const std::string &before)
             continue;
         if (before.compare(std::size_t(from), std::size_t(cells), display(), std::size_t(from),
                            std::size_t(cells))
-            != 0)
+            == 0)
+            continue;
+        if (FieldAt(from) < 0)
+            RedrawByteField(*field);
+        else
             CommitField(field->id);
     }
 }
