@@ -15,19 +15,6 @@ using namespace qm::test;
 
 namespace {
 
-RegisterDescriptor sfr(const char *label, std::uint8_t type, std::array<std::uint8_t, 4> a,
-                       int page, const char *mask, const char *format)
-{
-    RegisterDescriptor d;
-    d.label = label;
-    d.type = type;
-    d.addresses = a;
-    d.page = page;
-    d.maskPart = mask;
-    d.format = format;
-    return d;
-}
-
 TEST(StackRegWndWidget, ShowsFieldsAndTheListingAndTakesEdits)
 {
     StackRegWnd wnd(61891, "Stack Viewer", 150);
@@ -84,12 +71,13 @@ TEST(PeriphWndWidget, RegistersFromPagesAndEditsForTheWriteBack)
     wnd.resize(260, 200);
     wnd.show();
     EXPECT_EQ(wnd.edit()->objectName(), "62091");
-    wnd.AddRegisterItem(sfr("p0     = ", 0, {0x80}, 0, "HH", "%0.2X"));
-    wnd.AddRegisterItem(sfr("tmr2   = ", 1, {0xCC, 0xCD}, 0, "HHHH", "%0.4X"));
-    wnd.AddRegisterItem(sfr("pca0cp = ", 1, {0xFB, 0xFC}, 15, "HHHH", "%0.4X"));
-    RegisterDescriptor pc = sfr("pc     = ", 1, {}, 256, "HHHH", "%0.4X");
-    pc.accessData = {1, 0x20, 0x21};
-    wnd.AddRegisterItem(pc);
+    wnd.AddRegisterItem({.addresses = {0x80}, .page = 0, .label = "p0     = "});
+    wnd.AddRegisterItem({.addresses = {0xCC, 0xCD}, .page = 0, .label = "tmr2   = ", .type = 1,
+                         .maskPart = "HHHH", .format = "%0.4X"});
+    wnd.AddRegisterItem({.addresses = {0xFB, 0xFC}, .page = 15, .label = "pca0cp = ", .type = 1,
+                         .maskPart = "HHHH", .format = "%0.4X"});
+    wnd.AddRegisterItem({.label = "pc     = ", .type = 1, .accessData = {1, 0x20, 0x21},
+                         .maskPart = "HHHH", .format = "%0.4X"});
     wnd.CollectSfrPages();
     wnd.RecalcLayout();
     ASSERT_EQ(wnd.NextSfrPage(256), 0);
