@@ -1,5 +1,7 @@
 #include "gen_reg_model.h"
 
+#include "objfiles/common_file_format.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -16,18 +18,6 @@ static std::string formatValue(const std::string &format, std::uint32_t value)
     char text[256];
     std::snprintf(text, sizeof text, format.c_str(), unsigned(value));
     return text;
-}
-
-static bool sameLabel(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 GenRegModel::GenRegModel()
@@ -438,7 +428,7 @@ void RnRegModel::CommitField(int id)
 RegisterField *RnRegModel::FindByteFieldByLabel(const std::string &label)
 {
     for (RegisterField &field : m_fields) {
-        if (sameLabel(field.label, label))
+        if (objfiles::equalsIgnoreCase(field.label, label))
             return &field;
     }
     return nullptr;

@@ -1,6 +1,6 @@
 #include "periph_model.h"
 
-#include <cctype>
+#include "objfiles/common_file_format.h"
 
 namespace qm::views {
 
@@ -23,15 +23,6 @@ int registerWidth(std::uint8_t type)
 static const char *decimalMaskOf(int width)
 {
     return width == 8 ? "##" : width == 16 ? "####" : "########";
-}
-
-static bool sameText(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                  return std::tolower(static_cast<unsigned char>(x))
-                         == std::tolower(static_cast<unsigned char>(y));
-              });
 }
 
 RegisterItem &PeriphModel::AddItem(const RegisterDescriptor &d)
@@ -109,7 +100,7 @@ void PeriphModel::UpdateFromValueStream(std::span<const std::uint8_t> bytes)
 void PeriphModel::SetProgramCounter(std::uint32_t value)
 {
     for (RegisterItem &item : m_items) {
-        if (sameText(item.label, "pc     = ")) {
+        if (objfiles::equalsIgnoreCase(item.label, "pc     = ")) {
             SetTypedFieldValue(item, value);
             return;
         }
