@@ -22,7 +22,7 @@ ProjectTreeEntry fileEntry(const ProjectBuildConfig &record, const std::string &
                            uint32_t flags)
 {
     ProjectTreeEntry e;
-    e.text = platform::GetPathFileName(path) + platform::GetPathExtension(path);
+    e.text = platform::GetPathFileName(path);
     e.path = path;
     e.inBuild = IsFileInBuild(record, path);
     e.flags = flags;
@@ -220,7 +220,7 @@ ProjectTreeLayout BuildManager::projectTree()
     ProjectBuildConfig &r = *m_record;
     if (r.workspacePath.empty())
         r.workspacePath = "New_Project";
-    tree.rootText = platform::GetPathFileName(r.workspacePath);
+    tree.rootText = platform::splitPath(r.workspacePath).name;
     for (const std::string &file : r.projectFiles)
         tree.files.push_back(fileEntry(r, file, 0));
     for (const ProjectGroup *g = r.firstGroup.get(); g; g = g->next.get()) {

@@ -1,0 +1,227 @@
+// The build commands in the real frame, offscreen, with real SDCC: the menu's command builds the
+// project record, the Build pane shows the steps, and its error lines jump to the source.
+#include "app/build_wiring.h"
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/project_workspace_wnd.h"
+#include "app/zed_app.h"
+#include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
+#include "toolchain/build_road.h"
+#include "toolchain/project_build_config.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace qm;
+using namespace qm::app;
+namespace cmd = qm::resources::cmd;
+namespace fs = std::filesystem;
+
+namespace {
+
+int countOf(const QString &text, const QString &what)
+{
+    return text.count(what);
+}
+
+class BuildCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The IDE settings name SDCC with empty tool paths: sdcc and sdas8051 come from PATH.
+        auto section = std::make_unique<MemoryProfileSection>();
+        section->values = {{"Vendor", "5"}, {"Load Project", "0"}};
+        app.setSettingsSection(std::move(section));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->hub()->setRefreshInterval(0);
+        fs::create_directories(dir);
+        toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->toolChainType, 5);
+        record->workspacePath = path("blink.wsp");
+        // A hung tool fails the test instead of hanging it.
+        frame->buildManager().road().setToolTimeoutMs(60000);
+    }
+
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    void addSource(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        ASSERT_EQ(frame->AddFileToGroup("", path(name), 0), 1);
+        ASSERT_EQ(frame->AddFileToBuild(path(name), true), 1);
+    }
+    QString buildPane() const
+    {
+        return frame->outputBar()->pane(OutputControlBar::BuildTab)->toPlainText();
+    }
+    QToolBar *buildBar() const
+    {
+        for (QToolBar *bar : frame->toolBars())
+            if (bar->objectName() == "toolBar59399")
+                return bar;
+        return nullptr;
+    }
+    QAction *firstBuildButton() const
+    {
+        QToolBar *bar = buildBar();
+        return bar && !bar->actions().isEmpty() ? bar->actions().front() : nullptr;
+    }
+    // Runs `check` at every turn of the event loop while a build command waits for its tools.
+    void whileBuilding(std::function<void()> check)
+    {
+        auto *timer = new QTimer(frame);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, frame, std::move(check));
+        timer->start();
+        watcher = timer;
+    }
+
+    test::TempDir temp;
+    fs::path dir = temp.path() / "my project";
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+    QTimer *watcher = nullptr;
+};
+
+constexpr const char *GoodMain = "volatile unsigned char n;\n"
+                                 "void main(void)\n{\n    for (;;)\n        n++;\n}\n";
+
+TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothing)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    EXPECT_FALSE(frame->buildManager().isBuilding());
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_TRUE(fs::exists(path("main.omf")));
+    EXPECT_TRUE(fs::exists(path("main.hex")));
+    const QString pane = buildPane();
+    EXPECT_EQ(countOf(pane, "Compiling...."), 1) << pane.toStdString();
+    EXPECT_EQ(countOf(pane, "Linking...."), 1);
+    EXPECT_TRUE(pane.contains("main.c")) << pane.toStdString();
+    // The tree shows the one file, and the build bar has its compile button back.
+    QTreeWidget *tree = frame->projectBar()->fileView();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "blink");
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "main.c");
+    EXPECT_EQ(firstBuildButton(), frame->hub()->action(cmd::AssembleCompile));
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    EXPECT_TRUE(frame->buildManager().lastBuildSucceeded());
+    EXPECT_EQ(countOf(buildPane(), "Compiling...."), 0) << buildPane().toStdString();
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(BuildCommands, StopInTheFirstOfTwoCompilesRunsNothingAfterItAndRestoresTheBar)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    addSource("util.c", "int add(int a, int b) { return a + b; }\n");
+    bool stopShown = false, buildRefused = false, stopped = false, pendingShown = false;
+    whileBuilding([&] {
+        if (stopped || !buildPane().contains("Compiling...."))
+            return;
+        stopShown = firstBuildButton() == frame->hub()->action(cmd::StopBuild);
+        // F7 while a build runs does nothing.
+        buildRefused = !frame->hub()->evaluate(cmd::BuildMake).enabled
+            && !frame->hub()->execute(cmd::BuildMake);
+        stopped = frame->hub()->execute(cmd::StopBuild);
+        pendingShown = firstBuildButton() == frame->hub()->action(cmd::StopBuildPending);
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    watcher->stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(pendingShown);
+    EXPECT_TRUE(buildRefused);
+    EXPECT_FALSE(frame->buildManager().lastBuildSucceeded());
+    const QString pane = buildPane();
+    EXPECT_EQ(countOf(pane, "Compiling...."), 1) << pane.toStdString();
+    EXPECT_EQ(countOf(pane, "Linking...."), 0);
+    EXPECT_FALSE(fs::exists(path("main.omf")));
+    EXPECT_EQ(firstBuildButton(), frame->hub()->action(cmd::AssembleCompile));
+    // The next build clears the stop and builds.
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    EXPECT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", "void main(void)\n{\n    int x = ;\n}\n");
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    EXPECT_FALSE(frame->buildManager().lastBuildSucceeded());
+    EXPECT_FALSE(fs::exists(path("main.omf")));
+    EXPECT_FALSE(fs::exists(path("main.hex")));
+    EXPECT_EQ(countOf(buildPane(), "Linking...."), 0);
+
+    OutputPane *pane = frame->outputBar()->pane(OutputControlBar::BuildTab);
+    const std::string marker = path("main.c") + ":3:";
+    QTextBlock block = pane->document()->firstBlock();
+    while (block.isValid() && !block.text().toStdString().starts_with(marker))
+        block = block.next();
+    ASSERT_TRUE(block.isValid()) << pane->toPlainText().toStdString();
+
+    // A double-click on the error line opens main.c with the caret on line 3.
+    frame->resize(900, 700);
+    frame->show();
+    QTextCursor at(block);
+    at.movePosition(QTextCursor::EndOfBlock);
+    pane->setTextCursor(at);
+    pane->ensureCursorVisible();
+    const QPoint spot = pane->cursorRect(at).center() - QPoint(4, 0);
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, spot);
+    QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->windowTitle().contains("main.c"));
+    auto *view = qobject_cast<QPlainTextEdit *>(active->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(BuildCommands, CloseDuringABuildEndsItsToolAndClosesAfterTheCommand)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    frame->show();
+    bool closedEarly = true, asked = false;
+    whileBuilding([&] {
+        if (asked || !frame->buildManager().road().buildInProgress())
+            return;
+        asked = true;
+        closedEarly = frame->close();
+    });
+    // The project changed: the close asks whether to save it once the build is over.
+    boxes.expect(platform::Answer::No);
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    watcher->stop();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(closedEarly);
+    EXPECT_TRUE(frame->buildManager().road().stopRequested());
+    EXPECT_FALSE(fs::exists(path("main.omf")));
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 5000);
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
+} // namespace
