@@ -2,6 +2,7 @@
 
 #include "adapter/adapter_connection.h"
 #include "app/build_wiring.h"
+#include "app/find_in_files_command.h"
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
@@ -99,6 +100,7 @@ bool CMainFrame::OnCreate()
                    | QMainWindow::AllowNestedDocks);
     createDockBars();
     m_windows->createViewers();
+    m_findInFiles = std::make_unique<FindInFilesCommand>(*this);
 
     // The menu bar comes after the bars, as the hub needs every window it toggles.
     m_hub->buildMenuBar(menuBar());
@@ -114,6 +116,8 @@ CMainFrame::~CMainFrame()
     // connection itself, with the threads' locks, goes last.
     if (m_adapter)
         m_adapter->stopThreads();
+    // The search worker writes into the output bar: it ends before the bar goes.
+    m_findInFiles.reset();
     m_hub.reset();
     if (m_debug)
         m_debug->releaseAll();
@@ -159,6 +163,7 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
     m_hub->setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
     m_hub->setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
+    m_hub->setHandler(cmd::FindInFiles, [this] { OnFindInFiles(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -542,6 +547,8 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_findInFiles)
+        m_findInFiles->stopAndWait();
     m_windows->clearForClose();
     writeSettingsOnClose();
     event->accept();
@@ -722,6 +729,11 @@ void CMainFrame::OnAssembleCompile()
 void CMainFrame::OnStopBuild()
 {
     m_buildWiring->stopBuild();
+}
+
+void CMainFrame::OnFindInFiles()
+{
+    m_findInFiles->OnFindInFiles();
 }
 
 void CMainFrame::RequestBuildAbort()

@@ -55,6 +55,7 @@ namespace qm::app {
 
 class BuildWiring;
 class CommandHub;
+class FindInFilesCommand;
 class ProjectWorkspaceWnd;
 
 // The single main window and the composition root: it creates one controller per subsystem
@@ -119,6 +120,8 @@ public:
     void OnStopBuild();
     void RequestBuildAbort();
     BuildWiring &buildWiring() const { return *m_buildWiring; }
+    void OnFindInFiles();
+    FindInFilesCommand &findInFiles() const { return *m_findInFiles; }
 
     // The project build record, created with defaults on first need, and its files.
     toolchain::ProjectBuildConfig *GetBuildConfig();
@@ -247,6 +250,7 @@ private:
     // The build's host lives longer than the build that calls it.
     std::unique_ptr<BuildWiring> m_buildWiring;
     std::unique_ptr<toolchain::BuildManager> m_build;
+    std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
