@@ -5,10 +5,12 @@
 #include "app/project_workspace_wnd.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
+#include "toolchain/gui/assemble_dialog.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -62,7 +64,16 @@ void BuildWiring::assembleCompile()
                 "File must be named before assembling.\nUse the save file function.");
             return;
         }
-        build.AssembleCompile(active.value_or(std::string()));
+        std::string path = active.value_or(std::string());
+        if (!active) {
+            toolchain::CAssembleDlg dialog(build.dialogFolders(), &m_frame);
+            if (platform::execModal(dialog, "AssembleDialog") != QDialog::Accepted) {
+                build.RequestBuildAbort();
+                return;
+            }
+            path = dialog.fileName;
+        }
+        build.AssembleCompile(path);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "find_in_files_command.h"
 
 #include "app/command_hub.h"
-#include "app/find_in_files_dialog.h"
+#include "toolchain/gui/find_in_files_dialog.h"
 #include "platform/paths.h"
 #include "app/main_frame.h"
 #include "platform/gui/modal_dialog.h"
@@ -84,7 +84,7 @@ void FindInFilesCommand::OnFindInFiles()
         showIdleText();
         return;
     }
-    CFindInFilesDlg dialog(&m_frame);
+    toolchain::CFindInFilesDlg dialog(&m_frame);
     dialog.findText = textFromActiveView();
     dialog.findHistory = m_findHistory;
     dialog.fileTypes = m_settings.fileTypes;

@@ -9,11 +9,14 @@
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
+#include "platform/gui/modal_dialog.h"
+#include "toolchain/gui/assemble_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -197,6 +200,44 @@ TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
     auto *view = qobject_cast<QPlainTextEdit *>(active->widget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(BuildCommands, AssembleCompileTakesTheOpenDocumentOrAsksForTheFile)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    addSource("nop3.asm", "\t.module nop3\n\t.globl _nop3\n\t.area CSEG (CODE)\n"
+                          "_nop3:\n\tnop\n\tret\n");
+    int asked = 0;
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "AssembleDialog");
+        auto &assemble = dynamic_cast<toolchain::CAssembleDlg &>(dialog);
+        if (++asked == 1) {
+            assemble.reject();
+        } else {
+            assemble.fileEdit()->setText(QString::fromStdString(path("nop3.asm")));
+            assemble.accept();
+        }
+        return assemble.result();
+    });
+    // No document: the dialog asks; its Cancel runs nothing.
+    ASSERT_TRUE(frame->hub()->execute(cmd::AssembleCompile));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(frame->buildManager().road().abortRequested());
+    EXPECT_TRUE(buildPane().isEmpty());
+    ASSERT_TRUE(frame->hub()->execute(cmd::AssembleCompile));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_EQ(countOf(buildPane(), "Assembling...."), 1);
+    EXPECT_TRUE(fs::exists(path("nop3.rel")));
+
+    // The open document is compiled without a question.
+    ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
+    ASSERT_TRUE(frame->hub()->execute(cmd::AssembleCompile));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(countOf(buildPane(), "Compiling...."), 1) << buildPane().toStdString();
+    EXPECT_TRUE(fs::exists(path("main.rel")));
     EXPECT_TRUE(boxes.texts().empty());
 }
 

@@ -3,7 +3,7 @@
 #include "app/command_hub.h"
 #include "app/find_in_files.h"
 #include "app/find_in_files_command.h"
-#include "app/find_in_files_dialog.h"
+#include "toolchain/gui/find_in_files_dialog.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "platform/gui/modal_dialog.h"
@@ -238,7 +238,7 @@ protected:
     {
         return [=](QDialog &dialog, const std::string &name) {
             EXPECT_EQ(name, "FindInFilesDialog");
-            auto &find = dynamic_cast<CFindInFilesDlg &>(dialog);
+            auto &find = dynamic_cast<qm::toolchain::CFindInFilesDlg &>(dialog);
             find.findCombo()->setEditText(QString::fromStdString(text));
             find.typesCombo()->setEditText("*.*");
             find.folderCombo()->setEditText(QString::fromStdString(folder.string()));

@@ -12,7 +12,7 @@ LIBS = {
     "devices": "devices",
     "adapter/wire": "wire", "adapter": "adapter",
     "debug": "debug", "views": "views", "editor/model": "editor_model", "editor": "editor",
-    "toolchain": "toolchain",
+    "toolchain": "toolchain", "toolchain/gui": "toolchain_gui",
     "app/commands": "commands", "app": "app",
     "resetutil": "resetutil", "sim": "sim",
 }
@@ -32,8 +32,10 @@ ARROWS = {
     "editor_model": ["toolchain", "platform"],
     "editor": ["editor_model", "platform_gui"],
     "toolchain": ["platform"],
+    "toolchain_gui": ["toolchain", "platform_gui"],
     "commands": ["resources", "platform"],
-    "app": ["commands", "views", "editor", "toolchain", "resources", "platform_gui"],
+    "app": ["commands", "views", "editor", "toolchain", "toolchain_gui", "resources",
+            "platform_gui"],
     "resetutil": ["platform_gui"],
     "sim": ["wire", "isa8051", "platform"],
 }
