@@ -289,6 +289,11 @@ void BuildWiring::markProjectModified()
     m_frame.SetProjectModified(true);
 }
 
+void BuildWiring::markBuildDefined()
+{
+    m_frame.SetProjectBuildDefined(true);
+}
+
 std::optional<std::string> BuildWiring::activeDocumentPath()
 {
     std::string path;

@@ -57,6 +57,7 @@ public:
     void showStopBuildButton() override;
     void restoreCompileButton() override;
     void markProjectModified() override;
+    void markBuildDefined() override;
     std::optional<std::string> activeDocumentPath() override;
     std::string connectedPartName() override;
     void loadBrowseInfo() override;

@@ -134,6 +134,22 @@ TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothin
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+TEST_F(BuildCommands, BuildMakeOnAnOpenSourceMakesItAOneFileProject)
+{
+    test::ScriptedMessageBox boxes;
+    std::ofstream(dir / "main.c", std::ios::binary) << GoodMain;
+    ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
+    EXPECT_FALSE(frame->buildManager().buildDefined());
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_TRUE(fs::exists(path("main.omf")));
+    EXPECT_TRUE(frame->IsFileInBuild(path("main.c")));
+    // The download reads this flag to download the project's output.
+    EXPECT_TRUE(frame->buildManager().buildDefined());
+    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(BuildCommands, StopInTheFirstOfTwoCompilesRunsNothingAfterItAndRestoresTheBar)
 {
     test::ScriptedMessageBox boxes;
