@@ -1,17 +1,18 @@
 #include "find_in_files.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm::app {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -121,86 +122,174 @@ public:
 
     void searchFolder(const std::string &folder)
     {
-        std::error_code ec;
-        for (const std::string &mask : m_masks) {
-            if (!m_running)
-                return;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                if (!m_running)
-                    return;
-                const std::string name = it->path().filename().string();
-                if (matchesFileMask(name, mask))
-                    searchFile(folder + "/" + name);
-            }
-            ec.clear();
-        }
-        if (!m_running || !m_settings.subfolders)
-            return;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!m_running)
-                return;
-            // A link to a folder is not walked: it could lead back up the tree.
-            std::error_code sec;
-            if (it->symlink_status(sec).type() == fs::file_type::directory)
-                searchFolder(folder + "/" + it->path().filename().string());
-        }
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            walk(fd, folder);
     }
 
 private:
-    void searchFile(const std::string &path)
+    struct Entry
+    {
+        std::string name;
+        unsigned char type;
+    };
+
+    /// Takes over `folderFd`. Files and folders are opened relative to it, so no path is looked
+    /// up again from the root for every file.
+    void walk(int folderFd, const std::string &folder)
+    {
+        DIR *dir = ::fdopendir(folderFd);
+        if (!dir) {
+            ::close(folderFd);
+            return;
+        }
+        std::vector<Entry> entries;
+        while (const dirent *e = ::readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name != "." && name != "..")
+                entries.push_back({std::string(name), e->d_type});
+        }
+        const int fd = ::dirfd(dir);
+        for (const std::string &mask : m_masks) {
+            for (const Entry &entry : entries) {
+                if (!m_running)
+                    break;
+                if (matchesFileMask(entry.name, mask))
+                    searchFile(fd, entry.name, folder + "/" + entry.name);
+            }
+        }
+        for (const Entry &entry : entries) {
+            if (!m_running || !m_settings.subfolders)
+                break;
+            if (!isFolder(fd, entry))
+                continue;
+            // A link to a folder is not walked: it could lead back up the tree.
+            const int child
+                = ::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                walk(child, folder + "/" + entry.name);
+        }
+        ::closedir(dir);
+    }
+
+    static bool isFolder(int folderFd, const Entry &entry)
+    {
+        if (entry.type != DT_UNKNOWN)
+            return entry.type == DT_DIR;
+        struct stat st
+        { };
+        return ::fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(st.st_mode);
+    }
+
+    void searchFile(int folderFd, const std::string &name, const std::string &path)
     {
         if (!m_running)
             return;
         // Non-blocking open and a check of what was opened: a FIFO or a device would block the
         // read, a folder has nothing to read.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
         struct stat st
         { };
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return;
-        }
-        scan(fd, path);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            scan(fd, path, st.st_size);
         ::close(fd);
     }
 
-    void scan(int fd, const std::string &path)
+    void scan(int fd, const std::string &path, off_t size)
     {
         char buffer[64 * 1024];
         std::string line;
         long long number = 0;
         bool afterCarriageReturn = false;
-        for (;;) {
+        off_t total = 0;
+        // A short read that reaches the file's size is its end: no further read to learn it.
+        // Files that report no size (as some system files do) are read until the end.
+        for (bool more = true; more;) {
             if (!m_running)
                 return;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            more = n == static_cast<ssize_t>(sizeof buffer) || size == 0 || total + n < size;
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
-            for (ssize_t i = 0; i < n; ++i) {
-                const char c = buffer[i];
+            total += n;
+            const char *at = buffer;
+            const char *const end = buffer + n;
+            while (at < end) {
                 if (afterCarriageReturn) {
                     // The byte after a carriage return is taken as it is, unless it ends the
                     // line.
                     afterCarriageReturn = false;
-                    if (c == '\n')
+                    if (*at == '\n')
                         endLine(path, line, number);
                     else
-                        line += c;
-                } else if (c == '\n') {
-                    endLine(path, line, number);
-                } else if (c == '\r') {
-                    afterCarriageReturn = true;
-                } else {
-                    line += c;
+                        line += *at;
+                    ++at;
+                    continue;
                 }
+                if (line.empty())
+                    at = completeLines(path, at, end, number);
+                // Whole runs up to the next line end go in at once.
+                const char *stop = at;
+                while (stop < end && *stop != '\n' && *stop != '\r')
+                    ++stop;
+                line.append(at, stop);
+                if (stop == end)
+                    break;
+                if (*stop == '\n')
+                    endLine(path, line, number);
+                else
+                    afterCarriageReturn = true;
+                at = stop + 1;
             }
         }
         // The end of the file ends the last line, with or without a line feed.
         endLine(path, line, number);
+    }
+
+    /// The lines that lie whole in [at, end) and hold no carriage return, without copying
+    /// them: only where the text occurs is a line looked at. Returns where the rest begins.
+    const char *completeLines(const std::string &path, const char *at, const char *end,
+                              long long &number)
+    {
+        // An empty text matches every line, one with a line end none: the line rules decide.
+        if (m_needle.empty() || m_needle.find_first_of("\r\n") != std::string::npos)
+            return at;
+        const auto *lastEnd = static_cast<const char *>(::memrchr(at, '\n', end - at));
+        if (!lastEnd || ::memchr(at, '\r', lastEnd - at))
+            return at;
+        std::string_view region(at, lastEnd - at + 1);
+        if (!m_settings.matchCase) {
+            m_foldedRegion.assign(region);
+            lowerInPlace(m_foldedRegion);
+        }
+        const std::string_view searched = m_settings.matchCase ? region : m_foldedRegion;
+        std::size_t lineStart = 0;
+        for (;;) {
+            const std::size_t hit = searched.find(m_needle, lineStart);
+            if (hit == std::string_view::npos)
+                break;
+            number += std::count(region.begin() + lineStart, region.begin() + hit, '\n');
+            const std::size_t previousEnd = region.rfind('\n', hit);
+            const std::size_t from = previousEnd == std::string_view::npos || previousEnd < lineStart
+                ? lineStart
+                : previousEnd + 1;
+            // A hit that spans a line end is no hit: the line it starts in is tested alone.
+            const std::size_t to = region.find('\n', hit);
+            const std::string_view text = region.substr(from, to - from);
+            if (matches(text)) {
+                m_out.add(path + "(" + std::to_string(number) + "):" + std::string(text) + "\n");
+                ++m_occurrences;
+            }
+            ++number;
+            lineStart = to + 1;
+        }
+        number += std::count(region.begin() + lineStart, region.end(), '\n');
+        return lastEnd + 1;
     }
 
     void endLine(const std::string &path, std::string &line, long long &number)
@@ -213,25 +302,24 @@ private:
         ++number;
     }
 
-    bool matches(const std::string &asRead) const
+    bool matches(std::string_view asRead)
     {
-        std::string folded;
-        const std::string *line = &asRead;
+        std::string_view text = asRead;
         if (!m_settings.matchCase) {
-            folded = asRead;
-            lowerInPlace(folded);
-            line = &folded;
+            m_folded.assign(asRead);
+            lowerInPlace(m_folded);
+            text = m_folded;
         }
         const std::size_t length = m_needle.size();
         std::size_t position = 0;
-        while (position < line->size()) {
-            const std::size_t at = line->find(m_needle, position);
-            if (at == std::string::npos)
+        while (position < text.size()) {
+            const std::size_t at = text.find(m_needle, position);
+            if (at == std::string_view::npos)
                 return false;
             if (!m_settings.wholeWord)
                 return true;
-            const bool letterBefore = at > 0 && isLetter((*line)[at - 1]);
-            const bool letterAfter = at + length < line->size() && isLetter((*line)[at + length]);
+            const bool letterBefore = at > 0 && isLetter(text[at - 1]);
+            const bool letterAfter = at + length < text.size() && isLetter(text[at + length]);
             if (!letterBefore && !letterAfter)
                 return true;
             // An empty text would be found at the same place for ever.
@@ -245,6 +333,8 @@ private:
     Batcher &m_out;
     std::vector<std::string> m_masks;
     std::string m_needle;
+    std::string m_folded; ///< kept between lines: no allocation per line
+    std::string m_foldedRegion;
     long long m_occurrences = 0;
 };
 

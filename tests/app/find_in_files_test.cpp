@@ -202,6 +202,15 @@ TEST(FindInFilesEngine, AGeneratedTreeGivesTheLinesGrepGives)
                             + std::to_string(f) + ".asm"),
                   text);
     }
+    // Long lines in a file of several read buffers: lines and hits cross the buffer ends.
+    std::string big;
+    for (int l = 0; l < 400; ++l) {
+        std::string text(700, '.');
+        if (l % 3 == 0)
+            text.replace((l * 37) % 690, 4, l % 2 ? "MAIN" : "main");
+        big += text + "\n";
+    }
+    writeFile(temp.file("d0/big.txt"), big);
     for (const bool matchCase : {true, false}) {
         SCOPED_TRACE(matchCase);
         const std::string text
