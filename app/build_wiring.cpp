@@ -11,6 +11,7 @@
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/gui/assemble_dialog.h"
+#include "toolchain/gui/backup_count_dialog.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -33,7 +34,7 @@ void BuildWiring::runCommand(const std::function<void()> &command)
     if (build.isBuilding())
         return;
     buildConfig();
-    build.setBackupCount(static_cast<uint32_t>(std::max(0, m_frame.settings().backupCount)));
+    build.setBackupCount(static_cast<uint32_t>(m_frame.settings().backupCount));
     command();
     // A one-file project, a default output name or a moved main module changed the record.
     refreshProjectTree();
@@ -82,6 +83,15 @@ void BuildWiring::stopBuild()
     m_frame.buildManager().RequestBuildAbort();
     if (CommandHub *hub = m_frame.hub())
         hub->swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::StopBuildPending);
+}
+
+void BuildWiring::fileBackupSetting()
+{
+    // The profile stores the count as a signed number; its bits carry the whole unsigned range.
+    int &stored = m_frame.settings().backupCount;
+    toolchain::CBackupNum dialog(static_cast<uint32_t>(stored), &m_frame);
+    if (platform::execModal(dialog, "BackupCountDialog") == QDialog::Accepted)
+        stored = static_cast<int>(dialog.backupCount);
 }
 
 void BuildWiring::locateBuildError(const std::string &line, const std::string &above,

@@ -26,6 +26,8 @@ public:
     void rebuild();
     void assembleCompile();
     void stopBuild();
+    /// File Backup Setting: the count of numbered backups the build keeps.
+    void fileBackupSetting();
 
     /// A Build-pane double-click: opens and marks the line the message names.
     void locateBuildError(const std::string &line, const std::string &above,

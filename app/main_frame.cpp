@@ -164,6 +164,7 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
     m_hub->setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
     m_hub->setHandler(cmd::FindInFiles, [this] { OnFindInFiles(); });
+    m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -729,6 +730,11 @@ void CMainFrame::OnAssembleCompile()
 void CMainFrame::OnStopBuild()
 {
     m_buildWiring->stopBuild();
+}
+
+void CMainFrame::OnFileBackupSetting()
+{
+    m_buildWiring->fileBackupSetting();
 }
 
 void CMainFrame::OnFindInFiles()

@@ -118,6 +118,7 @@ public:
     void OnRebuildAll();
     void OnAssembleCompile();
     void OnStopBuild();
+    void OnFileBackupSetting();
     void RequestBuildAbort();
     BuildWiring &buildWiring() const { return *m_buildWiring; }
     void OnFindInFiles();

@@ -11,6 +11,7 @@
 #include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "toolchain/gui/assemble_dialog.h"
+#include "toolchain/gui/backup_count_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -255,6 +256,26 @@ TEST_F(BuildCommands, AssembleCompileTakesTheOpenDocumentOrAsksForTheFile)
     EXPECT_EQ(countOf(buildPane(), "Compiling...."), 1) << buildPane().toStdString();
     EXPECT_TRUE(fs::exists(path("main.rel")));
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(BuildCommands, FileBackupSettingTakesTheWholeUnsignedRangeAndRefusesOtherText)
+{
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("positive integer");
+    std::vector<std::string> typed = {"12x", "4000000000"};
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "BackupCountDialog");
+        auto &count = dynamic_cast<toolchain::CBackupNum &>(dialog);
+        EXPECT_EQ(count.countEdit()->text(), "3");
+        for (const std::string &text : typed) {
+            count.countEdit()->setText(QString::fromStdString(text));
+            count.accept();
+        }
+        return count.result();
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::FileBackupSetting));
+    EXPECT_EQ(static_cast<uint32_t>(frame->settings().backupCount), 4000000000u);
+    EXPECT_EQ(boxes.pending(), 0u);
 }
 
 TEST_F(BuildCommands, CloseDuringABuildEndsItsToolAndClosesAfterTheCommand)
