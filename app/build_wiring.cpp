@@ -5,6 +5,7 @@
 #include "app/project_workspace_wnd.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
@@ -12,6 +13,7 @@
 #include "toolchain/build_road.h"
 #include "toolchain/gui/assemble_dialog.h"
 #include "toolchain/gui/backup_count_dialog.h"
+#include "toolchain/gui/project_groups_dialog.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -92,6 +94,51 @@ void BuildWiring::fileBackupSetting()
     toolchain::CBackupNum dialog(static_cast<uint32_t>(stored), &m_frame);
     if (platform::execModal(dialog, "BackupCountDialog") == QDialog::Accepted)
         stored = static_cast<int>(dialog.backupCount);
+}
+
+void BuildWiring::addFilesToProject(const std::string &group)
+{
+    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    const std::vector<std::string> chosen = platform::getOpenFileNames(
+        "Add File to project...", folders.GetRememberedFolder(0),
+        platform::filterFromPipes(
+            "Project Files (*.c; *.asm; *.a51; *.src; *.h; *.inc)|*.c;*.asm;*.a51;*.src;*.h;*.inc|"
+            "Source Files (*.c; *.asm; *.a51; *.src)|*.c;*.asm;*.a51;*.src|"
+            "Include Files (*.h; *.inc)|*.h;*.inc|All Files (*.*)|*.*||"));
+    if (chosen.empty())
+        return;
+    folders.RememberDialogFolder(0, chosen);
+    buildConfig();
+    for (const std::string &file : chosen)
+        m_frame.buildManager().AddFileToGroup(group, file, 0);
+    markProjectModified();
+    refreshProjectTree();
+}
+
+void BuildWiring::showProjectGroupsDialog()
+{
+    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::ProjectGroupsActions actions;
+    actions.groups = [this, &build] {
+        buildConfig();
+        std::vector<std::string> names;
+        for (const toolchain::ProjectGroup *g = build.GetProjectGroups(); g; g = g->next.get())
+            names.push_back(g->name);
+        return names;
+    };
+    actions.addGroup = [this, &build](const std::string &name) {
+        buildConfig();
+        build.AddFileToGroup(name, {}, 0);
+    };
+    actions.removeGroup = [&build](const std::string &name) {
+        return build.RemoveProjectGroup(name);
+    };
+    actions.changed = [this] {
+        refreshProjectTree();
+        markProjectModified();
+    };
+    toolchain::CFolderDlg dialog(std::move(actions), &m_frame);
+    platform::execModal(dialog, "ProjectGroupsDialog");
 }
 
 void BuildWiring::locateBuildError(const std::string &line, const std::string &above,

@@ -28,6 +28,10 @@ public:
     void stopBuild();
     /// File Backup Setting: the count of numbered backups the build keeps.
     void fileBackupSetting();
+    /// Add Files to Project: the chosen files join the group (the top level for an empty name).
+    void addFilesToProject(const std::string &group);
+    /// Add Groups to Project: the project groups dialog.
+    void showProjectGroupsDialog();
 
     /// A Build-pane double-click: opens and marks the line the message names.
     void locateBuildError(const std::string &line, const std::string &above,

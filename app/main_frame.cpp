@@ -165,6 +165,8 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
     m_hub->setHandler(cmd::FindInFiles, [this] { OnFindInFiles(); });
     m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
+    m_hub->setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
+    m_hub->setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -735,6 +737,21 @@ void CMainFrame::OnStopBuild()
 void CMainFrame::OnFileBackupSetting()
 {
     m_buildWiring->fileBackupSetting();
+}
+
+void CMainFrame::OnAddFilesToProject()
+{
+    AddFilesToProjectDialog({});
+}
+
+void CMainFrame::OnAddGroupsToProject()
+{
+    m_buildWiring->showProjectGroupsDialog();
+}
+
+void CMainFrame::AddFilesToProjectDialog(const std::string &group)
+{
+    m_buildWiring->addFilesToProject(group);
 }
 
 void CMainFrame::OnFindInFiles()

@@ -119,6 +119,9 @@ public:
     void OnAssembleCompile();
     void OnStopBuild();
     void OnFileBackupSetting();
+    void OnAddFilesToProject();
+    void OnAddGroupsToProject();
+    void AddFilesToProjectDialog(const std::string &group);
     void RequestBuildAbort();
     BuildWiring &buildWiring() const { return *m_buildWiring; }
     void OnFindInFiles();

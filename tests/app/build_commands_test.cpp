@@ -12,12 +12,16 @@
 #include "platform/gui/modal_dialog.h"
 #include "toolchain/gui/assemble_dialog.h"
 #include "toolchain/gui/backup_count_dialog.h"
+#include "toolchain/gui/project_groups_dialog.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -276,6 +280,61 @@ TEST_F(BuildCommands, FileBackupSettingTakesTheWholeUnsignedRangeAndRefusesOther
     ASSERT_TRUE(frame->hub()->execute(cmd::FileBackupSetting));
     EXPECT_EQ(static_cast<uint32_t>(frame->settings().backupCount), 4000000000u);
     EXPECT_EQ(boxes.pending(), 0u);
+}
+
+TEST_F(BuildCommands, AddFilesAndGroupsEditTheRecordAndTheTree)
+{
+    test::ScriptedMessageBox boxes;
+    test::ScriptedFileDialog files;
+    for (const char *name : {"a.c", "b.h"})
+        std::ofstream(dir / name) << "\n";
+    files.choose(platform::FileDialogKind::OpenMany, {path("a.c"), path("b.h")});
+    ASSERT_TRUE(frame->hub()->execute(cmd::AddFilesToProject));
+    toolchain::ProjectBuildConfig *record = frame->buildConfig();
+    EXPECT_EQ(record->projectFiles, (std::vector<std::string>{path("a.c"), path("b.h")}));
+    EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), dir.string());
+    EXPECT_TRUE(frame->projectModified());
+    EXPECT_EQ(frame->projectBar()->fileView()->topLevelItem(0)->childCount(), 2);
+
+    frame->AddFileToGroup("Docs", path("a.c"), 0);
+    boxes.expectOk("Invalid Folder Name").expect(platform::Answer::No, "contains files");
+    auto select = [](QListWidget *list, std::initializer_list<const char *> names) {
+        list->clearSelection();
+        for (const char *name : names)
+            list->findItems(name, Qt::MatchExactly).front()->setSelected(true);
+    };
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "ProjectGroupsDialog");
+        auto &groups = dynamic_cast<toolchain::CFolderDlg &>(dialog);
+        QListWidget *list = groups.list();
+        // The usual names first, then the project's own once.
+        EXPECT_EQ(list->count(), 6);
+        EXPECT_EQ(list->item(5)->text(), "Docs");
+        EXPECT_FALSE(groups.addSelectedButton()->isEnabled());
+        select(list, {"Source Files", "Header Files"});
+        EXPECT_TRUE(groups.addSelectedButton()->isEnabled());
+        groups.addSelected();
+        groups.nameEdit()->clear();
+        groups.addTyped();
+        groups.nameEdit()->setText("source files");
+        groups.addTyped();
+        EXPECT_EQ(list->count(), 6);
+        // A suggested name the project lacks, and a group with files the user keeps.
+        select(list, {"Object Files", "Docs"});
+        groups.removeSelected();
+        return 0;
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::AddGroupsToProject));
+    std::vector<std::string> names;
+    for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
+        names.push_back(g->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Docs", "Source Files", "Header Files"}));
+    QTreeWidgetItem *root = frame->projectBar()->fileView()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 5);
+    EXPECT_EQ(root->child(2)->text(0), "Docs");
+    EXPECT_EQ(root->child(2)->child(0)->text(0), "a.c");
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(files.pending(), 0u);
 }
 
 TEST_F(BuildCommands, CloseDuringABuildEndsItsToolAndClosesAfterTheCommand)
