@@ -75,7 +75,10 @@ TEST(BuildManager, RecordOperationsNeedARecordAndTheTreeFollowsIt)
     EXPECT_FALSE(build.buildDefined());
     EXPECT_EQ(build.AddFileToBuild("main.c"), 1);
     EXPECT_TRUE(build.buildDefined());
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Could not add /p/notes.txt to build!");
     EXPECT_EQ(build.AddFileToBuild("/p/notes.txt"), 0);
+    EXPECT_EQ(boxes.pending(), 0u);
 
     const qm::toolchain::ProjectTreeLayout tree = build.projectTree();
     EXPECT_EQ(record.workspacePath, "New_Project");
@@ -92,7 +95,6 @@ TEST(BuildManager, RecordOperationsNeedARecordAndTheTreeFollowsIt)
     // The road never keeps a record the manager gave away.
     const std::unique_ptr<ProjectBuildConfig> taken = build.takeRecord();
     EXPECT_EQ(build.road().record(), nullptr);
-    qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("No project or file is open to Build!");
     build.BuildMake();
     EXPECT_FALSE(build.lastBuildSucceeded());
