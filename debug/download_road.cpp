@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace qm::debug {
@@ -268,6 +269,35 @@ void DownloadRoad::DownloadMemFile(const std::string &path)
     }
     afterDownload();
     m_host.onTargetFailure(kTargetFailedString);
+}
+
+void DownloadRoad::DownloadProjectFile(const std::string &outputFile)
+{
+    m_image.resetChecksum();
+    if (!connected() && (adapter::failed(m_host.connectTarget()) || !connected())) {
+        platform::ShowMessage(kNotConnected);
+        return;
+    }
+    if (platform::GetPathFileName(outputFile).empty()) {
+        platform::ShowMessage("No output file is set for the download!");
+        return;
+    }
+    const std::string native = nativeDownloadPath(outputFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native, ec)) {
+        platform::ShowMessage(platform::format(
+            "Download file %s not found!\nEnsure that Build was performed and successful.",
+            outputFile));
+        line(kDownloadCancelledLine);
+        return;
+    }
+    if (!m_symbols.IsObjectFile(native)) {
+        platform::ShowMessage(
+            platform::format("Error downloading %s.\nFile format not recognized.", outputFile));
+        line(kDownloadCancelledLine);
+        return;
+    }
+    DownloadOmfFile(outputFile);
 }
 
 bool DownloadRoad::downloadWithoutDialog()

@@ -100,6 +100,10 @@ public:
     void DownloadMemFile(const std::string &path);
     /// 1 when the object's code is in the image, 0 when refused or cancelled.
     int CopyOmfCodeToImage(DownloadProgress *progress);
+    /// The project's output file, after a build or from Download: connects first when needed;
+    /// a missing name or file, or one that is not an object file, is told and downloads
+    /// nothing.
+    void DownloadProjectFile(const std::string &outputFile);
     /// Download's first steps: the checksum is cleared, then the project's build road or the
     /// active assembly file takes the download. False when neither did (the dialog comes next).
     bool downloadWithoutDialog();

@@ -154,6 +154,35 @@ TEST_F(DownloadRoadOverPty, HexRoadShowsTheSourceOfItsPcLine)
     EXPECT_TRUE(flags.downloaded && flags.hexLoaded && !flags.symbolsLoaded);
 }
 
+// The project's download takes only an object file that exists; each refusal is told and
+// programs nothing.
+TEST_F(DownloadRoadOverPty, ProjectDownloadRefusesWhatIsNotAnObjectFile)
+{
+    const struct
+    {
+        std::string file;
+        const char *box;
+    } cases[] = {
+        {"", "No output file is set for the download!"},
+        {kFixtures + "/objfiles/gone.omf", "not found!\nEnsure that Build was performed"},
+        {kFixtures + "/objfiles/blink.ihx", "File format not recognized."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        lines.clear();
+        calls.clear();
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expectOk(c.box);
+        session.downloadRoad()->DownloadProjectFile(c.file);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_TRUE(calls.empty()) << "no reset, nothing downloaded";
+        EXPECT_EQ(lines.find("Download successful."), std::string::npos);
+    }
+    qm::test::ScriptedMessageBox boxes;
+    session.downloadRoad()->DownloadProjectFile(kFixtures + "/objfiles/blink.omf");
+    EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
+}
+
 // Download paths from projects and the command line may be Windows paths: both separators and
 // a case that differs from the disk's still find the file.
 TEST_F(DownloadRoadOverPty, WindowsStylePathsFindTheirFiles)
