@@ -85,7 +85,7 @@ bool CMainFrame::OnCreate()
         setWindowTitle(doc.isEmpty() ? QString("Quillmark IDE")
                                      : QString("Quillmark IDE - [%1]").arg(doc));
     });
-    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this);
+    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this, this);
     m_windows = std::make_unique<views::DebugWindows>(*this);
 
     createCommands();
@@ -378,6 +378,16 @@ void CMainFrame::SetProjectBuildDefined(bool defined)
 bool CMainFrame::isConnected() const
 {
     return m_adapter && m_adapter->isConnected();
+}
+
+void CMainFrame::postCommand(int id)
+{
+    m_hub->post(id);
+}
+
+bool CMainFrame::MakeNumberedBackup(const std::string &path)
+{
+    return editor::rotateNumberedBackups(path, m_settings.backupCount);
 }
 
 adapter::TargetLink *CMainFrame::link() const

@@ -3,6 +3,7 @@
 #include "app/ide_settings.h"
 #include "app/commands/frame_state.h"
 #include "app/output_control_bar.h"
+#include "editor/editor_host.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
 
@@ -58,7 +59,7 @@ class ProjectWorkspaceWnd;
 // The single main window and the composition root: it creates one controller per subsystem
 // (debug session, adapter connection, documents, build, debug windows), wires them, owns the
 // bars and the settings, and forwards its members to the controllers.
-class CMainFrame : public QMainWindow, public OutputHost
+class CMainFrame : public QMainWindow, public OutputHost, public editor::EditorHost
 {
     Q_OBJECT
 public:
@@ -122,6 +123,25 @@ public:
     void openFileFromOutput(const std::string &path) override { OpenSourceFile(path); }
     void goToFileLine(int line, const std::string &module, const std::string &file) override;
 
+    // EditorHost: what the documents and views ask of the frame.
+    bool isConnected() const override;
+    bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
+    bool browseLoaded() const override { return browseResult() != 0; }
+    void postCommand(int id) override;
+    void storeContextRecord(const editor::EditorContextRecord &record) override
+    {
+        m_contextRecord = record;
+    }
+    const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
+    std::string dialogFolder() const override { return m_sourceDialogFolder; }
+    void rememberDialogFolder(const std::string &folder) override
+    {
+        m_sourceDialogFolder = folder;
+    }
+    bool makeNumberedBackup(const std::string &path) override { return MakeNumberedBackup(path); }
+    bool MakeNumberedBackup(const std::string &path);
+    void setSymbolsLoaded(bool loaded) { m_bSymbolsLoaded = loaded; }
+
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
     // close is put off until the wait has ended.
@@ -174,7 +194,6 @@ public:
     void SetProjectModified(bool modified);
     bool projectModified() const;
     void SetProjectBuildDefined(bool defined);
-    bool isConnected() const;
     adapter::TargetLink *link() const;
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
     void syncLinkState();
@@ -231,6 +250,12 @@ private:
     OutputControlBar *m_wndOutput = nullptr;
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
+
+    // Editor values kept here until their own subsystems hold them: the symbols-loaded flag
+    // (the watch window), the context menu's record and the source dialogs' folder.
+    bool m_bSymbolsLoaded = false;
+    editor::EditorContextRecord m_contextRecord;
+    std::string m_sourceDialogFolder;
 };
 
 } // namespace qm::app

@@ -1,5 +1,9 @@
 #include "document_manager.h"
 
+#include "editor/model/lang_config.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -9,123 +13,88 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 #include <algorithm>
 
 namespace qm::editor {
 
-namespace {
-
-// A source document until the editor exists: plain text, one per path.
-class PlainSourceView : public QPlainTextEdit
-{
-public:
-    PlainSourceView(const QString &path, const QString &text)
-        : m_path(path)
-    {
-        setPlainText(text);
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-        QFont font("Courier");
-        font.setStyleHint(QFont::Monospace);
-        setFont(font);
-        setWindowTitle(QFileInfo(path).fileName());
-    }
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
-PlainSourceView *sourceViewOf(QMdiSubWindow *w)
-{
-    return w ? dynamic_cast<PlainSourceView *>(w->widget()) : nullptr;
-}
-
-} // namespace
-
-DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent)
+DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host)
     : m_area(area)
     , m_dialogParent(dialogParent)
-    , m_connections(std::make_unique<QObject>())
+    , m_host(host ? *host : m_plainHost)
+    , m_languages(std::make_unique<editor_model::LanguageRegistry>())
+    , m_template(std::make_unique<SourceDocTemplate>(area, m_host, *m_languages))
     , m_workspaceMgr(std::make_unique<CCustomWrkspcEx>("Software\\Quillmark\\IDE"))
-{ }
-
-DocumentManager::~DocumentManager() = default;
-
-QMdiSubWindow *DocumentManager::findDocument(const std::string &path) const
 {
-    const QString wanted = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-    for (QMdiSubWindow *w : m_area.subWindowList()) {
-        PlainSourceView *view = sourceViewOf(w);
-        if (view && QFileInfo(view->path()).absoluteFilePath() == wanted)
-            return w;
+    m_template->setCaretListener([this](int line, int column) {
+        // Counted from 1, as editors show it.
+        if (m_caret)
+            m_caret(line + 1, column + 1);
+    });
+    m_languages->setChangeListener(
+        [this](const std::string &language) { m_template->refreshLanguage(language); });
+}
+
+DocumentManager::~DocumentManager()
+{
+    m_template.reset();
+}
+
+void DocumentManager::registerLanguages(const std::string &folder, platform::ProfileStore *store)
+{
+    const std::pair<const char *, const char *> files[] = {{"C", "csource.ini"},
+                                                           {"Assembly", "assembly.ini"}};
+    for (const auto &[name, file] : files) {
+        const std::string path = folder + "/" + file;
+        if (store) {
+            m_languages->RegisterLanguage(name, editor_model::CreateLangConfigSource(path, *store),
+                                          std::make_shared<editor_model::LangProfileWriter>(*store));
+        } else {
+            m_languages->RegisterLanguage(name, editor_model::makeIniLangSource(path));
+        }
     }
-    return nullptr;
+    m_template->refreshLanguage({});
+}
+
+void DocumentManager::saveLanguages()
+{
+    m_languages->SaveLanguages();
+}
+
+CZedView *DocumentManager::activeView() const
+{
+    return m_template->activeView();
+}
+
+CZedDoc *DocumentManager::activeDocument() const
+{
+    return m_template->activeDocument();
 }
 
 bool DocumentManager::openSourceFile(const std::string &path)
 {
-    if (QMdiSubWindow *open = findDocument(path)) {
-        m_area.setActiveSubWindow(open);
-        return true;
-    }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage("Cannot open file " + path + ".", platform::Icon::Warning,
-                              platform::Buttons::Ok);
-        return false;
-    }
-    auto *view = new PlainSourceView(file.fileName(), QString::fromLocal8Bit(file.readAll()));
-    QMdiSubWindow *sub = m_area.addSubWindow(view);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(view->windowTitle());
-    QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, m_connections.get(),
-                     [this, view] {
-                         const QTextCursor c = view->textCursor();
-                         // Counted from 1, as editors show it.
-                         if (m_caret)
-                             m_caret(c.blockNumber() + 1, c.positionInBlock() + 1);
-                     });
-    view->show();
-    m_area.setActiveSubWindow(sub);
-    return true;
+    return m_template->OpenDocumentFile(path) != nullptr;
 }
 
 bool DocumentManager::activeDocumentPath(std::string &path) const
 {
     path.clear();
-    QMdiSubWindow *active = m_area.activeSubWindow();
-    if (!active && !m_area.subWindowList().isEmpty())
-        active = m_area.currentSubWindow();
-    PlainSourceView *view = sourceViewOf(active);
-    if (!view)
+    CZedDoc *doc = m_template->activeDocument();
+    if (!doc)
         return false;
-    path = view->path().toStdString();
+    path = doc->pathName();
     return true;
 }
 
 bool DocumentManager::saveAll()
 {
-    std::string failed;
-    for (QMdiSubWindow *w : m_area.subWindowList()) {
-        PlainSourceView *view = sourceViewOf(w);
-        if (!view || !view->document()->isModified())
-            continue;
-        QFile file(view->path());
-        const QByteArray bytes = view->toPlainText().toLocal8Bit();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size() || !file.flush()) {
-            failed += "\n" + view->path().toStdString() + " (" + file.errorString().toStdString()
-                + ")";
-            continue;
-        }
-        view->document()->setModified(false);
-    }
-    if (failed.empty())
+    std::vector<std::pair<std::string, std::string>> failed;
+    if (m_template->saveAll(failed))
         return true;
-    platform::ShowMessage("These files could not be saved:\n" + failed, platform::Icon::Warning,
+    std::string list;
+    for (const auto &[path, reason] : failed)
+        list += "\n" + path + " (" + reason + ")";
+    platform::ShowMessage("These files could not be saved:\n" + list, platform::Icon::Warning,
                           platform::Buttons::Ok);
     return false;
 }
@@ -134,11 +103,8 @@ void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
 {
     std::string path;
     activeDocumentPath(path);
-    int line = -1;
-    if (QMdiSubWindow *active = m_area.currentSubWindow()) {
-        if (auto *view = qobject_cast<QPlainTextEdit *>(active->widget()))
-            line = view->textCursor().blockNumber();
-    }
+    CZedView *view = m_template->activeView();
+    const int line = view ? view->GetCaretLine() : -1;
     auto &list = toBack ? m_back : m_forward;
     const bool duplicate = !list.empty() && list.back().line == line && list.back().path == path;
     if (line != -1 && !path.empty() && !duplicate) {
@@ -161,17 +127,11 @@ void DocumentManager::goToFileLine(int line, const std::string &file)
         if (!openSourceFile(file))
             return;
     }
-    QMdiSubWindow *active = m_area.currentSubWindow();
-    auto *view = active ? qobject_cast<QPlainTextEdit *>(active->widget()) : nullptr;
+    CZedView *view = m_template->activeView();
     if (!view)
         return;
-    const QTextBlock block = view->document()->findBlockByNumber(std::max(0, line));
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
-    view->centerCursor();
+    view->GoToLine(std::max(0, line));
+    view->SelectLine(std::max(0, line));
 }
 
 bool DocumentManager::saveWorkspace(bool toPath, const std::string *path)
@@ -249,7 +209,7 @@ void DocumentManager::resetSession()
 DocumentSnapshot DocumentManager::snapshot() const
 {
     DocumentSnapshot s;
-    s.openDocuments = static_cast<int>(m_area.subWindowList().size());
+    s.openDocuments = static_cast<int>(m_template->documents().size());
     s.canGoBack = !m_back.empty();
     s.canGoForward = !m_forward.empty();
     s.projectModified = m_projectModified;

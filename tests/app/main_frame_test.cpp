@@ -183,7 +183,8 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
     EXPECT_TRUE(frame->GetActiveDocumentPath(active));
     EXPECT_EQ(active, path);
     frame->goToFileLine(2, {}, {});
-    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 3, Col 12"); // the whole line is selected
+    // The whole line is selected, up to the start of the next, where the caret stands.
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 4, Col 1");
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("Filename \"" + dir.file("missing.c").string() + "\" not found! ");
     frame->goToFileLine(0, {}, dir.file("missing.c").string());

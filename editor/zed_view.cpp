@@ -1,0 +1,263 @@
+#include "zed_view.h"
+
+#include "editor/editor_host.h"
+#include "editor/model/lang_config.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_lexer.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace qm::editor {
+
+using namespace editor_model;
+
+namespace {
+
+constexpr int kMarginWidth = 16;
+// Markers 1-6 are the mark kinds the margin shows.
+constexpr int kMarkerMask = 0x7E;
+
+QRect toQRect(const MarkRect &r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+void drawBox(QPainter &p, const MarkRect &r, const QColor &fill)
+{
+    p.setPen(Qt::black);
+    p.setBrush(fill);
+    p.drawRoundedRect(toQRect(r), 3, 3);
+}
+
+void drawDot(QPainter &p, const MarkRect &margin, const QColor &colour)
+{
+    const std::optional<MarkRect> dot = dotRect(margin);
+    if (!dot)
+        return;
+    p.setPen(QPen(colour, 1));
+    p.setBrush(colour);
+    p.drawEllipse(toQRect(*dot));
+}
+
+} // namespace
+
+QImage markImage(int kind, int width, int height)
+{
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const MarkRect margin{0, 0, width, height};
+    const QColor execution(0, 0, 225), enabled(200, 0, 0), disabled(150, 150, 150);
+    switch (kind) {
+    case kMarkGoTo: drawBox(p, goToBoxRect(margin), QColor(255, 0, 0)); break;
+    case kMarkPc: drawBox(p, executionBoxRect(margin), execution); break;
+    case kMarkEnabledBreakpoint: drawDot(p, margin, enabled); break;
+    case kMarkDisabledBreakpoint: drawDot(p, margin, disabled); break;
+    case kMarkPcOnEnabledBreakpoint:
+        drawDot(p, margin, enabled);
+        drawBox(p, executionBoxRect(margin), execution);
+        break;
+    case kMarkPcOnDisabledBreakpoint:
+        drawDot(p, margin, disabled);
+        drawBox(p, executionBoxRect(margin), execution);
+        break;
+    default: break;
+    }
+    return image;
+}
+
+CZedView::CZedView(CZedDoc &document, EditorHost &host, QWidget *parent)
+    : QsciScintilla(parent)
+    , m_doc(document)
+    , m_host(host)
+{
+    setDocument(document.document());
+    setUtf8(document.isUtf8());
+    setMarginType(0, QsciScintilla::NumberMargin);
+    setMarginWidth(0, 0);
+    setMarginType(kMarkerMargin, QsciScintilla::SymbolMargin);
+    setMarginWidth(kMarkerMargin, kMarginWidth);
+    setMarginMarkerMask(kMarkerMargin, kMarkerMask);
+    setMarginSensitivity(kMarkerMargin, true);
+    setFolding(QsciScintilla::NoFoldStyle);
+    defineMarkers();
+    connect(&m_doc, &CZedDoc::modifiedChanged, this, [this] { m_doc.UpdateModifiedTitle(); });
+    connect(this, &QsciScintilla::cursorPositionChanged, this, &CZedView::caretMoved);
+}
+
+void CZedView::reportCaret()
+{
+    // The engine tells of the caret only when it next paints; a jump is shown at once.
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    emit caretMoved(line, index);
+}
+
+CZedView::~CZedView()
+{
+    setLexer(nullptr);
+}
+
+MarkRect CZedView::markRect() const
+{
+    const int height = std::max(1, textHeight(0));
+    return MarkRect{0, 0, marginWidth(kMarkerMargin), height};
+}
+
+void CZedView::defineMarkers()
+{
+    const MarkRect r = markRect();
+    for (int kind = kMarkGoTo; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
+        markerDefine(markImage(kind, r.right, r.bottom), kind);
+}
+
+void CZedView::applyLanguage(const SECEditLangConfig *config)
+{
+    if (!m_lexer)
+        m_lexer = new CZedLexer(config, this);
+    else
+        m_lexer->setConfig(config);
+    setLexer(nullptr);
+    setLexer(m_lexer);
+    if (config) {
+        setTabWidth(std::clamp(config->tabSize(), 1, 32));
+        setIndentationsUseTabs(config->replaceTabs() == 0);
+        setAutoIndent(config->autoIndent() != 0);
+        setWhitespaceVisibility(config->showWhitespace() ? WsVisible : WsInvisible);
+    }
+    // The line height follows the font, and the mark images the line height.
+    defineMarkers();
+    recolor();
+}
+
+LineMarks CZedView::marksAt(int line) const
+{
+    return static_cast<LineMarks>(markersAtLine(line)) & (kMarkerMask | 1u);
+}
+
+void CZedView::setMarks(int line, LineMarks marks)
+{
+    const LineMarks old = marksAt(line);
+    for (int kind = kMarkGoTo; kind <= kMarkPcOnDisabledBreakpoint; ++kind) {
+        const bool want = hasMark(marks, kind), have = hasMark(old, kind);
+        if (want && !have)
+            markerAdd(line, kind);
+        else if (!want && have)
+            markerDelete(line, kind);
+    }
+}
+
+void CZedView::changeMarks(int line, LineMarks (*change)(LineMarks))
+{
+    const std::optional<int> target = markLine(line, lines());
+    if (target)
+        setMarks(*target, change(marksAt(*target)));
+}
+
+void CZedView::MarkErrorLine(int line)
+{
+    const std::optional<int> target = markLine(line, lines());
+    if (!target)
+        return;
+    setMarks(*target, marksAt(*target) | markBit(kMarkGoTo));
+    GoToLine(*target);
+}
+
+void CZedView::GoToLine(int line)
+{
+    const std::optional<int> target = markLine(line, lines());
+    if (!target)
+        return;
+    setCursorPosition(*target, 0);
+    ensureLineVisible(*target);
+    reportCaret();
+}
+
+int CZedView::GetCaretLine() const
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return line;
+}
+
+void CZedView::SelectLine(int line)
+{
+    const std::optional<int> target = markLine(line, lines());
+    if (!target)
+        return;
+    if (*target + 1 < lines())
+        setSelection(*target, 0, *target + 1, 0);
+    else
+        setSelection(*target, 0, *target, std::max(1, lineLength(*target)));
+    reportCaret();
+}
+
+void CZedView::ClearMarkOnAllLines(int kind)
+{
+    if (kind >= kMarkGoTo && kind <= kMarkPcOnDisabledBreakpoint)
+        markerDeleteAll(kind);
+}
+
+void CZedView::ClearAllMarks()
+{
+    for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint,
+                     kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint, kMarkPc})
+        markerDeleteAll(kind);
+}
+
+void CZedView::SetPcLineMark(int line)
+{
+    const std::optional<int> target = markLine(line, lines());
+    if (!target)
+        return;
+    setMarks(*target, withPcLineMark(marksAt(*target)));
+    GoToLine(*target);
+}
+
+void CZedView::ClearPcLineMark(int line)
+{
+    changeMarks(line, withoutPcLineMark);
+}
+
+void CZedView::AddEnabledBreakpointMark(int line)
+{
+    changeMarks(line, withEnabledBreakpointMark);
+}
+
+void CZedView::AddDisabledBreakpointMark(int line)
+{
+    changeMarks(line, withDisabledBreakpointMark);
+}
+
+void CZedView::RemoveBreakpointMark(int line)
+{
+    changeMarks(line, withoutBreakpointMark);
+}
+
+bool CZedView::IsBufferModified() const
+{
+    return m_doc.IsModified();
+}
+
+void CZedView::keyPressEvent(QKeyEvent *event)
+{
+    // F9 toggles the caret line's breakpoint once per press, however long it is held.
+    if (event->key() == Qt::Key_F9 && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            m_host.postCommand(kToggleBreakpointCommand);
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+    m_doc.UpdateModifiedTitle();
+}
+
+void CZedView::keyReleaseEvent(QKeyEvent *event)
+{
+    QsciScintilla::keyReleaseEvent(event);
+    m_doc.UpdateModifiedTitle();
+}
+
+} // namespace qm::editor
