@@ -9,6 +9,7 @@
 #include "debug/debug_session.h"
 #include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "objfiles/object_context.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/progress_dialog_display.h"
@@ -92,6 +93,11 @@ bool CMainFrame::OnCreate()
     createStatusBar();
     m_documents->setCaretSink([this](int line, int column) {
         m_statusPanes[7]->setText(QString("Ln %1, Col %2").arg(line).arg(column));
+    });
+    m_documents->setViewListener([this](editor::CZedView &view) {
+        m_hub->installEditorAccelerators(&view);
+        for (auto &[id, handler] : view.commandHandlers())
+            m_hub->setHandler(id, &view, std::move(handler));
     });
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
                    | QMainWindow::AllowNestedDocks);

@@ -56,6 +56,11 @@ void DocumentManager::registerLanguages(const std::string &folder, platform::Pro
     m_template->refreshLanguage({});
 }
 
+void DocumentManager::setViewListener(std::function<void(CZedView &)> listener)
+{
+    m_template->setViewListener(std::move(listener));
+}
+
 void DocumentManager::saveLanguages()
 {
     m_languages->SaveLanguages();

@@ -70,6 +70,9 @@ public:
     // comes with the outside-change check; the documents keep the file times it compares.
     void checkFilesChangedOutside() { }
 
+    /// Called for every new source view: the frame gives it its commands.
+    void setViewListener(std::function<void(CZedView &)> listener);
+
     /// Registers "C" and "Assembly" from the language files in `folder`, with the user's values
     /// in `store` over them when given (the store outlives the manager).
     void registerLanguages(const std::string &folder, platform::ProfileStore *store);

@@ -104,6 +104,8 @@ CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
             m_caret(l, c);
     });
     view->applyLanguage(m_languages.FindLanguage(document.language()));
+    if (m_viewListener)
+        m_viewListener(*view);
     frame->show();
     m_area.setActiveSubWindow(frame);
     view->setFocus();

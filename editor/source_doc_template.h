@@ -59,6 +59,11 @@ public:
     /// Colours again the views of `language` (all views when empty).
     void refreshLanguage(const std::string &language);
 
+    /// Called for every new view, once it is in its frame.
+    void setViewListener(std::function<void(CZedView &)> listener)
+    {
+        m_viewListener = std::move(listener);
+    }
     /// Called with the caret's line and column (from 0) of the view that moved it.
     void setCaretListener(std::function<void(int, int)> listener) { m_caret = std::move(listener); }
 
@@ -73,6 +78,7 @@ private:
     std::vector<std::unique_ptr<CZedDoc>> m_documents;
     std::vector<std::unique_ptr<CZedDoc>> m_closed;
     std::function<void(int, int)> m_caret;
+    std::function<void(CZedView &)> m_viewListener;
     bool m_closingWithoutAsking = false;
     bool m_destroying = false;
 };

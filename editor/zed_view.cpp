@@ -1,5 +1,6 @@
 #include "zed_view.h"
 
+#include "editor/child_frame.h"
 #include "editor/editor_host.h"
 #include "editor/model/lang_config.h"
 #include "editor/zed_doc.h"
@@ -239,6 +240,53 @@ void CZedView::RemoveBreakpointMark(int line)
 bool CZedView::IsBufferModified() const
 {
     return m_doc.IsModified();
+}
+
+std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
+{
+    enum : int {
+        CloseFile = 57602, Save = 57603, SaveAs = 57604, Copy = 57634, Cut = 57635,
+        Paste = 57637, SelectAll = 57642, Undo = 57643, Redo = 57644,
+    };
+    auto edit = [this](void (QsciScintilla::*action)()) {
+        return [this, action] {
+            (this->*action)();
+            m_doc.UpdateModifiedTitle();
+        };
+    };
+    return {
+        {Save, [this] { m_doc.OnFileSave(); }},
+        {SaveAs, [this] { m_doc.OnFileSaveAs(); }},
+        {CloseFile,
+         [this] {
+             for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                 if (auto *frame = qobject_cast<CChildFrame *>(w)) {
+                     frame->close();
+                     return;
+                 }
+             }
+         }},
+        {Copy, [this] { copy(); }},
+        {Cut, edit(&QsciScintilla::cut)},
+        {Paste, edit(&QsciScintilla::paste)},
+        {SelectAll, [this] { selectAll(); }},
+        {Undo, edit(&QsciScintilla::undo)},
+        {Redo, edit(&QsciScintilla::redo)},
+    };
+}
+
+bool CZedView::event(QEvent *event)
+{
+    // A held F9 repeats its key press; taking the repeats here keeps them from the shortcut
+    // that toggles the breakpoint, so one press toggles once.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F9 && key->isAutoRepeat()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(event);
 }
 
 void CZedView::keyPressEvent(QKeyEvent *event)

@@ -4,7 +4,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qm::editor_model {
 class SECEditLangConfig;
@@ -52,6 +55,10 @@ public:
     editor_model::LineMarks marksAt(int line) const;
     void setMarks(int line, editor_model::LineMarks marks);
 
+    /// The commands this view answers while it has the focus, by command id; the frame hands
+    /// them to its command hub with the view as their owner.
+    std::vector<std::pair<int, std::function<void()>>> commandHandlers();
+
     /// The margin rectangle the mark images are drawn for.
     editor_model::MarkRect markRect() const;
 
@@ -60,6 +67,7 @@ signals:
     void caretMoved(int line, int column);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 

@@ -7,10 +7,15 @@
 #include "sim/pty_server.h"
 
 #include "adapter/target_link.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "editor/document_manager.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QTest>
 
 #include <filesystem>
 
@@ -69,6 +75,7 @@ protected:
         auto section = std::make_unique<app::MemoryProfileSection>();
         section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"}};
         app.setSettingsSection(std::move(section));
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
         ASSERT_NE(frame, nullptr);
@@ -97,6 +104,34 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("road.c"));
+
+    // Type at the end of the source and save it through the Save command: the file holds the
+    // edit, the old text is the first backup, and the title loses its star.
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "// edited");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(active->windowTitle(), "road.c*");
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Save));
+    EXPECT_EQ(test::readFile(source), std::string(RoadSource) + "// edited\n");
+    EXPECT_EQ(test::readFile(project.file("road.#1")), RoadSource);
+    EXPECT_EQ(active->windowTitle(), "road.c");
+
+    // The editor as drawn: C keywords in the language file's blue, on the palette's base.
+    frame->resize(900, 700);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    shot.save(QString::fromStdString(project.file("editor.png").string()));
+    shot.save("road_editor.png");
+    int keywordPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = view->marginWidth(editor::CZedView::kMarkerMargin); x < shot.width(); ++x)
+            keywordPixels += QColor(shot.pixel(x, y)) == QColor(0, 0, 255) ? 1 : 0;
+    EXPECT_GT(keywordPixels, 20);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)),
+              view->palette().color(QPalette::Base));
 
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
     objfiles::CSymFile &symbols = *frame->symFile();
