@@ -86,7 +86,7 @@ bool CMainFrame::OnCreate()
         setWindowTitle(doc.isEmpty() ? QString("Quillmark IDE")
                                      : QString("Quillmark IDE - [%1]").arg(doc));
     });
-    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this, this);
+    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this, this, this);
     m_windows = std::make_unique<views::DebugWindows>(*this);
 
     createCommands();
@@ -150,6 +150,24 @@ void CMainFrame::registerFrameHandlers()
     m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
     for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
         m_hub->setHandler(id, [this] { OnHelp(); });
+    editor::CCustomWrkspcEx &workspace = m_documents->workspaceManager();
+    const std::pair<int, std::function<void()>> projectCommands[] = {
+        {cmd::OpenProject, [&workspace] { workspace.OnOpenProject(); }},
+        {cmd::SaveProject, [&workspace] { workspace.OnSaveProject(); }},
+        {cmd::SaveProjectAs, [&workspace] { workspace.OnSaveProjectAs(); }},
+        {cmd::CloseProject, [&workspace] { workspace.OnCloseProject(); }},
+    };
+    for (const auto &[id, run] : projectCommands) {
+        m_hub->setHandler(id, [this, run] {
+            run();
+            refreshRecentProjects();
+        });
+    }
+    m_hub->setRangeHandler(cmd::RecentProject, [this, &workspace](int index) {
+        workspace.OnOpenRecentProject(index);
+        refreshRecentProjects();
+    });
+    refreshRecentProjects();
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
@@ -197,6 +215,8 @@ commands::FrameState CMainFrame::frameState() const
     s.openDocuments = documents.openDocuments;
     s.canGoBack = documents.canGoBack;
     s.canGoForward = documents.canGoForward;
+    s.recentProjectCount = documents.recentProjectCount;
+    s.currentRecentProject = documents.currentRecentProject;
 
     s.flashPersist = m_settings.flashPersist != 0;
     s.smartDownload = m_settings.smartDownload != 0;
@@ -389,6 +409,27 @@ bool CMainFrame::isConnected() const
 void CMainFrame::postCommand(int id)
 {
     m_hub->post(id);
+}
+
+toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
+{
+    setBuildConfig(std::make_unique<toolchain::ProjectBuildConfig>());
+    return *buildConfig();
+}
+
+void CMainFrame::ClearExtRegWindows()
+{
+    m_windows->clearExternalRegisters();
+}
+
+void CMainFrame::refreshRecentProjects()
+{
+    QStringList texts;
+    for (const auto &item : m_documents->workspaceManager().recentMenu()) {
+        if (item.enabled)
+            texts.append(QString::fromStdString(item.text));
+    }
+    m_hub->setRangeItems(resources::cmd::RecentProject, texts);
 }
 
 bool CMainFrame::MakeNumberedBackup(const std::string &path)
@@ -593,17 +634,17 @@ void CMainFrame::LoadBrowseInfo()
 
 void CMainFrame::OpenWorkspaceFile(const std::string &path)
 {
-    m_windows->clearExternalRegisters();
     m_documents->openWorkspace(path);
     LoadBrowseInfo();
+    refreshRecentProjects();
 }
 
 void CMainFrame::LoadLastProject()
 {
-    m_windows->clearExternalRegisters();
     m_documents->openLastWorkspace(m_settings.projectName);
     FixLegacyTitle();
     LoadBrowseInfo();
+    refreshRecentProjects();
 }
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)

@@ -4,6 +4,7 @@
 #include "app/commands/frame_state.h"
 #include "app/output_control_bar.h"
 #include "editor/editor_host.h"
+#include "editor/workspace_host.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
 
@@ -59,7 +60,10 @@ class ProjectWorkspaceWnd;
 // The single main window and the composition root: it creates one controller per subsystem
 // (debug session, adapter connection, documents, build, debug windows), wires them, owns the
 // bars and the settings, and forwards its members to the controllers.
-class CMainFrame : public QMainWindow, public OutputHost, public editor::EditorHost
+class CMainFrame : public QMainWindow,
+                   public OutputHost,
+                   public editor::EditorHost,
+                   public editor::WorkspaceHost
 {
     Q_OBJECT
 public:
@@ -75,12 +79,12 @@ public:
     bool OnCreate();
 
     // Close handling: false when the user cancelled (nothing is written then).
-    bool QuerySaveProject();
+    bool QuerySaveProject() override;
     bool SaveAll();
-    void ResetSessionState();
-    void FreeBuildConfig();
-    void FixLegacyTitle();
-    void LoadBrowseInfo();
+    void ResetSessionState() override;
+    void FreeBuildConfig() override;
+    void FixLegacyTitle() override;
+    void LoadBrowseInfo() override;
     void OnHelp();
     void ShowHelpTopic(const std::string &topic);
     void OpenWorkspaceFile(const std::string &path);
@@ -90,10 +94,10 @@ public:
 
     // Output forwarders.
     void AppendOutput(const std::string &text);
-    void ClearOutput();
+    void ClearOutput() override;
     void LoadListOutput(const std::string &path);
     void ScrollListOutput(int n);
-    void ClearListOutput();
+    void ClearListOutput() override;
     void AppendToolOutput(const std::string &text);
     void ShowToolOutput(int n);
     void ClearToolOutput();
@@ -107,7 +111,7 @@ public:
     void applySettings(const IdeSettings &settings);
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
-    void ApplyDebugWindowFont();
+    void ApplyDebugWindowFont() override;
     void SetMemoryWindowsOption(bool showAscii);
     void SelectSavedUsbAdapter();
 
@@ -125,6 +129,12 @@ public:
 
     // EditorHost: what the documents and views ask of the frame.
     bool isConnected() const override;
+
+    // WorkspaceHost: what the workspace manager asks of the frame.
+    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    toolchain::ProjectBuildConfig &NewBuildConfig() override;
+    void setProjectName(const std::string &path) override { m_settings.projectName = path; }
+    void ClearExtRegWindows() override;
     bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
     bool browseLoaded() const override { return browseResult() != 0; }
     void postCommand(int id) override;
@@ -180,7 +190,7 @@ public:
     objfiles::CBrowseInfo *browseInfo() const;
     int browseResult() const;
     void CreateTargetDevice();
-    toolchain::ProjectBuildConfig *buildConfig() const;
+    toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     std::span<uint8_t> codeImage() const;
     std::span<uint8_t> ramImage() const;
@@ -191,8 +201,8 @@ public:
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
-    void SetProjectModified(bool modified);
-    bool projectModified() const;
+    void SetProjectModified(bool modified) override;
+    bool projectModified() const override;
     void SetProjectBuildDefined(bool defined);
     adapter::TargetLink *link() const;
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
@@ -216,6 +226,8 @@ private:
     void writeSettingsOnClose();
     void createCommands();
     void registerFrameHandlers();
+    // The Recent Projects items from the stored list.
+    void refreshRecentProjects();
 
     // Identity and paths.
     std::string m_strVersion;

@@ -192,6 +192,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         return false;
     registerHandlers();
     m_frame->setProfileSection(m_settingsSection.get());
+    m_frame->documents().setRecentStore(m_languageStore.get());
     m_frame->documents().registerLanguages(
         m_languageFolder.empty() ? m_frame->programFolder() + "/IDEfiles" : m_languageFolder,
         m_languageStore.get());

@@ -64,7 +64,8 @@ public:
     // Tests give the settings a section of their own before InitInstance.
     void setSettingsSection(std::unique_ptr<ProfileSection> section);
     // Where the language files are read (default: IDEfiles beside the program) and the store
-    // of the user's language values (default: the program's store when the settings are).
+    // of the user's language values and the recent projects (default: the program's store
+    // when the settings are).
     void setLanguageFolder(const std::string &folder) { m_languageFolder = folder; }
     void setLanguageStore(std::unique_ptr<platform::ProfileStore> store);
 

@@ -1,6 +1,7 @@
 #include "document_manager.h"
 
 #include "editor/model/lang_config.h"
+#include "toolchain/project_build_config.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
@@ -18,13 +19,41 @@
 
 namespace qm::editor {
 
-DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host)
+namespace {
+
+// The project record and its modified flag without a frame.
+class PlainWorkspaceHost : public WorkspaceHost
+{
+public:
+    explicit PlainWorkspaceHost(bool &modified) : m_modified(modified) {}
+    toolchain::ProjectBuildConfig *buildConfig() const override { return m_record.get(); }
+    toolchain::ProjectBuildConfig &NewBuildConfig() override
+    {
+        m_record = std::make_unique<toolchain::ProjectBuildConfig>();
+        return *m_record;
+    }
+    void FreeBuildConfig() override { m_record.reset(); }
+    void SetProjectModified(bool modified) override { m_modified = modified; }
+    bool projectModified() const override { return m_modified; }
+
+private:
+    std::unique_ptr<toolchain::ProjectBuildConfig> m_record;
+    bool &m_modified;
+};
+
+} // namespace
+
+DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host,
+                                 WorkspaceHost *workspaceHost)
     : m_area(area)
     , m_dialogParent(dialogParent)
     , m_host(host ? *host : m_plainHost)
     , m_languages(std::make_unique<editor_model::LanguageRegistry>())
     , m_template(std::make_unique<SourceDocTemplate>(area, m_host, *m_languages))
-    , m_workspaceMgr(std::make_unique<CCustomWrkspcEx>("Software\\Quillmark\\IDE"))
+    , m_plainWorkspaceHost(workspaceHost ? nullptr : std::make_unique<PlainWorkspaceHost>(m_projectModified))
+    , m_workspaceHost(workspaceHost ? *workspaceHost : *m_plainWorkspaceHost)
+    , m_workspaceMgr(
+          std::make_unique<CCustomWrkspcEx>(m_workspaceHost, m_host, *m_template, nullptr))
 {
     m_template->setCaretListener([this](int line, int column) {
         // Counted from 1, as editors show it.
@@ -37,7 +66,13 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
 
 DocumentManager::~DocumentManager()
 {
+    m_workspaceMgr.reset();
     m_template.reset();
+}
+
+void DocumentManager::setRecentStore(platform::ProfileStore *store)
+{
+    m_workspaceMgr->setRecentStore(store);
 }
 
 void DocumentManager::registerLanguages(const std::string &folder, platform::ProfileStore *store)
@@ -191,17 +226,14 @@ bool DocumentManager::querySaveProject(const ProjectCloseQuery &query)
 
 bool DocumentManager::openWorkspace(const std::string &path)
 {
-    if (m_workspaceMgr->open(path))
-        return true;
-    platform::ShowMessage("The workspace \"" + path + "\" could not be opened.",
-                          platform::Icon::Warning, platform::Buttons::Ok);
-    return false;
+    return m_workspaceMgr->OpenWorkspaceFile(path, false) == 1;
 }
 
 void DocumentManager::openLastWorkspace(const std::string &path)
 {
+    // At start-up a last project that is gone is passed over without a word.
     if (!path.empty())
-        m_workspaceMgr->open(path);
+        m_workspaceMgr->OpenWorkspaceFile(path, true);
 }
 
 void DocumentManager::resetSession()
@@ -218,6 +250,12 @@ DocumentSnapshot DocumentManager::snapshot() const
     s.canGoBack = !m_back.empty();
     s.canGoForward = !m_forward.empty();
     s.projectModified = m_projectModified;
+    const std::vector<std::string> recent = m_workspaceMgr->recentProjects();
+    s.recentProjectCount = static_cast<int>(recent.size());
+    for (size_t i = 0; i < recent.size(); ++i) {
+        if (!m_workspaceMgr->currentName().empty() && recent[i] == m_workspaceMgr->currentName())
+            s.currentRecentProject = static_cast<int>(i);
+    }
     return s;
 }
 

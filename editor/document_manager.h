@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_host.h"
+#include "editor/workspace_host.h"
 #include "editor/workspace_manager.h"
 
 #include <deque>
@@ -33,6 +34,8 @@ struct DocumentSnapshot
     bool canGoBack = false;
     bool canGoForward = false;
     bool projectModified = false;
+    int recentProjectCount = 0;
+    int currentRecentProject = -1; ///< entry of the open workspace in the recent list
 };
 
 // What the close's save question needs of the project, and its two question texts.
@@ -49,9 +52,11 @@ struct ProjectCloseQuery
 class DocumentManager
 {
 public:
-    /// `area`, `dialogParent` and `host` belong to the frame and outlive the manager; without a
-    /// host the documents see a frame that is not connected.
-    DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host = nullptr);
+    /// `area`, `dialogParent` and the hosts belong to the frame and outlive the manager;
+    /// without hosts the documents see a frame that is not connected, and the project record
+    /// is kept here.
+    DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host = nullptr,
+                    WorkspaceHost *workspaceHost = nullptr);
     ~DocumentManager();
     DocumentManager(const DocumentManager &) = delete;
     DocumentManager &operator=(const DocumentManager &) = delete;
@@ -95,6 +100,8 @@ public:
     bool openWorkspace(const std::string &path);
     void openLastWorkspace(const std::string &path);
     CCustomWrkspcEx &workspaceManager() { return *m_workspaceMgr; }
+    /// Where the recent projects are kept (the store outlives the manager); none: not kept.
+    void setRecentStore(platform::ProfileStore *store);
 
     void setProjectModified(bool modified) { m_projectModified = modified; }
     bool projectModified() const { return m_projectModified; }
@@ -121,6 +128,8 @@ private:
     EditorHost &m_host;
     std::unique_ptr<editor_model::LanguageRegistry> m_languages;
     std::unique_ptr<SourceDocTemplate> m_template;
+    std::unique_ptr<WorkspaceHost> m_plainWorkspaceHost;
+    WorkspaceHost &m_workspaceHost;
     std::deque<NavigationEntry> m_back, m_forward;
     std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;
     bool m_projectModified = false;
