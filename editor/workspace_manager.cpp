@@ -264,20 +264,23 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     };
     if (!root || !saveFramesNode(factory, root, captureFrames()))
         return fail("The workspace could not be saved: " + path + ": the window layout");
-    if (toolchain::ProjectBuildConfig *config = m_host.buildConfig()) {
-        ProjectFrameValues values = m_host.frameValues();
-        // Saved while disconnected, the project keeps the device its file named.
-        if (!values.identity)
-            values.identity = m_fileIdentity;
-        const Status nodes = saveProjectNodes(factory, root, path, *config, values);
-        if (!nodes)
-            return fail(nodes.error());
+    // A session without a project record saves as a new project.
+    toolchain::ProjectBuildConfig *config = m_host.buildConfig();
+    if (!config) {
+        config = &m_host.NewBuildConfig();
+        config->workspacePath = path;
     }
+    ProjectFrameValues values = m_host.frameValues();
+    // Saved while disconnected, the project keeps the device its file named.
+    if (!values.identity)
+        values.identity = m_fileIdentity;
+    const Status nodes = saveProjectNodes(factory, root, path, *config, values);
+    if (!nodes)
+        return fail(nodes.error());
     const Status written = writeWorkspaceTree(*root, path);
     if (!written)
         return fail(written.error());
-    if (m_host.buildConfig())
-        LoadProjectData(*root, path);
+    LoadProjectData(*root, path);
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);

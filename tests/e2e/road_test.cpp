@@ -11,11 +11,15 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
+#include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/scripted_file_dialog.h"
+#include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +80,7 @@ protected:
         section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"}};
         app.setSettingsSection(std::move(section));
         app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
         ASSERT_NE(frame, nullptr);
@@ -83,6 +88,7 @@ protected:
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     test::TempDir project;
+    test::TempDir config;
     sim::PtyServer server{20};
     platform::ComPortMapping oldMapping;
     app::CZedApp app;
@@ -132,6 +138,36 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     EXPECT_GT(keywordPixels, 20);
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)),
               view->palette().color(QPalette::Base));
+
+    // The project: saved as a workspace, opened again from Recent Projects with its source in
+    // the editor; saved, opened and saved again, the file is byte-identical.
+    const std::string workspace = project.file("road.wsp").string();
+    {
+        test::ScriptedFileDialog dialogs;
+        dialogs.choose(platform::FileDialogKind::Save, workspace);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProjectAs));
+    }
+    EXPECT_NE(test::readFile(workspace).find("DocPathName=road.c\r\n"), std::string::npos);
+    EXPECT_EQ(frame->frameState().recentProjectCount, 1);
+    EXPECT_EQ(frame->frameState().currentRecentProject, 0);
+    auto reopen = [&] {
+        frame->documents().sourceDocuments().closeAllDocuments();
+        test::ScriptedMessageBox boxes;
+        // The first save took the open source into the project, which stays changed.
+        if (frame->projectModified())
+            boxes.expect(platform::Answer::No);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
+        std::string reopened;
+        ASSERT_TRUE(frame->GetActiveDocumentPath(reopened));
+        EXPECT_EQ(reopened, source.string());
+    };
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    const std::string saved = test::readFile(workspace);
+    EXPECT_NE(saved.find("FileName=road.c\r\n"), std::string::npos);
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    EXPECT_EQ(test::readFile(workspace), saved);
 
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
     objfiles::CSymFile &symbols = *frame->symFile();
