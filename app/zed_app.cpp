@@ -270,6 +270,26 @@ void CZedApp::OnIdle()
     }
 }
 
+int CZedApp::GetLanguageTabWidth(const std::string &language) const
+{
+    return m_frame->documents().GetLanguageTabWidth(language);
+}
+
+bool CZedApp::GetLanguageTabsAsSpaces(const std::string &language) const
+{
+    return m_frame->documents().GetLanguageTabsAsSpaces(language);
+}
+
+bool CZedApp::SetLanguageTabWidth(const std::string &language, int width)
+{
+    return m_frame->documents().SetLanguageTabWidth(language, width);
+}
+
+void CZedApp::SetLanguageTabsAsSpaces(const std::string &language, bool spaces)
+{
+    m_frame->documents().SetLanguageTabsAsSpaces(language, spaces);
+}
+
 int CZedApp::SetAdapterVersions(unsigned char debugLogicVersion, unsigned char firmwareVersion)
 {
     m_status[1] = firmwareVersion;

@@ -69,6 +69,12 @@ public:
     void setLanguageFolder(const std::string &folder) { m_languageFolder = folder; }
     void setLanguageStore(std::unique_ptr<platform::ProfileStore> store);
 
+    // The languages' tab options, shown at once in their open views.
+    int GetLanguageTabWidth(const std::string &language) const;
+    bool GetLanguageTabsAsSpaces(const std::string &language) const;
+    bool SetLanguageTabWidth(const std::string &language, int width);
+    void SetLanguageTabsAsSpaces(const std::string &language, bool spaces);
+
     void OnAppAbout();
     void OnOpenFile();
 

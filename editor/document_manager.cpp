@@ -96,6 +96,38 @@ void DocumentManager::setViewListener(std::function<void(CZedView &)> listener)
     m_template->setViewListener(std::move(listener));
 }
 
+int DocumentManager::GetLanguageTabWidth(const std::string &language) const
+{
+    const editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    return config ? config->tabSize() : 4;
+}
+
+bool DocumentManager::GetLanguageTabsAsSpaces(const std::string &language) const
+{
+    const editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    return config && config->replaceTabs() != 0;
+}
+
+bool DocumentManager::SetLanguageTabWidth(const std::string &language, int width)
+{
+    editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    if (!config || !config->setTabWidth(width))
+        return false;
+    m_languages->SaveLanguages(language);
+    m_languages->notifyChanged(language);
+    return true;
+}
+
+void DocumentManager::SetLanguageTabsAsSpaces(const std::string &language, bool spaces)
+{
+    editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    if (!config)
+        return;
+    config->setReplaceTabs(spaces ? 1 : 0);
+    m_languages->SaveLanguages(language);
+    m_languages->notifyChanged(language);
+}
+
 void DocumentManager::saveLanguages()
 {
     m_languages->SaveLanguages();

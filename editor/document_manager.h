@@ -84,6 +84,12 @@ public:
     /// Writes the languages' user values back (at exit).
     void saveLanguages();
     editor_model::LanguageRegistry &languages() const { return *m_languages; }
+    // A language's tab width (4 for one not registered) and tabs-as-spaces option. The setters
+    // show the change in every open view of the language and store it with the user's values.
+    int GetLanguageTabWidth(const std::string &language) const;
+    bool GetLanguageTabsAsSpaces(const std::string &language) const;
+    bool SetLanguageTabWidth(const std::string &language, int width);
+    void SetLanguageTabsAsSpaces(const std::string &language, bool spaces);
     SourceDocTemplate &sourceDocuments() const { return *m_template; }
     CZedView *activeView() const;
     CZedDoc *activeDocument() const;

@@ -104,6 +104,7 @@ CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
             m_caret(l, c);
     });
     view->applyLanguage(m_languages.FindLanguage(document.language()));
+    view->setFindState(&m_find);
     if (m_viewListener)
         m_viewListener(*view);
     frame->show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/find_dialogs.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +61,7 @@ public:
     /// Colours again the views of `language` (all views when empty).
     void refreshLanguage(const std::string &language);
 
+    FindState &findState() { return m_find; }
     /// Called for every new view, once it is in its frame.
     void setViewListener(std::function<void(CZedView &)> listener)
     {
@@ -79,6 +82,7 @@ private:
     std::vector<std::unique_ptr<CZedDoc>> m_closed;
     std::function<void(int, int)> m_caret;
     std::function<void(CZedView &)> m_viewListener;
+    FindState m_find;
     bool m_closingWithoutAsking = false;
     bool m_destroying = false;
 };

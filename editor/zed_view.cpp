@@ -2,6 +2,7 @@
 
 #include "editor/child_frame.h"
 #include "editor/editor_host.h"
+#include "editor/find_dialogs.h"
 #include "editor/model/lang_config.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_lexer.h"
@@ -246,7 +247,23 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
 {
     enum : int {
         CloseFile = 57602, Save = 57603, SaveAs = 57604, Copy = 57634, Cut = 57635,
-        Paste = 57637, SelectAll = 57642, Undo = 57643, Redo = 57644,
+        Find = 57636, Paste = 57637, Replace = 57641, SelectAll = 57642, Undo = 57643,
+        Redo = 57644, FindNext = 33296, FindPrevious = 33297,
+    };
+    auto findDialog = [this](bool replace) {
+        return [this, replace] {
+            if (!m_find)
+                return;
+            CFindReplaceDlg dialog(*this, *m_find, replace, window());
+            dialog.DoModal();
+            m_doc.UpdateModifiedTitle();
+        };
+    };
+    auto findAgain = [this](bool forward) {
+        return [this, forward] {
+            if (m_find)
+                findInView(*this, *m_find, forward);
+        };
     };
     auto edit = [this](void (QsciScintilla::*action)()) {
         return [this, action] {
@@ -272,6 +289,10 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         {SelectAll, [this] { selectAll(); }},
         {Undo, edit(&QsciScintilla::undo)},
         {Redo, edit(&QsciScintilla::redo)},
+        {Find, findDialog(false)},
+        {Replace, findDialog(true)},
+        {FindNext, findAgain(true)},
+        {FindPrevious, findAgain(false)},
     };
 }
 

@@ -18,6 +18,7 @@ namespace qm::editor {
 class CZedDoc;
 class CZedLexer;
 class EditorHost;
+struct FindState;
 
 // A view of a source document. The text, the undo history and the line marks are the
 // document's; the view draws the marks (kinds 1-6 are markers 1-6), colours with its own lexer
@@ -37,6 +38,8 @@ public:
     /// options; called again when the definition changes.
     void applyLanguage(const editor_model::SECEditLangConfig *config);
     CZedLexer *zedLexer() const { return m_lexer; }
+    /// The last search that Find, Replace, F3 and Shift+F3 share (outlives the view).
+    void setFindState(editor::FindState *state) { m_find = state; }
 
     void MarkErrorLine(int line);
     void GoToLine(int line);
@@ -79,6 +82,7 @@ private:
     CZedDoc &m_doc;
     EditorHost &m_host;
     CZedLexer *m_lexer = nullptr;
+    editor::FindState *m_find = nullptr;
 };
 
 /// The image of mark kind 1-6 for a margin of `width` x `height` pixels.
