@@ -79,14 +79,23 @@ CZedDoc *SourceDocTemplate::activeDocument() const
 CZedView *SourceDocTemplate::activeView() const
 {
     CChildFrame *frame = frameOf(m_area.currentSubWindow());
-    return frame ? frame->view() : nullptr;
+    if (!frame)
+        return nullptr;
+    // The pane the user works in; the first one when none has the focus.
+    for (CZedView *view : frame->views()) {
+        if (view->hasFocus())
+            return view;
+    }
+    return frame->view();
 }
 
 void SourceDocTemplate::applyLanguage(CZedDoc &document)
 {
     const editor_model::SECEditLangConfig *config = m_languages.FindLanguage(document.language());
-    for (CChildFrame *frame : framesOf(document))
-        frame->view()->applyLanguage(config);
+    for (CChildFrame *frame : framesOf(document)) {
+        for (CZedView *view : frame->views())
+            view->applyLanguage(config);
+    }
 }
 
 CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
@@ -98,19 +107,25 @@ CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
     QObject::connect(frame, &QObject::destroyed, &document, [this, frame, doc = &document] {
         frameDestroyed(frame, doc);
     });
-    CZedView *view = frame->view();
-    QObject::connect(view, &CZedView::caretMoved, frame, [this](int l, int c) {
+    setupView(*frame->view());
+    QObject::connect(frame, &CChildFrame::viewAdded, frame,
+                     [this](CZedView *view) { setupView(*view); });
+    frame->show();
+    m_area.setActiveSubWindow(frame);
+    frame->view()->setFocus();
+    return frame;
+}
+
+void SourceDocTemplate::setupView(CZedView &view)
+{
+    QObject::connect(&view, &CZedView::caretMoved, &view, [this](int l, int c) {
         if (m_caret)
             m_caret(l, c);
     });
-    view->applyLanguage(m_languages.FindLanguage(document.language()));
-    view->setFindState(&m_find);
+    view.applyLanguage(m_languages.FindLanguage(view.GetDocument().language()));
+    view.setFindState(&m_find);
     if (m_viewListener)
-        m_viewListener(*view);
-    frame->show();
-    m_area.setActiveSubWindow(frame);
-    view->setFocus();
-    return frame;
+        m_viewListener(view);
 }
 
 CZedDoc *SourceDocTemplate::OpenDocumentFile(const std::string &path)

@@ -74,6 +74,7 @@ private:
     void documentClosing(CChildFrame *frame, bool &allow);
     void frameDestroyed(QObject *frame, CZedDoc *document);
     void applyLanguage(CZedDoc &document);
+    void setupView(CZedView &view);
 
     QMdiArea &m_area;
     EditorHost &m_host;

@@ -240,6 +240,7 @@ FramesRecord CCustomWrkspcEx::captureFrames()
             record.docPathName = MakeWorkspaceRelative(doc->pathName(), folder);
             record.placement = placementOf(*frame);
             record.active = frame == current;
+            record.additionalViews = frame->paneCount() - 1;
             document.frames.push_back(record);
         }
         frames.documents.push_back(std::move(document));

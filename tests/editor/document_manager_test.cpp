@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <filesystem>
 
@@ -27,8 +26,7 @@ struct Documents : ::testing::Test
     CZedView *open(const std::string &path)
     {
         EXPECT_TRUE(documents.openSourceFile(path));
-        QMdiSubWindow *current = area.currentSubWindow();
-        return current ? qobject_cast<CZedView *>(current->widget()) : nullptr;
+        return documents.activeView();
     }
 };
 

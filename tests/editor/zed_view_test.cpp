@@ -147,6 +147,21 @@ TEST_F(Views, FramesOfOneDocumentShareTextUndoAndMarks)
     first->ClearAllMarks();
     EXPECT_EQ(second->marksAt(1), 0u);
     EXPECT_EQ(second->marksAt(first->lines() - 1), markBit(editor_model::kMarkGoTo));
+
+    // The splitter: at most two rows and two columns, each pane a view of the same text.
+    editor::CChildFrame *frame = documents.sourceDocuments().framesOf(doc).front();
+    EXPECT_TRUE(frame->splitRows());
+    EXPECT_FALSE(frame->splitRows());
+    EXPECT_TRUE(frame->splitColumns());
+    EXPECT_FALSE(frame->splitColumns());
+    ASSERT_EQ(frame->paneCount(), 4);
+    CZedView *pane = frame->views().back();
+    EXPECT_EQ(pane->minimumSize(), QSize(10, 10));
+    pane->setCursorPosition(2, 0);
+    pane->insert("y");
+    EXPECT_EQ(first->text(), "a\nb\nyc\n");
+    EXPECT_EQ(pane->zedLexer()->language(), std::string("C"));
+    EXPECT_EQ(pane->marksAt(first->lines() - 1), markBit(editor_model::kMarkGoTo));
 }
 
 // Sound: F9 held down posts the breakpoint command once. Faulty: every auto-repeated press
