@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "resources/command_table.h"
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -412,6 +414,19 @@ bool CMainFrame::isConnected() const
 void CMainFrame::postCommand(int id)
 {
     m_hub->post(id);
+}
+
+void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                                 int globalY)
+{
+    namespace cmd = resources::cmd;
+    m_hub->setText(cmd::WatchDefaultType, QString::fromStdString(texts.addDefault));
+    m_hub->setText(cmd::GoToDefinition, QString::fromStdString(texts.goToDefinition));
+    m_hub->setText(cmd::GoToReference, QString::fromStdString(texts.goToReference));
+    const std::unique_ptr<QMenu> menu(
+        m_hub->buildContextMenu(resources::MenuId::EditorContext, this));
+    if (menu)
+        menu->exec(QPoint(globalX, globalY));
 }
 
 toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()

@@ -143,12 +143,20 @@ public:
         m_contextRecord = record;
     }
     const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
+    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                         int globalY) override;
     std::string dialogFolder() const override { return m_sourceDialogFolder; }
     void rememberDialogFolder(const std::string &folder) override
     {
         m_sourceDialogFolder = folder;
     }
     bool makeNumberedBackup(const std::string &path) override { return MakeNumberedBackup(path); }
+    // Until run control keeps the PC line and the breakpoint list, there are none to show.
+    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
+    std::optional<bool> breakpointAt(const std::string &, int) const override
+    {
+        return std::nullopt;
+    }
     bool MakeNumberedBackup(const std::string &path);
     void setSymbolsLoaded(bool loaded) { m_bSymbolsLoaded = loaded; }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/model/editor_rules.h"
+
+#include <optional>
 #include <string>
 
 namespace qm::editor {
@@ -29,6 +32,10 @@ public:
     virtual void postCommand(int id) = 0;
     /// Stored before the context menu opens, since the chosen command runs inside it.
     virtual void storeContextRecord(const EditorContextRecord &record) = 0;
+    /// Shows the editor's context menu at a screen position with these item texts; returns
+    /// when the menu has closed and its command has run.
+    virtual void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                                 int globalY) = 0;
     /// The remembered folder of source dialogs (file kind 0), and its update after OK.
     virtual std::string dialogFolder() const = 0;
     virtual void rememberDialogFolder(const std::string &folder) = 0;
@@ -36,6 +43,12 @@ public:
     /// the file could not be moved. Called by a document save right before the new file
     /// replaces it.
     virtual bool makeNumberedBackup(const std::string &path) = 0;
+
+    /// The remembered PC line (from 0) in the file `path`; none when the PC is elsewhere or
+    /// unknown. Read by the mark sync after the PC or the breakpoints changed.
+    virtual std::optional<int> pcLineIn(const std::string &path) const = 0;
+    /// The breakpoint at a line of a file: its enabled flag, none without one.
+    virtual std::optional<bool> breakpointAt(const std::string &path, int line) const = 0;
 };
 
 // A host that answers "not connected" and keeps the dialog folder itself: documents opened
@@ -48,15 +61,26 @@ public:
     bool browseLoaded() const override { return false; }
     void postCommand(int) override { }
     void storeContextRecord(const EditorContextRecord &record) override { m_record = record; }
+    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int, int) override
+    {
+        m_menu = texts;
+    }
     std::string dialogFolder() const override { return m_folder; }
     void rememberDialogFolder(const std::string &folder) override { m_folder = folder; }
     bool makeNumberedBackup(const std::string &path) override;
+    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
+    std::optional<bool> breakpointAt(const std::string &, int) const override
+    {
+        return std::nullopt;
+    }
 
     const EditorContextRecord &record() const { return m_record; }
+    const editor_model::EditorContextMenuTexts &menu() const { return m_menu; }
     void setBackupCount(int count) { m_backupCount = count; }
 
 private:
     EditorContextRecord m_record;
+    editor_model::EditorContextMenuTexts m_menu;
     std::string m_folder;
     int m_backupCount = 1;
 };

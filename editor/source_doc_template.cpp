@@ -1,6 +1,7 @@
 #include "source_doc_template.h"
 
 #include "editor/child_frame.h"
+#include "editor/editor_host.h"
 #include "editor/model/lang_config.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
@@ -218,6 +219,34 @@ void SourceDocTemplate::closeAllDocuments()
 {
     for (CZedDoc *doc : documents())
         closeDocument(*doc);
+}
+
+void SourceDocTemplate::syncDebugMarks()
+{
+    using namespace editor_model;
+    for (const auto &doc : m_documents) {
+        const std::vector<CChildFrame *> frames = framesOf(*doc);
+        if (frames.empty())
+            continue;
+        // Marks are the document's: one view edits them for all.
+        CZedView &view = *frames.front()->view();
+        const std::optional<int> pc = m_host.pcLineIn(doc->pathName());
+        for (int line = 0; line < view.lines(); ++line) {
+            view.unhideMarks(line);
+            const LineMarks marks = view.marksAt(line);
+            if (hasMark(marks, kMarkPc) && pc != line)
+                view.setMarks(line, marks & ~markBit(kMarkPc));
+            const bool breakpoint = m_host.breakpointAt(doc->pathName(), line).has_value();
+            for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint}) {
+                if (!breakpoint)
+                    view.hideMark(line, kind);
+            }
+            for (int kind : {kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint}) {
+                if (!breakpoint || pc != line)
+                    view.hideMark(line, kind);
+            }
+        }
+    }
 }
 
 void SourceDocTemplate::refreshLanguage(const std::string &language)

@@ -7,6 +7,7 @@
 #include "editor/zed_doc.h"
 #include "editor/zed_lexer.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -113,6 +114,8 @@ void CZedView::defineMarkers()
     const MarkRect r = markRect();
     for (int kind = kMarkGoTo; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
         markerDefine(markImage(kind, r.right, r.bottom), kind);
+    for (int kind = kMarkEnabledBreakpoint; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
+        markerDefine(QsciScintilla::Invisible, kind + kHiddenOffset);
 }
 
 void CZedView::applyLanguage(const SECEditLangConfig *config)
@@ -137,6 +140,30 @@ void CZedView::applyLanguage(const SECEditLangConfig *config)
 LineMarks CZedView::marksAt(int line) const
 {
     return static_cast<LineMarks>(markersAtLine(line)) & (kMarkerMask | 1u);
+}
+
+void CZedView::hideMark(int line, int kind)
+{
+    if (!hasMark(marksAt(line), kind))
+        return;
+    markerDelete(line, kind);
+    markerAdd(line, kind + kHiddenOffset);
+}
+
+void CZedView::unhideMarks(int line)
+{
+    const LineMarks hidden = hiddenMarksAt(line);
+    for (int kind = kMarkEnabledBreakpoint; kind <= kMarkPcOnDisabledBreakpoint; ++kind) {
+        if (hasMark(hidden, kind)) {
+            markerDelete(line, kind + kHiddenOffset);
+            markerAdd(line, kind);
+        }
+    }
+}
+
+LineMarks CZedView::hiddenMarksAt(int line) const
+{
+    return (static_cast<LineMarks>(markersAtLine(line)) >> kHiddenOffset) & kMarkerMask;
 }
 
 void CZedView::setMarks(int line, LineMarks marks)
@@ -205,8 +232,11 @@ void CZedView::ClearMarkOnAllLines(int kind)
 void CZedView::ClearAllMarks()
 {
     for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint,
-                     kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint, kMarkPc})
+                     kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint, kMarkPc}) {
         markerDeleteAll(kind);
+        if (kind != kMarkPc)
+            markerDeleteAll(kind + kHiddenOffset);
+    }
 }
 
 void CZedView::SetPcLineMark(int line)
@@ -294,6 +324,41 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         {FindNext, findAgain(true)},
         {FindPrevious, findAgain(false)},
     };
+}
+
+void CZedView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QPoint point = viewport()->mapFrom(this, event->pos());
+    OnRButtonUp(point, event->globalPos());
+    event->accept();
+}
+
+void CZedView::OnRButtonUp(const QPoint &point, const QPoint &globalPoint)
+{
+    const long position = SendScintilla(SCI_POSITIONFROMPOINT, point.x(), point.y());
+    const bool selectionAtPoint = hasSelectedText()
+        && position >= SendScintilla(SCI_GETSELECTIONSTART)
+        && position <= SendScintilla(SCI_GETSELECTIONEND);
+    // A click inside the selection keeps it, as the word to offer.
+    if (!selectionAtPoint)
+        SendScintilla(SCI_GOTOPOS, position);
+    int line = 0, column = 0;
+    lineIndexFromPosition(int(position), &line, &column);
+    const std::string word = contextWord(selectedText().toStdString(),
+                                         wordAtLineIndex(line, column).toStdString());
+    EditorContextRecord record;
+    record.watchWord = word;
+    record.browseWord = word;
+    record.line = line;
+    record.path = m_doc.pathName();
+    record.caretLine = line;
+    record.caretColumn = column;
+    // The whole line: a long line is not cut.
+    record.lineText = text(line).toStdString();
+    m_host.storeContextRecord(record);
+    m_host.showContextMenu(editorContextMenuTexts(word, m_host.isConnected(),
+                                                  m_host.symbolsLoaded(), m_host.browseLoaded()),
+                           globalPoint.x(), globalPoint.y());
 }
 
 bool CZedView::event(QEvent *event)

@@ -54,6 +54,13 @@ public:
     void RemoveBreakpointMark(int line);
     bool IsBufferModified() const;
 
+    /// Kinds 3-6 without a breakpoint are kept on their line but not drawn, so they come back
+    /// with their breakpoint; these are their hidden markers (kind + 8).
+    static constexpr int kHiddenOffset = 8;
+    void hideMark(int line, int kind);
+    void unhideMarks(int line);
+    editor_model::LineMarks hiddenMarksAt(int line) const;
+
     /// The mark kinds of a line as a bit mask (bit n: kind n).
     editor_model::LineMarks marksAt(int line) const;
     void setMarks(int line, editor_model::LineMarks marks);
@@ -61,6 +68,10 @@ public:
     /// The commands this view answers while it has the focus, by command id; the frame hands
     /// them to its command hub with the view as their owner.
     std::vector<std::pair<int, std::function<void()>>> commandHandlers();
+
+    /// The context menu at a point of the text area (viewport coordinates): the caret moves
+    /// there, the record is stored, then the menu shows.
+    void OnRButtonUp(const QPoint &point, const QPoint &globalPoint);
 
     /// The margin rectangle the mark images are drawn for.
     editor_model::MarkRect markRect() const;
@@ -71,6 +82,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 
 #include <filesystem>
+#include <map>
 
 using namespace qm;
 using editor::CZedView;
@@ -26,7 +27,35 @@ class RecordingHost : public editor::PlainEditorHost
 {
 public:
     void postCommand(int id) override { posted.push_back(id); }
+    bool isConnected() const override { return connected; }
+    bool symbolsLoaded() const override { return symbols; }
+    bool browseLoaded() const override { return browse; }
+    void storeContextRecord(const editor::EditorContextRecord &r) override
+    {
+        calls.push_back("store");
+        PlainEditorHost::storeContextRecord(r);
+    }
+    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int x,
+                         int y) override
+    {
+        calls.push_back("show");
+        PlainEditorHost::showContextMenu(texts, x, y);
+    }
+    std::optional<int> pcLineIn(const std::string &path) const override
+    {
+        return path == pcFile ? pcLine : std::nullopt;
+    }
+    std::optional<bool> breakpointAt(const std::string &path, int line) const override
+    {
+        const auto it = breakpoints.find({path, line});
+        return it == breakpoints.end() ? std::nullopt : std::optional<bool>(it->second);
+    }
     std::vector<int> posted;
+    std::vector<std::string> calls;
+    bool connected = false, symbols = false, browse = false;
+    std::string pcFile;
+    std::optional<int> pcLine;
+    std::map<std::pair<std::string, int>, bool> breakpoints;
 };
 
 struct Views : ::testing::Test
@@ -178,6 +207,93 @@ TEST_F(Views, HeldF9TogglesOnce)
     QApplication::sendEvent(view, &release);
     EXPECT_EQ(host.posted, std::vector<int>{CZedView::kToggleBreakpointCommand});
     EXPECT_EQ(view->text(), "a\n");
+}
+
+// The context menu offers the word at the point, or the one-line selection; the record is
+// stored before the menu opens, as the chosen command runs inside it.
+TEST_F(Views, ContextMenuOffersTheWordAndStoresTheRecordFirst)
+{
+    const std::string longLine(3000, 'x');
+    CZedView *view = open("main.c", "counter = 1;\n" + longLine + "\n");
+    ASSERT_NE(view, nullptr);
+    auto pointOf = [&](int line, int index) {
+        const long pos = view->positionFromLineIndex(line, index);
+        return QPoint(int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos)),
+                      int(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos))
+                          + 2);
+    };
+    const struct
+    {
+        bool connected, symbols, browse;
+        const char *addDefault, *definition;
+        bool watchEnabled, browseEnabled;
+    } cases[] = {
+        {false, false, false, "Add to Watch as Default Type", "Go to Definition of", false, false},
+        {true, true, false, "Add counter to Watch as Default Type", "Go to Definition of", true,
+         false},
+        {false, false, true, "Add to Watch as Default Type", "Go to Definition of counter", false,
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addDefault);
+        host.connected = c.connected;
+        host.symbols = c.symbols;
+        host.browse = c.browse;
+        host.calls.clear();
+        view->OnRButtonUp(pointOf(0, 3), QPoint());
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"store", "show"}));
+        EXPECT_EQ(host.menu().addDefault, c.addDefault);
+        EXPECT_EQ(host.menu().goToDefinition, c.definition);
+        EXPECT_EQ(host.menu().addToWatchEnabled, c.watchEnabled);
+        EXPECT_EQ(host.menu().goToDefinitionEnabled, c.browseEnabled);
+        EXPECT_EQ(host.menu().goToReferenceEnabled, c.browseEnabled);
+        EXPECT_EQ(host.record().watchWord, "counter");
+        EXPECT_EQ(host.record().line, 0);
+        EXPECT_EQ(host.record().caretColumn, 3);
+    }
+    // On ";" nothing is offered; a long line is stored whole.
+    host.connected = host.symbols = host.browse = true;
+    view->setSelection(0, 11, 0, 12);
+    view->OnRButtonUp(pointOf(0, 11), QPoint());
+    EXPECT_EQ(host.record().watchWord, ";");
+    EXPECT_FALSE(host.menu().addToWatchEnabled);
+    EXPECT_FALSE(host.menu().goToDefinitionEnabled);
+    view->OnRButtonUp(pointOf(1, 5), QPoint());
+    EXPECT_EQ(host.record().lineText, longLine + "\n");
+    // A selection across lines is not offered: the word at the caret is.
+    view->setSelection(0, 0, 1, 2);
+    view->OnRButtonUp(pointOf(0, 2), QPoint());
+    EXPECT_EQ(host.record().watchWord, "counter");
+}
+
+// Sound: each document keeps the execution box only on the PC line of its own file, and draws
+// a breakpoint mark only where its own file has that breakpoint; a hidden mark comes back with
+// its breakpoint. Faulty: the marks were checked against the active document's path and the
+// line number alone, so another file's line showed the dot.
+TEST_F(Views, MarksFollowTheirOwnFilesPcAndBreakpoints)
+{
+    CZedView *a = open("a.c", "1\n2\n3\n");
+    CZedView *b = open("b.c", "1\n2\n3\n");
+    const std::string pathA = a->GetDocument().pathName(), pathB = b->GetDocument().pathName();
+    for (CZedView *v : {a, b}) {
+        v->SetPcLineMark(1);
+        v->AddEnabledBreakpointMark(2);
+    }
+    host.pcFile = pathA;
+    host.pcLine = 1;
+    host.breakpoints[{pathB, 2}] = true;
+    documents.sourceDocuments().syncDebugMarks();
+    EXPECT_EQ(a->marksAt(1), markBit(editor_model::kMarkPc));
+    EXPECT_EQ(b->marksAt(1), 0u);
+    EXPECT_EQ(a->marksAt(2), 0u) << "no breakpoint in a.c: kept but not drawn";
+    EXPECT_EQ(a->hiddenMarksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
+    EXPECT_EQ(b->marksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
+
+    host.breakpoints[{pathA, 2}] = true;
+    documents.sourceDocuments().syncDebugMarks();
+    EXPECT_EQ(a->marksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
+    a->ClearAllMarks();
+    EXPECT_EQ(a->hiddenMarksAt(2), 0u);
 }
 
 // The gutter as drawn: each mark kind's figure in its colour at its centre.
