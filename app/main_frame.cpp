@@ -440,6 +440,25 @@ void CMainFrame::ClearExtRegWindows()
     m_windows->clearExternalRegisters();
 }
 
+editor_model::ProjectFrameValues CMainFrame::frameValues() const
+{
+    editor_model::ProjectFrameValues values;
+    values.serialPort = m_settings.serialPort;
+    values.adapterSerial = m_settings.adapterSerialNumber;
+    values.version = m_strVersion;
+    return values;
+}
+
+void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &values)
+{
+    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort)) {
+        m_settings.serialPort = *values.serialPort;
+        syncLinkState();
+    }
+    if (values.projectBuildDefined)
+        SetProjectBuildDefined(*values.projectBuildDefined);
+}
+
 void CMainFrame::refreshRecentProjects()
 {
     QStringList texts;

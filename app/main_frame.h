@@ -135,6 +135,8 @@ public:
     toolchain::ProjectBuildConfig &NewBuildConfig() override;
     void setProjectName(const std::string &path) override { m_settings.projectName = path; }
     void ClearExtRegWindows() override;
+    editor_model::ProjectFrameValues frameValues() const override;
+    void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
     bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
     bool browseLoaded() const override { return browseResult() != 0; }
     void postCommand(int id) override;

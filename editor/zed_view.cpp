@@ -20,6 +20,7 @@ namespace {
 constexpr int kMarginWidth = 16;
 // Markers 1-6 are the mark kinds the margin shows.
 constexpr int kMarkerMask = 0x7E;
+constexpr int kBookmarkMask = 1 << kMarkBookmark;
 
 QRect toQRect(const MarkRect &r)
 {
@@ -82,7 +83,7 @@ CZedView::CZedView(CZedDoc &document, EditorHost &host, QWidget *parent)
     setMarginWidth(0, 0);
     setMarginType(kMarkerMargin, QsciScintilla::SymbolMargin);
     setMarginWidth(kMarkerMargin, kMarginWidth);
-    setMarginMarkerMask(kMarkerMargin, kMarkerMask);
+    setMarginMarkerMask(kMarkerMargin, kMarkerMask | kBookmarkMask);
     setMarginSensitivity(kMarkerMargin, true);
     setFolding(QsciScintilla::NoFoldStyle);
     defineMarkers();
@@ -116,6 +117,8 @@ void CZedView::defineMarkers()
         markerDefine(markImage(kind, r.right, r.bottom), kind);
     for (int kind = kMarkEnabledBreakpoint; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
         markerDefine(QsciScintilla::Invisible, kind + kHiddenOffset);
+    markerDefine(QsciScintilla::Bookmark, kMarkBookmark);
+    setMarkerBackgroundColor(QColor(0, 160, 160), kMarkBookmark);
 }
 
 void CZedView::applyLanguage(const SECEditLangConfig *config)
@@ -278,7 +281,21 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
     enum : int {
         CloseFile = 57602, Save = 57603, SaveAs = 57604, Copy = 57634, Cut = 57635,
         Find = 57636, Paste = 57637, Replace = 57641, SelectAll = 57642, Undo = 57643,
-        Redo = 57644, FindNext = 33296, FindPrevious = 33297,
+        Redo = 57644, FindNext = 33296, FindPrevious = 33297, ToggleBookmark = 45267,
+        NextBookmark = 45300, PreviousBookmark = 45333, RemoveBookmark = 45366,
+    };
+    auto bookmarkJump = [this](bool forward) {
+        return [this, forward] {
+            const int line = GetCaretLine();
+            int found = forward ? markerFindNext(line + 1, kBookmarkMask)
+                                : markerFindPrevious(line - 1, kBookmarkMask);
+            // Past the last one the search starts again at the other end.
+            if (found < 0)
+                found = forward ? markerFindNext(0, kBookmarkMask)
+                                : markerFindPrevious(lines() - 1, kBookmarkMask);
+            if (found >= 0)
+                GoToLine(found);
+        };
     };
     auto findDialog = [this](bool replace) {
         return [this, replace] {
@@ -323,6 +340,17 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         {Replace, findDialog(true)},
         {FindNext, findAgain(true)},
         {FindPrevious, findAgain(false)},
+        {ToggleBookmark,
+         [this] {
+             const int line = GetCaretLine();
+             if (markersAtLine(line) & kBookmarkMask)
+                 markerDelete(line, kMarkBookmark);
+             else
+                 markerAdd(line, kMarkBookmark);
+         }},
+        {NextBookmark, bookmarkJump(true)},
+        {PreviousBookmark, bookmarkJump(false)},
+        {RemoveBookmark, [this] { markerDelete(GetCaretLine(), kMarkBookmark); }},
     };
 }
 

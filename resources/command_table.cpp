@@ -732,7 +732,7 @@ constexpr PopupRow kPopups[] = {
     {.id = MenuId::Help, .parent = MenuId::MenuBar, .place = {MenuId::MenuBar, 8},
       .text = "&Help"},
     {.id = MenuId::RecentProjects, .parent = MenuId::File, .place = {MenuId::File, 95, true},
-      .text = "Recent &Projects"},
+      .text = "Recent Projects"},
     {.id = MenuId::Bookmarks, .parent = MenuId::Edit, .place = {MenuId::Edit, 130, true},
       .text = "&Bookmarks"},
     {.id = MenuId::DebugWindows, .parent = MenuId::View, .place = {MenuId::View, 0},

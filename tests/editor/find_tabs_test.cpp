@@ -103,6 +103,26 @@ TEST_F(Editing, FindNextAndPreviousUseTheLastText)
     EXPECT_EQ(second->selectedText(), "counter");
 }
 
+TEST_F(Editing, BookmarksToggleAndWrap)
+{
+    CZedView *view = open("main.c", "0\n1\n2\n3\n4\n");
+    for (int line : {1, 3}) {
+        view->GoToLine(line);
+        run(*view, 45267);
+    }
+    view->GoToLine(3);
+    run(*view, 45300);
+    EXPECT_EQ(view->GetCaretLine(), 1) << "past the last, from the top";
+    run(*view, 45333);
+    EXPECT_EQ(view->GetCaretLine(), 3) << "before the first, from the bottom";
+    run(*view, 45366);
+    run(*view, 45300);
+    EXPECT_EQ(view->GetCaretLine(), 1);
+    run(*view, 45267);
+    run(*view, 45300);
+    EXPECT_EQ(view->GetCaretLine(), 1) << "no bookmark left: the caret stays";
+}
+
 TEST_F(Editing, TabConfigurationChangesOnlyTheSelectedLanguage)
 {
     CZedView *c = open("main.c", "\tx;\n");
