@@ -9,6 +9,7 @@
 #include "debug/debug_session.h"
 #include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
 #include "editor/tabs_dialog.h"
 #include "editor/zed_view.h"
 #include "objfiles/object_context.h"
@@ -166,6 +167,8 @@ void CMainFrame::registerFrameHandlers()
             refreshRecentProjects();
         });
     }
+    m_hub->setHandler(cmd::PrintSetup,
+                      [this] { m_documents->sourceDocuments().printing().OnFilePrintSetup(); });
     m_hub->setHandler(cmd::TabConfiguration,
                       [this] { editor::CTabsDlg(*m_documents, this).DoModal(); });
     m_hub->setRangeHandler(cmd::RecentProject, [this, &workspace](int index) {

@@ -125,6 +125,7 @@ void SourceDocTemplate::setupView(CZedView &view)
     });
     view.applyLanguage(m_languages.FindLanguage(view.GetDocument().language()));
     view.setFindState(&m_find);
+    view.setPrinting(&m_printing);
     if (m_viewListener)
         m_viewListener(view);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/find_dialogs.h"
+#include "editor/print_support.h"
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ public:
     void refreshLanguage(const std::string &language);
 
     FindState &findState() { return m_find; }
+    EditorPrinting &printing() { return m_printing; }
     /// Called for every new view, once it is in its frame.
     void setViewListener(std::function<void(CZedView &)> listener)
     {
@@ -89,6 +91,7 @@ private:
     std::function<void(int, int)> m_caret;
     std::function<void(CZedView &)> m_viewListener;
     FindState m_find;
+    EditorPrinting m_printing;
     bool m_closingWithoutAsking = false;
     bool m_destroying = false;
 };

@@ -3,6 +3,7 @@
 #include "editor/child_frame.h"
 #include "editor/editor_host.h"
 #include "editor/find_dialogs.h"
+#include "editor/print_support.h"
 #include "editor/model/lang_config.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_lexer.h"
@@ -282,7 +283,14 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         CloseFile = 57602, Save = 57603, SaveAs = 57604, Copy = 57634, Cut = 57635,
         Find = 57636, Paste = 57637, Replace = 57641, SelectAll = 57642, Undo = 57643,
         Redo = 57644, FindNext = 33296, FindPrevious = 33297, ToggleBookmark = 45267,
-        NextBookmark = 45300, PreviousBookmark = 45333, RemoveBookmark = 45366,
+        NextBookmark = 45300, PreviousBookmark = 45333, RemoveBookmark = 45366, Print = 57607,
+        PrintDirect = 57608, PrintPreview = 57609,
+    };
+    auto print = [this](bool askFirst) {
+        return [this, askFirst] {
+            if (m_printing)
+                m_printing->OnFilePrint(*this, askFirst);
+        };
     };
     auto bookmarkJump = [this](bool forward) {
         return [this, forward] {
@@ -351,6 +359,13 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         {NextBookmark, bookmarkJump(true)},
         {PreviousBookmark, bookmarkJump(false)},
         {RemoveBookmark, [this] { markerDelete(GetCaretLine(), kMarkBookmark); }},
+        {Print, print(true)},
+        {PrintDirect, print(false)},
+        {PrintPreview,
+         [this] {
+             if (m_printing)
+                 m_printing->OnFilePrintPreview(*this);
+         }},
     };
 }
 

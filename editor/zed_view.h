@@ -18,6 +18,7 @@ namespace qm::editor {
 class CZedDoc;
 class CZedLexer;
 class EditorHost;
+class EditorPrinting;
 struct FindState;
 
 // A view of a source document. The text, the undo history and the line marks are the
@@ -40,6 +41,8 @@ public:
     CZedLexer *zedLexer() const { return m_lexer; }
     /// The last search that Find, Replace, F3 and Shift+F3 share (outlives the view).
     void setFindState(editor::FindState *state) { m_find = state; }
+    /// The printer the print commands share (outlives the view).
+    void setPrinting(EditorPrinting *printing) { m_printing = printing; }
 
     void MarkErrorLine(int line);
     void GoToLine(int line);
@@ -95,6 +98,7 @@ private:
     EditorHost &m_host;
     CZedLexer *m_lexer = nullptr;
     editor::FindState *m_find = nullptr;
+    EditorPrinting *m_printing = nullptr;
 };
 
 /// The image of mark kind 1-6 for a margin of `width` x `height` pixels.

@@ -1,5 +1,6 @@
 #include "editor/document_manager.h"
 #include "editor/find_dialogs.h"
+#include "editor/print_support.h"
 #include "editor/source_doc_template.h"
 #include "editor/tabs_dialog.h"
 #include "editor/zed_doc.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPrinter>
 #include <QMdiArea>
 #include <QPushButton>
 
@@ -121,6 +123,36 @@ TEST_F(Editing, BookmarksToggleAndWrap)
     run(*view, 45267);
     run(*view, 45300);
     EXPECT_EQ(view->GetCaretLine(), 1) << "no bookmark left: the caret stays";
+}
+
+// Printing to PDF: a text of many lines fills more pages than a short one, and the print
+// command without the dialog uses the shared printer.
+TEST_F(Editing, PrintsToPdfPageByPage)
+{
+    auto pages = [](const std::string &pdf) {
+        size_t count = 0;
+        for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+             at = pdf.find("/Type /Page", at + 1))
+            count += pdf.compare(at, 12, "/Type /Pages") != 0;
+        return count;
+    };
+    std::string longText;
+    for (int i = 0; i < 150; ++i)
+        longText += "int line" + std::to_string(i) + ";\n";
+    CZedView *shortView = open("short.c", "int a;\n");
+    CZedView *longView = open("long.c", longText);
+    editor::EditorPrinting &printing = documents.sourceDocuments().printing();
+    printing.printer().setOutputFormat(QPrinter::PdfFormat);
+    printing.printer().setPageSize(QPageSize(QPageSize::A4));
+    printing.printer().setOutputFileName(QString::fromStdString(dir.file("short.pdf").string()));
+    ASSERT_TRUE(printing.OnFilePrint(*shortView, false));
+    printing.printer().setOutputFileName(QString::fromStdString(dir.file("long.pdf").string()));
+    run(*longView, 57608);
+    EXPECT_EQ(pages(test::readFile(dir.file("short.pdf"))), 1u);
+    // About 60 lines of 10 points fit on an A4 page.
+    const size_t longPages = pages(test::readFile(dir.file("long.pdf")));
+    EXPECT_GE(longPages, 2u);
+    EXPECT_LE(longPages, 4u);
 }
 
 TEST_F(Editing, TabConfigurationChangesOnlyTheSelectedLanguage)
