@@ -405,9 +405,8 @@ bool CZedDoc::SaveModified()
     std::string name = !m_path.empty() ? m_path : m_title;
     if (name.empty())
         name = "Untitled";
-    std::string text = "Save changes to %1?";
-    text.replace(text.find("%1"), 2, name);
-    switch (platform::ShowMessage(text, platform::Icon::Warning, platform::Buttons::YesNoCancel)) {
+    switch (platform::ShowMessage("Save changes to " + name + "?", platform::Icon::Warning,
+                                  platform::Buttons::YesNoCancel)) {
     case platform::Answer::Yes: return OnFileSave();
     case platform::Answer::No: return true;
     default: return false;

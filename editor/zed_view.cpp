@@ -78,6 +78,10 @@ CZedView::CZedView(CZedDoc &document, EditorHost &host, QWidget *parent)
     , m_doc(document)
     , m_host(host)
 {
+    // The lexer goes in while the view's own text is still empty: given to a view that
+    // already shows a large text, it would colour all of it at once.
+    m_lexer = new CZedLexer(nullptr, this);
+    setLexer(m_lexer);
     setDocument(document.document());
     setUtf8(document.isUtf8());
     setMarginType(0, QsciScintilla::NumberMargin);
@@ -124,12 +128,21 @@ void CZedView::defineMarkers()
 
 void CZedView::applyLanguage(const SECEditLangConfig *config)
 {
-    if (!m_lexer)
-        m_lexer = new CZedLexer(config, this);
-    else
-        m_lexer->setConfig(config);
-    setLexer(nullptr);
-    setLexer(m_lexer);
+    m_lexer->setConfig(config);
+    // The styles take the definition's colours and font; the text is coloured again as far
+    // as it is shown, the rest when it comes into view.
+    const int groups = config ? static_cast<int>(config->groups().size()) : 1;
+    const int lastStyle = std::min(255, CZedLexer::styleOfGroup(std::max(0, groups - 1)));
+    for (int style = 0; style <= lastStyle; ++style) {
+        if (m_lexer->description(style).isEmpty())
+            continue;
+        m_lexer->setColor(m_lexer->defaultColor(style), style);
+        m_lexer->setPaper(m_lexer->defaultPaper(style), style);
+        m_lexer->setFont(m_lexer->defaultFont(style), style);
+    }
+    // Clearing marks the whole text as styled; styling restarts at the top.
+    SendScintilla(SCI_CLEARDOCUMENTSTYLE);
+    SendScintilla(SCI_STARTSTYLING, 0ul, 0l);
     if (config) {
         setTabWidth(std::clamp(config->tabSize(), 1, 32));
         setIndentationsUseTabs(config->replaceTabs() == 0);
@@ -138,7 +151,6 @@ void CZedView::applyLanguage(const SECEditLangConfig *config)
     }
     // The line height follows the font, and the mark images the line height.
     defineMarkers();
-    recolor();
 }
 
 LineMarks CZedView::marksAt(int line) const

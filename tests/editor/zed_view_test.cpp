@@ -132,6 +132,22 @@ TEST_F(Views, ColoursCAndAssembly)
     }
 }
 
+// Sound: opening a long file colours what is shown, the rest when it comes into view.
+// Faulty: giving the view its lexer coloured the whole text before the first paint.
+TEST_F(Views, OpeningColoursOnlyWhatIsShown)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "int value" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    CZedView *view = open("long.c", text);
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    const long styled = view->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    EXPECT_GT(styled, 0);
+    EXPECT_LT(styled, long(text.size()) / 10);
+    EXPECT_EQ(styleOf(*view, "int value19999"), styleOfGroup(*view, "Keyword"));
+}
+
 // Sound: a comment left open at a line's end colours the next line even when only that line
 // is coloured again (the open comment is carried in the line state).
 TEST_F(Views, OpenCommentCarriesIntoLaterLines)
