@@ -18,6 +18,8 @@
 
 #include <QMdiArea>
 
+#include <filesystem>
+
 using namespace qm;
 using editor::CCustomWrkspcEx;
 using platform::FileDialogKind;
@@ -263,6 +265,61 @@ TEST_F(Workspace, CloseProjectRunsItsStepsInOrder)
     EXPECT_EQ(documents.snapshot().openDocuments, 0);
     EXPECT_FALSE(manager.isOpen());
     EXPECT_EQ(manager.recentMenu().front().checked, false);
+}
+
+// Every damaged file of the corpus is refused with its file named, and the open project, its
+// changed document and its record stay as they were.
+TEST_F(Workspace, EveryDamagedFileIsRefused)
+{
+    saveProject();
+    documents.activeDocument()->SetModifiedFlag(true);
+    const std::string before = readFile(wsp());
+    int files = 0;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(QM_FIXTURES_DIR "/editor/bad")) {
+        if (entry.path().extension() != ".wsp")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        host.calls.clear();
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk(entry.path().filename().string());
+        EXPECT_EQ(manager.OpenWorkspaceFile(entry.path().string()), 0);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(documents.snapshot().openDocuments, 1);
+        EXPECT_TRUE(documents.activeDocument()->IsModified());
+        ASSERT_NE(host.record, nullptr);
+        EXPECT_EQ(host.record->workspacePath, wsp());
+    }
+    EXPECT_GE(files, 5);
+    EXPECT_EQ(readFile(wsp()), before);
+}
+
+// The hand-written workspace: its documents (Windows paths in another case) open with the
+// active one in front and the second frame of Main.C; saved, reopened and saved again, the
+// file is byte-identical.
+TEST_F(Workspace, HandmadeWorkspaceOpensAndRoundTrips)
+{
+    std::filesystem::copy(QM_FIXTURES_DIR "/editor", dir.path() / "project",
+                          std::filesystem::copy_options::recursive);
+    const std::string path = (dir.path() / "project" / "handmade.wsp").string();
+    ASSERT_EQ(manager.OpenWorkspaceFile(path), 1);
+    const auto docs = documents.sourceDocuments().documents();
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]->pathName(), (dir.path() / "project" / "src" / "main.c").string());
+    EXPECT_EQ(documents.sourceDocuments().framesOf(*docs[0]).size(), 2u);
+    EXPECT_EQ(docs[1]->language(), "Assembly");
+    EXPECT_EQ(documents.activeDocument(), docs[0]);
+    ASSERT_NE(host.record, nullptr);
+    ASSERT_NE(host.record->firstGroup, nullptr);
+
+    ASSERT_TRUE(manager.OnSaveProject());
+    const std::string saved = readFile(path);
+    documents.sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(manager.OpenWorkspaceFile(path), 1);
+    ASSERT_TRUE(manager.OnSaveProject());
+    EXPECT_EQ(readFile(path), saved);
 }
 
 TEST_F(Workspace, RecentProjectsMenuSaysNoneWhenEmpty)
