@@ -214,9 +214,13 @@ TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
     struct
     {
         bool ran = false, busy = false, stateBusy = false, closed = true, visibleAfterExit = false;
+        bool saveProject = true, saveProjectAs = true;
     } during;
     QTimer::singleShot(0, frame, [&] {
         during.ran = true;
+        // The save's reload would rebuild the record that the waiting operation uses.
+        during.saveProject = hub->evaluate(cmd::SaveProject).enabled;
+        during.saveProjectAs = hub->evaluate(cmd::SaveProjectAs).enabled;
         during.busy = frame->isBusy();
         during.stateBusy = frame->frameState().busy;
         hub->execute(cmd::NewProject);
@@ -231,6 +235,8 @@ TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
     EXPECT_TRUE(during.stateBusy);
     EXPECT_EQ(newProjects, 0);
     EXPECT_EQ(closeAlls, 0);
+    EXPECT_FALSE(during.saveProject);
+    EXPECT_FALSE(during.saveProjectAs);
     EXPECT_FALSE(during.closed);
     EXPECT_TRUE(during.visibleAfterExit);
     EXPECT_TRUE(settings->writeOrder.empty());
