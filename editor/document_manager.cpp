@@ -1,19 +1,17 @@
 #include "document_manager.h"
 
 #include "editor/model/lang_config.h"
-#include "toolchain/project_build_config.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "toolchain/project_build_config.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <algorithm>
 

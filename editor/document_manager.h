@@ -10,8 +10,6 @@
 #include <string>
 
 class QMdiArea;
-class QMdiSubWindow;
-class QObject;
 class QWidget;
 
 namespace qm::editor_model {

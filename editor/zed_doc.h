@@ -1,12 +1,12 @@
 #pragma once
 
+#include <Qsci/qscidocument.h>
+
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-#include <Qsci/qscidocument.h>
 #include <string>
 
 class QsciScintilla;
