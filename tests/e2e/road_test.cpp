@@ -13,12 +13,18 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
+#include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,6 +33,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -69,6 +77,8 @@ protected:
         section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
                            {"Vendor", "5"}, {"Load Project", "0"}};
         app.setSettingsSection(std::move(section));
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
         ASSERT_NE(frame, nullptr);
@@ -76,6 +86,7 @@ protected:
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     test::TempDir project;
+    test::TempDir config;
     sim::PtyServer server{20};
     platform::ComPortMapping oldMapping;
     app::CZedApp app;
@@ -111,6 +122,34 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("road.c"));
+
+    // Type at the end of the source and save it through the Save command: the file holds the
+    // edit, the old text is the first backup, and the title loses its star.
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "// edited");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(active->windowTitle(), "road.c*");
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Save));
+    EXPECT_EQ(test::readFile(source), std::string(RoadSource) + "// edited\n");
+    EXPECT_EQ(test::readFile(project.file("road.#1")), RoadSource);
+    EXPECT_EQ(active->windowTitle(), "road.c");
+
+    // The editor as drawn: C keywords in the language file's blue, on the palette's base.
+    frame->resize(900, 700);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    shot.save(QString::fromStdString(project.file("editor.png").string()));
+    shot.save("road_editor.png");
+    int keywordPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = view->marginWidth(editor::CZedView::kMarkerMargin); x < shot.width(); ++x)
+            keywordPixels += QColor(shot.pixel(x, y)) == QColor(0, 0, 255) ? 1 : 0;
+    EXPECT_GT(keywordPixels, 20);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)),
+              view->palette().color(QPalette::Base));
 
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
     objfiles::CSymFile &symbols = *frame->symFile();
@@ -153,6 +192,36 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     }
     EXPECT_GT(compared, 16u);
     frame->link()->board.Open(false);
+
+    // The project: saved as a workspace, opened again from Recent Projects with its source in
+    // the editor; saved, opened and saved again, the file is byte-identical.
+    const std::string workspace = project.file("road.wsp").string();
+    {
+        test::ScriptedFileDialog dialogs;
+        dialogs.choose(platform::FileDialogKind::Save, workspace);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProjectAs));
+    }
+    EXPECT_NE(test::readFile(workspace).find("DocPathName=road.c\r\n"), std::string::npos);
+    EXPECT_EQ(frame->frameState().recentProjectCount, 1);
+    EXPECT_EQ(frame->frameState().currentRecentProject, 0);
+    auto reopen = [&] {
+        frame->documents().sourceDocuments().closeAllDocuments();
+        test::ScriptedMessageBox boxes;
+        // The first save took the open source into the project, which stays changed.
+        if (frame->projectModified())
+            boxes.expect(platform::Answer::No);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
+        std::string reopened;
+        ASSERT_TRUE(frame->GetActiveDocumentPath(reopened));
+        EXPECT_EQ(reopened, source.string());
+    };
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    const std::string saved = test::readFile(workspace);
+    EXPECT_NE(saved.find("FileName=road.c\r\n"), std::string::npos);
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    EXPECT_EQ(test::readFile(workspace), saved);
 }
 
 } // namespace
