@@ -4,6 +4,7 @@
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
+#include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
@@ -102,6 +103,7 @@ bool CMainFrame::OnCreate()
     m_hub->buildMenuBar(menuBar());
     m_hub->installAccelerators();
     registerFrameHandlers();
+    wireConnection();
     return true;
 }
 
@@ -159,6 +161,7 @@ commands::FrameState CMainFrame::frameState() const
 
     commands::FrameState s;
     s.connected = link.connected;
+    s.connectionBusy = link.connectionBusy;
     s.adapterUsbProductId = link.usbProductId;
     s.debugInterface = m_settings.debugInterface == 0 ? commands::DebugInterface::Jtag
                                                       : commands::DebugInterface::C2;

@@ -182,6 +182,22 @@ public:
     void clearFocusRegained() { m_bFocusRegained = false; }
     void CheckFilesChangedOutside();
 
+    // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
+    int ToggleConnect();
+    void OnConnect();
+    void OnDisconnect();
+    void OnConnectionOptions();
+    void OnConnectBeforeOpen();
+    bool SelectAdapter(int kind);
+    void SelectDebugInterface(int selector);
+    void SetC2StrobeTime(int value);
+    // Forwarders to the debug session.
+    int UpdateStatusBar(int readSfrPage);
+    void UpdateConnectAndRunCommands();
+    int ReadPcAndShowSource();
+    // 0 for no message, else the string-table id of the message.
+    void OnTargetFailure(int stringId);
+
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for
     // files changed outside.
@@ -197,6 +213,8 @@ private:
     void writeSettingsOnClose();
     void createCommands();
     void registerFrameHandlers();
+    void wireConnection();
+    void registerConnectHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -231,6 +249,10 @@ private:
     OutputControlBar *m_wndOutput = nullptr;
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
+
+    // The debug session's status panes, command swaps and PC line, over the hub and documents.
+    class SessionDisplayHost;
+    std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
 };
 
 } // namespace qm::app

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "adapter/status_codes.h"
+#include "debug/run_state.h"
+#include "debug/source_position.h"
 #include "devices/target_device_record.h"
 #include "objfiles/object_context.h"
 
@@ -9,6 +12,7 @@
 #include <string>
 
 namespace qm::adapter {
+class AdapterConnection;
 class CPellumMemFile;
 } // namespace qm::adapter
 namespace qm::devices {
@@ -25,6 +29,8 @@ namespace qm::debug {
 class CBPIF;
 class CHexFile;
 class CSFRIF;
+class ProgramCounter;
+class SessionDisplay;
 
 // What the command rules read of the debug session.
 struct DebugSnapshot
@@ -90,7 +96,36 @@ public:
 
     DebugSnapshot snapshot() const;
 
+    // --- connection, run state and status bar ---
+
+    // Binds the session to the adapter connection and the frame's display, once at creation:
+    // the connect road's and the RAM helpers' hooks come from here (breakpoints, SFR access, lock
+    // bytes, run state, target failure), and each new device binds them again.
+    void attachConnection(adapter::AdapterConnection &connection, SessionDisplay &display);
+    RunStateCell &runStateCell() { return m_runState; }
+    RunState runState() const { return m_runState.state(); }
+    // The PC last read from or written to the target.
+    std::uint16_t pc() const;
+
+    // Panes 5, 3, 4, 6 and 1 from the connection and run state; readSfrPage reads the page for
+    // pane 1 where the family shows one. Returns the page read's status, else 0.
+    adapter::AdapterStatus UpdateStatusBar(bool readSfrPage);
+    void UpdateConnectAndRunCommands();
+    // The common recovery after a target stopped answering: message (none for an empty text),
+    // PC mark off, commands in the stopped and disconnected state, link closed.
+    void OnTargetFailure(const std::string &text);
+    // Reads the PC and shows its source line when the download has one. A negative status is
+    // the failed read.
+    adapter::AdapterStatus ReadPcAndShowSource();
+    // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
+    void ShowTargetName();
+    void ResetTargetName();
+    // The lookups ReadPcAndShowSource uses; the download fills them.
+    SourceLookup &sourceLookup() { return m_sourceLookup; }
+
 private:
+    void bindConnection();
+
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
         return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();
@@ -105,6 +140,12 @@ private:
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<CSFRIF> m_sfrif;
+
+    adapter::AdapterConnection *m_connection = nullptr;
+    SessionDisplay *m_display = nullptr;
+    std::unique_ptr<ProgramCounter> m_pc;
+    RunStateCell m_runState;
+    SourceLookup m_sourceLookup;
 
     bool m_downloaded = false;
     bool m_running = false;
