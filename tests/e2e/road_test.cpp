@@ -1,20 +1,25 @@
 // One walk down the user's road, in the real frame: a project source is built with real SDCC,
-// opened in the editor, its object file read for symbols and lines, and the adapter reached
-// through the frame's own link on a pseudo-terminal served by the simulated adapter. Each later
-// step of the road (connect, download, breakpoint, run, step, memory) is added here as it lands.
+// opened in the editor, its object file read for symbols and lines, and the target connected
+// through the frame's Connect command on a pseudo-terminal served by the simulated adapter.
+// Each later step of the road (download, breakpoint, run, step, memory) is added as it lands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
 #include "adapter/target_link.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "devices/device_session.h"
 #include "objfiles/sym_file.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -82,7 +87,7 @@ protected:
     app::CMainFrame *frame = nullptr;
 };
 
-TEST_F(Road, BuildOpenAndReachTheAdapter)
+TEST_F(Road, BuildOpenAndConnect)
 {
     const auto source = project.write("road.c", RoadSource);
 
@@ -109,12 +114,24 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     EXPECT_GE(line, 11);
     EXPECT_NE(file.find("road"), std::string::npos) << file;
 
-    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator.
-    adapter::TargetLink &link = *frame->link();
-    link.state.adapterKind = 2;
-    ASSERT_EQ(link.SetComPort(1), 1);
-    ASSERT_EQ(link.OpenAdapterLink(), 1);
-    link.board.Open(false);
+    // Connect: the frame's own command opens the mapped COM port, whose far side is the
+    // simulator, and ends with the chip identified and halted.
+    {
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+        EXPECT_TRUE(boxes.texts().empty());
+    }
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
+
+    // Disconnect leaves the link closed and Connect offered again.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
+    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
 }
 
 } // namespace
