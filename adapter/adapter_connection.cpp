@@ -1,6 +1,7 @@
 #include "adapter_connection.h"
 
 #include "platform/busy_pump.h"
+#include "platform/hid_library.h"
 #include "platform/message_box.h"
 #include "platform/progress_display.h"
 #include "platform/qm_assert.h"
@@ -141,6 +142,29 @@ AdapterStatus AdapterConnection::disconnect()
     stopThreads();
     m_pump.WaitTicks(DisconnectSettleMs);
     return m_road->SetConnected(false);
+}
+
+void AdapterConnection::enumerateUsbAdapters(ConnectOptions &options)
+{
+    options.adapterSerials.clear();
+    options.adapterProductIds.clear();
+    options.libraryVersion.clear();
+    uint32_t count = 0;
+    if (m_link->CountUsbAdapters(&count) < 0)
+        count = 0;
+    const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string serial;
+        if (GetUsbAdapterSerial(i, serial) < 0)
+            continue;
+        uint16_t id = 0;
+        if (hid)
+            hid->productIdAt(i, id);
+        options.adapterSerials.push_back(serial);
+        options.adapterProductIds.push_back(id);
+    }
+    if (hid && hid->version(options.libraryVersion) < 0)
+        options.libraryVersion.clear();
 }
 
 } // namespace qm::adapter

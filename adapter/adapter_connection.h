@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/connect_road.h"
+#include "adapter/connection_models.h"
 #include "adapter/target_link.h"
 #include "adapter/target_ram.h"
 
@@ -79,6 +80,10 @@ public:
     // after a short settling wait. The run state goes to Running first, as the target runs on.
     AdapterStatus disconnect();
     bool connectionBusy() const { return m_busy; }
+
+    // The attached USB adapters (serial texts and product ids) and the HID library's own text
+    // (empty when it cannot be asked), for Connection Options.
+    void enumerateUsbAdapters(ConnectOptions &options);
 
     // A pause the connection waits through the program's pump.
     static constexpr int DisconnectSettleMs = 200;

@@ -4,6 +4,8 @@
 #include "app/main_frame.h"
 
 #include "adapter/adapter_connection.h"
+#include "adapter/gui/connect_dlg.h"
+#include "adapter/wire/adapter_wire.h"
 #include "adapter/link_state.h"
 #include "app/command_hub.h"
 #include "app/session_display_host_p.h"
@@ -11,6 +13,7 @@
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -88,6 +91,7 @@ void CMainFrame::registerConnectHandlers()
     m_hub->setHandler(cmd::Connect, [this] { OnConnect(); });
     m_hub->setHandler(cmd::Disconnect, [this] { OnDisconnect(); });
     m_hub->setHandler(cmd::ConnectBeforeOpen, [this] { OnConnectBeforeOpen(); });
+    m_hub->setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
 }
 
 // --- commands ---
@@ -130,6 +134,47 @@ void CMainFrame::OnDisconnect()
         m_debug->UpdateConnectAndRunCommands();
     UpdateStatusBar(0);
     m_debug->ResetTargetName();
+}
+
+void CMainFrame::OnConnectionOptions()
+{
+    adapter::ConnectOptions preset;
+    adapter::TargetLink &l = *link();
+    preset.adapterKind = static_cast<std::uint32_t>(m_settings.adapterKind);
+    preset.comPort = m_settings.serialPort;
+    preset.baud = l.board.baudRate();
+    preset.debugInterface = static_cast<std::uint8_t>(m_settings.debugInterface);
+    preset.powerAfterDisconnect = m_settings.usbPowerSetting == 0;
+    preset.strobeTime = l.state.c2StrobeTime;
+    SelectSavedUsbAdapter();
+    preset.selectedAdapter = m_settings.adapterSerialNumber;
+    m_adapter->enumerateUsbAdapters(preset);
+
+    adapter::CConnectDlg dialog(std::move(preset), this);
+    dialog.enumerateAdapters = [this](adapter::ConnectOptions &o) {
+        m_adapter->enumerateUsbAdapters(o);
+    };
+    if (platform::execModal(dialog, "CConnectDlg") != QDialog::Accepted)
+        return;
+    const adapter::ConnectOptions &chosen = dialog.options();
+    if (SelectAdapter(static_cast<int>(chosen.adapterKind))) {
+        if (chosen.adapterKind == wire::AdapterKindSerial) {
+            m_settings.serialPort = chosen.comPort;
+            syncLinkState();
+            l.SetComPort(chosen.comPort);
+            l.board.SetBaudRate(chosen.baud);
+            l.SetAdapterProductId(wire::PidUsbDebugAdapter);
+        } else {
+            l.SetAdapterProductId(chosen.selectedProductId);
+            if (l.OpenUsbAdapter(chosen.selectedAdapter) >= 0)
+                m_settings.adapterSerialNumber = chosen.selectedAdapter;
+        }
+    }
+    m_settings.usbPowerSetting = chosen.powerAfterDisconnect ? 0 : 8;
+    syncLinkState();
+    l.SetUsbAdapterPower(chosen.powerAfterDisconnect);
+    SelectDebugInterface(chosen.debugInterface);
+    SetC2StrobeTime(chosen.strobeTime);
 }
 
 void CMainFrame::OnConnectBeforeOpen()

@@ -4,6 +4,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
+#include "adapter/gui/connect_dlg.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -11,6 +12,7 @@
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "devices/part_names.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
@@ -20,6 +22,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -165,6 +169,69 @@ TEST(FrameConnect, SilentAdapterGivesTheMessageAndStaysDisconnected)
     EXPECT_EQ(sim.pane(5), "Halted");
     frame->hub()->execute(cmd::Disconnect);
     sim.expectDisconnected();
+}
+
+// Connection Options applies its choices: the project set C2, the chip behind the adapter
+// speaks JTAG; after choosing JTAG in the dialog, Connect reaches it.
+TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
+{
+    FrameOnSim sim(1, 0);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    std::string shown;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        shown = name;
+        auto &dialog = static_cast<adapter::CConnectDlg &>(d);
+        EXPECT_TRUE(dialog.c2Button()->isChecked());
+        EXPECT_EQ(dialog.portList()->currentText(), "COM1");
+        dialog.jtagButton()->click();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::ConnectionOptions));
+    EXPECT_EQ(shown, "CConnectDlg");
+    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->link()->state.debugInterface, 0);
+    EXPECT_EQ(frame->settings().adapterKind, 2);
+
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_EQ(frame->device()->record().familyCode, 0);
+    EXPECT_EQ(sim.pane(5), "Halted");
+    // Connected, the options stay closed: the command is disabled.
+    EXPECT_FALSE(frame->hub()->execute(cmd::ConnectionOptions));
+    frame->hub()->execute(cmd::Disconnect);
+    sim.expectDisconnected();
+}
+
+// Sound: commands posted while the road waits in a nested pump find the connection busy; faulty:
+// a second Connect or Connection Options reaches the adapter mid-road.
+TEST(FrameConnect, CommandsPostedMidRoadDoNotRun)
+{
+    FrameOnSim sim(1, 20);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    int dialogs = 0;
+    platform::ScopedModalResponder responder([&](QDialog &, const std::string &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    bool sawBusy = false, secondConnectRan = true, optionsRan = true;
+    QTimer::singleShot(0, frame, [&] {
+        sawBusy = frame->frameState().connectionBusy;
+        EXPECT_FALSE(frame->frameState().connected);
+        secondConnectRan = frame->hub()->execute(cmd::Connect);
+        optionsRan = frame->hub()->execute(cmd::ConnectionOptions);
+    });
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(secondConnectRan);
+    EXPECT_FALSE(optionsRan);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(frame->isConnected());
+    EXPECT_EQ(sim.pane(5), "Halted");
+    EXPECT_FALSE(frame->frameState().connectionBusy);
 }
 
 } // namespace
