@@ -130,10 +130,7 @@ void CMainFrame::OnConnect()
 void CMainFrame::OnDisconnect()
 {
     m_adapter->disconnect();
-    if (!isConnected())
-        m_debug->UpdateConnectAndRunCommands();
-    UpdateStatusBar(0);
-    m_debug->ResetTargetName();
+    m_debug->OnDisconnected();
 }
 
 void CMainFrame::OnConnectionOptions()

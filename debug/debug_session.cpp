@@ -267,6 +267,15 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
     return r;
 }
 
+void DebugSession::OnDisconnected()
+{
+    if (m_connection && !m_connection->isConnected())
+        UpdateConnectAndRunCommands();
+    UpdateStatusBar(false);
+    ResetTargetName();
+    m_downloaded = false;
+}
+
 void DebugSession::ShowTargetName()
 {
     if (!m_device || !m_display)

@@ -117,6 +117,9 @@ public:
     // Reads the PC and shows its source line when the download has one. A negative status is
     // the failed read.
     adapter::AdapterStatus ReadPcAndShowSource();
+    // After Disconnect: Connect offered again, the panes of a disconnected target, and a new
+    // download needed before Go.
+    void OnDisconnected();
     // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
     void ShowTargetName();
     void ResetTargetName();

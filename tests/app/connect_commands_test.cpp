@@ -70,8 +70,20 @@ struct FrameOnSim
         return inMenu && onBar;
     }
 
+    // Every text the connection puts in a pane fits the pane's sizing width.
+    void expectPanesFit() const
+    {
+        for (int index : {2, 3, 5, 6}) {
+            const QLabel *label = frame->statusPane(index);
+            const int text = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_LE(text + 2 * label->frameWidth(), label->minimumWidth())
+                << index << " " << label->text().toStdString();
+        }
+    }
+
     void expectDisconnected() const
     {
+        expectPanesFit();
         EXPECT_FALSE(frame->isConnected());
         EXPECT_FALSE(frame->link()->board.IsOpen());
         EXPECT_EQ(pane(5), "Not Connected");
@@ -119,6 +131,7 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
             EXPECT_EQ(sim.pane(3), "PC: 0000 ");
         }
         EXPECT_EQ(sim.pane(6), "Adapter: COM 1 ");
+        sim.expectPanesFit();
         EXPECT_EQ(frame->debugSession().runState(), debug::RunState::Halted);
         EXPECT_TRUE(sim.shows(cmd::Disconnect));
         EXPECT_FALSE(sim.shows(cmd::Connect));
@@ -232,6 +245,35 @@ TEST(FrameConnect, CommandsPostedMidRoadDoNotRun)
     EXPECT_TRUE(frame->isConnected());
     EXPECT_EQ(sim.pane(5), "Halted");
     EXPECT_FALSE(frame->frameState().connectionBusy);
+}
+
+// Sound: a target failure while nothing is connected only resets the state; faulty: it opens
+// the link and resets a target nobody asked to connect.
+TEST(FrameConnect, TargetFailureDisconnectsAndNeverConnects)
+{
+    FrameOnSim sim(1, 20);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    {
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_TRUE(frame->isConnected());
+        boxes.expectOk("Target failed to respond.");
+        frame->OnTargetFailure(62069);
+        EXPECT_EQ(boxes.pending(), 0u);
+    }
+    sim.expectDisconnected();
+    EXPECT_EQ(sim.pane(2).toStdString(), devices::kGenericTargetText);
+    EXPECT_EQ(frame->debugSession().runState(), debug::RunState::Unknown);
+
+    const std::size_t sent = sim.server.bytesSent();
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk("Target failed to respond.");
+        frame->OnTargetFailure(62069);
+    }
+    sim.expectDisconnected();
+    EXPECT_EQ(sim.server.bytesSent(), sent);
 }
 
 } // namespace
