@@ -216,6 +216,35 @@ int OtherCOMPortDlg::port() const
     return int(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+CConnectBeforeDlg::CConnectBeforeDlg(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("Dialog204");
+    setWindowTitle("Connect?");
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(
+        "Not all project windows can be restored if not connected.\nDo you want to connect now?",
+        this));
+    m_remember = new QCheckBox("Remember setting.  Do not show this message again.", this);
+    m_remember->setObjectName("Check1516");
+    layout->addWidget(m_remember);
+    auto *buttons = new QHBoxLayout;
+    m_yes = new QPushButton("&Yes", this);
+    m_no = new QPushButton("&No", this);
+    m_yes->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(m_yes);
+    buttons->addWidget(m_no);
+    layout->addLayout(buttons);
+    connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CConnectBeforeDlg::remember() const
+{
+    return m_remember->isChecked();
+}
+
 CSetC2ClockStrobeTime::CSetC2ClockStrobeTime(int value, QWidget *parent)
     : QDialog(parent)
     , m_value(value)

@@ -93,6 +93,24 @@ private:
     QLineEdit *m_edit = nullptr;
 };
 
+// "Connect?" before a project is opened: Yes connects, No does not; the check box asks not to be
+// asked again and is read back after either button.
+class CConnectBeforeDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CConnectBeforeDlg(QWidget *parent = nullptr);
+    QCheckBox *rememberBox() const { return m_remember; }
+    bool remember() const;
+    QPushButton *yesButton() const { return m_yes; }
+    QPushButton *noButton() const { return m_no; }
+
+private:
+    QCheckBox *m_remember = nullptr;
+    QPushButton *m_yes = nullptr;
+    QPushButton *m_no = nullptr;
+};
+
 // "Select C2 Clock Strobe Time": a slider over 1-39 with the time it stands for.
 class CSetC2ClockStrobeTime : public QDialog
 {

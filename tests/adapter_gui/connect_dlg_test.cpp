@@ -135,4 +135,22 @@ TEST(ConnectDlg, StrobeTimeDialogShowsTheTimeOfTheSlider)
     EXPECT_EQ(options.options().strobeTime, 20);
 }
 
+TEST(ConnectDlg, ConnectBeforeReadsTheRememberBoxAfterEitherButton)
+{
+    struct Case
+    {
+        bool yes;
+        bool remember;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::to_string(c.yes) + std::to_string(c.remember));
+        CConnectBeforeDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Connect?");
+        dialog.rememberBox()->setChecked(c.remember);
+        (c.yes ? dialog.yesButton() : dialog.noButton())->click();
+        EXPECT_EQ(dialog.result(), c.yes ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.remember(), c.remember);
+    }
+}
+
 } // namespace

@@ -276,4 +276,35 @@ TEST(FrameConnect, TargetFailureDisconnectsAndNeverConnects)
     EXPECT_EQ(sim.server.bytesSent(), sent);
 }
 
+TEST(FrameConnect, SelectorsStoreTheirChoice)
+{
+    FrameOnSim sim(1, 20);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk("Adapter selection is not available.");
+        EXPECT_FALSE(frame->SelectAdapter(7));
+    }
+    EXPECT_EQ(frame->settings().adapterKind, -1);
+    EXPECT_TRUE(frame->SelectAdapter(2));
+    EXPECT_EQ(frame->settings().adapterKind, 2);
+    EXPECT_EQ(frame->link()->state.adapterKind, 2u);
+
+    // Disconnected, the interface is only stored; the strobe time goes to the link.
+    frame->SelectDebugInterface(0);
+    EXPECT_EQ(frame->settings().debugInterface, 0);
+    frame->SelectDebugInterface(1);
+    frame->SetC2StrobeTime(12);
+    EXPECT_EQ(frame->link()->state.c2StrobeTime, 12);
+
+    // Connected, choosing the interface in use asks nothing and keeps the connection.
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    frame->SelectDebugInterface(1);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(frame->isConnected());
+}
+
 } // namespace
