@@ -1,7 +1,7 @@
 #pragma once
 
 #include "objfiles/disassembly.h"
-#include "views/mem_grid_model.h"
+#include "views/model/mem_grid_model.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "views/mask_buffer.h"
+#include "views/model/mask_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,12 @@
 #include "mem_grid_model.h"
 
 #include "devices/banked_address.h"
+#include "views/model/text_p.h"
 
 #include <cctype>
 #include <cstdio>
 
 namespace qm::views {
-
-static std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 GoToResult parseAddressInput(const devices::TargetDeviceRecord &device, const std::string &text,
                              bool banked)

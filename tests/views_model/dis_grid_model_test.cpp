@@ -1,5 +1,5 @@
 #include "fake_target_memory.h"
-#include "views/dis_grid_model.h"
+#include "views/model/dis_grid_model.h"
 
 #include <gtest/gtest.h>
 

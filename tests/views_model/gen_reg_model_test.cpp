@@ -1,4 +1,4 @@
-#include "views/gen_reg_model.h"
+#include "views/model/gen_reg_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "gen_reg_model.h"
 
+#include "objfiles/common_file_format.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -16,18 +18,6 @@ static std::string formatValue(const std::string &format, std::uint32_t value)
     char text[256];
     std::snprintf(text, sizeof text, format.c_str(), unsigned(value));
     return text;
-}
-
-static bool sameLabel(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 GenRegModel::GenRegModel()
@@ -89,6 +79,32 @@ void GenRegModel::AppendByteField(RegisterField &field, bool rowEnd)
     field.textEnd = AppendValue(field.maskPart, field.format, field.value);
     if (rowEnd)
         EndLine();
+}
+
+void GenRegModel::AppendTypedField(RegisterField &field, bool rowEnd)
+{
+    if (field.width > 0) {
+        AppendByteField(field, rowEnd);
+        return;
+    }
+    if (!field.enabled)
+        return;
+    AppendMaskText(field.label);
+    field.textEnd = -1;
+    if (rowEnd)
+        EndLine();
+}
+
+void GenRegModel::SetTypedFieldValue(RegisterField &field, std::uint32_t value)
+{
+    if (field.width > 0)
+        SetByteFieldValue(field, value);
+}
+
+void GenRegModel::RedrawTypedField(RegisterField &field)
+{
+    if (field.width > 0)
+        RedrawByteField(field);
 }
 
 int GenRegModel::AppendValue(const std::string &maskPart, const std::string &format,
@@ -345,7 +361,11 @@ void GenRegModel::commitChangedFields(const std::string &before)
             continue;
         if (before.compare(std::size_t(from), std::size_t(cells), display(), std::size_t(from),
                            std::size_t(cells))
-            != 0)
+            == 0)
+            continue;
+        if (FieldAt(from) < 0)
+            RedrawByteField(*field);
+        else
             CommitField(field->id);
     }
 }
@@ -408,7 +428,7 @@ void RnRegModel::CommitField(int id)
 RegisterField *RnRegModel::FindByteFieldByLabel(const std::string &label)
 {
     for (RegisterField &field : m_fields) {
-        if (sameLabel(field.label, label))
+        if (objfiles::equalsIgnoreCase(field.label, label))
             return &field;
     }
     return nullptr;

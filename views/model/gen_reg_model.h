@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/mask_buffer.h"
+#include "views/model/mask_buffer.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@ struct RegisterField
     std::string label;     ///< lower case, so that no letter reads as a placeholder
     std::string maskPart;  ///< "HH", "HHHH", "B", "##"...
     std::string format;    ///< printf format of the value
-    int width = 8;         ///< value bits: 8, 16 or 32
+    int width = 8;         ///< value bits: 8, 16, 24 or 32; 0 = a label without cells
 };
 
 // The rules of a register edit: fields laid out as mask text, values drawn into their cells
@@ -54,6 +54,11 @@ public:
     void EndLine();
     int CountEscapes(int n) const;
 
+    /// Any width; a field without cells shows its label only.
+    void AppendTypedField(RegisterField &field, bool rowEnd);
+    void SetTypedFieldValue(RegisterField &field, std::uint32_t value);
+    void RedrawTypedField(RegisterField &field);
+
     void SetByteFieldValue(RegisterField &field, std::uint32_t value);
     void SetWordFieldValue(RegisterField &field, std::uint32_t value)
     {
@@ -79,6 +84,7 @@ public:
     bool IsMarkedIndex(int page) const;
     int NextSfrPage(int page) const;
     void addSfrPage(int page);
+    void clearSfrPages() { m_sfrPages.clear(); }
     const std::vector<int> &sfrPages() const { return m_sfrPages; }
 
     void SetShowContentsFlag(bool show) { m_showContents = show; }
@@ -119,7 +125,7 @@ protected:
 private:
     // Commits each field whose cells differ from `before`: an edit that changed nothing must not
     // be written back, and a cell cleared with Delete counts as much as one cleared with
-    // Backspace.
+    // Backspace. A field that takes no input (FieldAt gives -1) gets its value back.
     void commitChangedFields(const std::string &before);
 
     std::string m_maskSource;

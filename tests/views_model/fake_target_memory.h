@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/cache_mem.h"
+#include "views/model/cache_mem.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "devices/target_device_record.h"
-#include "views/cache_mem.h"
-#include "views/mask_buffer.h"
+#include "views/model/cache_mem.h"
+#include "views/model/mask_buffer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "fake_target_memory.h"
-#include "views/mem_grid_model.h"
+#include "views/model/mem_grid_model.h"
 
 #include <gtest/gtest.h>
 
