@@ -109,9 +109,9 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         int debugInterface;
         std::uint8_t family;
     };
-    const Case cases[] = {{"C2", 1, 20}, {"JTAG", 0, 0}};
+    const Case cases[] = {{"C2", 1, 20}, {"C2", 1, 15}, {"JTAG", 0, 0}, {"JTAG", 0, 5}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " family " + std::to_string(c.family));
         FrameOnSim sim(c.debugInterface, c.family);
         ASSERT_TRUE(sim.started);
         app::CMainFrame *frame = sim.frame;
