@@ -6,6 +6,7 @@
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
+#include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
@@ -124,6 +125,7 @@ bool CMainFrame::OnCreate()
     m_hub->setHandler(resources::cmd::DownloadObjectFile, this, [this] { OpenDownloadDialog(); });
     m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
                       [this] { OnVerifyDeviceContent(); });
+    wireConnection();
     return true;
 }
 
@@ -254,6 +256,7 @@ commands::FrameState CMainFrame::frameState() const
 
     commands::FrameState s;
     s.connected = link.connected;
+    s.connectionBusy = link.connectionBusy;
     s.adapterUsbProductId = link.usbProductId;
     s.debugInterface = m_settings.debugInterface == 0 ? commands::DebugInterface::Jtag
                                                       : commands::DebugInterface::C2;
@@ -333,10 +336,10 @@ void CMainFrame::createStatusBar()
         "",
         "?????????????",
         "Target: Tarnexxxxx      ",
-        "PC: ????",
+        "PC: ???? ",
         "Watchpoints ????????",
         "Not Connected       ",
-        "Adapter: Not Connected",
+        "Adapter: Not Connected  ",
         "Ln 9999, Col 9999",
         "CAP",
         "NUM",

@@ -270,6 +270,21 @@ public:
                                    std::uint32_t length, std::uint8_t code);
     void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                            std::uint32_t length, std::uint8_t code);
+    // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
+    int ToggleConnect();
+    void OnConnect();
+    void OnDisconnect();
+    void OnConnectionOptions();
+    void OnConnectBeforeOpen();
+    bool SelectAdapter(int kind);
+    void SelectDebugInterface(int selector);
+    void SetC2StrobeTime(int value);
+    // Forwarders to the debug session.
+    int UpdateStatusBar(int readSfrPage);
+    void UpdateConnectAndRunCommands();
+    int ReadPcAndShowSource() override;
+    // 0 for no message, else the string-table id of the message.
+    void OnTargetFailure(int stringId);
 
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for
@@ -290,6 +305,8 @@ private:
     void wireDownloadRoad();
     // The Recent Projects items from the stored list.
     void refreshRecentProjects();
+    void wireConnection();
+    void registerConnectHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -333,6 +350,9 @@ private:
     bool m_bSymbolsLoaded = false;
     editor::EditorContextRecord m_contextRecord;
     std::string m_sourceDialogFolder;
+    // The debug session's status panes, command swaps and PC line, over the hub and documents.
+    class SessionDisplayHost;
+    std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
 };
 
 } // namespace qm::app

@@ -68,7 +68,7 @@ public:
     virtual void FixLegacyTitle() { }
     virtual void LoadBrowseInfo() { }
     virtual void ApplyDebugWindowFont() { }
-    virtual void ReadPcAndShowSource() { }
+    virtual int ReadPcAndShowSource() { return 0; }
 };
 
 } // namespace qm::editor

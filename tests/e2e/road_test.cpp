@@ -1,8 +1,9 @@
-// One walk down the user's road, in the real frame: a project source is built with real SDCC,
-// opened in the editor, its object file read for symbols and lines, and the adapter reached
-// through the frame's own link on a pseudo-terminal served by the simulated adapter, and the
-// object downloaded to it. Each later step of the road (connect, breakpoint, run, step, memory)
-// is added here as it lands.
+// One walk down the user's road, in the real frame: a project source is built with real SDCC
+// through the Build command, opened and edited in the editor, its object file read for symbols
+// and lines, the target connected through the Connect command on a pseudo-terminal served by the
+// simulated adapter, the object downloaded to it, the target disconnected, and the project saved
+// and reopened as a workspace. Each later step of the road (breakpoint, run, step, memory) is
+// added here as it lands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -17,6 +18,7 @@
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
+#include "devices/device_session.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -93,7 +96,7 @@ protected:
     app::CMainFrame *frame = nullptr;
 };
 
-TEST_F(Road, BuildOpenAndReachTheAdapter)
+TEST_F(Road, BuildEditConnectDownloadAndReopen)
 {
     const auto source = project.write("road.c", RoadSource);
 
@@ -162,9 +165,15 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     EXPECT_GE(line, 11);
     EXPECT_NE(file.find("road"), std::string::npos) << file;
 
-    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator,
-    // and reaches the chip.
-    ASSERT_NO_FATAL_FAILURE(app::test::connectByHand(*frame, 20, 0, true));
+    // Connect: the frame's own command opens the mapped COM port, whose far side is the
+    // simulator, and ends with the chip identified and halted.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
 
     // Download: the project's output goes down the frame's OMF road, and the target's code
     // bytes are the object's code records.
@@ -191,7 +200,12 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
         }
     }
     EXPECT_GT(compared, 16u);
-    frame->link()->board.Open(false);
+
+    // Disconnect leaves the link closed and Connect offered again.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
+    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
 
     // The project: saved as a workspace, opened again from Recent Projects with its source in
     // the editor; saved, opened and saved again, the file is byte-identical.
