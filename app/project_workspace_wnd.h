@@ -1,9 +1,20 @@
 #pragma once
 
+#include "app/file_view.h"
+
 #include <QDockWidget>
 
+#include <cstdint>
+#include <string>
+
 class QTabWidget;
-class QTreeWidget;
+
+namespace qm::toolchain {
+struct ProjectBuildConfig;
+}
+namespace qm::views {
+class SymbolView;
+}
 
 namespace qm::app {
 
@@ -13,18 +24,30 @@ class ProjectWorkspaceWnd : public QDockWidget
     Q_OBJECT
 public:
     static constexpr int BarId = 59140;
+    static constexpr int SymbolViewId = 59393;
     explicit ProjectWorkspaceWnd(QWidget *parent = nullptr);
 
-    QTreeWidget *fileView() const { return m_fileView; }
-    QTreeWidget *symbolView() const { return m_symbolView; }
+    FileView *fileView() const { return m_fileView; }
+    views::SymbolView *symbolView() const { return m_symbolView; }
+    QTabWidget *tabs() const { return m_tabs; }
+
     void ClearFileView();
-    // The placeholder root shown while no project is loaded.
+    /// The placeholder root shown while no project is loaded; the root stays forgotten.
     void ShowNewProjectRoot();
+    QTreeWidgetItem *SetProjectRoot(const std::string &name);
+    QTreeWidgetItem *AddGroupItem(const std::string &name, uint32_t flags);
+    /// `path` is the file's full path; the item shows its name and extension.
+    QTreeWidgetItem *AddFileItem(QTreeWidgetItem *parent, const std::string &path, bool inBuild,
+                                 uint32_t groupFlags);
+    /// Before a workspace save: the groups closed in the tree get their collapsed bit.
+    void SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig &record) const;
+    /// Rebuilds the File View from the record.
+    void refresh(const toolchain::ProjectBuildConfig &record);
 
 private:
     QTabWidget *m_tabs;
-    QTreeWidget *m_fileView;
-    QTreeWidget *m_symbolView;
+    FileView *m_fileView;
+    views::SymbolView *m_symbolView;
 };
 
 } // namespace qm::app
