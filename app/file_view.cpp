@@ -63,26 +63,11 @@ FileView::FileView(QWidget *parent)
 void FileView::setHost(FileViewHost host)
 {
     m_host = std::move(host);
-    registerHandlers();
 }
 
 void FileView::setCommandHub(CommandHub *hub)
 {
-    if (m_hub)
-        m_hub->removeHandlers(this);
     m_hub = hub;
-    registerHandlers();
-}
-
-void FileView::registerHandlers()
-{
-    if (!m_hub)
-        return;
-    m_hub->removeHandlers(this);
-    if (m_host.openProject)
-        m_hub->setHandler(cmd::OpenProject, this, [this] { m_host.openProject(); });
-    if (m_host.saveProject)
-        m_hub->setHandler(cmd::SaveProject, this, [this] { m_host.saveProject(); });
 }
 
 QTreeWidgetItem *FileView::insertItem(QTreeWidgetItem *parent, const QString &text,
@@ -261,9 +246,6 @@ void FileView::runCommand(int id)
         break;
     case cmd::SaveProject:
         call(m_host.saveProject);
-        break;
-    case cmd::OpenProject:
-        call(m_host.openProject);
         break;
     case cmd::AddToBuild:
         forEachSelectedFile([&](const std::string &path) { call(m_host.addFileToBuild, path); });

@@ -32,7 +32,6 @@ struct FileViewHost
     std::function<void(const std::string &group)> addFilesToProjectDialog;
     std::function<void(const std::string &group)> removeGroupAndRefresh;
     std::function<void()> saveProject;
-    std::function<void()> openProject;
     /// Empty without a project record or before the project was saved.
     std::function<std::string()> workspacePath;
 };
@@ -52,8 +51,9 @@ public:
     explicit FileView(QWidget *parent = nullptr);
 
     void setHost(FileViewHost host);
-    /// Builds the context menus and takes Open Project and Save Project while the tree has
-    /// the focus. Save Project As stays with the frame: it must always ask for a name.
+    /// Builds the context menus. Open and Save Project keep the frame's handlers, which are
+    /// the ones the tree would run; Save Project As is never the tree's, as it must always ask
+    /// for a name.
     void setCommandHub(CommandHub *hub);
     /// Tests replace the modal exec of a context menu; the default runs QMenu::exec.
     using MenuRunner = std::function<void(QMenu *menu, const QPoint &globalPos)>;
@@ -81,7 +81,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void registerHandlers();
     std::vector<TreeMenuItem> menuForSelection();
     MenuSubject subjectOf(const QTreeWidgetItem *item) const;
     std::optional<std::string> resolve(const QTreeWidgetItem *item) const;

@@ -18,6 +18,8 @@ class SymbolView;
 
 namespace qm::app {
 
+class CMainFrame;
+
 // "Project Workspace": the project's files and groups, and the symbols of the loaded object.
 class ProjectWorkspaceWnd : public QDockWidget
 {
@@ -49,5 +51,9 @@ private:
     FileView *m_fileView;
     views::SymbolView *m_symbolView;
 };
+
+/// Binds the File View to the frame: the hub for its menus, the frame's document open, and the
+/// project record for finding files and their build state. Called once the window exists.
+void connectProjectTree(CMainFrame &frame);
 
 } // namespace qm::app

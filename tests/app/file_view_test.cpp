@@ -260,30 +260,24 @@ TEST_F(FileViewTest, ContextMenusFollowTheSelection)
     EXPECT_FALSE(menu.enabled.back());
 }
 
-TEST_F(FileViewTest, TreeSaveProjectFollowsTheCommandRule)
+TEST_F(FileViewTest, TreeMenuLinesFollowTheCommandRules)
 {
-    // Open Project is refused while a nested wait runs; the tree's line says so too.
+    // The tree's Save Project line is held to Save Project's rule, so it waits while busy
+    // whenever the rule does.
     select({root()});
-    state.busy = true;
-    EXPECT_EQ(hub->evaluate(cmd::OpenProject).enabled, false);
     choose = "Save Project Blinky";
-    openMenu();
-    const bool saveRuleAllows = qm::commands::evaluate(
-        *qm::resources::findCommand(cmd::SaveProject), state, cmd::SaveProject).enabled;
-    EXPECT_EQ(saves, saveRuleAllows ? 1 : 0);
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        state.busy = busy;
+        const int before = saves;
+        const ShownMenu menu = openMenu();
+        const bool allowed = qm::commands::evaluate(
+            *qm::resources::findCommand(cmd::SaveProject), state, cmd::SaveProject).enabled;
+        EXPECT_EQ(menu.enabled.at(2), allowed);
+        EXPECT_EQ(saves - before, allowed ? 1 : 0);
+    }
     state.busy = false;
-    openMenu();
-    EXPECT_EQ(saves, saveRuleAllows ? 2 : 1);
-
-    // With the tree focused it answers Save Project; Save As stays with the frame, which asks
-    // for a name.
-    window.activateWindow();
-    view->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 2000));
-    EXPECT_TRUE(hub->hasHandler(cmd::SaveProject));
-    EXPECT_FALSE(hub->hasHandler(cmd::SaveProjectAs));
-    EXPECT_TRUE(hub->execute(cmd::SaveProject));
-    EXPECT_EQ(saves, saveRuleAllows ? 3 : 2);
+    EXPECT_FALSE(hub->hasHandler(cmd::SaveProjectAs)) << "Save As is never the tree's";
 }
 
 TEST_F(FileViewTest, RemoveFromBuildChangesTheImage)
