@@ -98,6 +98,12 @@ void ProjectWorkspaceWnd::SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig 
     }
 }
 
+void ProjectWorkspaceWnd::UpdateSymbolView(const std::string &rootText,
+                                           const objfiles::CSymFile &symbols)
+{
+    m_symbolView->FillFromSymbols(rootText, symbols);
+}
+
 void ProjectWorkspaceWnd::refresh(const toolchain::ProjectBuildConfig &record)
 {
     const ProjectTreeLayout layout = projectTreeLayout(record);

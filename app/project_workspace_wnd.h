@@ -12,6 +12,9 @@ class QTabWidget;
 namespace qm::toolchain {
 struct ProjectBuildConfig;
 }
+namespace qm::objfiles {
+class CSymFile;
+}
 namespace qm::views {
 class SymbolView;
 }
@@ -43,6 +46,8 @@ public:
                                  uint32_t groupFlags);
     /// Before a workspace save: the groups closed in the tree get their collapsed bit.
     void SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig &record) const;
+    /// Refills the Symbol View from the downloaded file's symbols.
+    void UpdateSymbolView(const std::string &rootText, const objfiles::CSymFile &symbols);
     /// Rebuilds the File View from the record.
     void refresh(const toolchain::ProjectBuildConfig &record);
 
