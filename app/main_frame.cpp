@@ -376,6 +376,7 @@ void CMainFrame::createDockBars()
     m_windows->createBars();
 
     m_wndProject = new ProjectWorkspaceWnd(this);
+    connectProjectTree(*this);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndProject);
     resizeDocks({m_wndProject}, {180}, Qt::Horizontal);
 }
