@@ -29,9 +29,20 @@ void connectProjectTree(CMainFrame &frame)
         const toolchain::ProjectBuildConfig *record = frame.buildConfig();
         return record ? record->workspacePath : std::string();
     };
-    host.refreshProjectTree = [&frame] {
-        if (const toolchain::ProjectBuildConfig *record = frame.buildConfig())
-            frame.projectBar()->refresh(*record);
+    host.refreshProjectTree = [&frame] { frame.RefreshProjectTree(); };
+    host.addFileToBuild = [&frame](const std::string &path) { frame.AddFileToBuild(path, false); };
+    host.removeFileFromBuild = [&frame](const std::string &path) {
+        frame.RemoveFileFromBuild(path, false);
+    };
+    host.removeFileFromProject = [&frame](const std::string &path) {
+        frame.RemoveFileFromProject(path, false);
+    };
+    host.addFilesToProjectDialog = [&frame](const std::string &group) {
+        frame.AddFilesToProjectDialog(group);
+    };
+    host.removeGroupAndRefresh = [&frame](const std::string &group) {
+        frame.RemoveProjectGroup(group);
+        frame.RefreshProjectTree();
     };
     // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
     host.saveProject = [&frame] { frame.hub()->execute(resources::cmd::SaveProject); };
