@@ -4,6 +4,7 @@
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
+#include "app/run_control_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
@@ -102,6 +103,7 @@ bool CMainFrame::OnCreate()
     m_hub->buildMenuBar(menuBar());
     m_hub->installAccelerators();
     registerFrameHandlers();
+    registerRunHandlers();
     return true;
 }
 
@@ -114,6 +116,7 @@ CMainFrame::~CMainFrame()
     m_hub.reset();
     if (m_debug)
         m_debug->releaseAll();
+    m_runHost.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();

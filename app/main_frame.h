@@ -53,6 +53,7 @@ class WatchControlBar;
 namespace qm::app {
 
 class CommandHub;
+class FrameRunHost;
 class ProjectWorkspaceWnd;
 
 // The single main window and the composition root: it creates one controller per subsystem
@@ -96,6 +97,19 @@ public:
     void AppendToolOutput(const std::string &text);
     void ShowToolOutput(int n);
     void ClearToolOutput();
+
+    // Run commands: forwarders to the debug session.
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStep2();
+    void OnStep3();
+    void OnStep4();
+    void OnStep5();
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
 
     // Frame commands.
     void OnSaveAll();
@@ -197,6 +211,7 @@ private:
     void writeSettingsOnClose();
     void createCommands();
     void registerFrameHandlers();
+    void registerRunHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -221,6 +236,7 @@ private:
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
+    std::unique_ptr<FrameRunHost> m_runHost;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

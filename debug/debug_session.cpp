@@ -1,7 +1,11 @@
 #include "debug_session.h"
 
+#include "adapter/board_protocol.h"
+#include "adapter/link_state.h"
 #include "adapter/pellum_mem_file.h"
 #include "debug/bp_if.h"
+#include "debug/run_control.h"
+#include "debug/watchpoints.h"
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
@@ -9,11 +13,65 @@
 #include "objfiles/browse_info.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
+#include "platform/qm_assert.h"
 
 #include <cstring>
 #include <new>
 
 namespace qm::debug {
+
+namespace {
+
+// The watchpoints' view of the target: the register shadow for the debug registers, the
+// protocol for the rest. SFR pages go through the paged write where the frame wired one.
+class SessionWatchContext final : public WatchpointContext
+{
+public:
+    SessionWatchContext(DebugSession &session, adapter::CBoardProtocol &protocol,
+                        adapter::LinkState &link)
+        : m_session(session)
+        , m_protocol(protocol)
+        , m_link(link)
+    { }
+
+    uint8_t &shadow(uint8_t address) override
+    {
+        std::span<uint8_t> s = m_session.regShadow();
+        static uint8_t spare = 0;
+        QM_ASSERT(address < s.size(), return spare);
+        return s[address];
+    }
+    AdapterStatus writeShadow(uint8_t address, uint32_t count) override
+    {
+        std::span<uint8_t> s = m_session.regShadow();
+        QM_ASSERT(address + count <= s.size(), return adapter::status::InvalidArgument);
+        return m_protocol.WriteRam(count, address, s.data() + address);
+    }
+    bool connected() const override { return m_link.connected != 0; }
+    AdapterStatus readSfr(uint8_t sfr, uint16_t, uint8_t &value) override
+    {
+        return m_protocol.ReadSfr(sfr, &value);
+    }
+    AdapterStatus writeSfr(uint8_t sfr, uint16_t, uint8_t value) override
+    {
+        return m_protocol.WriteSfr(sfr, value);
+    }
+    AdapterStatus snapshotSfr(uint8_t sfr, uint16_t page, uint8_t &value) override
+    {
+        return readSfr(sfr, page, value);
+    }
+    AdapterStatus readData(uint8_t address, uint32_t count, uint8_t *out) override
+    {
+        return m_protocol.ReadRam(count, out, address);
+    }
+
+private:
+    DebugSession &m_session;
+    adapter::CBoardProtocol &m_protocol;
+    adapter::LinkState &m_link;
+};
+
+} // namespace
 
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
@@ -21,8 +79,8 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_symFile(std::make_unique<objfiles::CSymFile>(std::move(symbolContext)))
     , m_disassembler(std::make_unique<objfiles::CDisassembly>())
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
-    , m_bpif(std::make_unique<CBPIF>())
     , m_sfrif(std::make_unique<CSFRIF>())
+    , m_bpif(std::make_unique<CBPIF>())
 { }
 
 DebugSession::~DebugSession() = default;
@@ -58,6 +116,104 @@ void DebugSession::releaseImages()
 void DebugSession::createDevice(devices::DebugInterface debugInterface)
 {
     m_device = std::make_unique<devices::DeviceSession>(debugInterface);
+    rebuildTargetObjects();
+}
+
+void DebugSession::rebuildTargetObjects()
+{
+    const int maximum = m_device ? m_device->record().maxHardwareBreakpoints : CBPIF::SlotCount;
+    if (m_protocol && m_device) {
+        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(
+            *m_protocol, m_device->state().breakpointLowRegisters,
+            m_device->record().addressWidth, m_pagedSfrWrite);
+    } else {
+        m_bpHardware.reset();
+    }
+    m_bpif = std::make_unique<CBPIF>(m_bpHardware.get(), maximum);
+    if (m_protocol && m_device) {
+        if (!m_watchContext)
+            m_watchContext = std::make_unique<SessionWatchContext>(*this, *m_protocol, *m_link);
+        const devices::TargetDeviceRecord &r = m_device->record();
+        m_watchpoints = std::make_unique<WatchpointList>(*m_watchContext, r.familyCode,
+                                                         r.dsrVersion, m_device->state().haltMap);
+    }
+    if (m_run) {
+        m_run->setDevice(m_device.get());
+        m_run->setBreakpoints(m_bpif.get());
+        m_run->setWatchpoints(m_watchpoints.get());
+        m_run->setShadow(regShadow());
+        m_run->setSymbols(m_symFile.get(), codeImage());
+    }
+}
+
+void DebugSession::attachTarget(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                                platform::TimerService &timers, RunControlHost &host)
+{
+    m_protocol = &protocol;
+    m_link = &link;
+    m_run = std::make_unique<RunControl>(protocol, link, timers, host);
+    rebuildTargetObjects();
+}
+
+void DebugSession::setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write)
+{
+    m_pagedSfrWrite = std::move(write);
+    rebuildTargetObjects();
+}
+
+// Before the link is attached there is nothing to run.
+void DebugSession::OnGo()
+{
+    if (m_run)
+        m_run->OnGo();
+}
+
+void DebugSession::OnStop()
+{
+    if (m_run)
+        m_run->OnStop();
+}
+
+void DebugSession::OnStep()
+{
+    if (m_run)
+        m_run->OnStep();
+}
+
+void DebugSession::OnStepInto()
+{
+    if (m_run)
+        m_run->OnStepInto();
+}
+
+void DebugSession::OnStepN(int count)
+{
+    if (m_run)
+        m_run->OnStepN(count);
+}
+
+void DebugSession::OnRunToCursor(int line, int32_t address)
+{
+    if (m_run)
+        m_run->OnRunToCursor(line, address);
+}
+
+void DebugSession::OnStepOver()
+{
+    if (m_run)
+        m_run->OnStepOver();
+}
+
+void DebugSession::OnMultipleStep()
+{
+    if (m_run)
+        m_run->OnMultipleStep();
+}
+
+void DebugSession::OnStopStepping()
+{
+    if (m_run)
+        m_run->OnStopStepping();
 }
 
 void DebugSession::loadBrowseInfo(const std::string &outputFile)
@@ -73,13 +229,15 @@ bool DebugSession::resetSession()
         writeOnce = devices::isWriteOnceFamily(m_device->record().familyCode);
         m_device->state().writeOnce = writeOnce;
     }
-    m_bpif = std::make_unique<CBPIF>();
+    rebuildTargetObjects();
     m_browseResult = 0;
     return writeOnce;
 }
 
 void DebugSession::releaseAll()
 {
+    m_run.reset();
+    m_watchpoints.reset();
     releaseImages();
     m_hexFile.reset();
     m_memFile.reset();
@@ -93,8 +251,8 @@ DebugSnapshot DebugSession::snapshot() const
 {
     DebugSnapshot s;
     s.downloaded = m_downloaded;
-    s.running = m_running;
-    s.stepping = m_stepping ? 1 : 0;
+    s.running = m_run ? m_run->running() : m_running;
+    s.stepping = m_run ? m_run->stepping() : (m_stepping ? 1 : 0);
     if (m_device) {
         s.hasDevice = true;
         s.writeOnce = m_device->state().writeOnce;

@@ -4,16 +4,22 @@
 #include "objfiles/object_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 namespace qm::adapter {
+class CBoardProtocol;
 class CPellumMemFile;
+struct LinkState;
 } // namespace qm::adapter
 namespace qm::devices {
 class DeviceSession;
 } // namespace qm::devices
+namespace qm::platform {
+class TimerService;
+} // namespace qm::platform
 namespace qm::objfiles {
 class CBrowseInfo;
 class CDisassembly;
@@ -25,6 +31,11 @@ namespace qm::debug {
 class CBPIF;
 class CHexFile;
 class CSFRIF;
+class ProtocolBreakpointHardware;
+class RunControl;
+class RunControlHost;
+class WatchpointList;
+class WatchpointContext;
 
 // What the command rules read of the debug session.
 struct DebugSnapshot
@@ -90,7 +101,30 @@ public:
 
     DebugSnapshot snapshot() const;
 
+    // The adapter link and the frame's services, wired once at the frame's creation; the run
+    // commands, the programmed breakpoints and the watchpoints exist from then on.
+    void attachTarget(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                      platform::TimerService &timers, RunControlHost &host);
+    RunControl *runControl() const { return m_run.get(); }
+    WatchpointList *watchpoints() const { return m_watchpoints.get(); }
+    // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
+    void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
+
+    // The run commands (nothing happens before attachTarget).
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStepN(int count);
+    void OnRunToCursor(int line, int32_t address);
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
+
 private:
+    // The breakpoint list, its hardware and the watchpoints follow the device record.
+    void rebuildTargetObjects();
+
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
         return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();
@@ -103,8 +137,15 @@ private:
     std::unique_ptr<objfiles::CSymFile> m_symFile;
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
-    std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<CSFRIF> m_sfrif;
+    adapter::CBoardProtocol *m_protocol = nullptr;
+    adapter::LinkState *m_link = nullptr;
+    std::function<int32_t(uint8_t, uint8_t, uint16_t)> m_pagedSfrWrite;
+    std::unique_ptr<ProtocolBreakpointHardware> m_bpHardware;
+    std::unique_ptr<CBPIF> m_bpif;
+    std::unique_ptr<WatchpointContext> m_watchContext;
+    std::unique_ptr<WatchpointList> m_watchpoints;
+    std::unique_ptr<RunControl> m_run;
 
     bool m_downloaded = false;
     bool m_running = false;
