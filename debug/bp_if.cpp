@@ -1,6 +1,7 @@
 #include "bp_if.h"
 
 #include "adapter/board_protocol.h"
+#include "devices/device_session.h"
 #include "platform/message_box.h"
 #include "platform/qm_assert.h"
 
@@ -11,19 +12,17 @@ namespace qm::debug {
 namespace st = adapter::status;
 
 ProtocolBreakpointHardware::ProtocolBreakpointHardware(adapter::CBoardProtocol &protocol,
-                                                       std::array<uint8_t, 4> lowRegisters,
-                                                       uint8_t addressWidth,
+                                                       const devices::DeviceSession &device,
                                                        PagedWrite pagedWrite)
     : m_protocol(protocol)
-    , m_lowRegisters(lowRegisters)
-    , m_addressWidth(addressWidth ? addressWidth : 16)
+    , m_device(device)
     , m_pagedWrite(std::move(pagedWrite))
 { }
 
 AdapterStatus ProtocolBreakpointHardware::programEnableMask(uint16_t mask, const CBPIF &list)
 {
     adapter::BreakpointContext context;
-    context.registers = m_lowRegisters;
+    context.registers = m_device.state().breakpointLowRegisters;
     context.pagedWrite = m_pagedWrite;
     for (const BreakpointRecord *r = list.GetFirst(); r; r = r->next.get())
         context.breakpoints.push_back({r->address, uint8_t(r->slot), r->slotBit});
@@ -33,7 +32,8 @@ AdapterStatus ProtocolBreakpointHardware::programEnableMask(uint16_t mask, const
 AdapterStatus ProtocolBreakpointHardware::programSlotAddress(uint32_t slot, uint32_t address)
 {
     // The protocol subtracts 0x70 from the register number: IR 0x90 + slot.
-    return m_protocol.WriteBreakpointAddressRegisters(0x100 + slot, m_addressWidth, address);
+    const uint8_t width = m_device.record().addressWidth ? m_device.record().addressWidth : 16;
+    return m_protocol.WriteBreakpointAddressRegisters(0x100 + slot, width, address);
 }
 
 CBPIF::CBPIF(BreakpointHardware *hardware, int maximum)

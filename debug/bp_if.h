@@ -10,8 +10,10 @@
 
 namespace qm::adapter {
 class CBoardProtocol;
-struct LinkState;
 } // namespace qm::adapter
+namespace qm::devices {
+class DeviceSession;
+} // namespace qm::devices
 
 namespace qm::debug {
 
@@ -45,22 +47,22 @@ public:
 
 // The production form: `CBoardProtocol::SetHardwareBreakpoints` with a breakpoint context built
 // from the list, the low address registers BPL0-3 and the SFR interface's paged write, and
-// `WriteBreakpointAddressRegisters` for JTAG slots (0x100 + slot, so IR 0x90 + slot).
+// `WriteBreakpointAddressRegisters` for JTAG slots (0x100 + slot, so IR 0x90 + slot). The
+// registers and the address width are read from the device at each update, so a device
+// loaded later is programmed right.
 class ProtocolBreakpointHardware final : public BreakpointHardware
 {
 public:
     using PagedWrite = std::function<AdapterStatus(uint8_t sfr, uint8_t value, uint16_t page)>;
 
     ProtocolBreakpointHardware(adapter::CBoardProtocol &protocol,
-                               std::array<uint8_t, 4> lowRegisters, uint8_t addressWidth,
-                               PagedWrite pagedWrite = {});
+                               const devices::DeviceSession &device, PagedWrite pagedWrite = {});
     AdapterStatus programEnableMask(uint16_t mask, const CBPIF &list) override;
     AdapterStatus programSlotAddress(uint32_t slot, uint32_t address) override;
 
 private:
     adapter::CBoardProtocol &m_protocol;
-    std::array<uint8_t, 4> m_lowRegisters;
-    uint8_t m_addressWidth;
+    const devices::DeviceSession &m_device;
     PagedWrite m_pagedWrite;
 };
 

@@ -4,6 +4,7 @@
 #include "adapter/link_state.h"
 #include "adapter/pellum_mem_file.h"
 #include "debug/bp_if.h"
+#include "debug/debug_transport.h"
 #include "debug/run_control.h"
 #include "debug/watchpoints.h"
 #include "debug/hex_file.h"
@@ -45,7 +46,7 @@ public:
     {
         std::span<uint8_t> s = m_session.regShadow();
         QM_ASSERT(address + count <= s.size(), return adapter::status::InvalidArgument);
-        return m_protocol.WriteRam(count, address, s.data() + address);
+        return writeDirectBytes(m_protocol, address, s.data() + address, count);
     }
     bool connected() const override { return m_link.connected != 0; }
     AdapterStatus readSfr(uint8_t sfr, uint16_t, uint8_t &value) override
@@ -123,9 +124,8 @@ void DebugSession::rebuildTargetObjects()
 {
     const int maximum = m_device ? m_device->record().maxHardwareBreakpoints : CBPIF::SlotCount;
     if (m_protocol && m_device) {
-        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(
-            *m_protocol, m_device->state().breakpointLowRegisters,
-            m_device->record().addressWidth, m_pagedSfrWrite);
+        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device,
+                                                                    m_pagedSfrWrite);
     } else {
         m_bpHardware.reset();
     }
@@ -133,9 +133,8 @@ void DebugSession::rebuildTargetObjects()
     if (m_protocol && m_device) {
         if (!m_watchContext)
             m_watchContext = std::make_unique<SessionWatchContext>(*this, *m_protocol, *m_link);
-        const devices::TargetDeviceRecord &r = m_device->record();
-        m_watchpoints = std::make_unique<WatchpointList>(*m_watchContext, r.familyCode,
-                                                         r.dsrVersion, m_device->state().haltMap);
+        m_watchpoints = std::make_unique<WatchpointList>(*m_watchContext, m_device->record(),
+                                                         m_device->state());
     }
     if (m_run) {
         m_run->setDevice(m_device.get());

@@ -16,6 +16,15 @@ AdapterStatus DebugTransport::readDebugStatusRegisters(StackState &state)
     return st::Ok;
 }
 
+AdapterStatus writeDirectBytes(adapter::CBoardProtocol &protocol, uint8_t address,
+                               const uint8_t *data, uint32_t count)
+{
+    AdapterStatus r = st::Ok;
+    for (uint32_t i = 0; i < count && r >= 0; ++i)
+        r = protocol.WriteSfr(uint8_t(address + i), data[i]);
+    return r;
+}
+
 namespace {
 
 class C2Transport final : public DebugTransport

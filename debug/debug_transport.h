@@ -50,6 +50,11 @@ public:
     virtual AdapterStatus readDebugStatusRegisters(StackState &state);
 };
 
+// Direct-space bytes written one at a time through the SFR write, as the debug logic's registers
+// in the data RAM want them; the first failure ends it.
+AdapterStatus writeDirectBytes(adapter::CBoardProtocol &protocol, uint8_t address,
+                               const uint8_t *data, uint32_t count);
+
 // Both back-ends over one protocol; `select` picks by the debug-interface selector when each
 // command starts.
 class DebugTransports

@@ -97,10 +97,19 @@ AdapterStatus RunControl::writeBack()
     const AdapterStatus r = m_host.writeBackDebugWindows();
     if (r < 0)
         return r;
-    // The watchpoint write-back is not checked: a failure has warned already.
-    if (watchingRoad())
+    // The watchpoint write-back is not checked: a failure has warned already. The debug
+    // registers are written only while halted.
+    if (watchingRoad() && m_runState == RunState::Halted)
         m_watchpoints->ProgramWatchpointsOrWarn();
     return r;
+}
+
+AdapterStatus RunControl::showHalt()
+{
+    // The halt's refresh clears the comparators and disarms them; Go arms them again.
+    if (!m_link.isC2() && m_watchpoints)
+        m_watchpoints->ClearWatchpointSlots();
+    return m_host.readPcAndShowSource();
 }
 
 AdapterStatus RunControl::readLinearPc(uint32_t &pc)
@@ -195,7 +204,7 @@ AdapterStatus RunControl::armWatchpoints(DebugTransport &t)
     const uint8_t armed = uint8_t(two[0] | 0x80);
     if (wc < m_shadow.size())
         m_shadow[wc] = armed;
-    r = m_protocol.WriteRam(1, wc, &armed);
+    r = writeDirectBytes(m_protocol, wc, &armed, 1);
     if (r < 0)
         return r;
     r = t.leaveHalt();
@@ -317,7 +326,7 @@ void RunControl::pollJtag(DebugTransport &t)
     if (ReadDebugStatusRegisters(stack) >= 0 && stack.anyCheckArmed() && flagsRead
         && (flags & 0x08))
         warn("Stack error has occurred!");
-    if (!m_stepOver && m_host.readPcAndShowSource() < 0)
+    if (!m_stepOver && showHalt() < 0)
         OnTargetFailure();
 }
 
@@ -347,7 +356,7 @@ void RunControl::pollC2(DebugTransport &t)
             dropTemporaryBreakpoint();
             dropRunToMain();
         }
-        if (!m_stepOver && m_host.readPcAndShowSource() < 0)
+        if (!m_stepOver && showHalt() < 0)
             OnTargetFailure();
         return;
     }
@@ -383,7 +392,7 @@ void RunControl::OnStop()
         if (HaltTarget() < 0) {
             OnTargetFailure();
         } else {
-            if (m_host.readPcAndShowSource() < 0)
+            if (showHalt() < 0)
                 OnTargetFailure();
             if (isFamily14() && m_host.forceSfrCEBits() < 0)
                 return OnTargetFailure();
@@ -458,7 +467,7 @@ AdapterStatus RunControl::JtagStep()
         }
         if (t.writeDebugFlags(0) < 0)
             warn(FlagClearFailed);
-        if (!m_stepOver && m_host.readPcAndShowSource() < 0)
+        if (!m_stepOver && showHalt() < 0)
             OnTargetFailure();
         return st::Ok;
     }
@@ -510,7 +519,7 @@ AdapterStatus RunControl::C2Step()
         OnTargetFailure();
         return st::GenericFailure;
     }
-    if (!m_stepOver && m_host.readPcAndShowSource() < 0)
+    if (!m_stepOver && showHalt() < 0)
         OnTargetFailure();
     return st::Ok;
 }
@@ -746,7 +755,7 @@ void RunControl::OnStepOver()
         m_stepping = 0;
         return;
     }
-    if (!m_stopRequested && m_host.readPcAndShowSource() < 0) {
+    if (!m_stopRequested && showHalt() < 0) {
         m_stepOver = false;
         return OnTargetFailure();
     }
@@ -782,14 +791,14 @@ void RunControl::OnMultipleStep()
     DebugTransport &t = transport();
     const bool refreshed = c2 ? multipleStepC2(t) : multipleStepJtag(t);
     if (refreshed && !stepRefreshAll && m_runState != RunState::Failed
-        && m_host.readPcAndShowSource() < 0)
+        && showHalt() < 0)
         OnTargetFailure();
 }
 
 bool RunControl::refreshAndPause()
 {
     if (stepRefreshAll) {
-        if (m_host.readPcAndShowSource() < 0) {
+        if (showHalt() < 0) {
             OnTargetFailure();
             return false;
         }

@@ -151,6 +151,8 @@ private:
     bool isFamily14() const { return family() == 14; }
     bool watchingRoad() const;
     AdapterStatus writeBack();
+    // Where the target stopped, after the halt's refresh of the watchpoint slots.
+    AdapterStatus showHalt();
     void startPoll();
     void pollJtag(DebugTransport &t);
     void pollC2(DebugTransport &t);

@@ -6,12 +6,12 @@ namespace qm::debug {
 
 namespace st = adapter::status;
 
-WatchpointList::WatchpointList(WatchpointContext &context, uint16_t family, uint8_t dsrVersion,
-                               const devices::HaltRegisterMap &map, WatchCopyEntries copies)
+WatchpointList::WatchpointList(WatchpointContext &context,
+                               const devices::TargetDeviceRecord &device,
+                               const devices::DeviceState &state, WatchCopyEntries copies)
     : m_context(context)
-    , m_family(family)
-    , m_dsrVersion(dsrVersion)
-    , m_map(map)
+    , m_device(device)
+    , m_state(state)
     , m_copies(copies)
 { }
 
@@ -22,8 +22,8 @@ WatchpointList::~WatchpointList()
 
 uint8_t WatchpointList::slotBase(int n) const
 {
-    const uint8_t slots[4] = {m_map.watchSlot0, m_map.watchSlot1, m_map.watchSlot2,
-                              m_map.watchSlot3};
+    const devices::HaltRegisterMap &m = map();
+    const uint8_t slots[4] = {m.watchSlot0, m.watchSlot1, m.watchSlot2, m.watchSlot3};
     return slots[n & 3];
 }
 
@@ -31,32 +31,32 @@ uint32_t WatchpointList::mapAddress(uint32_t kind, uint32_t a, uint32_t page) co
 {
     if (kind == 1) {
         if (a == 0)
-            return m_map.r0;
+            return map().r0;
         if (a == 1)
-            return m_map.r1;
-        if (a == 2 && m_map.r2 != 2)
-            return m_map.r2;
+            return map().r1;
+        if (a == 2 && map().r2 != 2)
+            return map().r2;
         return a;
     }
     switch (a) {
     case 0x82:
-        return m_map.dptr;
+        return map().dptr;
     case 0x83:
-        return uint32_t(m_map.dptr + 1);
+        return uint32_t(map().dptr + 1);
     case 0xD0:
-        return m_map.psw;
+        return map().psw;
     case 0xE0:
-        return m_map.acc;
+        return map().acc;
     case 0x8F:
-        if (m_map.savedSfr8F && (!pagedFamily() || page == 0))
-            return m_map.savedSfr8F;
+        if (map().savedSfr8F && (!pagedFamily() || page == 0))
+            return map().savedSfr8F;
         return a;
     case 0x84:
-        return m_family == 42 && m_copies.e10 ? m_copies.e10 : a;
+        return family() == 42 && m_copies.e10 ? m_copies.e10 : a;
     case 0xA9:
         return m_copies.e4 ? m_copies.e4 : a;
     case 0xF5:
-        if (m_family != 32)
+        if (family() != 32)
             return a;
         [[fallthrough]];
     case 0xB1:
@@ -146,15 +146,15 @@ AdapterStatus WatchpointList::ProgramWatchpoints()
         if (w->compareOp == 1)
             enable = uint8_t(enable | 1 << n);
     }
-    m_context.shadow(m_map.watchEnable1) = controlByte(n, m_first->all != 0, m_dsrVersion);
-    m_context.shadow(m_map.watchEnable0) = enable;
+    m_context.shadow(map().watchEnable1) = controlByte(n, m_first->all != 0, m_device.dsrVersion);
+    m_context.shadow(map().watchEnable0) = enable;
     AdapterStatus r = m_context.writeShadow(blockStart(), 12);
     if (r < 0)
         return r;
-    r = m_context.writeShadow(m_map.watchEnable1, 1);
+    r = m_context.writeShadow(map().watchEnable1, 1);
     if (r < 0)
         return r;
-    return m_context.writeShadow(m_map.watchEnable0, 1);
+    return m_context.writeShadow(map().watchEnable0, 1);
 }
 
 AdapterStatus WatchpointList::ProgramWatchpointsOrWarn()
@@ -169,7 +169,7 @@ void WatchpointList::ClearWatchpointSlots()
 {
     if (!m_first)
         return;
-    uint8_t &enable = m_context.shadow(m_map.watchEnable0);
+    uint8_t &enable = m_context.shadow(map().watchEnable0);
     for (int n = 0; n < MaxWatchpoints; ++n) {
         const uint8_t base = slotBase(n);
         for (int k = 0; k < 3; ++k)
@@ -178,15 +178,15 @@ void WatchpointList::ClearWatchpointSlots()
     }
     // Zeroed comparators with a zero mask match anything: disarm them too, or a later Go with
     // watchpoints off would halt at once.
-    uint8_t &control = m_context.shadow(m_map.watchEnable1);
+    uint8_t &control = m_context.shadow(map().watchEnable1);
     control = uint8_t(control & 0x7F);
     if (!m_context.connected())
         return;
     if (m_context.writeShadow(blockStart(), 12) < 0)
         return;
-    if (m_context.writeShadow(m_map.watchEnable0, 1) < 0)
+    if (m_context.writeShadow(map().watchEnable0, 1) < 0)
         return;
-    m_context.writeShadow(m_map.watchEnable1, 1);
+    m_context.writeShadow(map().watchEnable1, 1);
 }
 
 bool WatchpointList::IsWatchpointMatched(const WatchpointNode &node)

@@ -58,8 +58,9 @@ class WatchpointList
 public:
     static constexpr int MaxWatchpoints = 4;
 
-    WatchpointList(WatchpointContext &context, uint16_t family, uint8_t dsrVersion,
-                   const devices::HaltRegisterMap &map, WatchCopyEntries copies = {});
+    /// The device is read at each use (not owned), so a device loaded later counts.
+    WatchpointList(WatchpointContext &context, const devices::TargetDeviceRecord &device,
+                   const devices::DeviceState &state, WatchCopyEntries copies = {});
     ~WatchpointList();
 
     bool AddWatchpoint(uint32_t kind, uint32_t address, uint32_t page, uint32_t compareOp,
@@ -83,13 +84,14 @@ public:
 private:
     uint32_t mapAddress(uint32_t kind, uint32_t address, uint32_t page) const;
     uint8_t slotBase(int n) const;
-    uint8_t blockStart() const { return m_map.watchSlot3; }
-    bool pagedFamily() const { return m_family >= 5 && m_family <= 7; }
+    uint8_t blockStart() const { return map().watchSlot3; }
+    uint16_t family() const { return m_device.familyCode; }
+    bool pagedFamily() const { return family() >= 5 && family() <= 7; }
+    const devices::HaltRegisterMap &map() const { return m_state.haltMap; }
 
     WatchpointContext &m_context;
-    uint16_t m_family;
-    uint8_t m_dsrVersion;
-    devices::HaltRegisterMap m_map;
+    const devices::TargetDeviceRecord &m_device;
+    const devices::DeviceState &m_state;
     WatchCopyEntries m_copies;
     std::unique_ptr<WatchpointNode> m_first;
     int m_count = 0;

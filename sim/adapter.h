@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,8 +113,11 @@ public:
 
     struct Stats
     {
+        static constexpr size_t RecentFrames = 32;
         int frames = 0;
         int malformed = 0;
+        std::array<int, 256> byCode{}; // frames per command code
+        std::deque<std::vector<uint8_t>> recent; // the last frames, oldest first
     };
     const Stats &stats() const { return m_stats; }
 
@@ -148,7 +152,7 @@ private:
     bool programFlash(uint32_t address, uint8_t value);
     void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
-    void countFrame();
+    void countFrame(const std::vector<uint8_t> &frame);
 
     Personality m_personality;
     std::unique_ptr<TargetModel> m_target;
@@ -169,6 +173,7 @@ private:
     // Firmware state.
     DutState m_dut = DutState::Normal;
     int m_pollsUntilHalted = 0;
+    bool m_watchGoPending = false; // [0x09, 0] came with the comparators armed
     uint8_t m_flashControl = 0;
     uint32_t m_flashAddress = 0;
     uint8_t m_flashScale = 0;

@@ -32,6 +32,8 @@ public:
     {
         ++pumps;
         platform::PumpMessages();
+        if (afterPump)
+            afterPump();
     }
     void waitTicks(int ms) override
     {
@@ -57,6 +59,7 @@ public:
     std::function<int(uint32_t)> lines;
     std::function<AdapterStatus()> onShowPc;
     std::function<void()> afterWait;
+    std::function<void()> afterPump;
 };
 
 } // namespace qm::debug::test

@@ -68,12 +68,17 @@ public:
     bool isConnected = true;
 };
 
-qm::devices::HaltRegisterMap mapOf(uint16_t family, uint8_t derivative)
+// A device of the family with a debug logic of version 5.
+struct Device : qm::devices::DeviceSession
 {
-    qm::devices::DeviceSession d(qm::devices::DebugInterface::Jtag);
-    d.loadDeviceInfoFor(family, derivative, qm::devices::DebugInterface::Jtag, nullptr);
-    return d.state().haltMap;
-}
+    explicit Device(uint16_t family, uint8_t derivative = 0, uint8_t dsrVersion = 5)
+        : DeviceSession(qm::devices::DebugInterface::Jtag)
+    {
+        loadDeviceInfoFor(family, derivative, qm::devices::DebugInterface::Jtag, nullptr);
+        record().dsrVersion = dsrVersion;
+    }
+    const qm::devices::HaltRegisterMap &map() const { return state().haltMap; }
+};
 
 TEST(Watchpoints, AddressesMapOntoTheDebugCopies)
 {
@@ -96,8 +101,9 @@ TEST(Watchpoints, AddressesMapOntoTheDebugCopies)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeContext ctx;
-        const auto map = mapOf(c.family, 0);
-        WatchpointList list(ctx, c.family, 5, map, {0x2B, 0x38});
+        const Device dev(c.family);
+        const auto &map = dev.map();
+        WatchpointList list(ctx, dev.record(), dev.state(), {0x2B, 0x38});
         ASSERT_TRUE(list.AddWatchpoint(c.kind, c.address, 256, 0, 1, 0xFF, 0, 0));
         const WatchpointNode &n = *list.GetWatchpointList();
         EXPECT_EQ(n.comparatorAddress != c.address, c.mapped);
@@ -130,8 +136,9 @@ TEST(Watchpoints, ProgrammingWritesComparatorsControlAndEnableBits)
 {
     qm::test::ScriptedMessageBox boxes;
     FakeContext ctx;
-    const auto map = mapOf(0, 0);
-    WatchpointList list(ctx, 0, 5, map);
+    const Device dev(0);
+    const auto &map = dev.map();
+    WatchpointList list(ctx, dev.record(), dev.state());
     ASSERT_TRUE(list.AddWatchpoint(1, 0x30, 256, 0, 0x12, 0xFF, 1, 0));
     ASSERT_TRUE(list.AddWatchpoint(0, 0xE0, 256, 1, 0x34, 0x0F, 1, 1));
     ASSERT_TRUE(list.AddWatchpoint(1, 0x31, 256, 0, 0, 0xFF, 1, 2));
@@ -155,8 +162,9 @@ TEST(Watchpoints, ProgrammingWritesComparatorsControlAndEnableBits)
 TEST(Watchpoints, ClearingDisarmsTheComparators)
 {
     FakeContext ctx;
-    const auto map = mapOf(0, 0);
-    WatchpointList list(ctx, 0, 5, map);
+    const Device dev(0);
+    const auto &map = dev.map();
+    WatchpointList list(ctx, dev.record(), dev.state());
     ASSERT_TRUE(list.AddWatchpoint(1, 0x30, 256, 1, 1, 0xFF, 0, 0));
     ASSERT_EQ(list.ProgramWatchpoints(), st::Ok);
     ctx.shadowBytes[map.watchEnable1] |= 0x80;
@@ -172,7 +180,8 @@ TEST(Watchpoints, ClearingDisarmsTheComparators)
 TEST(Watchpoints, AMaskedMatchComparesOnlyTheMaskedBits)
 {
     FakeContext ctx;
-    WatchpointList list(ctx, 0, 5, mapOf(0, 0));
+    const Device dev(0);
+    WatchpointList list(ctx, dev.record(), dev.state());
     ASSERT_TRUE(list.AddWatchpoint(1, 0x40, 256, 0, 0x05, 0x0F, 0, 0));
     ASSERT_TRUE(list.AddWatchpoint(0, 0x90, 256, 1, 0x80, 0x80, 0, 1));
     ctx.data[0x40] = 0xA5;
@@ -187,7 +196,8 @@ TEST(Watchpoints, AMaskedMatchComparesOnlyTheMaskedBits)
 TEST(Watchpoints, PageSelectionOnlyOnThePagedFamilies)
 {
     FakeContext paged;
-    WatchpointList five(paged, 5, 5, mapOf(5, 0x30));
+    const Device devFive(5, 0x30);
+    WatchpointList five(paged, devFive.record(), devFive.state());
     paged.sfrs[0xC6] = 0x11;
     ASSERT_EQ(five.SelectWatchpointPage(2, 0x0F), st::Ok);
     using A = FakeContext::SfrAccess;
@@ -198,7 +208,8 @@ TEST(Watchpoints, PageSelectionOnlyOnThePagedFamilies)
     EXPECT_TRUE(paged.sfrLog.empty());
 
     FakeContext flat;
-    WatchpointList zero(flat, 0, 5, mapOf(0, 0));
+    const Device devZero(0);
+    WatchpointList zero(flat, devZero.record(), devZero.state());
     ASSERT_EQ(zero.SelectWatchpointPage(1, 3), st::Ok);
     EXPECT_TRUE(flat.sfrLog.empty());
 }
