@@ -107,3 +107,73 @@ INSTANTIATE_TEST_SUITE_P(Families, RunOverPty,
                          });
 
 } // namespace
+
+namespace {
+
+using Frame = std::vector<uint8_t>;
+
+// The frames of the sim since `from` (its recent list is short, so keep the window small).
+std::vector<Frame> framesSince(sim::PtyServer &server, size_t from)
+{
+    std::vector<Frame> out;
+    server.with([&](sim::AdapterSim &a) {
+        const auto &r = a.stats().recent;
+        const size_t total = size_t(a.stats().frames);
+        const size_t first = total - r.size();
+        for (size_t i = 0; i < r.size(); ++i) {
+            if (first + i >= from)
+                out.push_back(r[i]);
+        }
+    });
+    return out;
+}
+
+bool contains(const std::vector<Frame> &frames, const Frame &f)
+{
+    return std::find(frames.begin(), frames.end(), f) != frames.end();
+}
+
+TEST_P(RunOverPty, ReprogramAllAndClearAllOnTheWire)
+{
+    ASSERT_EQ(bpif->AddBreakpoint(0x0123, -1, ""), 0);
+    ASSERT_EQ(bpif->AddBreakpoint(0x0234, -1, ""), 0);
+    int start = 0;
+    server.with([&](sim::AdapterSim &a) { start = a.stats().frames; });
+    bpif->ReprogramAll();
+    const std::vector<Frame> reprogram = framesSince(server, size_t(start));
+    switch (GetParam().family) {
+    case 0:
+    case 5:
+        // Slot addresses through IR 0x90 + slot, the mask through IR 0x86.
+        EXPECT_TRUE(contains(reprogram, {0x0D, 5, 0x90, 16, 0x23, 0x01, 0x00}));
+        EXPECT_TRUE(contains(reprogram, {0x0D, 5, 0x91, 16, 0x34, 0x02, 0x00}));
+        EXPECT_TRUE(contains(reprogram, {0x0D, 5, 0x86, 16, 0x03, 0x00, 0x00}));
+        break;
+    case 20:
+        // Bit 7 of each high register enables its slot.
+        EXPECT_TRUE(contains(reprogram, {0x29, 0x85, 1, 0x23}));
+        EXPECT_TRUE(contains(reprogram, {0x29, 0x86, 1, 0x81}));
+        EXPECT_TRUE(contains(reprogram, {0x29, 0xAC, 1, 0x82}));
+        break;
+    case 15:
+        // The control register 0xE5 on SFR page 1.
+        EXPECT_TRUE(contains(reprogram, {0x29, 0xBF, 1, 0x01}));
+        EXPECT_TRUE(contains(reprogram, {0x29, 0xE5, 1, 0x03}));
+        break;
+    }
+    server.with([&](sim::AdapterSim &a) { start = a.stats().frames; });
+    bpif->ClearAll();
+    const std::vector<Frame> cleared = framesSince(server, size_t(start));
+    EXPECT_EQ(bpif->count(), 0);
+    if (!GetParam().c2) {
+        EXPECT_EQ(cleared.back(), (Frame{0x0D, 5, 0x86, 16, 0x00, 0x00, 0x00}));
+    } else if (GetParam().family == 20) {
+        EXPECT_TRUE(contains(cleared, {0x29, 0x86, 1, 0x00}));
+        EXPECT_TRUE(contains(cleared, {0x29, 0xAC, 1, 0x00}));
+    } else {
+        EXPECT_TRUE(contains(cleared, {0x29, 0xE5, 1, 0x00}));
+    }
+    EXPECT_FALSE(bpif->AnyEnabled());
+}
+
+} // namespace
