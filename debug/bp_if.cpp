@@ -19,9 +19,34 @@ ProtocolBreakpointHardware::ProtocolBreakpointHardware(adapter::CBoardProtocol &
     , m_pagedWrite(std::move(pagedWrite))
 { }
 
+// The SFR page windows start in, where the address registers are written; families 39 and 53
+// keep them on page 0.
+static uint16_t breakpointAddressPage(uint16_t family)
+{
+    constexpr uint16_t Unpaged = 256;
+    switch (family) {
+    case 11:
+        return 15;
+    case 16:
+    case 27:
+    case 39:
+    case 53:
+        return 0;
+    case 13:
+    case 20:
+    case 29:
+    case 36:
+    case 49:
+        return Unpaged;
+    default:
+        return family >= 12 && family <= 54 ? 1 : Unpaged;
+    }
+}
+
 AdapterStatus ProtocolBreakpointHardware::programEnableMask(uint16_t mask, const CBPIF &list)
 {
     adapter::BreakpointContext context;
+    context.addressPage = breakpointAddressPage(m_device.record().familyCode);
     context.registers = m_device.state().breakpointLowRegisters;
     context.pagedWrite = m_pagedWrite;
     for (const BreakpointRecord *r = list.GetFirst(); r; r = r->next.get())

@@ -152,3 +152,71 @@ TEST_F(BreakpointList, ToggleAddsThenRemoves)
 }
 
 } // namespace
+
+#include "devices/device_session.h"
+#include "tests/adapter/adapter_test_support.h"
+
+namespace {
+
+struct PagedWriteCall
+{
+    uint8_t sfr, value;
+    uint16_t page;
+    bool operator==(const PagedWriteCall &) const = default;
+};
+
+// The production hardware over a scripted C2 adapter that answers every frame with Done.
+class C2BreakpointRegisters : public qm::adapter::test::ScriptedProtocol
+{
+protected:
+    void use(uint16_t family, uint8_t derivative = 0)
+    {
+        state.debugInterface = 1;
+        state.familyCode = family;
+        device.loadDeviceInfoFor(family, derivative, qm::devices::DebugInterface::C2, nullptr);
+        for (int i = 0; i < 64; ++i)
+            script({{0x0D}});
+    }
+    ProtocolBreakpointHardware hardware()
+    {
+        return ProtocolBreakpointHardware(proto, device, [this](uint8_t s, uint8_t v, uint16_t p) {
+            calls.push_back({s, v, p});
+            return AdapterStatus(0);
+        });
+    }
+
+    qm::test::ScriptedMessageBox boxes;
+    qm::devices::DeviceSession device{qm::devices::DebugInterface::C2};
+    std::vector<PagedWriteCall> calls;
+};
+
+// Sound: the address registers go on the SFR interface's default page. Faulty: on the control
+// register's page, which is another one on family 45.
+TEST_F(C2BreakpointRegisters, AddressRegistersUseTheDefaultPage)
+{
+    use(45);
+    ProtocolBreakpointHardware hw = hardware();
+    CBPIF bp{&hw, 4};
+    ASSERT_EQ(bp.AddBreakpoint(0x1234, -1, ""), 0);
+    const uint8_t low = device.state().breakpointLowRegisters[0];
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), PagedWriteCall{low, 0x34, 1}) != calls.end());
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), PagedWriteCall{0xF9, 0x01, 0})
+                != calls.end());
+}
+
+// Sound: family 36 reaches slots 4-7 through its slot select. Faulty: they are refused.
+TEST_F(C2BreakpointRegisters, TheSlotSelectFamilyReachesEightSlots)
+{
+    use(36);
+    qm::adapter::BreakpointContext context;
+    context.pagedWrite = [this](uint8_t s, uint8_t v, uint16_t p) {
+        calls.push_back({s, v, p});
+        return AdapterStatus(0);
+    };
+    ASSERT_EQ(proto.C2WriteBreakpointAddress(0x1234, 6, true, context), 0);
+    EXPECT_EQ(calls, (std::vector<PagedWriteCall>{{0xF4, 0x34, 256}, {0xF5, 0x12, 256}}));
+    ASSERT_EQ(writes.size(), 1u) << "the slot number went to the select register first";
+    EXPECT_EQ(writes[0].back(), 6);
+}
+
+} // namespace
