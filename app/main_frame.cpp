@@ -4,6 +4,7 @@
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
+#include "app/debug_commands_p.h"
 #include "app/run_control_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
@@ -104,6 +105,7 @@ bool CMainFrame::OnCreate()
     m_hub->installAccelerators();
     registerFrameHandlers();
     registerRunHandlers();
+    registerBreakpointHandlers();
     return true;
 }
 
@@ -117,6 +119,7 @@ CMainFrame::~CMainFrame()
     if (m_debug)
         m_debug->releaseAll();
     m_runHost.reset();
+    m_breakpointViews.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();

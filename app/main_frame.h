@@ -53,6 +53,7 @@ class WatchControlBar;
 namespace qm::app {
 
 class CommandHub;
+class FrameBreakpointViews;
 class FrameRunHost;
 class ProjectWorkspaceWnd;
 
@@ -110,6 +111,12 @@ public:
     void OnStepOver();
     void OnMultipleStep();
     void OnStopStepping();
+    void OnReset();
+
+    // Breakpoint commands: forwarders to the debug session.
+    void RemoveAllBreakpoints();
+    void ToggleAllBreakpointsEnabled();
+    void RefreshBreakpoints();
 
     // Frame commands.
     void OnSaveAll();
@@ -212,6 +219,7 @@ private:
     void createCommands();
     void registerFrameHandlers();
     void registerRunHandlers();
+    void registerBreakpointHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -237,6 +245,7 @@ private:
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
     std::unique_ptr<FrameRunHost> m_runHost;
+    std::unique_ptr<FrameBreakpointViews> m_breakpointViews;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

@@ -56,6 +56,11 @@ void FrameRunHost::onTargetFailure()
     swapBackFromStepping();
 }
 
+void FrameRunHost::refreshBreakpoints()
+{
+    m_frame.RefreshBreakpoints();
+}
+
 void FrameRunHost::pumpMessages()
 {
     m_frame.PumpMessages();
@@ -91,6 +96,7 @@ void CMainFrame::OnStep5() { m_debug->OnStepN(5); }
 void CMainFrame::OnStepOver() { m_debug->OnStepOver(); }
 void CMainFrame::OnMultipleStep() { m_debug->OnMultipleStep(); }
 void CMainFrame::OnStopStepping() { m_debug->OnStopStepping(); }
+void CMainFrame::OnReset() { m_debug->OnReset(); }
 
 void CMainFrame::registerRunHandlers()
 {
@@ -109,6 +115,7 @@ void CMainFrame::registerRunHandlers()
         {cmd::StepOver, &CMainFrame::OnStepOver},
         {cmd::MultipleStep, &CMainFrame::OnMultipleStep},
         {cmd::StopStepping, &CMainFrame::OnStopStepping},
+        {cmd::Reset, &CMainFrame::OnReset},
     };
     for (const auto &[id, member] : handlers)
         m_hub->setHandler(id, [this, member] { (this->*member)(); });

@@ -25,6 +25,7 @@ public:
     debug::AdapterStatus readPcAndShowSource() override { return 0; }
     int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;
+    void refreshBreakpoints() override;
     void pumpMessages() override;
     void waitTicks(int ms) override;
     bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;

@@ -6,6 +6,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_transport.h"
 #include "debug/run_control.h"
+#include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
@@ -154,6 +155,12 @@ void DebugSession::attachTarget(adapter::CBoardProtocol &protocol, adapter::Link
     rebuildTargetObjects();
 }
 
+void DebugSession::attachViews(BreakpointViews &views)
+{
+    // The list is asked for at each use: a session reset replaces it.
+    m_sourceBreakpoints = std::make_unique<SourceBreakpoints>(views, [this] { return bpif(); });
+}
+
 void DebugSession::setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write)
 {
     m_pagedSfrWrite = std::move(write);
@@ -215,6 +222,12 @@ void DebugSession::OnStopStepping()
         m_run->OnStopStepping();
 }
 
+void DebugSession::OnReset()
+{
+    if (m_run)
+        m_run->OnReset();
+}
+
 void DebugSession::loadBrowseInfo(const std::string &outputFile)
 {
     m_browseResult = m_browseInfo->Load(outputFile) ? 1 : 0;
@@ -235,6 +248,7 @@ bool DebugSession::resetSession()
 
 void DebugSession::releaseAll()
 {
+    m_sourceBreakpoints.reset();
     m_run.reset();
     m_watchpoints.reset();
     releaseImages();

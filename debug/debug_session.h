@@ -32,8 +32,10 @@ class CBPIF;
 class CHexFile;
 class CSFRIF;
 class ProtocolBreakpointHardware;
+class BreakpointViews;
 class RunControl;
 class RunControlHost;
+class SourceBreakpoints;
 class WatchpointList;
 class WatchpointContext;
 
@@ -110,6 +112,10 @@ public:
     // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
 
+    // The editor side of the breakpoints, wired once at the frame's creation.
+    void attachViews(BreakpointViews &views);
+    SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
+
     // The run commands (nothing happens before attachTarget).
     void OnGo();
     void OnStop();
@@ -120,6 +126,7 @@ public:
     void OnStepOver();
     void OnMultipleStep();
     void OnStopStepping();
+    void OnReset();
 
 private:
     // The breakpoint list, its hardware and the watchpoints follow the device record.
@@ -146,6 +153,7 @@ private:
     std::unique_ptr<WatchpointContext> m_watchContext;
     std::unique_ptr<WatchpointList> m_watchpoints;
     std::unique_ptr<RunControl> m_run;
+    std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
 
     bool m_downloaded = false;
     bool m_running = false;

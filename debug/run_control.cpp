@@ -2,6 +2,7 @@
 
 #include "adapter/board_protocol.h"
 #include "adapter/link_state.h"
+#include "adapter/wire/adapter_wire.h"
 #include "debug/bp_if.h"
 #include "debug/debug_transport.h"
 #include "debug/line_code_scan.h"
@@ -876,6 +877,74 @@ bool RunControl::multipleStepC2(DebugTransport &t)
             break;
     }
     return true;
+}
+
+AdapterStatus RunControl::ResetTarget()
+{
+    DebugTransport &t = transport();
+    if (t.isC2()) {
+        m_runState = RunState::Halted;
+        if (m_link.isUsb()) {
+            const AdapterStatus r = m_protocol.C2SetStrobeTime(m_link.c2StrobeTime);
+            if (r < 0)
+                return r;
+        }
+        return m_protocol.C2Connect();
+    }
+    AdapterStatus r = m_protocol.JtagResetStart();
+    if (r >= 0)
+        r = m_protocol.JtagSetDevice(0, 0, 0, 0);
+    if (r < 0)
+        return r;
+    m_runState = RunState::Reset;
+    r = t.runControl(wire::jtag::DutSystemReset, 0);
+    if (r < 0) {
+        m_runState = RunState::Failed;
+        return r;
+    }
+    // The scan sequence that brings the debug logic out of reset; its DR result is not used.
+    m_protocol.SetRunArgument(0);
+    m_protocol.SetRunState(0x20);
+    r = m_protocol.JtagIrScan(0x01);
+    if (r >= 0)
+        r = m_protocol.JtagIrScan(0x81);
+    m_protocol.SetRunState(0x30);
+    if (r >= 0)
+        r = m_protocol.JtagIrScan(0x81);
+    if (r < 0)
+        return r;
+    const uint8_t in[1] = {0x38};
+    uint8_t out[4] = {};
+    m_protocol.JtagDrScan(6, in, out);
+    r = HaltTarget();
+    if (r >= 0 && isFamily14())
+        r = m_host.forceSfrCEBits();
+    return r;
+}
+
+void RunControl::OnReset()
+{
+    m_host.showResetProgress("Resetting the hardware......");
+    AdapterStatus r = ResetTarget();
+    if (r < 0) {
+        warn("Target could not be reset.\r\nConfirm cable and power connections and retry.\r\n");
+        OnTargetFailure();
+    } else {
+        r = m_host.restoreLowRamBytes();
+        if (r >= 0 && (r = showHalt()) < 0)
+            OnTargetFailure();
+    }
+    m_host.showResetProgress("Resetting the debugger......");
+    if (r >= 0) {
+        m_host.refreshBreakpoints();
+        const uint8_t can = m_device ? m_device->state().haltMap.debugControl : 0;
+        if (m_canSuspendOption && can < m_shadow.size())
+            writeDirectBytes(m_protocol, can, &m_shadow[can], 1);
+    }
+    m_host.clearPcMark();
+    m_host.showLineOfAddress(0);
+    m_host.applyDeviceDebugMode();
+    m_host.showResetProgress({});
 }
 
 void RunControl::OnStopStepping()

@@ -67,6 +67,15 @@ public:
     virtual void setOnlineDebugMode() {}
     virtual AdapterStatus writeSavedSfrCE() { return adapter::status::Ok; }
 
+    // Reset: the wait dialog's text (empty closes it), the breakpoints programmed and marked
+    // again, the low data bytes the reset changed, the source line of an address, the debug
+    // mode of the device.
+    virtual void showResetProgress(const std::string &) {}
+    virtual void refreshBreakpoints() {}
+    virtual AdapterStatus restoreLowRamBytes() { return adapter::status::Ok; }
+    virtual void showLineOfAddress(uint32_t) {}
+    virtual void applyDeviceDebugMode() {}
+
     // Handles the events that are waiting (busy while it runs).
     virtual void pumpMessages() = 0;
     // Waits `ms` in the event loop (busy while it runs).
@@ -99,6 +108,7 @@ public:
     void setSymbolsLoaded(bool loaded) { m_symbolsLoaded = loaded; }
     void setShadow(std::span<uint8_t> shadow) { m_shadow = shadow; }
     void setRunToMainOption(bool on) { m_runToMainOption = on; }
+    void setCanSuspendOption(bool on) { m_canSuspendOption = on; }
 
     // The commands.
     void OnGo();
@@ -112,6 +122,7 @@ public:
     void OnStepOver();
     void OnMultipleStep();
     void OnStopStepping();
+    void OnReset();
 
     AdapterStatus JtagStep();
     AdapterStatus C2Step();
@@ -124,6 +135,8 @@ public:
 
     // Target operations the commands share.
     AdapterStatus HaltTarget();
+    // Resets the core and leaves it halted, without the DTR pulse.
+    AdapterStatus ResetTarget();
     AdapterStatus readLinearPc(uint32_t &pc);
     // Run state 0xFF, running and stepping cleared, then the host's recovery.
     void OnTargetFailure();
@@ -183,6 +196,7 @@ private:
     std::span<uint8_t> m_shadow;
     bool m_symbolsLoaded = false;
     bool m_runToMainOption = false;
+    bool m_canSuspendOption = false;
 
     RunState m_runState = RunState::Failed;
     bool m_running = false;

@@ -155,6 +155,24 @@ TEST_P(C2Run, AHaltWithoutATemporaryBreakpointKeepsRunToMainAndStopRemovesIt)
     EXPECT_FALSE(bpif->HasBreakpoint(0x0006));
 }
 
+TEST_P(RunOverPty, ResetProgramsTheBreakpointsAgainAndGoFromZeroHaltsAtTheFirst)
+{
+    runHost.onRefreshBreakpoints = [this] { bpif->ReprogramAll(); };
+    ASSERT_EQ(bpif->AddBreakpoint(0x0006, -1, ""), 0);
+    run->OnGo();
+    ASSERT_TRUE(waitForHalt());
+    ASSERT_EQ(pc(), 0x0006u);
+    run->OnReset();
+    EXPECT_EQ(runHost.breakpointRefreshes, 1);
+    EXPECT_EQ(run->runState(), RS::Halted);
+    EXPECT_EQ(pc(), 0x0000u);
+    run->OnGo();
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(pc(), 0x0006u);
+    EXPECT_EQ(runHost.failures, 0);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Jtag, JtagRun, ::testing::Values(FamilyCase{0, 0, false}),
                          [](const auto &) { return std::string("Family0"); });
 INSTANTIATE_TEST_SUITE_P(C2, C2Run, ::testing::Values(FamilyCase{20, 0, true}),

@@ -28,6 +28,12 @@ public:
     }
     int lineForAddress(uint32_t address) override { return lines ? lines(address) : -1; }
     void onTargetFailure() override { ++failures; }
+    void refreshBreakpoints() override
+    {
+        ++breakpointRefreshes;
+        if (onRefreshBreakpoints)
+            onRefreshBreakpoints();
+    }
     void pumpMessages() override
     {
         ++pumps;
@@ -52,6 +58,7 @@ public:
     int pcMarksCleared = 0;
     int pcShown = 0;
     int failures = 0;
+    int breakpointRefreshes = 0;
     int pumps = 0;
     int waits = 0;
     bool sourceUnchanged = true;
@@ -60,6 +67,7 @@ public:
     std::function<AdapterStatus()> onShowPc;
     std::function<void()> afterWait;
     std::function<void()> afterPump;
+    std::function<void()> onRefreshBreakpoints;
 };
 
 } // namespace qm::debug::test

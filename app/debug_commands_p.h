@@ -1,0 +1,28 @@
+#pragma once
+
+#include "debug/source_breakpoints.h"
+
+namespace qm::app {
+
+class CMainFrame;
+
+// The breakpoints' view of the editor: the active document through the frame. The gutter marks
+// and the project's file lookup come with the editor's marks and the project tree.
+class FrameBreakpointViews final : public debug::BreakpointViews
+{
+public:
+    explicit FrameBreakpointViews(CMainFrame &frame) : m_frame(frame) {}
+
+    bool activeDocumentPath(std::string &path) const override;
+    std::string findProjectFile(const std::string &) const override { return {}; }
+    bool openSourceFile(const std::string &path) override;
+    bool hasActiveView() const override;
+    void setBreakpointMark(int, Mark) override {}
+    void removeBreakpointMark(int) override {}
+    void clearBreakpointMarks() override {}
+
+private:
+    CMainFrame &m_frame;
+};
+
+} // namespace qm::app
