@@ -43,6 +43,11 @@ void FrameRunHost::swapBackFromStepping()
     swapToGo();
 }
 
+debug::AdapterStatus FrameRunHost::writeBackDebugWindows()
+{
+    return m_frame.debugSession().windowPass().WriteBackDebugWindows();
+}
+
 int FrameRunHost::lineForAddress(uint32_t address)
 {
     const objfiles::CSymFile *symbols = m_frame.symFile();

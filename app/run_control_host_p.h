@@ -21,7 +21,7 @@ public:
     void updateStatusBar() override {}
     void clearPcMark() override {}
     bool checkSourceUnchanged() override { return true; }
-    debug::AdapterStatus writeBackDebugWindows() override { return 0; }
+    debug::AdapterStatus writeBackDebugWindows() override;
     debug::AdapterStatus readPcAndShowSource() override { return 0; }
     int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/target_device_record.h"
+#include "debug/debug_window_pass.h"
 #include "objfiles/object_context.h"
 
 #include <cstdint>
@@ -112,6 +113,9 @@ public:
     // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
 
+    // The refresh and write-back passes; the debug windows fill their slots.
+    DebugWindowPass &windowPass() { return m_windowPass; }
+
     // The editor side of the breakpoints, wired once at the frame's creation.
     void attachViews(BreakpointViews &views);
     SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
@@ -154,6 +158,7 @@ private:
     std::unique_ptr<WatchpointList> m_watchpoints;
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
+    DebugWindowPass m_windowPass;
 
     bool m_downloaded = false;
     bool m_running = false;
