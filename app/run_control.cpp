@@ -4,8 +4,10 @@
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/stepn_dialog.h"
 #include "debug/debug_session.h"
 #include "objfiles/sym_file.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -103,6 +105,21 @@ void CMainFrame::OnMultipleStep() { m_debug->OnMultipleStep(); }
 void CMainFrame::OnStopStepping() { m_debug->OnStopStepping(); }
 void CMainFrame::OnReset() { m_debug->OnReset(); }
 
+void CMainFrame::OnMultipleStepConfiguration()
+{
+    debug::RunControl *run = m_debug->runControl();
+    if (!run)
+        return;
+    Stepndlg dialog(this);
+    dialog.setValues({run->stepRefreshAll, run->stepRefreshPc, run->stepIncrement});
+    if (platform::execModal(dialog, "Stepndlg") != QDialog::Accepted)
+        return;
+    const Stepndlg::Values v = dialog.values();
+    run->stepRefreshAll = v.refreshAll;
+    run->stepRefreshPc = v.refreshPc;
+    run->stepIncrement = v.increment;
+}
+
 void CMainFrame::registerRunHandlers()
 {
     m_runHost = std::make_unique<FrameRunHost>(*this);
@@ -121,6 +138,7 @@ void CMainFrame::registerRunHandlers()
         {cmd::MultipleStep, &CMainFrame::OnMultipleStep},
         {cmd::StopStepping, &CMainFrame::OnStopStepping},
         {cmd::Reset, &CMainFrame::OnReset},
+        {cmd::MultipleStepConfiguration, &CMainFrame::OnMultipleStepConfiguration},
     };
     for (const auto &[id, member] : handlers)
         m_hub->setHandler(id, [this, member] { (this->*member)(); });
