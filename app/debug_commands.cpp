@@ -5,6 +5,8 @@
 #include "debug/debug_session.h"
 #include "debug/source_breakpoints.h"
 #include "editor/document_manager.h"
+#include "objfiles/sym_file.h"
+#include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
 
 namespace qm::app {
@@ -27,7 +29,57 @@ bool FrameBreakpointViews::hasActiveView() const
     return m_frame.GetActiveDocumentPath(path);
 }
 
+const debug::CBPIF *FrameBreakpointDialogHost::breakpoints() const
+{
+    return m_frame.bpif();
+}
+
+void FrameBreakpointDialogHost::toggleBreakpointInActiveView(uint32_t address)
+{
+    m_frame.ToggleBreakpointInActiveView(address);
+}
+
+void FrameBreakpointDialogHost::removeAllBreakpoints()
+{
+    m_frame.RemoveAllBreakpoints();
+}
+
+void FrameBreakpointDialogHost::setBreakpointEnabled(uint32_t address, bool enabled)
+{
+    m_frame.debugSession().breakpoints()->SetBreakpointEnabledAt(address, enabled);
+}
+
+void FrameBreakpointDialogHost::toggleAllBreakpointsEnabled()
+{
+    m_frame.ToggleAllBreakpointsEnabled();
+}
+
+void FrameBreakpointDialogHost::goToFileLine(int line, const std::string &file)
+{
+    m_frame.goToFileLine(line, file, file);
+}
+
 // ---- The frame's breakpoint commands
+
+void CMainFrame::ToggleBreakpointInActiveView(uint32_t address)
+{
+    m_debug->breakpoints()->ToggleBreakpointInActiveView(address, [this](uint32_t a, std::string &file) {
+        const objfiles::CSymFile *symbols = symFile();
+        return symbols ? symbols->FindSourceLine(int32_t(a), file) : -1;
+    });
+}
+
+void CMainFrame::ToggleBreakpointEnabledAt(uint32_t address)
+{
+    m_debug->breakpoints()->ToggleBreakpointEnabledAt(address);
+}
+
+void CMainFrame::OnBreakpoints()
+{
+    FrameBreakpointDialogHost host(*this);
+    views::CBreakpointDlg dialog(host, this);
+    platform::execModal(dialog, "CBreakpointDlg");
+}
 
 void CMainFrame::RemoveAllBreakpoints() { m_debug->breakpoints()->RemoveAllBreakpoints(); }
 void CMainFrame::ToggleAllBreakpointsEnabled()
@@ -42,6 +94,7 @@ void CMainFrame::registerBreakpointHandlers()
     m_debug->attachViews(*m_breakpointViews);
     m_hub->setHandler(cmd::RemoveAllBreakpoints, [this] { RemoveAllBreakpoints(); });
     m_hub->setHandler(cmd::ToggleAllBreakpoints, [this] { ToggleAllBreakpointsEnabled(); });
+    m_hub->setHandler(cmd::Breakpoints, [this] { OnBreakpoints(); });
 }
 
 } // namespace qm::app

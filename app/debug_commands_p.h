@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug/source_breakpoints.h"
+#include "views/breakpoint_dialog.h"
 
 namespace qm::app {
 
@@ -20,6 +21,23 @@ public:
     void setBreakpointMark(int, Mark) override {}
     void removeBreakpointMark(int) override {}
     void clearBreakpointMarks() override {}
+
+private:
+    CMainFrame &m_frame;
+};
+
+// The Breakpoints dialog's view of the frame.
+class FrameBreakpointDialogHost final : public views::BreakpointDialogHost
+{
+public:
+    explicit FrameBreakpointDialogHost(CMainFrame &frame) : m_frame(frame) {}
+
+    const debug::CBPIF *breakpoints() const override;
+    void toggleBreakpointInActiveView(uint32_t address) override;
+    void removeAllBreakpoints() override;
+    void setBreakpointEnabled(uint32_t address, bool enabled) override;
+    void toggleAllBreakpointsEnabled() override;
+    void goToFileLine(int line, const std::string &file) override;
 
 private:
     CMainFrame &m_frame;

@@ -118,6 +118,9 @@ public:
     void RemoveAllBreakpoints();
     void ToggleAllBreakpointsEnabled();
     void RefreshBreakpoints();
+    void ToggleBreakpointInActiveView(uint32_t address);
+    void ToggleBreakpointEnabledAt(uint32_t address);
+    void OnBreakpoints();
 
     // Frame commands.
     void OnSaveAll();

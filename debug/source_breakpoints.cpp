@@ -74,6 +74,15 @@ void SourceBreakpoints::ToggleBreakpointEnabledAt(uint32_t address)
         ToggleBreakpointEnable(address, r->line);
 }
 
+void SourceBreakpoints::SetBreakpointEnabledAt(uint32_t address, bool enabled)
+{
+    CBPIF *bp = m_list();
+    if (const BreakpointRecord *r = bp ? bp->FindBreakpoint(address) : nullptr) {
+        if (r->enabled != enabled)
+            ToggleBreakpointEnable(address, r->line);
+    }
+}
+
 void SourceBreakpoints::setAll(bool enabled)
 {
     CBPIF *bp = m_list();

@@ -47,6 +47,8 @@ public:
     void ToggleBreakpoint(uint32_t address, int line, const std::string &file);
     void ToggleBreakpointEnable(uint32_t address, int line);
     void ToggleBreakpointEnabledAt(uint32_t address);
+    // Enables or disables the breakpoint at the address; nothing when it already is so.
+    void SetBreakpointEnabledAt(uint32_t address, bool enabled);
     void EnableAllBreakpoints();
     void DisableAllBreakpoints();
     void ToggleAllBreakpointsEnabled();

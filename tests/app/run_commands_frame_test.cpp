@@ -142,7 +142,7 @@ TEST_F(FrameOnSim, TheRunCommandsHaveTheirHandlers)
 {
     for (int id : {cmd::Go, cmd::Stop, cmd::Step, cmd::StepInto, cmd::Step2, cmd::Step5,
                    cmd::StepOver, cmd::MultipleStep, cmd::StopStepping, cmd::Reset,
-                   cmd::MultipleStepConfiguration, cmd::RemoveAllBreakpoints,
+                   cmd::MultipleStepConfiguration, cmd::RemoveAllBreakpoints, cmd::Breakpoints,
                    cmd::ToggleAllBreakpoints}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(frame->hub()->hasHandler(id));
