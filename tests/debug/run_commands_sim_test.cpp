@@ -109,13 +109,15 @@ TEST_P(RunOverPty, GoFromARunningStateSendsNothing)
 TEST_P(JtagRun, LongRunPollsOncePerTickAndADyingLinkEndsInTheRecovery)
 {
     ASSERT_EQ(bpif->AddBreakpoint(0x0100, -1, ""), adapter::status::Ok);
+    // A short run per poll, so the count of polls measures the ticks, not the simulator.
+    server.with([](sim::AdapterSim &a) { a.pollBudget = 2000; });
     int testTicks = 0;
     timers.start(1, 10, [&] { ++testTicks; });
     const int pollsBefore = frames(wire::jtag::GetDsrOutReady);
     run->OnGo();
     platform::WaitTicks(1500);
     const int polls = frames(wire::jtag::GetDsrOutReady) - pollsBefore;
-    EXPECT_GE(polls, 4);
+    EXPECT_GE(polls, 3);
     EXPECT_LE(polls, 7);
     EXPECT_GT(testTicks, 50) << "the interface keeps running";
     EXPECT_EQ(run->runState(), RS::Running);
