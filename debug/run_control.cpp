@@ -244,6 +244,9 @@ void RunControl::OnGo()
                 r = t.leaveHalt();
         } else if (before == RunState::Halted) {
             r = armWatchpoints(t);
+        } else {
+            // Nothing runs, so nothing is read and no poll starts either.
+            return;
         }
         if (r < 0)
             return OnTargetFailure();

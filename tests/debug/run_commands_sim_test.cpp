@@ -175,6 +175,15 @@ TEST_P(RunOverPty, ResetProgramsTheBreakpointsAgainAndGoFromZeroHaltsAtTheFirst)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+TEST_P(C2Run, RunToCursorOnALineWithoutCodeNamesTheLine)
+{
+    boxes.expectOk("Cannot perform requested operation!\nNo address correlation for line number 12");
+    run->OnRunToCursor(12, -1);
+    EXPECT_EQ(bpif->count(), 0);
+    EXPECT_FALSE(run->running());
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jtag, JtagRun, ::testing::Values(FamilyCase{0, 0, false}),
                          [](const auto &) { return std::string("Family0"); });
 INSTANTIATE_TEST_SUITE_P(C2, C2Run, ::testing::Values(FamilyCase{20, 0, true}),
@@ -224,6 +233,20 @@ protected:
     RecordingRunHost runHost;
     DebugSession session;
 };
+
+TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
+{
+    WatchpointList &w = *session.watchpoints();
+    ASSERT_TRUE(w.AddWatchpoint(1, 0x30, 256, 0, 5, 0xFF, 0, 0));
+    w.setEnabled(true);
+    session.runControl()->setRunState(RS::Reset);
+    int before = 0, after = 0;
+    server.with([&](sim::AdapterSim &a) { before = a.stats().frames; });
+    session.OnGo();
+    server.with([&](sim::AdapterSim &a) { after = a.stats().frames; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(session.runControl()->runState(), RS::Reset);
+}
 
 TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 {
