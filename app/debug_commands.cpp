@@ -7,6 +7,7 @@
 #include "editor/document_manager.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/message_box.h"
 #include "resources/command_ids.h"
 
 namespace qm::app {
@@ -88,6 +89,27 @@ void CMainFrame::ToggleAllBreakpointsEnabled()
 }
 void CMainFrame::RefreshBreakpoints() { m_debug->breakpoints()->RefreshBreakpoints(); }
 
+// Auto-open, flash persist and smart download are program settings, kept with the others.
+void CMainFrame::OnEnableAutoOpen() { m_settings.disassemblyAutoView = 1; }
+void CMainFrame::OnDisableAutoOpen() { m_settings.disassemblyAutoView = 0; }
+void CMainFrame::OnToggleFlashPersist() { m_settings.flashPersist = !m_settings.flashPersist; }
+void CMainFrame::OnToggleSmartDownload() { m_settings.smartDownload = !m_settings.smartDownload; }
+void CMainFrame::OnToggleCanSuspend() { m_debug->OnToggleCanSuspend(); }
+void CMainFrame::OnAllowModifiedDebug()
+{
+    m_debug->options().allowModifiedDebug = true;
+    platform::ShowMessage("Allowing debug on modified file!", platform::Icon::Warning);
+}
+void CMainFrame::OnShowStrobeOption() { m_debug->options().showStrobeOption = true; }
+void CMainFrame::OnToggleOmfLog()
+{
+    m_debug->OnToggleOmfLog([this](const std::string &t) { AppendOutput(t); });
+}
+void CMainFrame::OnToggleOmfTypeLog()
+{
+    m_debug->OnToggleOmfTypeLog([this](const std::string &t) { AppendOutput(t); });
+}
+
 void CMainFrame::registerBreakpointHandlers()
 {
     m_breakpointViews = std::make_unique<FrameBreakpointViews>(*this);
@@ -95,6 +117,22 @@ void CMainFrame::registerBreakpointHandlers()
     m_hub->setHandler(cmd::RemoveAllBreakpoints, [this] { RemoveAllBreakpoints(); });
     m_hub->setHandler(cmd::ToggleAllBreakpoints, [this] { ToggleAllBreakpointsEnabled(); });
     m_hub->setHandler(cmd::Breakpoints, [this] { OnBreakpoints(); });
+    const std::pair<int, void (CMainFrame::*)()> options[] = {
+        {cmd::EnableAutoOpen, &CMainFrame::OnEnableAutoOpen},
+        {cmd::DisableAutoOpen, &CMainFrame::OnDisableAutoOpen},
+        {cmd::FlashPersist, &CMainFrame::OnToggleFlashPersist},
+        {cmd::SmartDownload, &CMainFrame::OnToggleSmartDownload},
+        {cmd::SuspendCan0OnHalt, &CMainFrame::OnToggleCanSuspend},
+        {cmd::AllowModifiedDebug, &CMainFrame::OnAllowModifiedDebug},
+        {cmd::ShowStrobeOption, &CMainFrame::OnShowStrobeOption},
+        {cmd::OmfLog, &CMainFrame::OnToggleOmfLog},
+        {cmd::OmfTypeLog, &CMainFrame::OnToggleOmfTypeLog},
+        {cmd::IdeHelp, &CMainFrame::OnHelp},
+    };
+    for (const auto &[id, member] : options)
+        m_hub->setHandler(id, [this, member] { (this->*member)(); });
+    // The active document's own Save comes first in the route; the frame's does nothing.
+    m_hub->setHandler(cmd::Save, [] {});
 }
 
 } // namespace qm::app

@@ -184,6 +184,7 @@ commands::FrameState CMainFrame::frameState() const
         s.device.debugModeSwitch = devices::hasDebugModeSwitch(family);
     }
     s.breakpointCount = debug.breakpointCount;
+    s.suspendCan0OnHalt = debug.options.suspendCan0OnHalt;
     s.browseLoaded = debug.browseLoaded;
 
     s.building = build.building;

@@ -122,6 +122,17 @@ public:
     void ToggleBreakpointEnabledAt(uint32_t address);
     void OnBreakpoints();
 
+    // Options and hidden switches: forwarders to the debug session's options.
+    void OnEnableAutoOpen();
+    void OnDisableAutoOpen();
+    void OnToggleFlashPersist();
+    void OnToggleSmartDownload();
+    void OnToggleCanSuspend();
+    void OnAllowModifiedDebug();
+    void OnShowStrobeOption();
+    void OnToggleOmfLog();
+    void OnToggleOmfTypeLog();
+
     // Frame commands.
     void OnSaveAll();
     void OnViewOutput();

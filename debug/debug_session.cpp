@@ -155,6 +155,39 @@ void DebugSession::attachTarget(adapter::CBoardProtocol &protocol, adapter::Link
     rebuildTargetObjects();
 }
 
+void DebugSession::OnToggleCanSuspend()
+{
+    m_options.suspendCan0OnHalt = !m_options.suspendCan0OnHalt;
+    if (m_run)
+        m_run->setCanSuspendOption(m_options.suspendCan0OnHalt);
+    std::span<uint8_t> shadow = regShadow();
+    const uint8_t at = m_device ? m_device->state().haltMap.debugControl : 0;
+    if (at >= shadow.size())
+        return;
+    shadow[at] = uint8_t(m_options.suspendCan0OnHalt ? shadow[at] | 0x02 : shadow[at] & ~0x02);
+    const bool idle = m_run && !m_run->running() && m_run->stepping() == 0;
+    if (m_protocol && m_link && m_link->connected && idle)
+        writeDirectBytes(*m_protocol, at, &shadow[at], 1);
+    else
+        m_options.canSuspendPending = true;
+}
+
+void DebugSession::OnToggleOmfLog(const std::function<void(const std::string &)> &say)
+{
+    objfiles::ObjectContext c = m_symFile->context();
+    c.recordLog = !c.recordLog;
+    say(c.recordLog ? "OMF Logfile ON\n" : "OMF Logfile OFF\n");
+    m_symFile->setContext(std::move(c));
+}
+
+void DebugSession::OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say)
+{
+    objfiles::ObjectContext c = m_symFile->context();
+    c.typeLog = !c.typeLog;
+    say(c.typeLog ? "OMF Logfile TYPES ON\n" : "OMF Logfile TYPES OFF\n");
+    m_symFile->setContext(std::move(c));
+}
+
 void DebugSession::attachViews(BreakpointViews &views)
 {
     // The list is asked for at each use: a session reset replaces it.
@@ -274,6 +307,7 @@ DebugSnapshot DebugSession::snapshot() const
     }
     s.breakpointCount = m_bpif ? m_bpif->count() : 0;
     s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;
+    s.options = m_options;
     return s;
 }
 

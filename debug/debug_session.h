@@ -40,6 +40,15 @@ class SourceBreakpoints;
 class WatchpointList;
 class WatchpointContext;
 
+// The debug engine's options that are not program settings, and the hidden debugging switches.
+struct DebugOptions
+{
+    bool suspendCan0OnHalt = false;
+    bool canSuspendPending = false;   ///< the byte waits for the next Connect
+    bool allowModifiedDebug = false;  ///< the run commands work on a modified file
+    bool showStrobeOption = false;    ///< Connection Options shows its strobe button
+};
+
 // What the command rules read of the debug session.
 struct DebugSnapshot
 {
@@ -52,6 +61,7 @@ struct DebugSnapshot
     int familyCode = -1; ///< the device record's family, whether connected or not
     int breakpointCount = 0;
     bool browseLoaded = false;
+    DebugOptions options;
 };
 
 // The debug session: the device record, the target's memory images, the symbol file and the
@@ -113,6 +123,14 @@ public:
     // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
 
+    DebugOptions &options() { return m_options; }
+    // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
+    // once when connected and idle, else at the next Connect.
+    void OnToggleCanSuspend();
+    // The symbol reader's two log switches; each says its new state in `say`.
+    void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
+    void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);
+
     // The refresh and write-back passes; the debug windows fill their slots.
     DebugWindowPass &windowPass() { return m_windowPass; }
 
@@ -159,6 +177,7 @@ private:
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
+    DebugOptions m_options;
 
     bool m_downloaded = false;
     bool m_running = false;

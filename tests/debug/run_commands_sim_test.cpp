@@ -234,6 +234,28 @@ protected:
     DebugSession session;
 };
 
+TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
+{
+    const uint8_t at = session.device()->state().haltMap.debugControl;
+    link.state.connected = 0;
+    int before = 0, after = 0;
+    server.with([&](sim::AdapterSim &a) { before = a.stats().frames; });
+    session.OnToggleCanSuspend();
+    server.with([&](sim::AdapterSim &a) { after = a.stats().frames; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(session.regShadow()[at] & 0x02, 0x02);
+    EXPECT_TRUE(session.options().canSuspendPending);
+
+    link.state.connected = 1;
+    session.options().canSuspendPending = false;
+    session.OnToggleCanSuspend();
+    EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
+    EXPECT_FALSE(session.options().canSuspendPending);
+    server.with([&](sim::AdapterSim &a) {
+        EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, session.regShadow()[at]}));
+    });
+}
+
 TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
 {
     WatchpointList &w = *session.watchpoints();
