@@ -3,6 +3,10 @@
 #include "debug/debug_session.h"
 #include "objfiles/sym_file.h"
 #include "objfiles/symbol_tables.h"
+#include "tests/support/s51_runner.h"
+#include "tests/support/temp_dir.h"
+
+#include <functional>
 
 using namespace qm;
 using namespace qm::debug;
@@ -60,6 +64,12 @@ protected:
     }
 
     RunControl &run() { return *session.runControl(); }
+    static std::string hex(uint32_t v)
+    {
+        char b[16];
+        std::snprintf(b, sizeof b, "%04x", v);
+        return b;
+    }
 
     // The first address of a source line of the fixture.
     uint32_t lineAddress(uint32_t line)
@@ -141,6 +151,72 @@ TEST_P(StepOverLines, StepOverWithEverySlotInUseIsRefused)
     EXPECT_EQ(run().stepping(), 0);
     EXPECT_FALSE(run().stepOver());
     EXPECT_GE(runHost.pcShown, 2);
+}
+
+// Each road from reset to line 15, then the step commands, lands where s51 lands with the same
+// breakpoints and steps: PC, ACC, PSW, SP, DPTR and internal RAM.
+TEST_P(StepOverLines, TheStepCommandsLandWhereTheReferenceLands)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> ours;
+        std::vector<std::string> reference;
+    };
+    char line16[32];
+    std::snprintf(line16, sizeof line16, "break 0x%04x", lineAddress(16));
+    const std::vector<std::string> toLine15 = {"break 0x" + hex(lineAddress(15)), "run"};
+    auto plus = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = toLine15;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"Go to the call line", [] {}, toLine15},
+        {"Step twice", [this] { session.OnStep(); session.OnStep(); }, plus({"step", "step"})},
+        {"Step Into the call", [this] { session.OnStepInto(); }, plus({"step", "step"})},
+        {"Step Over the call", [this] { session.OnStepOver(); }, plus({line16, "go"})},
+        {"Multiple Step of 3",
+         [this] {
+             run().stepIncrement = 3;
+             session.OnMultipleStep();
+         },
+         plus({"step", "step", "step"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (GetParam().c2) {
+            ASSERT_EQ(proto.C2Connect(), 0);
+        } else {
+            ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutHalt, 0), 0);
+            ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
+        }
+        server.with([](sim::AdapterSim &a) {
+            a.target().core().iram.fill(0);
+            a.target().xdata().assign(a.target().xdata().size(), 0);
+        });
+        run().setRunState(RS::Halted);
+        ASSERT_TRUE(runTo(lineAddress(15)));
+        c.ours();
+        ASSERT_FALSE(run().running());
+
+        qm::test::S51State ref;
+        std::string transcript;
+        qm::test::TempDir dir;
+        ASSERT_TRUE(qm::test::runS51(QM_FIXTURES_DIR "/debug/stepper.ihx", c.reference,
+                                     dir.path().string(), ref, transcript))
+            << transcript;
+        EXPECT_EQ(pc(), ref.pc);
+        server.with([&](sim::AdapterSim &a) {
+            sim::TargetModel &t = a.target();
+            EXPECT_EQ(t.core().acc(), ref.acc);
+            EXPECT_EQ(t.core().psw(), ref.psw);
+            EXPECT_EQ(t.readSfr(0x81), ref.sp);
+            EXPECT_EQ(t.readSfr(0x82) | t.readSfr(0x83) << 8, ref.dptr);
+            for (int i = 0; i < 256; ++i)
+                EXPECT_EQ(t.core().iram[size_t(i)], ref.iram[size_t(i)]) << "iram " << i;
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, StepOverLines,

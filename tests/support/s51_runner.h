@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// The registers and internal RAM of s51 (the reference 8051 simulator from sdcc-ucsim).
+struct S51State
+{
+    uint16_t pc = 0;
+    uint8_t acc = 0, psw = 0, sp = 0;
+    uint16_t dptr = 0;
+    std::array<uint8_t, 256> iram{};
+};
+
+/// Loads the Intel HEX file into s51 with a zeroed internal RAM, runs `commands` (break, run,
+/// step, go ...), then dumps. False when s51 could not run or printed no state; `transcript`
+/// holds its output. `dir` is a folder for the command file.
+bool runS51(const std::string &hexPath, const std::vector<std::string> &commands,
+            const std::string &dir, S51State &state, std::string &transcript);
+
+} // namespace qm::test
