@@ -152,6 +152,11 @@ public:
     bool temporaryPending() const { return m_tempPending; }
     bool runToMainSet() const { return m_runToMain; }
     bool watchpointsEnabled() const;
+    // Erase Code Space is refused while the target runs, Watching included.
+    bool targetRunning() const
+    {
+        return m_running || m_runState == RunState::Running || m_runState == RunState::Watching;
+    }
 
     // Multiple Step settings.
     int stepIncrement = 1;

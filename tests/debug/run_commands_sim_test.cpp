@@ -278,6 +278,7 @@ TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     w.setEnabled(true);
     session.OnGo();
     EXPECT_EQ(run.runState(), RS::Watching);
+    EXPECT_TRUE(run.targetRunning()) << "Erase Code Space is refused while Watching";
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     EXPECT_EQ(counter(), 5);
     uint32_t pc = 0;
