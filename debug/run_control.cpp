@@ -218,8 +218,7 @@ AdapterStatus RunControl::armWatchpoints(DebugTransport &t)
 void RunControl::OnGo()
 {
     if (isFamily14() && m_debugMode == 1 && !m_modeJustChosen) {
-        m_host.setStandardDebugMode();
-        m_debugMode = 0;
+        SetStandardDebugMode();
         m_goSwitchedToStandard = true;
     }
     m_host.clearPcMark();
@@ -345,8 +344,7 @@ void RunControl::pollC2(DebugTransport &t)
             AdapterStatus r = st::Ok;
             if (m_debugMode == 0 && !m_modeJustChosen && m_goSwitchedToStandard) {
                 r = m_host.writeSavedSfrCE();
-                m_host.setOnlineDebugMode();
-                m_debugMode = 1;
+                SetOnlineDebugMode();
                 m_modeJustChosen = false;
             } else {
                 r = m_host.forceSfrCEBits();
@@ -370,8 +368,7 @@ void RunControl::pollC2(DebugTransport &t)
             m_running = false;
             if (m_host.writeSavedSfrCE() < 0)
                 return OnTargetFailure();
-            m_host.setOnlineDebugMode();
-            m_debugMode = 1;
+            SetOnlineDebugMode();
             m_modeJustChosen = false;
             t.run();
             m_runState = RunState::Running;
@@ -948,6 +945,32 @@ void RunControl::OnReset()
     m_host.showLineOfAddress(0);
     m_host.applyDeviceDebugMode();
     m_host.showResetProgress({});
+}
+
+// Bit 1 of SFR 0xB9 follows the mode, written only while the target is connected and idle.
+static void writeModeBit(adapter::CBoardProtocol &p, bool set)
+{
+    uint8_t v = 0;
+    if (p.C2ReadSfr(0xB9, &v) < 0)
+        return;
+    p.C2WriteSfr(0xB9, uint8_t(set ? v | 0x02 : v & ~0x02));
+}
+
+void RunControl::SetStandardDebugMode()
+{
+    m_debugMode = 0;
+    m_host.showDebugMode(false);
+    if (m_link.connected && !m_running && m_stepping == 0)
+        writeModeBit(m_protocol, true);
+}
+
+void RunControl::SetOnlineDebugMode()
+{
+    m_debugMode = 1;
+    m_modeJustChosen = true;
+    m_host.showDebugMode(true);
+    if (m_link.connected && !m_running && m_stepping == 0)
+        writeModeBit(m_protocol, false);
 }
 
 void RunControl::OnStopStepping()

@@ -61,11 +61,10 @@ public:
     virtual int lineForAddress(uint32_t address) = 0;
     // The common recovery's visible part: its message, the Go and Connect commands, disconnect.
     virtual void onTargetFailure() = 0;
-    // Family 14: the debug-mode handlers and SFR 0xCE.
+    // Family 14: SFR 0xCE, and the debug-mode button of bar 59401.
     virtual AdapterStatus forceSfrCEBits() { return adapter::status::Ok; }
-    virtual void setStandardDebugMode() {}
-    virtual void setOnlineDebugMode() {}
     virtual AdapterStatus writeSavedSfrCE() { return adapter::status::Ok; }
+    virtual void showDebugMode(bool /*online*/) {}
 
     // Reset: the wait dialog's text (empty closes it), the breakpoints programmed and marked
     // again, the low data bytes the reset changed, the source line of an address, the debug
@@ -123,6 +122,10 @@ public:
     void OnMultipleStep();
     void OnStopStepping();
     void OnReset();
+    // Family 14's standard and online debug modes, as their commands set them.
+    void SetStandardDebugMode();
+    void SetOnlineDebugMode();
+    int debugMode() const { return m_debugMode; }
 
     AdapterStatus JtagStep();
     AdapterStatus C2Step();
