@@ -10,9 +10,32 @@
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+
 namespace qm::app {
 
 namespace cmd = resources::cmd;
+
+// The caret line (from 0) of the active source view, -1 without one. The plain view stands in
+// until the editor's own view brings its caret query.
+static int activeCaretLine(const QMdiArea *area)
+{
+    const QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
+    const auto *view = active ? qobject_cast<const QPlainTextEdit *>(active->widget()) : nullptr;
+    return view ? view->textCursor().blockNumber() : -1;
+}
+
+// The code address of a 1-based line of the active document, -1 for none.
+static int32_t addressOfActiveLine(const CMainFrame &frame, int line)
+{
+    std::string path;
+    const objfiles::CSymFile *symbols = frame.symFile();
+    if (!symbols || !frame.GetActiveDocumentPath(path))
+        return -1;
+    return symbols->FindLineAddress(line, path);
+}
 
 bool FrameBreakpointViews::activeDocumentPath(std::string &path) const
 {
@@ -75,6 +98,48 @@ void CMainFrame::ToggleBreakpointEnabledAt(uint32_t address)
     m_debug->breakpoints()->ToggleBreakpointEnabledAt(address);
 }
 
+void CMainFrame::OnRunToCursor()
+{
+    const int caret = activeCaretLine(m_mdiArea);
+    if (caret < 0)
+        return;
+    m_debug->OnRunToCursor(caret + 1, addressOfActiveLine(*this, caret + 1));
+}
+
+// The breakpoint commands' look-up: the caret line and its address, or the message.
+static bool caretLineAddress(const CMainFrame &frame, const QMdiArea *area, int &caret,
+                             uint32_t &address)
+{
+    caret = activeCaretLine(area);
+    if (caret < 0)
+        return false;
+    const int32_t a = addressOfActiveLine(frame, caret + 1);
+    if (a < 0) {
+        platform::ShowMessage("No address correlation for line number "
+                              + std::to_string(caret + 1));
+        return false;
+    }
+    address = uint32_t(a);
+    return true;
+}
+
+void CMainFrame::OnToggleBreakpoint()
+{
+    int caret = -1;
+    uint32_t address = 0;
+    std::string path;
+    if (caretLineAddress(*this, m_mdiArea, caret, address) && GetActiveDocumentPath(path))
+        m_debug->breakpoints()->ToggleBreakpoint(address, caret, path);
+}
+
+void CMainFrame::OnToggleBreakpointEnable()
+{
+    int caret = -1;
+    uint32_t address = 0;
+    if (caretLineAddress(*this, m_mdiArea, caret, address))
+        m_debug->breakpoints()->ToggleBreakpointEnable(address, caret);
+}
+
 void CMainFrame::OnBreakpoints()
 {
     FrameBreakpointDialogHost host(*this);
@@ -117,6 +182,9 @@ void CMainFrame::registerBreakpointHandlers()
     m_hub->setHandler(cmd::RemoveAllBreakpoints, [this] { RemoveAllBreakpoints(); });
     m_hub->setHandler(cmd::ToggleAllBreakpoints, [this] { ToggleAllBreakpointsEnabled(); });
     m_hub->setHandler(cmd::Breakpoints, [this] { OnBreakpoints(); });
+    m_hub->setHandler(cmd::RunToCursor, [this] { OnRunToCursor(); });
+    m_hub->setHandler(cmd::ToggleBreakpoint, [this] { OnToggleBreakpoint(); });
+    m_hub->setHandler(cmd::ToggleBreakpointEnable, [this] { OnToggleBreakpointEnable(); });
     const std::pair<int, void (CMainFrame::*)()> options[] = {
         {cmd::EnableAutoOpen, &CMainFrame::OnEnableAutoOpen},
         {cmd::DisableAutoOpen, &CMainFrame::OnDisableAutoOpen},

@@ -121,6 +121,9 @@ public:
     void ToggleBreakpointInActiveView(uint32_t address);
     void ToggleBreakpointEnabledAt(uint32_t address);
     void OnBreakpoints();
+    void OnRunToCursor();
+    void OnToggleBreakpoint();
+    void OnToggleBreakpointEnable();
 
     // Options and hidden switches: forwarders to the debug session's options.
     void OnEnableAutoOpen();

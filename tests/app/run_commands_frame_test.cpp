@@ -10,12 +10,19 @@
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
+#include "debug/source_breakpoints.h"
+#include "objfiles/sym_file.h"
+#include "objfiles/symbol_tables.h"
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -138,12 +145,65 @@ TEST_F(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
     EXPECT_EQ(frame->debugSession().runControl()->runState(), debug::RunState::Halted);
 }
 
+// F9 on a line of the fixture, Go: the target halts at the line's address; Run to Cursor on a
+// later line leaves the breakpoints as they were.
+TEST_F(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
+{
+    bool hasTypes = false;
+    ASSERT_TRUE(frame->symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf", hasTypes));
+    const objfiles::SymbolTables &t = frame->symFile()->tables();
+    server.with([&](sim::AdapterSim &a) {
+        for (const objfiles::OmfCodeRecord &c : t.code) {
+            for (size_t i = 0; i < c.bytes.size(); ++i)
+                a.target().setCodeByte(uint32_t(c.address) + uint32_t(i), uint8_t(c.bytes[i]));
+        }
+    });
+    ASSERT_EQ(frame->link()->protocol.C2Connect(), 0);
+    const std::string source = QM_FIXTURES_DIR "/debug/stepper.c";
+    ASSERT_TRUE(frame->OpenSourceFile(source));
+    auto *view = qobject_cast<QPlainTextEdit *>(frame->mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    auto caretTo = [&](int line) {
+        QTextCursor c(view->document()->findBlockByNumber(line));
+        view->setTextCursor(c);
+    };
+    const int32_t line15 = frame->symFile()->FindLineAddress(15, source);
+    const int32_t line16 = frame->symFile()->FindLineAddress(16, source);
+    ASSERT_GE(line15, 0);
+
+    caretTo(14);
+    frame->OnToggleBreakpoint();
+    ASSERT_TRUE(frame->bpif()->HasBreakpoint(uint32_t(line15)));
+    bool enabled = false;
+    EXPECT_TRUE(frame->debugSession().breakpoints()->GetBreakpointAtLine(14, enabled, source));
+
+    debug::RunControl &run = *frame->debugSession().runControl();
+    frame->OnGo();
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
+    uint32_t pc = 0;
+    ASSERT_EQ(run.readLinearPc(pc), 0);
+    EXPECT_EQ(pc, uint32_t(line15));
+
+    caretTo(15);
+    frame->OnRunToCursor();
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
+    ASSERT_EQ(run.readLinearPc(pc), 0);
+    EXPECT_EQ(pc, uint32_t(line16));
+    EXPECT_EQ(frame->bpif()->count(), 1) << "the cursor's breakpoint is gone again";
+
+    caretTo(2); // a comment line: no code
+    boxes.expectOk("No address correlation for line number 3");
+    frame->OnToggleBreakpoint();
+    EXPECT_EQ(frame->bpif()->count(), 1);
+}
+
 TEST_F(FrameOnSim, TheRunCommandsHaveTheirHandlers)
 {
     for (int id : {cmd::Go, cmd::Stop, cmd::Step, cmd::StepInto, cmd::Step2, cmd::Step5,
                    cmd::StepOver, cmd::MultipleStep, cmd::StopStepping, cmd::Reset,
                    cmd::MultipleStepConfiguration, cmd::RemoveAllBreakpoints, cmd::Breakpoints,
-                   cmd::ToggleAllBreakpoints}) {
+                   cmd::ToggleAllBreakpoints, cmd::RunToCursor, cmd::ToggleBreakpoint,
+                   cmd::ToggleBreakpointEnable}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(frame->hub()->hasHandler(id));
     }
