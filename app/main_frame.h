@@ -112,6 +112,7 @@ public:
     void OnMultipleStep();
     void OnStopStepping();
     void OnReset();
+    void OnRefresh();
     void OnMultipleStepConfiguration();
 
     // Breakpoint commands: forwarders to the debug session.

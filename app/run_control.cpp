@@ -104,6 +104,7 @@ void CMainFrame::OnStepOver() { m_debug->OnStepOver(); }
 void CMainFrame::OnMultipleStep() { m_debug->OnMultipleStep(); }
 void CMainFrame::OnStopStepping() { m_debug->OnStopStepping(); }
 void CMainFrame::OnReset() { m_debug->OnReset(); }
+void CMainFrame::OnRefresh() { m_debug->OnRefresh(); }
 
 void CMainFrame::OnMultipleStepConfiguration()
 {
@@ -138,6 +139,7 @@ void CMainFrame::registerRunHandlers()
         {cmd::MultipleStep, &CMainFrame::OnMultipleStep},
         {cmd::StopStepping, &CMainFrame::OnStopStepping},
         {cmd::Reset, &CMainFrame::OnReset},
+        {cmd::Refresh, &CMainFrame::OnRefresh},
         {cmd::MultipleStepConfiguration, &CMainFrame::OnMultipleStepConfiguration},
     };
     for (const auto &[id, member] : handlers)

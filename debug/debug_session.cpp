@@ -261,6 +261,12 @@ void DebugSession::OnReset()
         m_run->OnReset();
 }
 
+void DebugSession::OnRefresh()
+{
+    if (m_run)
+        m_run->OnRefresh();
+}
+
 void DebugSession::loadBrowseInfo(const std::string &outputFile)
 {
     m_browseResult = m_browseInfo->Load(outputFile) ? 1 : 0;

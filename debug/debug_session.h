@@ -149,6 +149,7 @@ public:
     void OnMultipleStep();
     void OnStopStepping();
     void OnReset();
+    void OnRefresh();
 
 private:
     // The breakpoint list, its hardware and the watchpoints follow the device record.

@@ -947,6 +947,12 @@ void RunControl::OnReset()
     m_host.showResetProgress({});
 }
 
+void RunControl::OnRefresh()
+{
+    if (writeBack() < 0 || showHalt() < 0)
+        OnTargetFailure();
+}
+
 // Bit 1 of SFR 0xB9 follows the mode, written only while the target is connected and idle.
 static void writeModeBit(adapter::CBoardProtocol &p, bool set)
 {

@@ -122,6 +122,8 @@ public:
     void OnMultipleStep();
     void OnStopStepping();
     void OnReset();
+    // Writes the windows' edits back, then shows where the target stands.
+    void OnRefresh();
     // Family 14's standard and online debug modes, as their commands set them.
     void SetStandardDebugMode();
     void SetOnlineDebugMode();

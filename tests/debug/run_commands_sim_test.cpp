@@ -184,6 +184,18 @@ TEST_P(C2Run, RunToCursorOnALineWithoutCodeNamesTheLine)
     EXPECT_EQ(boxes.pending(), 0u);
 }
 
+TEST_P(C2Run, RefreshWritesBackThenShowsThePcAndAFailureRecovers)
+{
+    run->OnRefresh();
+    EXPECT_EQ(runHost.pcShown, 1);
+    EXPECT_EQ(runHost.failures, 0);
+    runHost.writeBackStatus = adapter::status::TargetNotResponding;
+    run->OnRefresh();
+    EXPECT_EQ(runHost.pcShown, 1);
+    EXPECT_EQ(runHost.failures, 1);
+    EXPECT_EQ(run->runState(), RS::Failed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jtag, JtagRun, ::testing::Values(FamilyCase{0, 0, false}),
                          [](const auto &) { return std::string("Family0"); });
 INSTANTIATE_TEST_SUITE_P(C2, C2Run, ::testing::Values(FamilyCase{20, 0, true}),
