@@ -38,11 +38,25 @@ namespace {
 // MOV A,#5; LCALL 0x10; INC A; INC A; SJMP $ ... at 0x10: INC A; RET.
 const std::vector<uint8_t> kProgram = {0x74, 0x05, 0x12, 0x00, 0x10, 0x04, 0x04, 0x80, 0xFE};
 
-// The real frame with its link on the simulated serial adapter (family 20, C2) as COM1, the
-// firmware started and the target connected by hand, as the connect road will do it.
-class FrameOnSim : public ::testing::Test
+// The real frame with its link on the simulated serial adapter as COM1 (family 20 on C2,
+// family 0 on JTAG), the firmware started and the target connected by hand, as the connect road
+// will do it.
+class FrameOnSim : public ::testing::TestWithParam<int>
 {
 protected:
+    bool c2() const { return GetParam() == 20; }
+    void connectTarget()
+    {
+        adapter::CBoardProtocol &p = frame->link()->protocol;
+        if (c2()) {
+            ASSERT_EQ(p.C2Connect(), 0);
+        } else {
+            ASSERT_EQ(p.JtagRunControl(wire::jtag::DutHalt, 0), 0);
+            ASSERT_EQ(p.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
+        }
+        frame->debugSession().runControl()->setRunState(debug::RunState::Halted);
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(server.start().ok());
@@ -75,12 +89,14 @@ protected:
         ASSERT_EQ(l.protocol.BootSetSector(3, &answer), 0);
         ASSERT_EQ(l.protocol.BootGo(&version, 100), 0);
         l.state.connected = 1;
-        l.state.debugInterface = 1;
-        l.state.familyCode = 20;
-        ASSERT_EQ(l.protocol.C2Connect(), 0);
-        frame->settings().debugInterface = 1;
-        frame->device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr);
-        frame->debugSession().runControl()->setRunState(debug::RunState::Halted);
+        l.state.debugInterface = c2() ? 1 : 0;
+        l.state.familyCode = uint16_t(GetParam());
+        frame->settings().debugInterface = c2() ? 1 : 0;
+        frame->device()->loadDeviceInfoFor(uint16_t(GetParam()), 0,
+                                           c2() ? devices::DebugInterface::C2
+                                                : devices::DebugInterface::Jtag,
+                                           nullptr);
+        connectTarget();
     }
     void TearDown() override
     {
@@ -105,13 +121,13 @@ protected:
     }
 
     qm::test::ScriptedMessageBox boxes;
-    sim::PtyServer server{20};
+    sim::PtyServer server{uint8_t(GetParam())};
     platform::ComPortMapping oldMapping;
     CZedApp app;
     CMainFrame *frame = nullptr;
 };
 
-TEST_F(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
+TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
 {
     ASSERT_NE(debugBar(), nullptr);
     ASSERT_TRUE(onBar(cmd::Go));
@@ -135,7 +151,7 @@ TEST_F(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     EXPECT_EQ(pc, 0x0006u);
 }
 
-TEST_F(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
+TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
 {
     frame->OnGo();
     EXPECT_FALSE(frame->timers().isActive(platform::kHaltPollTimerId));
@@ -147,7 +163,7 @@ TEST_F(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
 
 // F9 on a line of the fixture, Go: the target halts at the line's address; Run to Cursor on a
 // later line leaves the breakpoints as they were.
-TEST_F(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
+TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
 {
     bool hasTypes = false;
     ASSERT_TRUE(frame->symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf", hasTypes));
@@ -158,7 +174,7 @@ TEST_F(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
                 a.target().setCodeByte(uint32_t(c.address) + uint32_t(i), uint8_t(c.bytes[i]));
         }
     });
-    ASSERT_EQ(frame->link()->protocol.C2Connect(), 0);
+    connectTarget();
     const std::string source = QM_FIXTURES_DIR "/debug/stepper.c";
     ASSERT_TRUE(frame->OpenSourceFile(source));
     auto *view = qobject_cast<QPlainTextEdit *>(frame->mdiArea()->activeSubWindow()->widget());
@@ -197,7 +213,7 @@ TEST_F(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     EXPECT_EQ(frame->bpif()->count(), 1);
 }
 
-TEST_F(FrameOnSim, TheRunCommandsHaveTheirHandlers)
+TEST_P(FrameOnSim, TheRunCommandsHaveTheirHandlers)
 {
     for (int id : {cmd::Go, cmd::Stop, cmd::Step, cmd::StepInto, cmd::Step2, cmd::Step5,
                    cmd::StepOver, cmd::MultipleStep, cmd::StopStepping, cmd::Reset,
@@ -208,5 +224,8 @@ TEST_F(FrameOnSim, TheRunCommandsHaveTheirHandlers)
         EXPECT_TRUE(frame->hub()->hasHandler(id));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, FrameOnSim, ::testing::Values(20, 0),
+                         [](const auto &info) { return "Family" + std::to_string(info.param); });
 
 } // namespace
