@@ -21,6 +21,11 @@ namespace qm::debug {
 
 namespace st = adapter::status;
 
+static bool isRunningState(RunState s)
+{
+    return s == RunState::Running || s == RunState::Watching;
+}
+
 static constexpr const char *NoBreakpointHardware
     = "Breakpoint Hardware is not available to implement this feature.";
 static constexpr const char *FlagClearFailed = "Failure clearing Flag register.";
@@ -81,7 +86,7 @@ void RunControl::warn(const std::string &text)
 void RunControl::OnTargetFailure()
 {
     m_timers.kill(PollTimerId);
-    m_runState = RunState::Failed;
+    m_runState.notifyRunState(RunState::Unknown);
     m_running = false;
     m_stepping = 0;
     m_host.onTargetFailure();
@@ -100,7 +105,7 @@ AdapterStatus RunControl::writeBack()
         return r;
     // The watchpoint write-back is not checked: a failure has warned already. The debug
     // registers are written only while halted.
-    if (watchingRoad() && m_runState == RunState::Halted)
+    if (watchingRoad() && m_runState.state() == RunState::Halted)
         m_watchpoints->ProgramWatchpointsOrWarn();
     return r;
 }
@@ -147,9 +152,9 @@ AdapterStatus RunControl::HaltTarget()
     AdapterStatus r = st::Ok;
     if (t.isC2()) {
         r = t.halt();
-        m_runState = RunState::Halted;
+        m_runState.notifyRunState(RunState::Halted);
     } else {
-        if (m_runState == RunState::Watching) {
+        if (m_runState.state() == RunState::Watching) {
             uint8_t v = 0;
             r = m_protocol.ReadSfr(0x80, &v);
             if (r < 0) {
@@ -158,12 +163,12 @@ AdapterStatus RunControl::HaltTarget()
                 return r;
             }
         }
-        m_runState = RunState::Halted;
+        m_runState.notifyRunState(RunState::Halted);
         r = t.halt();
         if (r < 0) {
             if (!adapter::isNotConnectedCode(r))
                 warn("Communication failure.\nReset cable and try again.");
-            m_runState = RunState::Failed;
+            m_runState.notifyRunState(RunState::Unknown);
         } else {
             r = st::HaltFailed;
             for (int i = 0; i < HaltPolls; ++i) {
@@ -211,7 +216,7 @@ AdapterStatus RunControl::armWatchpoints(DebugTransport &t)
     r = t.leaveHalt();
     if (r < 0)
         return r;
-    m_runState = RunState::Watching;
+    m_runState.notifyRunState(RunState::Watching);
     return t.runControl(uint8_t(RunState::Watching), 0);
 }
 
@@ -231,13 +236,13 @@ void RunControl::OnGo()
         if (!m_stepOver && writeBack() < 0)
             return OnTargetFailure();
         DebugTransport &t = transport();
-        if (standin::isRunningState(m_runState))
+        if (isRunningState(m_runState.state()))
             return;
         m_timers.kill(PollTimerId);
-        const RunState before = m_runState;
+        const RunState before = m_runState.state();
         AdapterStatus r = st::Ok;
         if (!watchingRoad()) {
-            m_runState = RunState::Running;
+            m_runState.notifyRunState(RunState::Running);
             r = t.run();
             if (r >= 0 && !t.isC2() && before == RunState::Halted)
                 r = t.leaveHalt();
@@ -293,7 +298,7 @@ void RunControl::OnTimer(int id)
         return;
     // A tick in any state but Running or Watching ends the poll.
     m_timers.kill(PollTimerId);
-    if (!standin::isRunningState(m_runState))
+    if (!isRunningState(m_runState.state()))
         return;
     DebugTransport &t = transport();
     if (t.isC2())
@@ -308,11 +313,11 @@ void RunControl::pollJtag(DebugTransport &t)
     t.pollHalted(halted); // a failed poll counts as still running
     if (!halted)
         return startPoll();
-    m_runState = RunState::Halted;
+    m_runState.notifyRunState(RunState::Halted);
     const AdapterStatus r = t.runControl(uint8_t(RunState::Halted), 0);
     if (r < 0) {
         warn("Failed Setting Board State.\r\n" + adapter::GetErrorText(r));
-        m_runState = RunState::Failed;
+        m_runState.notifyRunState(RunState::Unknown);
     }
     m_running = false;
     if (!m_stepOver)
@@ -338,7 +343,7 @@ void RunControl::pollC2(DebugTransport &t)
     bool halted = false;
     t.pollHalted(halted);
     if (halted) {
-        m_runState = RunState::Halted;
+        m_runState.notifyRunState(RunState::Halted);
         m_running = false;
         if (isFamily14()) {
             AdapterStatus r = st::Ok;
@@ -371,7 +376,7 @@ void RunControl::pollC2(DebugTransport &t)
             SetOnlineDebugMode();
             m_modeJustChosen = false;
             t.run();
-            m_runState = RunState::Running;
+            m_runState.notifyRunState(RunState::Running);
             m_running = wasRunning;
         }
         m_goSwitchedToStandard = false;
@@ -386,8 +391,8 @@ void RunControl::OnStop()
         m_protocol.link().SetReplyTimeout(2000);
     m_stepOver = false;
     m_stepInto = false;
-    const bool haltAttempt = m_runState == RunState::Running
-        || m_runState == RunState::Failed || m_runState == RunState::Watching;
+    const bool haltAttempt = m_runState.state() == RunState::Running
+        || m_runState.state() == RunState::Unknown || m_runState.state() == RunState::Watching;
     if (haltAttempt) {
         m_timers.kill(PollTimerId);
         if (HaltTarget() < 0) {
@@ -416,13 +421,13 @@ AdapterStatus RunControl::JtagStep()
         OnTargetFailure();
         return st::GenericFailure;
     }
-    if (m_runState != RunState::Halted) {
+    if (m_runState.state() != RunState::Halted) {
         const AdapterStatus r = HaltTarget();
         if (r < 0) {
             OnTargetFailure();
             return r;
         }
-        if (m_runState != RunState::Halted)
+        if (m_runState.state() != RunState::Halted)
             return st::Ok;
     }
     if (isFamily14() && m_host.forceSfrCEBits() < 0) {
@@ -430,7 +435,7 @@ AdapterStatus RunControl::JtagStep()
         return st::GenericFailure;
     }
     DebugTransport &t = transport();
-    while (m_runState == RunState::Halted) {
+    while (m_runState.state() == RunState::Halted) {
         AdapterStatus r = t.step();
         if (r < 0) {
             warn("Failed Exiting Halt State.\r\n" + adapter::GetErrorText(r));
@@ -543,7 +548,7 @@ void RunControl::OnStepInto()
 void RunControl::OnStepN(int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (m_runState == RunState::Failed)
+        if (m_runState.state() == RunState::Unknown)
             return;
         OnStep();
     }
@@ -586,7 +591,7 @@ void RunControl::OnRunToCursor(int line, int32_t address)
 
 bool RunControl::haltedOrGone() const
 {
-    return !m_tempPending || m_runState == RunState::Failed || m_link.connected == 0;
+    return !m_tempPending || m_runState.state() == RunState::Unknown || m_link.connected == 0;
 }
 
 bool RunControl::RunToAddress(uint32_t address, int line)
@@ -631,7 +636,7 @@ AdapterStatus RunControl::stepWithStepOver()
     m_stepOver = true;
     OnStep();
     m_stepOver = was;
-    return m_runState == RunState::Failed ? st::GenericFailure : st::Ok;
+    return m_runState.state() == RunState::Unknown ? st::GenericFailure : st::Ok;
 }
 
 AdapterStatus RunControl::StepOverInstruction()
@@ -716,7 +721,7 @@ void RunControl::stepOverLines()
                 }
                 stepWithStepOver();
             }
-            if (m_runState == RunState::Failed)
+            if (m_runState.state() == RunState::Unknown)
                 return;
             m_running = true;
             m_host.pumpMessages();
@@ -751,7 +756,7 @@ void RunControl::OnStepOver()
         StepOverInstruction();
     else
         stepOverLines();
-    if (m_runState == RunState::Failed) {
+    if (m_runState.state() == RunState::Unknown) {
         m_stepOver = false;
         m_stepping = 0;
         return;
@@ -775,13 +780,13 @@ void RunControl::OnMultipleStep()
     if (writeBack() < 0)
         return OnTargetFailure();
     const bool c2 = m_link.isC2();
-    if (m_runState != RunState::Halted) {
+    if (m_runState.state() != RunState::Halted) {
         // C2 leaves a running target alone; JTAG halts it first.
         if (c2)
             return;
         if (HaltTarget() < 0)
             return OnTargetFailure();
-        if (m_runState != RunState::Halted)
+        if (m_runState.state() != RunState::Halted)
             return;
         if (isFamily14() && m_host.forceSfrCEBits() < 0)
             return OnTargetFailure();
@@ -791,7 +796,7 @@ void RunControl::OnMultipleStep()
     m_stepping = 1;
     DebugTransport &t = transport();
     const bool refreshed = c2 ? multipleStepC2(t) : multipleStepJtag(t);
-    if (refreshed && !stepRefreshAll && m_runState != RunState::Failed
+    if (refreshed && !stepRefreshAll && m_runState.state() != RunState::Unknown
         && showHalt() < 0)
         OnTargetFailure();
 }
@@ -823,7 +828,7 @@ bool RunControl::countStep(int &counter)
 bool RunControl::multipleStepJtag(DebugTransport &t)
 {
     int counter = 0;
-    while (m_runState == RunState::Halted) {
+    while (m_runState.state() == RunState::Halted) {
         if (stepRefreshAll || stepRefreshPc)
             m_host.clearPcMark();
         if (t.step() < 0) {
@@ -861,7 +866,7 @@ bool RunControl::multipleStepJtag(DebugTransport &t)
 bool RunControl::multipleStepC2(DebugTransport &t)
 {
     int counter = 0;
-    while (m_runState == RunState::Halted) {
+    while (m_runState.state() == RunState::Halted) {
         if (stepRefreshAll || stepRefreshPc)
             m_host.clearPcMark();
         m_running = true;
@@ -883,7 +888,7 @@ AdapterStatus RunControl::ResetTarget()
 {
     DebugTransport &t = transport();
     if (t.isC2()) {
-        m_runState = RunState::Halted;
+        m_runState.notifyRunState(RunState::Halted);
         if (m_link.isUsb()) {
             const AdapterStatus r = m_protocol.C2SetStrobeTime(m_link.c2StrobeTime);
             if (r < 0)
@@ -896,10 +901,10 @@ AdapterStatus RunControl::ResetTarget()
         r = m_protocol.JtagSetDevice(0, 0, 0, 0);
     if (r < 0)
         return r;
-    m_runState = RunState::Reset;
+    m_runState.notifyRunState(RunState::Reset);
     r = t.runControl(wire::jtag::DutSystemReset, 0);
     if (r < 0) {
-        m_runState = RunState::Failed;
+        m_runState.notifyRunState(RunState::Unknown);
         return r;
     }
     // The scan sequence that brings the debug logic out of reset; its DR result is not used.

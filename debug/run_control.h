@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adapter/status_codes.h"
-#include "debug/run_state_standin_p.h"
+#include "debug/run_state.h"
 #include "debug/stack_state.h"
 
 #include <cstdint>
@@ -33,7 +33,6 @@ class DebugTransports;
 class WatchpointList;
 
 using adapter::AdapterStatus;
-using standin::RunState;
 
 // What the run commands need outside the debug core: the tool bar and menu swaps, the status
 // bar, the source marks and windows, the common recovery and the waits. The frame implements it
@@ -148,8 +147,8 @@ public:
     // The run-to-main breakpoint a download placed.
     void setRunToMainBreakpoint(uint32_t address);
 
-    RunState runState() const { return m_runState; }
-    void setRunState(RunState s) { m_runState = s; }
+    RunState runState() const { return m_runState.state(); }
+    void setRunState(RunState s) { m_runState.notifyRunState(s); }
     bool running() const { return m_running; }
     int stepping() const { return m_stepping; }
     bool stepOver() const { return m_stepOver; }
@@ -160,7 +159,7 @@ public:
     // Erase Code Space is refused while the target runs, Watching included.
     bool targetRunning() const
     {
-        return m_running || m_runState == RunState::Running || m_runState == RunState::Watching;
+        return m_running || runState() == RunState::Running || runState() == RunState::Watching;
     }
 
     // Multiple Step settings.
@@ -208,7 +207,7 @@ private:
     bool m_runToMainOption = false;
     bool m_canSuspendOption = false;
 
-    RunState m_runState = RunState::Failed;
+    RunStateCell m_runState;
     bool m_running = false;
     int m_stepping = 0;
     bool m_stepOver = false;

@@ -299,7 +299,7 @@ uint8_t TargetModel::readSfr(uint8_t address)
         sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return v;
     }
-    if (m_family.iface == DebugInterface::C2 && address == sfr::kLock)
+    if (m_family.iface == DebugInterface::C2 && address == m_family.lockSfr)
         return uint8_t(~codeByte(m_family.lockRead));
     if (address == sfr::kSbuf)
         return m_uartReceived;

@@ -63,7 +63,7 @@ TEST_P(RunOverPty, StepTwoStopsAfterAFailedFirstStep)
     if (!GetParam().c2)
         boxes.expectOk("Failed Exiting Halt State.\r\n");
     run->OnStepN(2);
-    EXPECT_EQ(run->runState(), RS::Failed);
+    EXPECT_EQ(run->runState(), RS::Unknown);
     EXPECT_EQ(runHost.failures, 1);
     EXPECT_EQ(frames(GetParam().c2 ? wire::c2::Step : wire::jtag::ExitDebugMode), 1);
 }
@@ -138,7 +138,7 @@ TEST_P(JtagRun, LongRunPollsOncePerTickAndADyingLinkEndsInTheRecovery)
     boxes.expectOk("Communication failure.\nReset cable and try again.");
     run->OnStop();
     EXPECT_EQ(runHost.failures, 1);
-    EXPECT_EQ(run->runState(), RS::Failed);
+    EXPECT_EQ(run->runState(), RS::Unknown);
     EXPECT_FALSE(timers.isActive(RunControl::PollTimerId));
     timers.kill(1);
 }
@@ -193,7 +193,7 @@ TEST_P(C2Run, RefreshWritesBackThenShowsThePcAndAFailureRecovers)
     run->OnRefresh();
     EXPECT_EQ(runHost.pcShown, 1);
     EXPECT_EQ(runHost.failures, 1);
-    EXPECT_EQ(run->runState(), RS::Failed);
+    EXPECT_EQ(run->runState(), RS::Unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jtag, JtagRun, ::testing::Values(FamilyCase{0, 0, false}),

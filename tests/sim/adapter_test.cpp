@@ -312,7 +312,7 @@ TEST(C2Memory, XdataPortAdvancesOnEveryPath)
         // Locked part: the probe reads status 3 and the lock SFR holds the complement.
         a.target().setCodeByte(row.lockRead, 0xF0);
         EXPECT_EQ(send(a, {0x2E, 0x00, 0x00, 1}), (Bytes{0x00, 0x03}));
-        EXPECT_EQ(send(a, {0x36, 0xB5, 1}), (Bytes{0x0F, 0x0D}));
+        EXPECT_EQ(send(a, {0x36, row.lockSfr, 1}), (Bytes{0x0F, 0x0D}));
         EXPECT_EQ(send(a, {0x2F, 0x00, 0x00, 1, 0x00}), Bytes{0x03});
     }
 }
@@ -709,8 +709,9 @@ TEST(MalformedInput, C2BlockWritesOverSixtyAreRefused)
             frame.push_back(uint8_t(n));
             frame.resize(frame.size() + n, 0x00);
             EXPECT_EQ(send(a, frame), Bytes{uint8_t(n <= 60 ? 0x0D : 0x02)});
-            if (c.header[0] == 0x2F)
+            if (c.header[0] == 0x2F) {
                 EXPECT_EQ(a.target().codeByte(0x1000), n <= 60 ? 0x00 : 0xFF);
+            }
         }
     }
 }

@@ -1,0 +1,1884 @@
+#include "debug/flash_engine.h"
+
+#include "adapter/wire/adapter_wire.h"
+#include "debug/crc.h"
+#include "devices/family_tables.h"
+#include "devices/id_sets.h"
+#include "objfiles/sym_file.h"
+#include "platform/paths.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+#include "platform/qm_assert.h"
+
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace qm::debug {
+
+namespace st = adapter::status;
+using adapter::AdapterStatus;
+using adapter::failed;
+using platform::Answer;
+using platform::Buttons;
+
+namespace {
+
+constexpr std::uint8_t kPsctl = 0x8F;
+constexpr std::uint8_t kFlashControlRead = 1;
+constexpr std::uint8_t kFlashControlIdle = 0;
+constexpr std::uint8_t kFlashControlWrite = 0x10;
+constexpr std::uint8_t kFlashControlErase = 0x20;
+constexpr std::uint8_t kFlashControlMassErase = 0x30;
+constexpr std::uint8_t kFlashControlErasePoll = 2;
+constexpr std::uint32_t kSerialPageChunk = 12;
+constexpr std::uint32_t kReadBackBuffer = 1024;
+
+const char *const kWritingBlocks = "Writing Flash blocks...";
+
+bool okAnswer(const std::string &text)
+{
+    return platform::AskQuestion(text, Buttons::OkCancel) == Answer::Ok;
+}
+
+// A progress that shows nothing, for callers that run without a dialog.
+class NoProgress : public DownloadProgress
+{
+public:
+    void setStatusText(const std::string &) override { }
+    void setRange32(std::int32_t, std::int32_t) override { }
+    void setStep(std::int32_t) override { }
+    std::int32_t setPos(std::int32_t p) override { return std::exchange(m_pos, p); }
+    std::int32_t pos() const override { return m_pos; }
+    bool checkCancelled() override { return false; }
+
+private:
+    std::int32_t m_pos = 0;
+};
+
+// The block of the families whose top eight flash bytes must be read on their own; 0: none.
+std::uint32_t topOfFlashBlock(std::uint16_t family)
+{
+    switch (family) {
+    case 24:
+    case 25: return 0x3FF8;
+    case 44:
+    case 51: return 0xFFF8;
+    case 26: return 0x1FF8;
+    case 47: return 0x07F8;
+    default: return 0;
+    }
+}
+
+std::string binary8(std::uint8_t v)
+{
+    return std::bitset<8>(v).to_string();
+}
+
+} // namespace
+
+FlashEngine::FlashEngine(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                         devices::DeviceSession &device, CodeImage &image, FlashHost &host)
+    : m_protocol(protocol)
+    , m_link(link)
+    , m_device(device)
+    , m_image(image)
+    , m_host(host)
+{ }
+
+void FlashEngine::warnWithStatus(const std::string &text, AdapterStatus s)
+{
+    platform::ShowWarning(text + adapter::GetErrorText(s));
+}
+
+std::uint32_t FlashEngine::pageCount() const
+{
+    std::uint32_t pages = 0, remainder = 0;
+    m_image.GetPageCount(pages, remainder);
+    return std::min<std::uint32_t>(pages, kDirtyFlagCount - 1);
+}
+
+// ---- Paged SFR access
+
+std::uint8_t FlashEngine::pageRegister() const
+{
+    const std::uint16_t f = record().familyCode;
+    if (f >= 5 && f <= 7)
+        return 0x84;
+    if (f == 15 || f == 40)
+        return 0xBF;
+    return 0xA7;
+}
+
+AdapterStatus FlashEngine::readSfr(std::uint8_t sfr, std::uint16_t page, std::uint8_t &value)
+{
+    if (page == kNoPageSwitch)
+        return m_protocol.ReadSfr(sfr, &value);
+    const std::uint8_t reg = pageRegister();
+    std::uint8_t saved = 0;
+    AdapterStatus s = m_protocol.ReadSfr(reg, &saved);
+    if (failed(s))
+        return s;
+    if (saved != page && failed(s = m_protocol.WriteSfr(reg, std::uint8_t(page))))
+        return s;
+    s = m_protocol.ReadSfr(sfr, &value);
+    if (saved != page) {
+        const AdapterStatus back = m_protocol.WriteSfr(reg, saved);
+        if (!failed(s))
+            s = back;
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page)
+{
+    if (page == kNoPageSwitch)
+        return m_protocol.WriteSfr(sfr, value);
+    const std::uint8_t reg = pageRegister();
+    std::uint8_t saved = 0;
+    AdapterStatus s = m_protocol.ReadSfr(reg, &saved);
+    if (failed(s))
+        return s;
+    if (saved != page && failed(s = m_protocol.WriteSfr(reg, std::uint8_t(page))))
+        return s;
+    s = m_protocol.WriteSfr(sfr, value);
+    if (saved != page) {
+        const AdapterStatus back = m_protocol.WriteSfr(reg, saved);
+        if (!failed(s))
+            s = back;
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::runControl(std::uint8_t state)
+{
+    return m_protocol.JtagRunControl(state, m_protocol.runArgument());
+}
+
+// ---- Flash access bracket
+
+AdapterStatus FlashEngine::BeginFlashAccess(bool forWriting)
+{
+    QM_ASSERT(!m_bracketOpen, EndFlashAccess());
+    m_save = BracketSave{};
+    AdapterStatus s = st::Ok;
+    if (isC2()) {
+        const std::uint16_t f = record().familyCode;
+        if (forWriting && (f == 28 || (f >= 32 && f <= 34))) {
+            s = m_protocol.C2ReadSfr(0xB6, &m_save.sfrB6);
+            if (!failed(s) && !(m_save.sfrB6 & 0x02)) {
+                m_save.restoreB6 = true;
+                s = m_protocol.C2WriteSfr(0xB6, std::uint8_t(m_save.sfrB6 | 0x02));
+            }
+        }
+        if (!failed(s))
+            s = c2PrepareVddMonitor(forWriting);
+    } else {
+        s = jtagBegin();
+    }
+    m_bracketOpen = true;
+    if (failed(s)) {
+        // Put back what the failed half changed, so the part is not left suspended or slowed.
+        EndFlashAccess();
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::jtagBegin()
+{
+    const FlashFamilyRow r = row();
+    const std::uint16_t f = record().familyCode;
+    AdapterStatus s = readSfr(r.flsclSfr, r.flsclPage, m_save.flscl);
+    if (failed(s))
+        return s;
+    m_save.flsclSaved = true;
+    if (f == 7 || f == 18) {
+        const std::uint8_t reg = f == 7 ? 0xA3 : 0xD2;
+        if (failed(s = readSfr(reg, 15, m_save.cacheLock))) {
+            warnWithStatus("Failed reading Cache Lock Register.\n", s);
+            return s;
+        }
+        m_save.cacheLockSaved = true;
+        if (failed(s = writeSfr(reg, 0, 15))) {
+            warnWithStatus("Failed setting Cache Lock Register.\n", s);
+            return s;
+        }
+    }
+    if (failed(s = readSfr(r.oscillatorSfr, r.oscillatorPage, m_save.oscillator))) {
+        warnWithStatus("Failed Reading INTOSC Value.\r\n", s);
+        return s;
+    }
+    m_save.oscillatorSaved = true;
+    if (failed(s = writeSfr(r.oscillatorSfr, r.oscillatorValue, r.oscillatorPage))) {
+        warnWithStatus("Failed Setting INTOSC Value.\r\n", s);
+        return s;
+    }
+    if (f == 7) {
+        if (failed(s = readSfr(0x97, 15, m_save.clksel))) {
+            warnWithStatus("Failed Reading CLKSEL Value.\r\n", s);
+            return s;
+        }
+        m_save.clkselSaved = true;
+        if (failed(s = writeSfr(0x97, std::uint8_t(m_save.clksel & 0xF0), 15))) {
+            warnWithStatus("Failed Setting CLKSEL Value.\r\n", s);
+            return s;
+        }
+    }
+    m_save.runState = m_host.runState();
+    m_host.setRunState(runstate::CoreSuspend);
+    m_save.suspended = true;
+    s = runControl(runstate::CoreSuspend);
+    if (!failed(s) && f == 7)
+        s = m_protocol.JtagWriteDsrPort(0x2802);
+    if (failed(s)) {
+        m_host.setRunState(runstate::Unknown);
+        return s;
+    }
+    if (f == 7) {
+        std::uint8_t page = 0;
+        s = m_protocol.JtagReadSfrByScan(0x84, &page);
+        if (!failed(s))
+            s = m_protocol.JtagWriteSfrByScan(0x84, 0);
+        if (!failed(s))
+            s = m_protocol.JtagWriteSfrByScan(0xB7, record().flashScale);
+        if (!failed(s))
+            s = m_protocol.JtagWriteSfrByScan(0x84, page);
+        return s;
+    }
+    return m_protocol.JtagWriteFlashScale(record().flashScale);
+}
+
+AdapterStatus FlashEngine::EndFlashAccess()
+{
+    if (!m_bracketOpen)
+        return st::Ok;
+    m_bracketOpen = false;
+    AdapterStatus first = st::Ok;
+    auto keep = [&first](AdapterStatus s) {
+        if (failed(s) && !failed(first))
+            first = s;
+    };
+    if (isC2()) {
+        if (m_save.restoreB6)
+            keep(m_protocol.C2WriteSfr(0xB6, m_save.sfrB6));
+        keep(c2RestoreVddMonitor());
+    } else {
+        keep(jtagEnd());
+    }
+    m_save = BracketSave{};
+    return first;
+}
+
+AdapterStatus FlashEngine::jtagEnd()
+{
+    // Every saved register goes back even when an earlier one fails: the bracket closes once.
+    const FlashFamilyRow r = row();
+    const std::uint16_t f = record().familyCode;
+    AdapterStatus first = st::Ok;
+    auto keep = [&first](AdapterStatus s, const char *message, FlashEngine *self) {
+        if (!failed(s))
+            return;
+        if (message)
+            self->warnWithStatus(message, s);
+        if (!failed(first))
+            first = s;
+    };
+    if (m_save.suspended) {
+        m_host.setRunState(m_save.runState);
+        const AdapterStatus s = runControl(m_save.runState);
+        if (failed(s))
+            m_host.setRunState(runstate::Unknown);
+        keep(s, nullptr, this);
+    }
+    if (m_save.flsclSaved)
+        keep(writeSfr(r.flsclSfr, m_save.flscl, r.flsclPage), "Failed setting FLSCL value.\n",
+             this);
+    if (m_save.clkselSaved)
+        keep(writeSfr(0x97, m_save.clksel, 15), "Failed setting CLKSEL value.\n", this);
+    if (m_save.oscillatorSaved)
+        keep(writeSfr(r.oscillatorSfr, m_save.oscillator, r.oscillatorPage),
+             "Failed setting INTOSC value.\n", this);
+    if (m_save.cacheLockSaved)
+        keep(writeSfr(f == 7 ? 0xA3 : 0xD2, m_save.cacheLock, 15),
+             "Failed setting Cache Lock Register.\n", this);
+    return first;
+}
+
+AdapterStatus FlashEngine::c2PrepareVddMonitor(bool forWriting)
+{
+    if (writeOnce())
+        return st::Ok;
+    const FlashFamilyRow r = row();
+    const std::uint16_t f = record().familyCode;
+    const std::uint8_t d = record().derivativeId;
+    AdapterStatus s = st::Ok;
+    if (forWriting && f == 17 && d >= 0xD0 && d <= 0xDB) {
+        if (failed(s = m_protocol.C2ReadSfr(0xC9, &m_save.sfrC9)))
+            return s;
+        if (!(m_save.sfrC9 & 0x10)) {
+            m_save.restoreC9 = true;
+            if (failed(s = m_protocol.C2WriteSfr(0xC9, std::uint8_t(m_save.sfrC9 | 0x10))))
+                return s;
+        }
+    }
+    if (r.vdd == VddGroup::None)
+        return st::Ok;
+    std::uint8_t savedPage = 0;
+    if (r.vdd == VddGroup::Paged) {
+        if (failed(s = m_protocol.C2ReadSfr(0xA7, &savedPage))
+            || failed(s = m_protocol.C2WriteSfr(0xA7, 0)))
+            return s;
+    }
+    std::uint8_t savedBf = 0, port = 0;
+    if (failed(s = m_protocol.C2ReadSfr(0xFF, &m_save.vddMonitor)))
+        return s;
+    if (f == 15 || f == 40) {
+        if (failed(s = m_protocol.C2ReadSfr(0xBF, &savedBf))
+            || failed(s = m_protocol.C2WriteSfr(0xBF, 1)))
+            return s;
+    }
+    if (failed(s = m_protocol.C2ReadSfr(r.vddPortSfr, &port))
+        || failed(s = m_protocol.C2WriteSfr(r.vddPortSfr, std::uint8_t(port | 0x10)))
+        || failed(s = m_protocol.C2ReadSfr(0xEF, &m_save.resetSource))
+        || failed(s = m_protocol.C2WriteSfr(r.vddPortSfr, port)))
+        return s;
+    if ((f == 15 || f == 40) && failed(s = m_protocol.C2WriteSfr(0xBF, savedBf)))
+        return s;
+    if ((m_save.resetSource & 0x02) && !(m_save.vddMonitor & 0x80)) {
+        m_save.resetSource = std::uint8_t(m_save.resetSource & ~0x02);
+        if (failed(s = m_protocol.C2WriteSfr(0xEF, m_save.resetSource)))
+            return s;
+    }
+    if (forWriting) {
+        const bool wide = f == 17 || f == 28 || (f >= 32 && f <= 34);
+        const std::uint8_t need = wide ? 0xA0 : 0x80;
+        if ((m_save.vddMonitor & need) != need) {
+            m_save.restoreVdd = true;
+            if (failed(s = m_protocol.C2WriteSfr(0xFF, std::uint8_t(m_save.vddMonitor | need))))
+                return s;
+        }
+    }
+    if (!(m_save.resetSource & 0x02)) {
+        m_save.restoreResetSource = true;
+        if (failed(s = m_protocol.C2WriteSfr(0xEF, std::uint8_t(m_save.resetSource | 0x02))))
+            return s;
+    }
+    if (r.vdd == VddGroup::Paged)
+        return m_protocol.C2WriteSfr(0xA7, savedPage);
+    return st::Ok;
+}
+
+AdapterStatus FlashEngine::c2RestoreVddMonitor()
+{
+    if (writeOnce())
+        return st::Ok;
+    const FlashFamilyRow r = row();
+    AdapterStatus s = st::Ok;
+    if (r.vdd != VddGroup::None) {
+        std::uint8_t savedPage = 0;
+        if (r.vdd == VddGroup::Paged
+            && (failed(s = m_protocol.C2ReadSfr(0xA7, &savedPage))
+                || failed(s = m_protocol.C2WriteSfr(0xA7, 0))))
+            return s;
+        if (m_save.restoreResetSource
+            && failed(s = m_protocol.C2WriteSfr(0xEF, m_save.resetSource)))
+            return s;
+        if (m_save.restoreVdd && failed(s = m_protocol.C2WriteSfr(0xFF, m_save.vddMonitor)))
+            return s;
+        if (r.vdd == VddGroup::Paged && failed(s = m_protocol.C2WriteSfr(0xA7, savedPage)))
+            return s;
+    }
+    if (m_save.restoreC9) {
+        m_save.restoreC9 = false;
+        s = m_protocol.C2WriteSfr(0xC9, m_save.sfrC9);
+    }
+    return s;
+}
+
+// ---- Scratch switch
+
+AdapterStatus FlashEngine::SetScratchAccess(bool on)
+{
+    const std::uint16_t page = row().psctlPage;
+    if (page == kNoPsctl)
+        return st::Ok;
+    AdapterStatus s = readSfr(kPsctl, page, m_psctlShadow);
+    if (failed(s))
+        return s;
+    m_psctlShadow = on ? std::uint8_t(m_psctlShadow | 0x04) : std::uint8_t(m_psctlShadow & ~0x04);
+    s = writeSfr(kPsctl, m_psctlShadow, page);
+    if (failed(s))
+        warnWithStatus("Failed setting PSCTL value for Scratch Access.\n", s);
+    return s;
+}
+
+AdapterStatus FlashEngine::RestorePsctl()
+{
+    const std::uint16_t page = row().psctlPage;
+    if (page == kNoPsctl)
+        return st::Ok;
+    const AdapterStatus s = writeSfr(kPsctl, m_psctlShadow, page);
+    if (failed(s))
+        warnWithStatus("Failed restoring PSCTL value.\n", s);
+    return s;
+}
+
+void FlashEngine::LoadScratchImage(std::uint32_t count, std::uint32_t address,
+                                   const std::uint8_t *data)
+{
+    auto &scratch = m_device.state().scratchImage;
+    for (std::uint32_t i = 0; i < count && address + i < scratch.size(); ++i)
+        scratch[address + i] = data[i];
+}
+
+// ---- Reads and lock bytes
+
+AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t address,
+                                          std::uint8_t *buffer, bool scratch, bool updateImage,
+                                          std::uint8_t *statusOut)
+{
+    AdapterStatus s = SetScratchAccess(scratch);
+    if (failed(s)) {
+        warnWithStatus("SFLE Configuration error.", s);
+        return s;
+    }
+    if (failed(s = BeginFlashAccess(false))) {
+        warnWithStatus("Flash Initialization error.", s);
+        return s;
+    }
+    std::uint8_t statusByte = wire::StatusDone;
+    if (!isC2()
+        && failed(s = m_protocol.JtagSetFlashAddress(address & 0xFFFF, record().addressWidth))) {
+        warnWithStatus("Flash read failed.\n(Could not set address pointer.)\n", s);
+    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+        warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
+    } else {
+        s = m_protocol.ReadCode(count, buffer, address, &statusByte);
+        if (statusOut)
+            *statusOut = statusByte;
+        const std::uint32_t block = topOfFlashBlock(record().familyCode);
+        if (!failed(s) && block && count != 1 && address <= block && address + count > block) {
+            // These parts answer the last eight bytes of their flash reliably only when that
+            // block is read by itself.
+            std::uint8_t top[8] = {};
+            s = m_protocol.ReadCode(8, top, block, &statusByte);
+            if (!failed(s)) {
+                for (std::uint32_t i = 0; i < 8 && block + i < address + count; ++i)
+                    buffer[block + i - address] = top[i];
+            }
+        }
+        if (failed(s) && adapter::isNotConnectedCode(s)) {
+            // The link is gone: say nothing more, but close what this read opened.
+            EndFlashAccess();
+            return s;
+        }
+        if (failed(s)) {
+            // A locked part answers status 3; the caller decides from the status byte.
+            if (statusByte != wire::StatusFlashFailure)
+                warnWithStatus("Flash read failed.\n", s);
+        } else if (updateImage) {
+            if (scratch)
+                LoadScratchImage(count, address, buffer);
+            else
+                m_image.StoreEditedCodeBytes(count, address, buffer, false);
+        }
+    }
+    auto keep = [&s](AdapterStatus next) {
+        if (!failed(s) && failed(next))
+            s = next;
+    };
+    if (!isC2()) {
+        const AdapterStatus c = m_protocol.JtagWriteFlashControl(kFlashControlIdle);
+        if (failed(c))
+            warnWithStatus("Failed setting Flash Control State to write/read ignore.\n", c);
+        keep(c);
+    }
+    const AdapterStatus e = EndFlashAccess();
+    if (failed(e))
+        warnWithStatus("Failed Post Flash Access processing.\n", e);
+    keep(e);
+    const AdapterStatus p = RestorePsctl();
+    if (failed(p))
+        warnWithStatus("SFLE Configuration error.", p);
+    keep(p);
+    return s;
+}
+
+AdapterStatus FlashEngine::probeLocked(std::uint32_t address, bool &locked)
+{
+    std::uint8_t byte = 0, statusByte = 0;
+    const AdapterStatus s = ReadFlashBlock(1, address, &byte, false, false, &statusByte);
+    locked = statusByte == wire::StatusFlashFailure;
+    if (failed(s) && !locked)
+        return s;
+    return st::Ok;
+}
+
+AdapterStatus FlashEngine::lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
+                                       std::uint8_t page)
+{
+    if (pageReg == 0)
+        return m_protocol.ReadSfr(sfr, &value);
+    std::uint8_t saved = 0;
+    AdapterStatus s = m_protocol.ReadSfr(pageReg, &saved);
+    if (failed(s) || failed(s = m_protocol.WriteSfr(pageReg, page)))
+        return s;
+    s = m_protocol.ReadSfr(sfr, &value);
+    const AdapterStatus back = m_protocol.WriteSfr(pageReg, saved);
+    return failed(s) ? s : back;
+}
+
+AdapterStatus FlashEngine::ReadLockByte(std::uint32_t address, std::uint8_t &value,
+                                        bool updateImage)
+{
+    const FlashFamilyRow r = row();
+    auto plain = [&] { return ReadFlashBlock(1, address, &value, false, updateImage); };
+    switch (r.lockSource) {
+    case LockSource::Fixed: value = 0xFF; return st::Ok;
+    case LockSource::Plain: return plain();
+    case LockSource::Family50:
+    case LockSource::LockSfr: {
+        const bool readLock = address == record().readLockAddress;
+        const std::uint32_t probeAt
+            = r.lockSource == LockSource::Family50 && !readLock ? 0xFB80 : 0;
+        bool locked = false;
+        AdapterStatus s = probeLocked(probeAt, locked);
+        if (failed(s))
+            return s;
+        if (!locked || (r.lockSource == LockSource::Family50 && !readLock))
+            return plain();
+        std::uint8_t v = 0;
+        if (failed(s = lockFromSfr(v, r.lockSfr, r.lockPageRegister, r.lockPage)))
+            return s;
+        if (r.lockComplemented)
+            v = std::uint8_t(~v);
+        else if (r.lockImageFallback && v == 0xFF && m_image.at(record().readLockAddress) != 0xFF)
+            v = m_image.at(record().readLockAddress);
+        value = v;
+        if (record().readLockAddress < kCodeImageSize)
+            m_image.data()[record().readLockAddress] = v;
+        return st::Ok;
+    }
+    }
+    return plain();
+}
+
+AdapterStatus FlashEngine::IsDeviceLocked(bool &locked)
+{
+    std::uint8_t w = 0xFF, r = 0xFF;
+    AdapterStatus s = ReadLockByte(record().writeLockAddress, w, false);
+    if (failed(s))
+        return s;
+    if (record().readLockAddress != record().writeLockAddress
+        && failed(s = ReadLockByte(record().readLockAddress, r, false)))
+        return s;
+    locked = w != 0xFF || r != 0xFF;
+    return st::Ok;
+}
+
+AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
+{
+    const std::uint32_t address = m_image.PageAddress(page);
+    // The remainder page is shorter than a page; nothing is read past the code or the image.
+    const std::uint32_t end = std::min(record().codeSize, kCodeImageSize);
+    const std::uint32_t size = std::min(m_image.PageSizeOf(page), end - std::min(address, end));
+    if (size == 0)
+        return st::Ok;
+    bool connectedHere = false;
+    AdapterStatus s = st::Ok;
+    if (!m_link.connected) {
+        if (failed(s = m_host.connectTarget())) {
+            m_link.connected = 0;
+            return s;
+        }
+        connectedHere = true;
+    }
+    if (failed(s = BeginFlashAccess(false))) {
+        warnWithStatus("Flash Initialization error.", s);
+        return s;
+    }
+    std::uint8_t statusByte = 0;
+    if (!isC2() && failed(s = m_protocol.JtagSetFlashAddress(address, record().addressWidth))) {
+        warnWithStatus("Flash read failure.\n(Could not set address pointer.)\n", s);
+    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+        warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
+    } else if (failed(
+                   s = m_protocol.ReadCode(size, m_image.data() + address, address, &statusByte))) {
+        const std::string text = "Flash read failure.\n" + adapter::GetErrorText(s);
+        if (s == st::NoResponse)
+            platform::ShowError(text);
+        else
+            platform::ShowWarning(text);
+    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlIdle))) {
+        warnWithStatus("Failed setting Flash Control State to write/read ignore.\n", s);
+    }
+    const AdapterStatus e = EndFlashAccess();
+    if (!failed(s) && failed(e)) {
+        warnWithStatus("Failed Post Flash Access processing.\n", e);
+        s = e;
+    }
+    if (!failed(s) && connectedHere)
+        m_host.disconnect();
+    return s;
+}
+
+// ---- Cache save and restore
+
+AdapterStatus FlashEngine::cacheByteRead(std::uint8_t &value)
+{
+    const std::uint16_t f = record().familyCode;
+    const std::uint8_t control = f == 15 ? 0xAF : 0xE3;
+    const std::uint8_t data = f == 15 ? 0xAE : (f == 40 ? 0xE6 : 0xE7);
+    std::uint8_t c = 0;
+    AdapterStatus s = m_protocol.ReadSfr(control, &c);
+    if (failed(s) || failed(s = m_protocol.WriteSfr(control, 6))
+        || failed(s = m_protocol.ReadSfr(data, &value)))
+        return s;
+    return m_protocol.WriteSfr(control, c);
+}
+
+AdapterStatus FlashEngine::SaveFlashCacheState()
+{
+    const FlashFamilyRow r = row();
+    if (r.cache == CacheKind::None || (record().familyCode == 15 && record().derivativeId == 0xC1))
+        return st::Ok;
+    if (r.cache == CacheKind::CoreCache) {
+        // The four-byte cache of these parts is not modelled yet: answer as a flash state that
+        // prevents the save, which the download reports and goes on without a restore.
+        return st::FlashFailure;
+    }
+    const std::uint16_t f = record().familyCode;
+    const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
+    const std::uint16_t writePage = (f == 15 || f == 40) ? 1 : 0;
+    AdapterStatus s = readSfr(control, 0, m_cacheControl);
+    if (failed(s) || failed(s = writeSfr(control, std::uint8_t(m_cacheControl | 1), writePage)))
+        return s;
+    return cacheByteRead(m_cacheByte);
+}
+
+AdapterStatus FlashEngine::RestoreFlashCacheState()
+{
+    const FlashFamilyRow r = row();
+    if (r.cache != CacheKind::CacheByte
+        || (record().familyCode == 15 && record().derivativeId == 0xC1))
+        return st::Ok;
+    const std::uint16_t f = record().familyCode;
+    const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
+    std::uint8_t lock = 0xFF;
+    AdapterStatus s = ReadLockByte(record().writeLockAddress, lock, false);
+    if (failed(s))
+        return s;
+    const std::uint32_t b = record().reservedStart - 2 * record().flashPageSize;
+    if ((f == 11 && lock == 0xF0) || (f != 11 && m_image.IsWriteProtected(lock, b)))
+        return flashstatus::FlashLocked;
+    std::uint8_t now = 0;
+    if (failed(s = c2PrepareVddMonitor(true)))
+        return s;
+    if (f != 15 && f != 40 && !RawFlashWrite(b, 1, &m_cacheByte))
+        s = flashstatus::UnableToWrite;
+    const AdapterStatus v = c2RestoreVddMonitor();
+    if (!failed(s))
+        s = v;
+    if (!failed(s))
+        s = cacheByteRead(now);
+    const AdapterStatus back = writeSfr(control, m_cacheControl, 0);
+    if (failed(s))
+        return s;
+    if (now != m_cacheByte)
+        return st::FlashFailure;
+    return back;
+}
+
+int FlashEngine::RawFlashWrite(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)
+{
+    m_flashBusy = true;
+    AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlWrite);
+    if (!failed(s) && !m_image.isReserved(address)) {
+        if (isC2()) {
+            s = m_protocol.C2WriteProgramBlock(count, address, data);
+        } else {
+            for (std::uint32_t i = 0; i < count && !failed(s); ++i) {
+                s = m_protocol.JtagSetFlashAddress(address + i, record().addressWidth);
+                if (!failed(s))
+                    s = m_protocol.JtagWriteFlashData(data[i]);
+            }
+            if (s == st::FlashFailure)
+                platform::ShowWarning(platform::format(
+                    "Failed writing the Flash\r\nFailed in Flash Sector %04XH\r\nPossible "
+                    "locked sector.\r\n",
+                    address));
+        }
+    }
+    if (!failed(s))
+        s = m_protocol.JtagWriteFlashControl(kFlashControlIdle);
+    m_flashBusy = false;
+    return failed(s) ? 0 : 1;
+}
+
+// ---- Page primitives
+
+std::uint8_t FlashEngine::C2PageNumber(std::uint32_t address) const
+{
+    const auto &r = record();
+    if (r.familyCode == 50 && address >= 0xF800)
+        return std::uint8_t(address / 16);
+    if (r.flashPageSize == 0 || address < r.flashPageSize)
+        return 0;
+    return std::uint8_t(address / r.flashPageSize);
+}
+
+AdapterStatus FlashEngine::ErasePage(std::uint32_t address)
+{
+    if (writeOnce())
+        return st::Ok;
+    const std::uint16_t f = record().familyCode;
+    if (isC2()) {
+        if (f == 36)
+            return st::Ok;
+        const std::uint8_t page = C2PageNumber(address);
+        if (f != 32 && f != 42)
+            return m_protocol.C2ErasePage(page);
+        const std::uint8_t bankSfr = f == 42 ? 0x84 : 0xF5;
+        std::uint8_t saved = 0;
+        std::uint32_t a = address;
+        AdapterStatus s = m_protocol.C2ReadSfr(bankSfr, &saved);
+        if (failed(s) || failed(s = m_protocol.C2SelectCodeBank(bankSfr, &a)))
+            return s;
+        s = m_protocol.C2ErasePage(page);
+        const AdapterStatus back = m_protocol.C2WriteSfr(bankSfr, saved);
+        return failed(s) ? s : back;
+    }
+    AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlErase);
+    if (failed(s) || failed(s = m_protocol.JtagSetFlashAddress(address, record().addressWidth))
+        || failed(s = m_protocol.JtagWriteFlashData(kJtagEraseKey))
+        || failed(s = m_protocol.JtagWriteFlashControl(kFlashControlErasePoll)))
+        return s;
+    std::uint8_t v = 0;
+    if (failed(s = m_protocol.JtagReadFlashData(&v)))
+        return s;
+    return m_protocol.JtagReadFlashData(&v);
+}
+
+PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count,
+                                      DownloadProgress *progress, bool inlineVerify)
+{
+    m_flashBusy = true;
+    struct BusyGuard
+    {
+        bool &flag;
+        ~BusyGuard() { flag = false; }
+    } guard{m_flashBusy};
+    count = std::min(count, kCodeImageSize - std::min(address, kCodeImageSize));
+    const std::uint8_t *image = m_image.data();
+    PageWrite result = PageWrite::Written;
+
+    AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlWrite);
+    if (failed(s)) {
+        platform::ShowWarning("Flash Control State error.");
+        return PageWrite::Failed;
+    }
+    if (failed(s = m_protocol.JtagSetFlashAddress(address, record().addressWidth))) {
+        platform::ShowWarning("Flash Addressing error.");
+        m_protocol.JtagWriteFlashControl(kFlashControlIdle);
+        return PageWrite::Failed;
+    }
+    if (!m_image.isReserved(address)) {
+        if (m_host.adapterSynchronised()) {
+            const std::uint32_t chunk = m_link.isUsb() ? count : kSerialPageChunk;
+            std::uint32_t from = address, to = address + count;
+            if (isC2() && writeOnce() && m_image.lockWritten()
+                && address >= record().reservedStart) {
+                from = record().writeLockAddress;
+                to = from + 1;
+            }
+            for (std::uint32_t a = from; a < to && !failed(s); a += chunk) {
+                const std::uint32_t n = std::min(chunk, to - a);
+                s = isC2() ? m_protocol.C2WriteProgramBlock(n, a, image + a)
+                           : m_protocol.JtagWriteBlock(n, image + a);
+                if (s == st::FlashFailure)
+                    platform::ShowWarning(platform::format(
+                        "Failed writing flash sector at address %04XH\r\nPossible locked "
+                        "sector.\r\n",
+                        a));
+                else if (failed(s))
+                    platform::ShowWarning("Flash Write Command failed.");
+            }
+        } else {
+            for (std::uint32_t i = 0; i < count && !failed(s); ++i)
+                s = m_protocol.JtagWriteFlashData(image[address + i]);
+            if (s == st::FlashFailure)
+                platform::ShowWarning(platform::format(
+                    "Failed writing the Flash\r\nFailed in Flash Sector %04XH\r\nPossible "
+                    "locked sector.\r\n",
+                    address));
+            else if (failed(s))
+                platform::ShowWarning("Flash Write Command Failure!");
+        }
+        if (failed(s)) {
+            m_protocol.JtagWriteFlashControl(kFlashControlIdle);
+            return PageWrite::Failed;
+        }
+        if (progress && progress->checkCancelled()) {
+            result = PageWrite::Cancelled;
+        } else if (inlineVerify && !m_image.lockWritten()) {
+            const std::uint16_t f = record().familyCode;
+            int ok = 0;
+            if (m_host.adapterSynchronised() && isC2() && f != 32 && f != 42)
+                ok = C2CrcVerify(count, address, image + address, true, nullptr);
+            else if (m_host.adapterSynchronised())
+                ok = BankedCrcVerify(count, address, image + address, true, true);
+            else
+                ok = ReadBackVerify(count, address, image + address, true);
+            if (!ok) {
+                result = PageWrite::Mismatch;
+                if (!m_logActive
+                    && !okAnswer("Flash block verify failed!\n\r Continue "
+                                 "verification?"))
+                    result = PageWrite::Cancelled;
+            }
+        }
+    }
+    if (result == PageWrite::Cancelled)
+        showNotice(kDownloadCancelledBox);
+    if (failed(s = m_protocol.JtagWriteFlashControl(kFlashControlIdle))) {
+        platform::ShowWarning("Flash Control State Error!");
+        return PageWrite::Failed;
+    }
+    return result;
+}
+
+VerifyResult FlashEngine::VerifyFlashPage(std::uint32_t address, std::uint32_t count,
+                                          DownloadProgress *progress, bool interactive,
+                                          AdapterStatus *statusOut)
+{
+    m_flashBusy = true;
+    VerifyResult result = VerifyResult::Match;
+    count = std::min(count, kCodeImageSize - std::min(address, kCodeImageSize));
+    const std::uint8_t *expected = m_image.data() + address;
+    if (m_image.isReserved(address)) {
+        result = VerifyResult::Match;
+    } else if (progress && progress->checkCancelled()) {
+        result = VerifyResult::Cancelled;
+    } else {
+        const std::uint16_t f = record().familyCode;
+        int ok = 0;
+        if (m_host.adapterSynchronised() && isC2() && f != 32 && f != 42)
+            ok = C2CrcVerify(count, address, expected, interactive, statusOut);
+        else if (m_host.adapterSynchronised())
+            ok = BankedCrcVerify(count, address, expected, false, interactive);
+        else
+            ok = ReadBackVerify(count, address, expected, interactive);
+        if (!ok) {
+            result = VerifyResult::Mismatch;
+            if (!m_logActive
+                && (!interactive
+                    || !okAnswer("Flash block verify failed!\n\r Continue verification?")))
+                result = VerifyResult::Cancelled;
+        }
+    }
+    if (result == VerifyResult::Cancelled && interactive)
+        showNotice("Flash Verify Cancelled!");
+    m_flashBusy = false;
+    return result;
+}
+
+void FlashEngine::logMismatch(std::uint32_t address, std::uint8_t expected, std::uint8_t read)
+{
+    m_log << platform::format("  %04X    %s    %s\n", address, binary8(expected), binary8(read));
+}
+
+int FlashEngine::ReadBackVerify(std::uint32_t count, std::uint32_t address,
+                                const std::uint8_t *expected, bool interactive)
+{
+    (void)interactive; // mismatches are asked about either way, unless logged
+    std::uint8_t savedControl = 0;
+    if (!isC2() && failed(m_protocol.JtagReadFlashControl(&savedControl))) {
+        platform::ShowWarning("Flash Control State Error!");
+        return 0;
+    }
+    if (!isC2() && failed(m_protocol.JtagSetFlashAddress(address, record().addressWidth))) {
+        platform::ShowWarning("Flash Addressing Error!");
+        return 0;
+    }
+    if (!isC2() && failed(m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+        platform::ShowWarning("Flash Control State Error!");
+        return 0;
+    }
+    int result = 1;
+    bool stop = false;
+    std::vector<std::uint8_t> buffer(kReadBackBuffer);
+    for (std::uint32_t done = 0; done < count && !stop; done += kReadBackBuffer) {
+        const std::uint32_t n = std::min(kReadBackBuffer, count - done);
+        std::uint8_t statusByte = 0;
+        const AdapterStatus s = m_protocol.ReadCode(n, buffer.data(), address + done, &statusByte);
+        if (s == st::FlashFailure) {
+            platform::ShowWarning(platform::format(
+                "Flash Read Failure in block starting at %04XH\r\nPossible locked sector.\r\n",
+                address + done));
+            return 0;
+        }
+        if (failed(s)) {
+            platform::ShowWarning("Flash Read Command Failure!");
+            return 0;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (buffer[i] == expected[done + i])
+                continue;
+            result = 0;
+            const std::uint32_t a = address + done + i;
+            if (m_logActive) {
+                logMismatch(a, expected[done + i], buffer[i]);
+            } else if (!okAnswer(platform::format("Flash verify failed at address %04X, "
+                                                  "read:%02X, expected:%02X\n\r Continue "
+                                                  "verification?",
+                                                  a, buffer[i], expected[done + i]))) {
+                stop = true;
+                break;
+            }
+        }
+    }
+    if (!isC2() && failed(m_protocol.JtagWriteFlashControl(savedControl))) {
+        platform::ShowWarning("Flash Control State Error!");
+        return 0;
+    }
+    return result;
+}
+
+int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
+                             const std::uint8_t *expected, bool interactive,
+                             AdapterStatus *statusOut)
+{
+    const FlashFamilyRow r = row();
+    const std::uint16_t f = record().familyCode;
+    if (r.crc == CrcKind::None || count == 1)
+        return 1;
+    if (r.crc == CrcKind::ReadBack || (f == 50 && count == 64))
+        return ReadBackVerify(count, address, expected, interactive);
+    const bool otp = r.crc == CrcKind::PageCrc16OrOtp && writeOnce();
+    const std::uint32_t block = r.crcBlockSize;
+    const std::uint32_t blocks = count / block + (count % block ? 1 : 0);
+    std::vector<std::uint8_t> bytes(block);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint32_t start = address + b * block;
+        // A last partial block is checked over a whole block of the image, never past it.
+        for (std::uint32_t i = 0; i < block; ++i) {
+            const std::uint32_t offset = b * block + i;
+            bytes[i] = offset < count ? expected[offset] : m_image.at(start + i);
+        }
+        std::uint8_t page = std::uint8_t(start / block);
+        page = std::uint8_t(page << r.pageNumberShift);
+        const AdapterStatus s = otp ? OtpCrcVerify(start, Crc16(bytes.data(), block), interactive)
+            : r.crc == CrcKind::CrcEngine
+            ? CrcEngineVerify(page, Crc16(bytes.data(), block), interactive)
+            : r.crc == CrcKind::PageCrc32
+            ? m_protocol.C2CheckPageCrc32(page, Crc32(bytes.data(), block), interactive)
+            : m_protocol.C2CheckPageCrc(page, Crc16(bytes.data(), block), interactive);
+        if (failed(s)) {
+            if (statusOut)
+                *statusOut = s;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// The SFRs of a family's CRC engine and how its completion shows.
+struct CrcEngineRegs
+{
+    std::uint8_t control, result, count, start;
+    std::uint16_t page, countPage;
+    std::uint8_t countValue;
+    enum Done { AddressBit4Clears, StartBit6Sets, CountBit7Sets, ControlBit7Sets } done;
+    std::uint8_t init, readHigh;
+};
+
+CrcEngineRegs crcEngineRegs(std::uint16_t family, std::uint8_t derivative)
+{
+    switch (family) {
+    case 12:
+    case 14: return {0x84, 0x86, 0xB8, 0xB9, 0, 1, 1, CrcEngineRegs::AddressBit4Clears, 0x18, 0x11};
+    case 30: return {0x91, 0xD9, 0x97, 0x96, 15, 15, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 35: return {0xCE, 0xDE, 0xD3, 0xD2, 0, 0, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 37: return {0x84, 0x86, 0x9A, 0x9E, 15, 15, 2, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
+    case 46: return {0x84, 0x86, 0x9D, 0x9E, 0, 0, 2, CrcEngineRegs::ControlBit7Sets, 0x48, 0x01};
+    default: // 41
+        return {0x84,
+                0x86,
+                0x9D,
+                0x9E,
+                0,
+                0,
+                2,
+                derivative >= 0xD0 && derivative <= 0xD2 ? CrcEngineRegs::StartBit6Sets
+                                                         : CrcEngineRegs::CountBit7Sets,
+                0x18,
+                0x11};
+    }
+}
+
+} // namespace
+
+AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc, bool interactive)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::uint16_t f = record().familyCode;
+    const CrcEngineRegs e = crcEngineRegs(f, record().derivativeId);
+    const bool oldEngine = f == 12 || f == 14;
+    const bool startFlag = f == 30 || f == 35 || f == 37 || f == 41;
+    std::uint8_t savedA7 = 0, savedControl = 0, reg2 = 0, v = 0;
+    AdapterStatus s = m_protocol.ReadSfr(0xA7, &savedA7);
+    if (failed(s))
+        return s;
+    auto step = [&s](AdapterStatus next) {
+        if (!failed(s))
+            s = next;
+        return !failed(s);
+    };
+    if (oldEngine) {
+        step(m_protocol.C2ReadSfr(2, &reg2));
+        step(m_protocol.C2WriteSfr(2, std::uint8_t(reg2 | 0x20)));
+        step(m_protocol.C2WriteSfr(0xB4, 5));
+        step(m_protocol.C2ReadSfr(0xB4, &v));
+    }
+    step(readSfr(e.control, e.page, savedControl));
+    step(writeSfr(e.control, e.init, e.page));
+    step(writeSfr(e.count, e.countValue, e.countPage));
+    if (f == 46)
+        step(readSfr(e.start, e.countPage, v));
+    step(writeSfr(e.start, std::uint8_t(startFlag ? page | 0x80 : page), e.countPage));
+    if (startFlag)
+        step(writeSfr(e.control, e.init, e.page));
+    bool done = false;
+    const auto t0 = Clock::now();
+    // The engine needs well under a second for a block.
+    while (!failed(s) && !done && Clock::now() - t0 < std::chrono::milliseconds(1000)) {
+        switch (e.done) {
+        case CrcEngineRegs::AddressBit4Clears:
+            done = step(m_protocol.C2ReadAddressRegister(&v)) && !(v & 0x10);
+            break;
+        case CrcEngineRegs::StartBit6Sets:
+            done = step(readSfr(e.start, e.countPage, v)) && (v & 0x40);
+            break;
+        case CrcEngineRegs::CountBit7Sets:
+            done = step(readSfr(e.count, e.countPage, v)) && (v & 0x80);
+            break;
+        case CrcEngineRegs::ControlBit7Sets:
+            done = step(readSfr(e.control, e.page, v)) && (v & 0x80);
+            break;
+        }
+    }
+    if (!oldEngine)
+        step(f == 46 ? writeSfr(e.control, 0, e.page) : writeSfr(e.start, 0, e.countPage));
+    AdapterStatus result = st::Ok;
+    if (!done || failed(s)) {
+        if (interactive)
+            platform::ShowWarning("CRC Engine timed out.\n");
+        result = st::CrcMismatch;
+    } else {
+        std::uint8_t low = 0, high = 0;
+        step(readSfr(e.result, e.page, low));
+        step(writeSfr(e.control, e.readHigh, e.page));
+        step(readSfr(e.result, e.page, high));
+        const std::uint16_t got = std::uint16_t(high << 8 | low);
+        if (failed(s) || got != crc) {
+            if (interactive && !failed(s))
+                platform::ShowWarning(platform::format("CRC Comparison Failure on Page %d!\n"
+                                                       "Calculated CRC = %04X\nReturned CRC = "
+                                                       "%04X\n",
+                                                       page & 0xFF, crc, got));
+            result = st::CrcMismatch;
+        } else {
+            result = writeSfr(e.control, savedControl, e.page);
+        }
+    }
+    if (oldEngine)
+        m_protocol.C2WriteSfr(2, std::uint8_t(reg2 & ~0x24));
+    const AdapterStatus back = m_protocol.WriteSfr(0xA7, savedA7);
+    return failed(result) ? result : back;
+}
+
+AdapterStatus FlashEngine::OtpCrcVerify(std::uint32_t address, std::uint16_t crc, bool interactive)
+{
+    using Clock = std::chrono::steady_clock;
+    using devices::families;
+    const std::uint16_t f = record().familyCode;
+    const bool newer = families("24-26, 44, 51").contains(f);
+    const std::uint16_t page = families("19, 23-26, 38, 44, 51").contains(f) ? 1 : kNoPageSwitch;
+    const std::uint8_t extraLow = newer ? 0xA2 : 0xAB, extraHigh = newer ? 0xA3 : 0xAC;
+    AdapterStatus s = st::Ok;
+    auto step = [&s](AdapterStatus next) {
+        if (!failed(s))
+            s = next;
+        return !failed(s);
+    };
+    if (newer) {
+        step(m_protocol.C2WriteSfr(0xDF, 0x40));
+        step(m_protocol.C2WriteSfr(0xDF, 0));
+        step(m_protocol.C2WriteSfr(2, 2));
+        step(m_protocol.C2WriteSfr(2, 4));
+    }
+    step(writeSfr(0xA9, std::uint8_t(address >> 8), page));
+    std::uint8_t v = 0x80;
+    const auto t0 = Clock::now();
+    // The unit needs well under a second for a block.
+    while (!failed(s) && (v & 0x80) && Clock::now() - t0 < std::chrono::milliseconds(1000))
+        step(m_protocol.C2ReadAddressRegister(&v));
+    auto finish = [&](AdapterStatus result) {
+        if (newer)
+            m_protocol.C2WriteSfr(2, 1);
+        return result;
+    };
+    if (failed(s))
+        return finish(s);
+    if (v & 0x80)
+        return finish(st::CrcMismatch);
+    std::uint8_t low = 0, high = 0;
+    if (failed(readSfr(0xA9, page, low)) || failed(readSfr(0xAA, page, high))) {
+        platform::ShowWarning("CRC operation failed.");
+        return finish(st::CrcMismatch);
+    }
+    readSfr(extraLow, page, v);
+    readSfr(extraHigh, page, v);
+    const std::uint16_t got = std::uint16_t(high << 8 | low);
+    if (got != crc) {
+        if (interactive)
+            platform::ShowWarning(platform::format("CRC Comparison Failure on Address %d!\n"
+                                                   "Calculated CRC = %04X\nReturned CRC = %04X\n",
+                                                   address, crc, got));
+        return finish(st::CrcMismatch);
+    }
+    return finish(st::Ok);
+}
+
+int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,
+                                 const std::uint8_t *expected, bool aroundFlashAccess,
+                                 bool interactive)
+{
+    const std::uint16_t f = record().familyCode;
+    if (isC2() && f != 32 && f != 42)
+        return 1;
+    if (f == 7 && address >= 0x8000) {
+        // Family 7 shows its upper banks through the 0x8000 window: select the bank first.
+        const std::uint8_t bank = std::uint8_t((address >> 15) << 4);
+        std::uint8_t v = 0;
+        AdapterStatus s = runControl(1);
+        if (!failed(s))
+            s = m_protocol.WriteSfr(0xB1, bank);
+        if (!failed(s))
+            s = m_protocol.ReadSfr(0xB1, &v);
+        const std::uint8_t now = m_host.runState();
+        if (!failed(s))
+            s = runControl(now);
+        if (!failed(s) && now == runstate::CoreSuspend)
+            s = m_protocol.JtagWriteDsrPort(0x2802);
+        if (failed(s) || (v & bank) != bank)
+            return 0;
+        address = (address & 0x7FFF) + 0x8000;
+    }
+    if (aroundFlashAccess && failed(EndFlashAccess()))
+        return 0;
+    int result = 1;
+    if (isC2()) {
+        const std::uint8_t bankSfr = f == 42 ? 0x84 : 0xF5;
+        std::uint8_t saved = 0;
+        std::uint32_t a = address;
+        if (failed(m_protocol.C2ReadSfr(bankSfr, &saved))
+            || failed(m_protocol.C2SelectCodeBank(bankSfr, &a)))
+            result = 0;
+        else
+            result = C2CrcVerify(count, a, expected, interactive, nullptr);
+        if (failed(m_protocol.C2WriteSfr(bankSfr, saved)))
+            result = 0;
+    } else {
+        std::vector<std::uint8_t> bytes(256);
+        for (std::uint32_t done = 0; done < count && result; done += 256) {
+            for (std::uint32_t i = 0; i < 256; ++i)
+                bytes[i] = done + i < count ? expected[done + i] : m_image.at(address + done + i);
+            const std::uint32_t a = address + done;
+            if (failed(m_protocol.JtagCheckPageCrc(std::uint8_t(a / 256), Crc16(bytes.data(), 256),
+                                                   interactive)))
+                result = 0;
+        }
+    }
+    if (aroundFlashAccess && failed(BeginFlashAccess(true)))
+        return 0;
+    return result;
+}
+
+// ---- Results log
+
+bool FlashEngine::OpenResultsLog(const std::string &path)
+{
+    if (m_logActive)
+        return true;
+    m_log.open(path, std::ios::out | std::ios::trunc);
+    if (!m_log.is_open()) {
+        platform::ShowWarning(platform::format("Could not open the results log '%s'.\n"
+                                               "Verification mismatches will be asked about.",
+                                               path));
+        m_log.clear();
+        return false;
+    }
+    m_logActive = true;
+    return true;
+}
+
+void FlashEngine::CloseResultsLog()
+{
+    if (m_log.is_open())
+        m_log.close();
+    m_logActive = false;
+}
+
+// ---- Download
+
+std::uint32_t FlashEngine::RoundRemainder(std::uint32_t remainder, std::uint16_t family)
+{
+    const std::uint32_t unit = flashFamily(family).remainderUnit;
+    if (unit > 1 && remainder % unit)
+        remainder += unit - remainder % unit;
+    return remainder;
+}
+
+AdapterStatus FlashEngine::closeProgramming(bool cacheSaved)
+{
+    if (writeOnce()) {
+        const AdapterStatus s = m_protocol.EndOtpProgramming();
+        if (failed(s))
+            warnWithStatus("Failed to clear OTP write mode.\r\n", s);
+    }
+    AdapterStatus s = EndFlashAccess();
+    if (failed(s)) {
+        warnWithStatus("Flash Configuration Error.\r\n", s);
+        return s;
+    }
+    if (failed(s = RestorePsctl())) {
+        platform::ShowWarning("SFLE Configuration Error.\r\n" + adapter::GetErrorText(s));
+        return s;
+    }
+    if (cacheSaved) {
+        s = RestoreFlashCacheState();
+        if (s == flashstatus::FlashLocked) {
+            platform::ShowInformation("Locked flash prevented cache restore");
+            s = st::Ok;
+        } else if (failed(s)) {
+            warnWithStatus("Error completing operation\r\n", s);
+            return s;
+        }
+    }
+    return st::Ok;
+}
+
+int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
+{
+    const auto &rec = record();
+    std::uint32_t pages = 0, remainder = 0;
+    m_image.GetPageCount(pages, remainder);
+    pages = std::min<std::uint32_t>(pages, kDirtyFlagCount - 1);
+    const std::uint32_t reserved = m_image.ReservedStartPage();
+
+    std::unique_ptr<DownloadProgress> owned = m_host.createProgress("Downloading code space into "
+                                                                    "flash");
+    NoProgress none;
+    DownloadProgress *progress = owned ? owned.get() : &none;
+    progress->setStatusText(kWritingBlocks);
+    progress->setRange32(0, std::int32_t(rec.codeSize));
+    progress->setStep(std::int32_t(rec.flashPageSize));
+    progress->setPos(0);
+
+    // A run that does not end in success leaves no page dirty.
+    auto fail = [&]() {
+        m_image.clearDirty();
+        owned.reset();
+        return 0;
+    };
+    auto dirtyBelow = [&](bool skipReserved) {
+        std::int32_t n = 0;
+        for (std::uint32_t i = 0; i < pages; ++i)
+            n += m_image.isDirty(i) && !(skipReserved && i == reserved);
+        return n;
+    };
+    auto passRange = [&](const std::string &text, std::int32_t n) {
+        progress->setStatusText(text);
+        progress->setRange32(0, std::max(n, 1));
+        progress->setStep(1);
+        progress->setPos(n == 0 ? 1 : 0);
+    };
+
+    if (m_image.smartDownload()) {
+        passRange("Performing smart download verification", dirtyBelow(false));
+        for (std::uint32_t i = 0; i < pages; ++i) {
+            if (!m_image.isDirty(i))
+                continue;
+            // Only the dialog's Cancel ends the pre-check; a page that differs just stays dirty.
+            if (progress->checkCancelled())
+                break;
+            if (VerifyFlashPage(m_image.PageAddress(i), m_image.PageSizeOf(i), nullptr, false)
+                == VerifyResult::Match)
+                m_image.setDirty(i, false);
+            progress->advance(1);
+        }
+        progress->setStatusText(kWritingBlocks);
+    }
+
+    bool inlineVerify = !m_host.adapterSynchronised();
+    std::uint8_t deviceWriteLock = 0xFF, deviceReadLock = 0xFF;
+    if (failed(ReadLockByte(rec.writeLockAddress, deviceWriteLock, false))
+        || failed(ReadLockByte(rec.readLockAddress, deviceReadLock, false)))
+        return fail();
+    if (m_image.at(rec.writeLockAddress) != 0xFF || m_image.at(rec.readLockAddress) != 0xFF)
+        inlineVerify = true;
+    if (writeOnce())
+        inlineVerify = false;
+
+    // The protected-region test comes before the bracket opens, so neither answer leaves the
+    // core suspended or a second bracket on top of the first.
+    if (deviceWriteLock != 0xFF || deviceReadLock != 0xFF) {
+        bool protectedPage = false;
+        for (std::uint32_t k = 0; k < pages && !protectedPage; ++k) {
+            if (k != reserved && m_image.isDirty(k))
+                protectedPage = m_image.IsWriteProtected(
+                    deviceWriteLock, m_image.PageAddress(k) + m_image.PageSizeOf(k) - 1);
+        }
+        if (protectedPage) {
+            if (okAnswer("Attempt has been made to access a protected region of flash!\n"
+                         "A user space erase will be performed prior to programming.")) {
+                EraseUserSpaceByInterface(false);
+                owned.reset();
+                m_host.disconnect();
+                m_host.toggleConnect();
+            } else {
+                owned.reset();
+                m_host.clearPcMark();
+                m_host.setRunState(runstate::Unknown);
+                m_host.disconnect();
+            }
+            return fail();
+        }
+    }
+
+    bool cacheSaved = true;
+    AdapterStatus s = SaveFlashCacheState();
+    if (s == st::FlashFailure) {
+        platform::ShowInformation("Flash state error preventing cache save and restore "
+                                  "operation.\r");
+        cacheSaved = false;
+    } else if (failed(s)) {
+        platform::ShowWarning("Error completing operation\n\r");
+        m_host.onTargetFailure(kTargetFailedString);
+        return fail();
+    }
+    if (failed(s = SetScratchAccess(false))) {
+        platform::ShowWarning("SFLE Configuration Error!");
+        m_host.onTargetFailure(kTargetFailedString);
+        return fail();
+    }
+    if (failed(s = BeginFlashAccess(true))) {
+        platform::ShowWarning("Flash Initialization Error!");
+        m_host.onTargetFailure(kTargetFailedString);
+        return fail();
+    }
+    if (writeOnce() && failed(s = m_protocol.BeginOtpProgramming())) {
+        warnWithStatus("Failed to set OTP write mode.\r\n", s);
+        EndFlashAccess();
+        return fail();
+    }
+    if (m_logActive)
+        m_log << "Flash Verification Results\n"
+              << "Address   Written    Read\n"
+              << "--------  --------  --------\n";
+
+    std::uint32_t roundedRemainder = RoundRemainder(remainder, rec.familyCode);
+    const std::uint32_t remainderAddress = m_image.PageAddress(pages);
+    roundedRemainder
+        = std::min(roundedRemainder, kCodeImageSize - std::min(remainderAddress, kCodeImageSize));
+
+    // Programming pass: a page is done once it is written and, with inline verify, checked.
+    bool everyPageDone = true;
+    bool cancelled = false;
+    auto program = [&](std::uint32_t index, std::uint32_t address, std::uint32_t size) {
+        if (failed(ErasePage(address))) {
+            if (!okAnswer(platform::format("A flash failure has occured erasing page at address "
+                                           "%04XH\r\nPossible locked sector.\r\nDo you want to "
+                                           "continue programming?",
+                                           address))) {
+                cancelled = true;
+                return false;
+            }
+            everyPageDone = false;
+            return true;
+        }
+        const PageWrite w = WriteFlashPage(address, size, progress, inlineVerify);
+        if (w == PageWrite::Failed) {
+            owned.reset();
+            m_host.onTargetFailure(kTargetFailedString);
+            return false;
+        }
+        if (w == PageWrite::Cancelled) {
+            cancelled = true;
+            return false;
+        }
+        if (w == PageWrite::Mismatch)
+            everyPageDone = false;
+        else if (inlineVerify)
+            m_image.setDirty(index, false);
+        return true;
+    };
+    auto abandon = [&]() {
+        if (cancelled) {
+            closeProgramming(cacheSaved);
+            owned.reset();
+            m_host.buildLine(kDownloadCancelledLine);
+        } else {
+            // The target stopped answering: the recovery already disconnected it.
+            m_bracketOpen = false;
+        }
+        return fail();
+    };
+
+    passRange(kWritingBlocks, dirtyBelow(true));
+    for (std::uint32_t j = 0; j < pages; ++j) {
+        if (!m_image.isDirty(j) || j == reserved)
+            continue;
+        if (!program(j, m_image.PageAddress(j), m_image.PageSizeOf(j)))
+            return abandon();
+        progress->advance(1);
+        if (progress->checkCancelled()) {
+            cancelled = true;
+            return abandon();
+        }
+    }
+    if (remainder && m_image.isDirty(pages)) {
+        if (!program(pages, remainderAddress, roundedRemainder))
+            return abandon();
+    }
+
+    if (failed(s = closeProgramming(cacheSaved))) {
+        owned.reset();
+        m_host.onTargetFailure(kTargetFailedString);
+        return fail();
+    }
+    if (failed(ReadLockByte(rec.writeLockAddress, deviceWriteLock, true))
+        || failed(ReadLockByte(rec.readLockAddress, deviceReadLock, true)))
+        return fail();
+    progress->setPos(std::int32_t(rec.codeSize));
+
+    if (!inlineVerify) {
+        passRange("Verifying Flash blocks...", dirtyBelow(true));
+        bool anyFailed = false;
+        for (std::uint32_t i = 0; i <= pages && i < kDirtyFlagCount; ++i) {
+            const bool isRemainder = i == pages;
+            if (!m_image.isDirty(i) || i == reserved || (isRemainder && !remainder))
+                continue;
+            m_image.setDirty(i, false);
+            const VerifyResult v = VerifyFlashPage(
+                isRemainder ? remainderAddress : m_image.PageAddress(i),
+                isRemainder ? roundedRemainder : m_image.PageSizeOf(i), progress, true, statusOut);
+            progress->advance(1);
+            if (v != VerifyResult::Match)
+                anyFailed = true;
+            if (v == VerifyResult::Cancelled)
+                break;
+        }
+        if (anyFailed)
+            return fail();
+    }
+    if (!everyPageDone)
+        return fail();
+    progress->setPos(std::int32_t(rec.codeSize));
+    owned.reset();
+    m_image.clearDirty();
+    m_image.setLockWritten(false);
+    m_host.refreshCodeWindows();
+    return 1;
+}
+
+// ---- Verify device content
+
+int FlashEngine::VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
+                             const VerifyHooks &hooks)
+{
+    m_image.resetChecksum();
+    const std::string native = platform::toNativePath(path);
+    std::error_code ec;
+    if (platform::GetPathFileName(path).empty() || !std::filesystem::is_regular_file(native, ec))
+        return 0;
+    if (!symbols.IsObjectFile(native)) {
+        m_host.buildLine(
+            platform::format("Unrecognized file format for project download file%s.", path));
+        m_host.buildLine("\n");
+        return 0;
+    }
+    m_host.buildLine("\nVerifying:  " + path + "\n");
+    const auto &rec = m_device.record();
+    std::unique_ptr<DownloadProgress> owned = m_host.createProgress("Verifying Flash blocks...");
+    NoProgress none;
+    DownloadProgress *progress = owned ? owned.get() : &none;
+    progress->setStatusText("Processing OMF file...");
+
+    // Whatever the outcome, a verification leaves nothing for a later write-back to program.
+    auto mismatch = [&]() {
+        m_image.clearDirty();
+        owned.reset();
+        m_host.buildLine("Warning! The object file and the OTP contents\ndo not match.");
+        m_host.buildLine("\n");
+        return 0;
+    };
+    bool hasTypes = false;
+    m_image.setLockQuestions(false);
+    const bool copied = symbols.LoadSymbols(native, hasTypes)
+        && m_image.CopyOmfCodeToImage(symbols, path, progress) == CopyOutcome::Done;
+    m_image.setLockQuestions(true);
+    if (!copied)
+        return mismatch();
+
+    progress->setStatusText("Updating symbol information.");
+    progress->setStatusText("Verifying Flash blocks...");
+    progress->setRange32(0, std::int32_t(rec.codeSize));
+    progress->setStep(std::int32_t(rec.flashPageSize));
+    progress->setPos(0);
+    std::uint32_t pages = 0, remainder = 0;
+    m_image.GetPageCount(pages, remainder);
+    pages = std::min<std::uint32_t>(pages, kDirtyFlagCount - 1);
+    const std::uint32_t reserved = m_image.ReservedStartPage();
+    bool allMatch = true;
+    for (std::uint32_t a = 0; a < pages; ++a) {
+        if (!m_image.isDirty(a) || a == reserved)
+            continue;
+        m_image.setDirty(a, false);
+        const std::uint32_t address = m_image.PageAddress(a);
+        const std::uint32_t size = m_image.PageSizeOf(a);
+        if (VerifyFlashPage(address, size, nullptr, false) != VerifyResult::Match) {
+            allMatch = false;
+            std::vector<std::uint8_t> back(size);
+            std::uint8_t statusByte = 0;
+            const AdapterStatus s = m_protocol.ReadCode(size, back.data(), address, &statusByte);
+            if (s == st::FlashFailure) {
+                platform::ShowMessage(platform::format("Flash Read Failure in block starting at "
+                                                       "%04XH\r\nPossible locked sector.\r\n",
+                                                       address));
+                m_image.clearDirty();
+                return 0;
+            }
+            if (failed(s)) {
+                platform::ShowMessage("Error reading Flash");
+                m_image.clearDirty();
+                return 0;
+            }
+            bool stop = false;
+            for (std::uint32_t i = 0; i < size && !stop; ++i) {
+                if (back[i] != m_image.at(address + i))
+                    stop = !okAnswer(platform::format("Value at address %04XH does not "
+                                                      "verify.\r\nExpected value: "
+                                                      "%04XH\r\nActual value: %04XH",
+                                                      address + i, m_image.at(address + i),
+                                                      back[i]));
+            }
+            if (stop)
+                break;
+        }
+        progress->advance(std::int32_t(size));
+    }
+    if (remainder && m_image.isDirty(pages)) {
+        m_image.setDirty(pages, false);
+        if (VerifyFlashPage(m_image.PageAddress(pages), RoundRemainder(remainder, rec.familyCode),
+                            nullptr, false)
+            != VerifyResult::Match)
+            allMatch = false;
+    }
+    progress->setPos(std::int32_t(rec.codeSize));
+    owned.reset();
+    m_image.clearDirty();
+    m_image.setLockWritten(false);
+    m_host.refreshCodeWindows();
+    if (!allMatch)
+        return mismatch();
+
+    m_host.buildLine(platform::format("Checksum:0x%x\n", m_image.checksum()));
+    if (hooks.rebuildSymbolViews)
+        hooks.rebuildSymbolViews();
+    auto readPc = [&] { return hooks.readPcAndShowSource ? hooks.readPcAndShowSource() : 0; };
+    if (rec.familyCode == 45)
+        return failed(readPc()) ? 0 : 1;
+    if (!failed(hooks.resetTarget ? hooks.resetTarget() : 0)) {
+        m_host.buildLine("The object file and OTP contents match.");
+        m_host.buildLine("\n");
+        if (failed(readPc()))
+            return 0;
+        const auto &t = symbols.tables();
+        if (t.symbols.empty() && t.lines.empty())
+            platform::ShowMessage("OMF File did not contain debug records!");
+    }
+    return 1;
+}
+
+// ---- Erases
+
+AdapterStatus FlashEngine::WaitForAdapterStatus(std::uint32_t timeoutMs, std::uint32_t stepMs,
+                                                const std::string &title, const std::string &text)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<DownloadProgress> progress = m_host.createProgress(title);
+    if (progress) {
+        progress->setStatusText(text);
+        progress->setRange32(0, std::int32_t(timeoutMs));
+        progress->setStep(std::int32_t(stepMs));
+        progress->setPos(0);
+    }
+    adapter::CBoardIF &board = m_protocol.link();
+    const std::uint32_t oldTimeout = board.ReplyTimeout();
+    // Short reads, so the interface stays alive and the time-out is the caller's.
+    board.SetReplyTimeout(std::max<std::uint32_t>(stepMs, 20));
+    const auto start = Clock::now();
+    AdapterStatus s = st::InvalidResponse;
+    while (true) {
+        s = board.ReadStatus();
+        const auto elapsed = std::uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        if (progress)
+            progress->setPos(std::int32_t(std::min(elapsed, timeoutMs)));
+        if (s != st::InvalidResponse)
+            break;
+        if (elapsed >= timeoutMs) {
+            s = st::InvalidResponse;
+            break;
+        }
+    }
+    board.SetReplyTimeout(oldTimeout);
+    if (progress)
+        progress->setPos(std::int32_t(timeoutMs));
+    m_host.waitTicks(100);
+    return s;
+}
+
+AdapterStatus FlashEngine::c2EraseUserSpaceWaiting()
+{
+    const std::uint16_t f = record().familyCode;
+    const bool big = f == 32 || f == 42;
+    adapter::CBoardIF &board = m_protocol.link();
+    AdapterStatus s = board.PurgeReceive();
+    if (failed(s))
+        return s;
+    const std::uint8_t frame = wire::c2::EraseUserSpace;
+    if (failed(s = board.Write(1, &frame)))
+        return s;
+    // The erase answers only once it is done.
+    return WaitForAdapterStatus(big ? 15000 : 2500, big ? 400 : 100,
+                                "User Space Erase in Progress...", "Erasing flash blocks...");
+}
+
+AdapterStatus FlashEngine::EraseUserSpace()
+{
+    if (writeOnce())
+        return flashstatus::NotSupported;
+    std::uint8_t w = 0xFF, r = 0xFF;
+    AdapterStatus s = ReadLockByte(record().writeLockAddress, w, false);
+    if (failed(s) || failed(s = ReadLockByte(record().readLockAddress, r, false)))
+        return s;
+    if (failed(s = BeginFlashAccess(true)))
+        return s;
+    AdapterStatus erase = st::Ok;
+    if ((w == 0xFF && r == 0xFF)
+        || okAnswer("Part or all of program memory is protected.  This operation will erase the "
+                    "entire program memory space, including protected sectors.  Are you sure "
+                    "you want to continue?\n"))
+        erase = c2EraseUserSpaceWaiting();
+    else
+        erase = flashstatus::EraseCancelled;
+    const AdapterStatus e = EndFlashAccess();
+    return failed(erase) ? erase : e;
+}
+
+AdapterStatus FlashEngine::EraseUserSpaceByInterface(bool prepared)
+{
+    AdapterStatus s = st::Ok;
+    if (writeOnce())
+        return flashstatus::NotSupported;
+    s = isC2() ? EraseUserSpace() : JtagEraseUserSpace(prepared);
+    m_image.clearDirty();
+    return s;
+}
+
+AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
+{
+    const std::uint16_t f = record().familyCode;
+    std::unique_ptr<DownloadProgress> progress = m_host.createProgress("User Space Erase in "
+                                                                       "Progress...");
+    NoProgress none;
+    DownloadProgress *p = progress ? progress.get() : &none;
+    p->setStatusText("Preparing for user space erase...");
+    p->setRange32(0, 2500);
+    p->setStep(100);
+    p->setPos(0);
+    bool opened = false;
+    auto stop = [&](const char *message, AdapterStatus s) {
+        progress.reset();
+        if (opened)
+            EndFlashAccess();
+        warnWithStatus(message, s);
+        return s;
+    };
+    AdapterStatus s = st::Ok;
+    if (beginFlashAccess) {
+        if (failed(s = BeginFlashAccess(true)))
+            return stop("Failed Initializing Flash Access.\r\n", s);
+        opened = true;
+    } else {
+        std::uint8_t state = runstate::CoreSuspend;
+        if (f == 7) {
+            m_host.setRunState(runstate::Reset);
+            runControl(runstate::Reset);
+            state = runstate::CoreReset;
+        }
+        m_host.setRunState(state);
+        if (failed(s = runControl(state))) {
+            m_host.setRunState(runstate::Unknown);
+            return stop("Failed setting suspend state to access flash.\r\n", s);
+        }
+        if (failed(s = m_protocol.JtagWriteFlashScale(record().flashScale)))
+            return stop("Failed Setting Flash Scale.\r\n", s);
+    }
+    if (failed(s = m_protocol.JtagWriteFlashControl(kFlashControlErase)))
+        return stop("Failed Setting Flash Control State to erase.\r\n", s);
+    if (failed(s = m_protocol.JtagSetFlashAddress(record().readLockAddress, record().addressWidth)))
+        return stop("Failed Setting Flash Address.\r\n", s);
+    s = m_protocol.JtagWriteFlashData(kJtagEraseKey);
+    // These parts erase in two halves: the second half through the upper lock page.
+    const std::uint32_t second = f == 3 || f == 5 ? 0xFDFF : f == 6 ? 0xFBFF : f == 7 ? 0x1FBFF : 0;
+    if (!failed(s) && second) {
+        if (failed(s = m_protocol.JtagSetFlashAddress(second, record().addressWidth)))
+            return stop("Failed Setting Flash Address.\r\n", s);
+        s = m_protocol.JtagWriteFlashData(kJtagEraseKey);
+    }
+    p->setStatusText("Erasing flash blocks...");
+    for (int i = 0; i < 26; ++i) {
+        m_host.waitTicks(100);
+        p->advance(100);
+    }
+    p->setPos(2500);
+    if (failed(s = m_protocol.JtagWriteFlashControl(kFlashControlErasePoll)))
+        return stop("Failed Setting Flash Control State.\r\n", s);
+    std::uint8_t v = 0;
+    if (failed(s = m_protocol.JtagReadFlashData(&v))
+        || failed(s = m_protocol.JtagReadFlashData(&v)))
+        return stop("Failed Erasing Flash.\r\nFlash did not respond after erase.\r\n", s);
+    if (opened) {
+        opened = false;
+        if (failed(s = EndFlashAccess()))
+            return stop("Failed Post Flash Access Processing.\r\n", s);
+    }
+    progress.reset();
+    if (f == 7) {
+        m_host.setRunState(runstate::Reset);
+        if (failed(s = runControl(runstate::Reset)))
+            return stop("Failed Setting Board State.\r\n", s);
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::JtagMassErase()
+{
+    const std::uint16_t f = record().familyCode;
+    m_image.fill(record().codeSize);
+    auto stop = [&](const char *message, AdapterStatus s) {
+        warnWithStatus(message, s);
+        return s;
+    };
+    std::uint8_t state = runstate::CoreSuspend;
+    if (f == 7) {
+        m_host.setRunState(runstate::Reset);
+        runControl(runstate::Reset);
+        state = runstate::CoreReset;
+    }
+    m_host.setRunState(state);
+    AdapterStatus s = runControl(state);
+    if (failed(s)) {
+        m_host.setRunState(runstate::Unknown);
+        return stop("Failed Setting Board State.\r\n", s);
+    }
+    if (failed(s = m_protocol.JtagWriteFlashScale(record().flashScale))
+        || failed(s = m_protocol.JtagWriteFlashScale(m_device.state().massEraseScale)))
+        return stop("Failed Setting Flash Scale.\r\n", s);
+    if (failed(s = m_protocol.JtagWriteFlashControl(kFlashControlMassErase)))
+        return stop("Failed Setting Flash Control.\r\n", s);
+    if (failed(s = m_protocol.JtagSetFlashAddress(kJtagMassEraseKeyAddress, 16)))
+        return stop("Failed Setting Flash Address.\r\n", s);
+    if (failed(s = m_protocol.JtagWriteFlashData(kJtagEraseKey)))
+        return stop("Failed Writing Flash.\r\n", s);
+    m_host.waitTicks(400);
+    std::uint8_t v = 0;
+    if (failed(s = m_protocol.JtagReadFlashData(&v)))
+        return stop("Failed Erasing Flash.\r\nFlash did not respond after erase.\r\n", s);
+    if (f == 7) {
+        m_host.setRunState(runstate::Reset);
+        if (failed(s = runControl(runstate::Reset)))
+            return stop("Failed Setting Board State.\r\n", s);
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::EraseAllCodeMemory()
+{
+    platform::MessageRequest question;
+    question.text = "Preparing to erase all Code Memory.\nAre you sure you want to proceed?";
+    question.buttons = Buttons::YesNo;
+    question.icon = platform::Icon::Warning;
+    if (platform::messageBox(question) != Answer::Yes)
+        return st::Ok;
+    AdapterStatus s = m_host.connectTarget();
+    if (failed(s)) {
+        m_host.disconnect();
+        return s;
+    }
+    std::uint16_t family = 0;
+    std::uint8_t revision = 0, dsr = 0, derivative = 0, firmware = 0;
+    s = isC2() ? m_protocol.GetDeviceId(&family, &revision, &dsr, &derivative, &firmware, true)
+               : m_protocol.JtagGetIdCode(&family, &revision, &firmware, &dsr, &derivative);
+    if (failed(s)) {
+        m_host.disconnect();
+        return s;
+    }
+    auto &rec = m_device.record();
+    rec.familyCode = family;
+    rec.derivativeId = derivative;
+    m_link.familyCode = family;
+    m_device.state().writeOnce = devices::isWriteOnceFamily(family);
+    m_link.writeOnce = m_device.state().writeOnce;
+    if (const std::uint32_t l = devices::getBuiltinLockAddresses(family, derivative, rec))
+        return AdapterStatus(l);
+    if (writeOnce()) {
+        m_host.disconnect();
+        platform::ShowMessage("User Space Erase not allowed on OTP devices.");
+        return flashstatus::NotSupported;
+    }
+    s = EraseUserSpaceByInterface(false);
+    bool erased = !failed(s);
+    if (erased)
+        platform::ShowWarning("Code Memory has been erased.");
+    if (s != flashstatus::EraseCancelled) {
+        if (family == 0 || family == 2) {
+            // These parts keep a second lock page below the first; erase through it as well.
+            rec.readLockAddress = 0x3DFF;
+            s = EraseUserSpaceByInterface(false);
+            erased = !failed(s);
+            if (erased)
+                platform::ShowWarning("Code Memory has been erased.");
+            else
+                m_host.onTargetFailure(kTargetFailedString);
+        } else if (!erased) {
+            m_host.onTargetFailure(kTargetFailedString);
+        }
+    }
+    m_host.disconnect();
+    m_host.toggleConnect();
+    if (erased)
+        m_host.setRunState(runstate::FlashErased);
+    return s;
+}
+
+} // namespace qm::debug

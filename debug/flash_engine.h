@@ -1,0 +1,181 @@
+#pragma once
+
+#include "adapter/board_protocol.h"
+#include "adapter/link_state.h"
+#include "debug/code_image.h"
+#include "debug/flash_family.h"
+#include "debug/flash_host.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace qm::objfiles {
+class CSymFile;
+}
+
+namespace qm::debug {
+
+/// What a device-content verification needs from the session beyond the flash: each may be
+/// left empty (it then succeeds and does nothing).
+struct VerifyHooks
+{
+    std::function<adapter::AdapterStatus()> resetTarget;
+    std::function<adapter::AdapterStatus()> readPcAndShowSource;
+    /// The Symbol View and the watch window are built again from the new symbols.
+    std::function<void()> rebuildSymbolViews;
+};
+
+// Values the target's JTAG flash interface takes to start an erase. Both are unconfirmed (the
+// simulator takes any key); they live here only.
+inline constexpr std::uint8_t kJtagEraseKey = 0xA5;
+inline constexpr std::uint16_t kJtagMassEraseKeyAddress = 0x7DFE;
+
+namespace flashstatus {
+inline constexpr adapter::AdapterStatus UnableToWrite = adapter::statusCode(0x81000001);
+inline constexpr adapter::AdapterStatus NotSupported = adapter::statusCode(0x81000026);
+inline constexpr adapter::AdapterStatus FlashLocked = adapter::statusCode(0x81000027);
+inline constexpr adapter::AdapterStatus EraseCancelled = adapter::statusCode(0x8100002C);
+} // namespace flashstatus
+
+enum class VerifyResult { Match, Mismatch, Cancelled };
+enum class PageWrite { Written, Mismatch, Cancelled, Failed };
+
+/// Programs the dirty pages of the code image into target flash and checks them, with the
+/// flash-access bracket, lock bytes, erases and the results log. Every call runs on the
+/// user-interface thread and returns within the adapter's reply time-outs; long waits pump
+/// through the host. Nothing here nests the bracket: begin and end come in pairs on every path.
+class FlashEngine
+{
+public:
+    FlashEngine(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                devices::DeviceSession &device, CodeImage &image, FlashHost &host);
+
+    /// 1 when every dirty page was programmed and verified; 0 otherwise, and then no page is
+    /// left dirty (a later write-back must not program pages nobody asked for).
+    int DownloadAndVerifyFlash(adapter::AdapterStatus *statusOut = nullptr);
+    bool HasDirtyPages() const { return m_image.HasDirtyPages(); }
+
+    /// Compares the target's flash with the object file page by page without programming
+    /// anything; 1 when every page the object touches matches. No page is left dirty.
+    int VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
+                    const VerifyHooks &hooks = {});
+
+    // ---- Page primitives
+    adapter::AdapterStatus ErasePage(std::uint32_t address);
+    PageWrite WriteFlashPage(std::uint32_t address, std::uint32_t count, DownloadProgress *progress,
+                             bool inlineVerify);
+    VerifyResult VerifyFlashPage(std::uint32_t address, std::uint32_t count,
+                                 DownloadProgress *progress, bool interactive,
+                                 adapter::AdapterStatus *statusOut = nullptr);
+    int ReadBackVerify(std::uint32_t count, std::uint32_t address, const std::uint8_t *expected,
+                       bool interactive);
+    int C2CrcVerify(std::uint32_t count, std::uint32_t address, const std::uint8_t *expected,
+                    bool interactive, adapter::AdapterStatus *statusOut);
+    int BankedCrcVerify(std::uint32_t count, std::uint32_t address, const std::uint8_t *expected,
+                        bool aroundFlashAccess, bool interactive);
+    std::uint8_t C2PageNumber(std::uint32_t address) const;
+    /// Write-once parts: the on-chip CRC of the 256-byte block at address.
+    adapter::AdapterStatus OtpCrcVerify(std::uint32_t address, std::uint16_t crc, bool interactive);
+    /// The target's CRC engine checks one block; 0x81000024 when it differs or times out.
+    adapter::AdapterStatus CrcEngineVerify(std::uint8_t page, std::uint16_t crc, bool interactive);
+
+    // ---- Erases
+    adapter::AdapterStatus EraseUserSpaceByInterface(bool prepared);
+    adapter::AdapterStatus EraseUserSpace();
+    adapter::AdapterStatus EraseAllCodeMemory();
+    adapter::AdapterStatus JtagEraseUserSpace(bool beginFlashAccess);
+    adapter::AdapterStatus JtagMassErase();
+    /// Reads the adapter's status byte until it is not "no answer yet" or timeoutMs passed,
+    /// showing the elapsed time; 0x8100000F after a time-out.
+    adapter::AdapterStatus WaitForAdapterStatus(std::uint32_t timeoutMs, std::uint32_t stepMs,
+                                                const std::string &title, const std::string &text);
+
+    // ---- Flash access bracket, reads and lock bytes
+    adapter::AdapterStatus BeginFlashAccess(bool forWriting);
+    adapter::AdapterStatus EndFlashAccess();
+    bool flashAccessOpen() const { return m_bracketOpen; }
+    adapter::AdapterStatus ReadFlashBlock(std::uint32_t count, std::uint32_t address,
+                                          std::uint8_t *buffer, bool scratch, bool updateImage,
+                                          std::uint8_t *statusOut = nullptr);
+    adapter::AdapterStatus ReadLockByte(std::uint32_t address, std::uint8_t &value,
+                                        bool updateImage);
+    adapter::AdapterStatus IsDeviceLocked(bool &locked);
+    /// Flash Persist: the page's bytes from the target into the image.
+    adapter::AdapterStatus LoadPageFromTarget(std::uint32_t page);
+    adapter::AdapterStatus SaveFlashCacheState();
+    adapter::AdapterStatus RestoreFlashCacheState();
+    int RawFlashWrite(std::uint32_t address, std::uint32_t count, const std::uint8_t *data);
+
+    // ---- Scratch-pad switch
+    adapter::AdapterStatus SetScratchAccess(bool on);
+    adapter::AdapterStatus RestorePsctl();
+    void LoadScratchImage(std::uint32_t count, std::uint32_t address, const std::uint8_t *data);
+
+    // ---- Results log
+    /// Opens (truncating) the log; false, told, when it cannot be opened.
+    bool OpenResultsLog(const std::string &path);
+    void CloseResultsLog();
+    bool resultsLogActive() const { return m_logActive; }
+
+    bool flashBusy() const { return m_flashBusy; }
+
+    /// A remainder page is written in whole write units of its family (4 bytes on family 7,
+    /// 2 on the even-unit families).
+    static std::uint32_t RoundRemainder(std::uint32_t remainder, std::uint16_t family);
+
+    // Paged SFR access: page kNoPageSwitch reads without touching the page register.
+    adapter::AdapterStatus readSfr(std::uint8_t sfr, std::uint16_t page, std::uint8_t &value);
+    adapter::AdapterStatus writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page);
+
+private:
+    struct BracketSave
+    {
+        std::uint8_t runState = 0;
+        std::uint8_t flscl = 0, oscillator = 0, clksel = 0, cacheLock = 0;
+        bool flsclSaved = false, oscillatorSaved = false, clkselSaved = false,
+             cacheLockSaved = false, suspended = false;
+        // C2 side: the value and whether it was changed (and so must be put back).
+        std::uint8_t resetSource = 0, vddMonitor = 0, sfrC9 = 0, sfrB6 = 0;
+        bool restoreResetSource = false, restoreVdd = false, restoreC9 = false, restoreB6 = false;
+    };
+
+    const devices::TargetDeviceRecord &record() const { return m_device.record(); }
+    FlashFamilyRow row() const { return flashFamily(record().familyCode); }
+    bool isC2() const { return m_link.isC2(); }
+    bool writeOnce() const { return m_device.state().writeOnce; }
+    std::uint8_t pageRegister() const;
+    void warnWithStatus(const std::string &text, adapter::AdapterStatus s);
+    adapter::AdapterStatus jtagBegin();
+    adapter::AdapterStatus jtagEnd();
+    adapter::AdapterStatus c2PrepareVddMonitor(bool forWriting);
+    adapter::AdapterStatus c2RestoreVddMonitor();
+    adapter::AdapterStatus runControl(std::uint8_t state);
+    adapter::AdapterStatus lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
+                                       std::uint8_t page);
+    adapter::AdapterStatus probeLocked(std::uint32_t address, bool &locked);
+    adapter::AdapterStatus c2EraseUserSpaceWaiting();
+    adapter::AdapterStatus cacheByteRead(std::uint8_t &value);
+    // Ends OTP mode, the bracket, PSCTL and the cache after programming; a failure is told.
+    adapter::AdapterStatus closeProgramming(bool cacheSaved);
+    std::uint32_t pageCount() const;
+    void logMismatch(std::uint32_t address, std::uint8_t expected, std::uint8_t read);
+
+    adapter::CBoardProtocol &m_protocol;
+    adapter::LinkState &m_link;
+    devices::DeviceSession &m_device;
+    CodeImage &m_image;
+    FlashHost &m_host;
+    BracketSave m_save;
+    bool m_bracketOpen = false;
+    bool m_flashBusy = false;
+    std::uint8_t m_psctlShadow = 0;
+    std::uint8_t m_cacheControl = 0;
+    std::uint8_t m_cacheByte = 0;
+    std::ofstream m_log;
+    bool m_logActive = false;
+};
+
+} // namespace qm::debug

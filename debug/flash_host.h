@@ -1,0 +1,56 @@
+#pragma once
+
+#include "adapter/status_codes.h"
+#include "debug/download_progress.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm::debug {
+
+/// What the flash engine needs of the session around it. The debug session provides the real
+/// one (progress dialog, Build pane, run state, connect road); tests record. Message boxes go
+/// through platform's MessageBox service, not through here. User-interface thread only.
+class FlashHost
+{
+public:
+    virtual ~FlashHost() = default;
+
+    /// A progress display titled `title`, shown until the returned object is destroyed; null
+    /// runs the operation without one.
+    virtual std::unique_ptr<DownloadProgress> createProgress(const std::string &title) = 0;
+    /// One line for the Build pane.
+    virtual void buildLine(const std::string &text) = 0;
+    /// The common recovery for a target that stopped answering: tells `stringId`'s text and
+    /// disconnects.
+    virtual void onTargetFailure(int stringId) = 0;
+    virtual std::uint8_t runState() const = 0;
+    virtual void setRunState(std::uint8_t state) = 0;
+    /// Connects for one operation (connect road); the status of the connect.
+    virtual adapter::AdapterStatus connectTarget() = 0;
+    /// Disconnects (the Disconnect command's handler).
+    virtual void disconnect() = 0;
+    /// Connects again and identifies the part.
+    virtual void toggleConnect() = 0;
+    virtual void clearPcMark() { }
+    virtual void refreshCodeWindows() { }
+    /// Waits ms with the interface alive (pumps events).
+    virtual void waitTicks(std::uint32_t ms) = 0;
+    /// The adapter takes block writes and page CRCs; otherwise bytes go one at a time through
+    /// the flash data register and pages are read back.
+    virtual bool adapterSynchronised() const { return true; }
+};
+
+// Run states the engine sets.
+namespace runstate {
+inline constexpr std::uint8_t Reset = 2;
+inline constexpr std::uint8_t CoreReset = 3;
+inline constexpr std::uint8_t CoreSuspend = 4;
+inline constexpr std::uint8_t FlashErased = 5;
+inline constexpr std::uint8_t Unknown = 0xFF;
+} // namespace runstate
+
+inline constexpr int kTargetFailedString = 62069;
+
+} // namespace qm::debug

@@ -1,0 +1,534 @@
+#include "debug/memory_spaces.h"
+
+#include "devices/id_sets.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+
+#include <algorithm>
+
+namespace qm::debug {
+
+namespace st = adapter::status;
+using adapter::AdapterStatus;
+using adapter::failed;
+
+namespace {
+
+enum class XdataPath { OnChip, Emif, ProgramSpace, PagedRam };
+
+XdataPath xdataPath(std::uint16_t family)
+{
+    using devices::families;
+    if (families("8-14, 17, 19-21, 23-26, 29, 35, 37, 38, 41, 43, 44, 46, 48, 50-52, 54")
+            .contains(family))
+        return XdataPath::OnChip;
+    if (families("15, 18, 22, 28, 30-34, 36, 40, 42").contains(family))
+        return XdataPath::Emif;
+    if (family == 45)
+        return XdataPath::ProgramSpace;
+    return XdataPath::PagedRam;
+}
+
+bool isBankedFamily(std::uint16_t family)
+{
+    return family == 7 || family == 32 || family == 42;
+}
+
+std::uint32_t fifoSize(std::uint8_t endpoint)
+{
+    return 64u << endpoint;
+}
+
+} // namespace
+
+EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std::uint8_t endpoint,
+                                std::uint16_t family)
+{
+    EndpointState s;
+    s.dirsel = regs[0x12] & 0x20;
+    if (endpoint == 0) {
+        s.inprdy = regs[0x11] & 0x02;
+        s.oprdy = regs[0x11] & 0x01;
+        return s;
+    }
+    s.split = (regs[0x12] & 0x04) || (family == 13 && endpoint == 1);
+    s.dbien = regs[0x12] & 0x80;
+    s.dboen = regs[0x15] & 0x80;
+    s.inprdy = regs[0x11] & 0x01;
+    s.oprdy = regs[0x14] & 0x01;
+    return s;
+}
+
+MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                           devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
+                           FlashHost &host)
+    : m_protocol(protocol)
+    , m_link(link)
+    , m_device(device)
+    , m_image(image)
+    , m_flash(flash)
+    , m_host(host)
+    , m_xdata(kXdataImageSize, 0xFF)
+{
+    for (std::uint8_t n = 0; n < 8; ++n)
+        m_fifoImages[n].assign(fifoSize(n % 4), 0);
+}
+
+std::uint32_t MemorySpaces::BankStart(std::uint8_t bank)
+{
+    switch (bank) {
+    case 1: return 0x8000;
+    case 2: return 0x10000;
+    case 3: return 0x18000;
+    default: return 0;
+    }
+}
+
+std::uint32_t MemorySpaces::BankEnd(std::uint8_t bank)
+{
+    switch (bank) {
+    case 1: return 0xFFFF;
+    case 2: return 0x17FFF;
+    case 3: return 0x1FFFF;
+    default: return 0x7FFF;
+    }
+}
+
+// ---- Router
+
+AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                             std::uint32_t length, std::uint8_t code)
+{
+    const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
+        || code == space::Xdata || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
+    if (!known)
+        return st::Ok;
+    if (!m_link.connected) {
+        std::fill(buffer, buffer + length, 0);
+        return st::Ok;
+    }
+    switch (code) {
+    case space::Code: return readCode(buffer, address, length);
+    case space::InternalRam: return readInternalRam(buffer, address, length);
+    case space::Direct: {
+        if (address >= 256)
+            return st::InvalidArgument;
+        length = std::min<std::uint32_t>(length, 256 - address);
+        const AdapterStatus s = m_protocol.ReadDirect(length, buffer, std::uint8_t(address));
+        for (std::uint32_t i = 0; i < length; ++i)
+            m_shadow[address + i] = buffer[i];
+        return s;
+    }
+    case space::Xdata: return readXdataSpace(buffer, address, length);
+    default: {
+        const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
+        const std::uint8_t endpoint = n / 2;
+        const std::uint32_t size = fifoSize(endpoint);
+        const std::uint8_t *image = fifoImage(code);
+        if (m_fifoValid & (1u << n)) {
+            for (std::uint32_t i = 0; i < length; ++i)
+                buffer[i] = address + i < size ? image[address + i] : 0;
+            return st::Ok;
+        }
+        const AdapterStatus s = ReadUsbFifo(endpoint, size, address, length, n % 2, buffer);
+        m_fifoValid = std::uint8_t(m_fifoValid | (1u << n));
+        return s;
+    }
+    }
+}
+
+AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
+                                              std::uint32_t length, std::uint8_t code)
+{
+    switch (code) {
+    case space::Code + 1:
+        return m_image.WriteCodeEdit(length, address, buffer, m_image.flashPersist());
+    case space::InternalRam + 1:
+        for (std::uint32_t i = 0; i < length && address + i < m_ram.size(); ++i)
+            m_ram[address + i] = buffer[i];
+        return 1;
+    case space::Direct + 1:
+        for (std::uint32_t i = 0; i < length && address + i < m_shadow.size(); ++i)
+            m_shadow[address + i] = buffer[i];
+        m_shadowDirty = true;
+        return 1;
+    case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
+    default: return 1;
+    }
+}
+
+void MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                                     std::uint32_t length, std::uint8_t code)
+{
+    switch (code) {
+    case space::Code + 1:
+        if (m_image.HasDirtyPages())
+            m_flash.DownloadAndVerifyFlash();
+        break;
+    case space::InternalRam + 1:
+        if (address < 256)
+            m_protocol.WriteRam(std::min<std::uint32_t>(length, 256 - address),
+                                std::uint8_t(address), buffer);
+        break;
+    case space::Direct + 1:
+        if (address < 256
+            && !failed(
+                writeDirect(std::min<std::uint32_t>(length, 256 - address), address, buffer)))
+            m_shadowDirty = false;
+        break;
+    case space::Xdata + 1: WriteXdataMemory(length, address, buffer); break;
+    default: break;
+    }
+}
+
+AdapterStatus MemorySpaces::writeDirect(std::uint32_t count, std::uint32_t address,
+                                        const std::uint8_t *data)
+{
+    if (m_link.isC2())
+        return m_protocol.C2WriteDirectBlock(count, std::uint8_t(address), data);
+    AdapterStatus s = st::Ok;
+    for (std::uint32_t i = 0; i < count && !failed(s); ++i)
+        s = m_protocol.WriteSfr(std::uint8_t(address + i), data[i]);
+    return s;
+}
+
+// ---- Code
+
+AdapterStatus MemorySpaces::readCode(std::uint8_t *buffer, std::uint32_t address,
+                                     std::uint32_t length)
+{
+    if (length == 0)
+        return st::Ok;
+    const auto &rec = m_device.record();
+    AdapterStatus s = st::Ok;
+    const std::uint8_t first = std::uint8_t(address >> 15);
+    const std::uint8_t last = std::uint8_t((address + length - 1) >> 15);
+    if (!isBankedFamily(rec.familyCode) || first == last) {
+        s = m_flash.ReadFlashBlock(length, address, buffer, false, true);
+    } else {
+        std::uint32_t done = 0, at = address;
+        for (std::uint8_t bank = first; done < length; ++bank) {
+            const std::uint32_t n = std::min(BankEnd(bank) - at + 1, length - done);
+            if (failed(s = m_flash.ReadFlashBlock(n, at, buffer + done, false, true)))
+                return s;
+            done += n;
+            at = BankStart(std::uint8_t(bank + 1));
+        }
+    }
+    if (failed(s))
+        return s;
+    auto inRange = [&](std::uint32_t a) { return a >= address && a - address < length; };
+    if (inRange(rec.writeLockAddress) || inRange(rec.readLockAddress)) {
+        std::uint8_t v = 0;
+        s = m_flash.ReadLockByte(rec.writeLockAddress, v, true);
+        if (!failed(s) && inRange(rec.writeLockAddress))
+            buffer[rec.writeLockAddress - address] = v;
+        if (rec.readLockAddress != rec.writeLockAddress) {
+            s = m_flash.ReadLockByte(rec.readLockAddress, v, true);
+            if (!failed(s) && inRange(rec.readLockAddress))
+                buffer[rec.readLockAddress - address] = v;
+        }
+    }
+    return s;
+}
+
+// ---- Internal RAM
+
+AdapterStatus MemorySpaces::readInternalRam(std::uint8_t *buffer, std::uint32_t address,
+                                            std::uint32_t length)
+{
+    if (address >= 256)
+        return st::InvalidArgument;
+    length = std::min<std::uint32_t>(length, 256 - address);
+    AdapterStatus s = m_protocol.ReadRam(length, buffer, std::uint8_t(address));
+    if (!failed(s) && address <= 2) {
+        // The halted debug logic uses data bytes 0-2 itself; the program's values are in its
+        // copies.
+        const auto &map = m_device.state().haltMap;
+        std::uint8_t low[2] = {}, high[2] = {};
+        s = m_protocol.ReadDirect(2, low, map.r0);
+        if (!failed(s))
+            s = m_protocol.ReadDirect(2, high, map.r2);
+        if (!failed(s)) {
+            const std::uint8_t copies[3] = {low[0], low[1], high[0]};
+            for (std::uint32_t a = address; a <= 2 && a - address < length; ++a)
+                buffer[a - address] = copies[a];
+        }
+    }
+    for (std::uint32_t i = 0; i < length; ++i)
+        m_ram[address + i] = buffer[i];
+    return s;
+}
+
+// ---- External memory
+
+AdapterStatus MemorySpaces::readXdataSpace(std::uint8_t *buffer, std::uint32_t address,
+                                           std::uint32_t length)
+{
+    if (!m_readCacheOn) {
+        const AdapterStatus s = ReadXdataMemory(length, address, buffer);
+        for (std::uint32_t i = 0; i < length && address + i < kXdataImageSize; ++i)
+            m_xdata[address + i] = buffer[i];
+        return s;
+    }
+    AdapterStatus s = st::Ok;
+    if (length == 0)
+        return s;
+    const std::uint32_t lastBlock
+        = std::min<std::uint32_t>((address + length - 1) / 64, kXdataImageSize / 64 - 1);
+    for (std::uint32_t b = address / 64; b <= lastBlock; ++b) {
+        if (m_xdataReadCache[b])
+            continue;
+        s = ReadXdataMemory(kXdataBlockSize, b * 64, m_xdata.data() + b * 64);
+        m_xdataReadCache[b] = 1;
+    }
+    for (std::uint32_t i = 0; i < length; ++i)
+        buffer[i] = address + i < kXdataImageSize ? m_xdata[address + i] : 0;
+    return s;
+}
+
+AdapterStatus MemorySpaces::onChipXram(std::uint32_t count, std::uint32_t address,
+                                       std::uint8_t *buffer, const std::uint8_t *data)
+{
+    const auto &regs = m_device.state().externalMemory;
+    AdapterStatus s = m_protocol.WriteSfr(regs.addressLow, std::uint8_t(address));
+    if (!failed(s))
+        s = m_protocol.WriteSfr(regs.addressHigh, std::uint8_t(address >> 8));
+    if (!failed(s)) {
+        // The data SFR moves the XRAM address on by itself.
+        if (m_link.isUsb()) {
+            s = buffer ? m_protocol.C2ReadExternalBlock(count, regs.data, buffer)
+                       : m_protocol.C2WriteExternalBlock(count, regs.data, data);
+        } else {
+            for (std::uint32_t i = 0; i < count && !failed(s); ++i)
+                s = buffer ? m_protocol.ReadSfr(regs.data, buffer + i)
+                           : m_protocol.WriteSfr(regs.data, data[i]);
+        }
+    }
+    if (buffer && s == st::FlashFailure) {
+        std::fill(buffer, buffer + count, 0);
+        return st::Ok;
+    }
+    if (failed(s) && !adapter::isNotConnectedCode(s))
+        platform::ShowWarning(std::string(buffer ? "Failed reading Onboard XRAM.\n"
+                                                 : "Failed writing Onboard XRAM.\n")
+                              + adapter::GetErrorText(s));
+    return s;
+}
+
+AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t address,
+                                            std::uint8_t *buffer)
+{
+    if (!halted())
+        return st::NotHaltedState;
+    count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
+    switch (xdataPath(m_device.record().familyCode)) {
+    case XdataPath::OnChip: return onChipXram(count, address, buffer, nullptr);
+    case XdataPath::Emif:
+        return m_protocol.C2EmifReadExternalBlock(count, std::uint16_t(address), buffer);
+    case XdataPath::ProgramSpace:
+        return m_protocol.C2ReadProgramBlock(count, address, buffer, nullptr);
+    case XdataPath::PagedRam: break;
+    }
+    // The paged data-RAM window of these parts is not built yet.
+    return flashstatus::NotSupported;
+}
+
+AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t address,
+                                             const std::uint8_t *data)
+{
+    if (!halted())
+        return st::NotHaltedState;
+    count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
+    AdapterStatus s = flashstatus::NotSupported;
+    switch (xdataPath(m_device.record().familyCode)) {
+    case XdataPath::OnChip: s = onChipXram(count, address, nullptr, data); break;
+    case XdataPath::Emif:
+        s = m_protocol.C2EmifWriteExternalBlock(count, std::uint16_t(address), data);
+        break;
+    case XdataPath::ProgramSpace:
+        s = m_protocol.C2WriteBlock(0x2F, count, std::uint16_t(address), data, false, true);
+        break;
+    case XdataPath::PagedRam: return s;
+    }
+    if (!failed(s))
+        m_xdataModified = false;
+    return s;
+}
+
+void MemorySpaces::SetXdataImageByte(std::uint32_t address, std::uint8_t value)
+{
+    if (address < kXdataImageSize)
+        m_xdata[address] = value;
+}
+
+AdapterStatus MemorySpaces::MarkXdataBlocks(std::uint32_t count, std::uint32_t address,
+                                            std::uint32_t value)
+{
+    if (count == 0)
+        return st::Ok;
+    const std::uint32_t last
+        = std::min<std::uint32_t>((address + count - 1) / 64, kXdataImageSize / 64 - 1);
+    for (std::uint32_t b = address / 64; b <= last; ++b) {
+        if (!m_xdataDirty[b]) {
+            // The bytes the edit does not cover must keep the target's values.
+            const AdapterStatus s
+                = ReadXdataMemory(kXdataBlockSize, b * 64, m_xdata.data() + b * 64);
+            if (failed(s))
+                return s;
+        }
+        m_xdataDirty[b] = value;
+    }
+    return st::Ok;
+}
+
+int MemorySpaces::WriteXdataImage(std::uint32_t count, std::uint32_t address,
+                                  const std::uint8_t *data)
+{
+    if (address >= kXdataImageSize)
+        return 0;
+    count = std::min(count, kXdataImageSize - address);
+    const auto dirtyBefore = m_xdataDirty;
+    if (failed(MarkXdataBlocks(count, address, 1))) {
+        m_xdataDirty = dirtyBefore;
+        return 0;
+    }
+    m_xdataModified = true;
+    std::copy(data, data + count, m_xdata.begin() + address);
+    return 1;
+}
+
+bool MemorySpaces::isXdataBlockDirty(std::uint32_t block) const
+{
+    return block < kXdataFlagCount && m_xdataDirty[block] != 0;
+}
+
+bool MemorySpaces::HasDirtyXdata() const
+{
+    const std::uint32_t size = std::min(m_device.record().externalRamSize, kXdataImageSize);
+    const std::uint32_t blocks = size / 64 + (size % 64 ? 1 : 0);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (m_xdataDirty[b])
+            return true;
+    }
+    return false;
+}
+
+AdapterStatus MemorySpaces::FlushXdata()
+{
+    const std::uint32_t size = std::min(m_device.record().externalRamSize, kXdataImageSize);
+    const std::uint32_t blocks = size / 64 + (size % 64 ? 1 : 0);
+    AdapterStatus s = st::Ok;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (!m_xdataDirty[b])
+            continue;
+        if (failed(s = WriteXdataMemory(kXdataBlockSize, b * 64, m_xdata.data() + b * 64)))
+            return s;
+        m_xdataDirty[b] = 0;
+    }
+    return s;
+}
+
+// ---- USB FIFOs
+
+std::uint8_t *MemorySpaces::fifoImage(std::uint8_t code)
+{
+    const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
+    // The four IN images first, then the four OUT images.
+    return m_fifoImages[(n % 2) * 4 + n / 2].data();
+}
+
+AdapterStatus MemorySpaces::CopyUsbFifoData(std::int32_t low, std::int32_t high,
+                                            std::uint8_t *buffer, std::uint8_t *image,
+                                            std::uint32_t address, std::uint32_t length,
+                                            std::uint32_t size)
+{
+    const std::int32_t n = high - low;
+    if (n < 0 || std::uint32_t(n) > size) {
+        platform::ShowMessage(
+            platform::format("USB Buffer size exceeded: %d,\nCommand aborted", n));
+        return -1;
+    }
+    std::vector<std::uint8_t> work(std::size_t(n), 0);
+    const AdapterStatus s
+        = n ? ReadXdataMemory(std::uint32_t(n), std::uint32_t(low + 1), work.data()) : st::Ok;
+    // The FIFO fills downward from its top.
+    for (std::int32_t k = 0; k < n; ++k)
+        image[k] = work[std::size_t(n - 1 - k)];
+    std::fill(image + n, image + size, 0);
+    for (std::uint32_t i = 0; i < length; ++i)
+        buffer[i] = address + i < size ? image[address + i] : 0;
+    return s;
+}
+
+AdapterStatus MemorySpaces::ReadUsbFifo(std::uint8_t endpoint, std::uint32_t size,
+                                        std::uint32_t address, std::uint32_t length, bool out,
+                                        std::uint8_t *buffer)
+{
+    if (!m_usb || endpoint > 3)
+        return st::InvalidArgument;
+    std::uint8_t *image = fifoImage(std::uint8_t(space::UsbFifoFirst + endpoint * 2 + out));
+    auto setCount = [&](int count) {
+        out ? m_usb->setOutCount(endpoint, count) : m_usb->setInCount(endpoint, count);
+    };
+    auto zero = [&] {
+        std::fill(buffer, buffer + length, 0);
+        std::fill(image + std::min(address, size), image + size, 0);
+        setCount(0);
+    };
+    std::array<std::uint8_t, 0x40> regs{};
+    AdapterStatus s = m_usb->readUsbRegisters(endpoint, 0x07, 0x17, regs);
+    if (failed(s)) {
+        setCount(0);
+        return s;
+    }
+    const EndpointState e = endpointStateFrom(regs, endpoint, m_device.record().familyCode);
+    const std::int32_t eff = std::int32_t(size >> (int(e.split) + int(e.dbien)));
+    static constexpr std::int32_t kTops[4] = {0x7FF, 0x7BF, 0x73F, 0x63F};
+    const std::int32_t f = kTops[endpoint];
+    const std::int32_t g = e.split ? f - std::int32_t(size / 2) : f;
+    if (failed(s = m_usb->readUsbRegisters(endpoint, 0x10, 0x3F, regs))) {
+        setCount(0);
+        return s;
+    }
+    auto pair = [&](int lo, bool flagged) {
+        const std::uint8_t hi = flagged ? std::uint8_t(regs[lo + 1] & 0x7F) : regs[lo + 1];
+        return std::int32_t(hi << 8 | regs[lo]);
+    };
+    const std::int32_t p30 = pair(0x30, false), p34 = pair(0x34, true), p38 = pair(0x38, false),
+                       p3a = pair(0x3A, false), p3c = pair(0x3C, true), p3e = pair(0x3E, true);
+    if (!out) {
+        if (e.inprdy) {
+            zero();
+            return s;
+        }
+        if (endpoint != 0 && e.dbien && (regs[0x35] & 0x80)) {
+            setCount(p34);
+            return CopyUsbFifoData(f - p34 - eff, f - eff, buffer, image, address, length, size);
+        }
+        setCount(p30);
+        return CopyUsbFifoData(f - p30, f, buffer, image, address, length, size);
+    }
+    if (!e.oprdy) {
+        zero();
+        return s;
+    }
+    if (endpoint != 0 && e.dboen && (regs[0x3D] & 0x80)) {
+        setCount(p3e - p3c);
+        return CopyUsbFifoData(g - p3e - eff, g - p3c - eff, buffer, image, address, length, size);
+    }
+    setCount(p3a - p38);
+    return CopyUsbFifoData(g - p3a, g - p38, buffer, image, address, length, size);
+}
+
+// ---- Small services
+
+AdapterStatus MemorySpaces::ReadStackPointer(std::uint8_t &value)
+{
+    const AdapterStatus s = m_protocol.ReadDirect(1, &value, 0x81);
+    if (failed(s))
+        platform::ShowMessage("Could not read XSFRs.\r\n" + adapter::GetErrorText(s));
+    return s;
+}
+
+} // namespace qm::debug

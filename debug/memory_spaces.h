@@ -1,0 +1,158 @@
+#pragma once
+
+#include "adapter/board_protocol.h"
+#include "adapter/link_state.h"
+#include "debug/code_image.h"
+#include "debug/flash_engine.h"
+#include "debug/flash_host.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qm::debug {
+
+// One byte names every target memory space; the write code of a space is its read code + 1.
+namespace space {
+inline constexpr std::uint8_t Code = 16;
+inline constexpr std::uint8_t InternalRam = 18;
+inline constexpr std::uint8_t Direct = 20;
+inline constexpr std::uint8_t Xdata = 22;
+inline constexpr std::uint8_t UsbFifoFirst = 32;
+inline constexpr std::uint8_t UsbFifoLast = 39;
+} // namespace space
+
+inline constexpr std::uint32_t kXdataImageSize = 0x10000;
+inline constexpr std::uint32_t kXdataBlockSize = 64;
+inline constexpr std::size_t kXdataFlagCount = 1025;
+inline constexpr std::uint32_t kUsbFifoWorkSize = 512;
+
+// The six endpoint flags the USB controller's registers give.
+struct EndpointState
+{
+    bool split = false, dbien = false, dboen = false, inprdy = false, oprdy = false, dirsel = false;
+    bool operator==(const EndpointState &) const = default;
+};
+
+/// The USB controller's indirect registers as the SFR interface reads them, and the counts a
+/// FIFO window shows. Both are the FIFO window's (a later part of the debug windows).
+class UsbFifoHost
+{
+public:
+    virtual ~UsbFifoHost() = default;
+    /// Registers first..last of the endpoint into regs[first..last].
+    virtual adapter::AdapterStatus readUsbRegisters(std::uint8_t endpoint, std::uint8_t first,
+                                                    std::uint8_t last,
+                                                    std::array<std::uint8_t, 0x40> &regs)
+        = 0;
+    virtual void setInCount(std::uint8_t endpoint, int count) = 0;
+    virtual void setOutCount(std::uint8_t endpoint, int count) = 0;
+};
+
+/// Endpoint flags from registers 0x11-0x15 of the endpoint's register image.
+EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std::uint8_t endpoint,
+                                std::uint16_t family);
+
+/// The routing of ReadTargetMemory and WriteTargetMemory over the memory-space codes, with the
+/// host images of internal RAM, the direct space and external memory (its dirty and read-cache
+/// block flags). Reads go to the target at once; writes change a host image that
+/// CommitTargetWrite or the write-back before a run sends. User-interface thread only.
+class MemorySpaces
+{
+public:
+    MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                 devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
+                 FlashHost &host);
+
+    void setUsbFifoHost(UsbFifoHost *host) { m_usb = host; }
+
+    adapter::AdapterStatus ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                            std::uint32_t length, std::uint8_t code);
+    adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
+                                             std::uint32_t length, std::uint8_t code);
+    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+                           std::uint8_t code);
+
+    static std::uint32_t BankStart(std::uint8_t bank);
+    static std::uint32_t BankEnd(std::uint8_t bank);
+
+    // ---- External memory
+    adapter::AdapterStatus ReadXdataMemory(std::uint32_t count, std::uint32_t address,
+                                           std::uint8_t *buffer);
+    adapter::AdapterStatus WriteXdataMemory(std::uint32_t count, std::uint32_t address,
+                                            const std::uint8_t *data);
+    void SetXdataImageByte(std::uint32_t address, std::uint8_t value);
+    /// The write of code 23: 1, or 0 when a block's read-before-write failed (the edit is
+    /// refused so that its neighbours are not written back stale).
+    int WriteXdataImage(std::uint32_t count, std::uint32_t address, const std::uint8_t *data);
+    adapter::AdapterStatus MarkXdataBlocks(std::uint32_t count, std::uint32_t address,
+                                           std::uint32_t value);
+    bool HasDirtyXdata() const;
+    adapter::AdapterStatus FlushXdata();
+    bool isXdataBlockDirty(std::uint32_t block) const;
+    void clearXdataReadCache() { m_xdataReadCache.fill(0); }
+    void setXdataReadCacheSwitch(bool on) { m_readCacheOn = on; }
+    bool xdataImageModified() const { return m_xdataModified; }
+    const std::vector<std::uint8_t> &xdataImage() const { return m_xdata; }
+
+    // ---- USB FIFOs
+    adapter::AdapterStatus ReadUsbFifo(std::uint8_t endpoint, std::uint32_t size,
+                                       std::uint32_t address, std::uint32_t length, bool out,
+                                       std::uint8_t *buffer);
+    /// Copies the FIFO bytes (low, high] of xdata into the image (top first) and the asked
+    /// range into the buffer; -1 when high - low is not a count the FIFO can hold.
+    adapter::AdapterStatus CopyUsbFifoData(std::int32_t low, std::int32_t high,
+                                           std::uint8_t *buffer, std::uint8_t *image,
+                                           std::uint32_t address, std::uint32_t length,
+                                           std::uint32_t size);
+    void invalidateUsbFifoImages() { m_fifoValid = 0; }
+
+    // ---- Small services
+    adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
+    struct JtagChain
+    {
+        std::uint8_t devicesBefore = 0, devicesAfter = 0;
+        std::uint16_t irBitsBefore = 0, irBitsAfter = 0;
+    };
+    void SetMultiDeviceJtag(const JtagChain &chain) { m_chain = chain; }
+    const JtagChain &multiDeviceJtag() const { return m_chain; }
+
+    const std::array<std::uint8_t, 256> &ramImage() const { return m_ram; }
+    const std::array<std::uint8_t, 256> &shadowRam() const { return m_shadow; }
+    bool shadowDirty() const { return m_shadowDirty; }
+
+private:
+    adapter::AdapterStatus readCode(std::uint8_t *buffer, std::uint32_t address,
+                                    std::uint32_t length);
+    adapter::AdapterStatus readInternalRam(std::uint8_t *buffer, std::uint32_t address,
+                                           std::uint32_t length);
+    adapter::AdapterStatus readXdataSpace(std::uint8_t *buffer, std::uint32_t address,
+                                          std::uint32_t length);
+    adapter::AdapterStatus writeDirect(std::uint32_t count, std::uint32_t address,
+                                       const std::uint8_t *data);
+    adapter::AdapterStatus onChipXram(std::uint32_t count, std::uint32_t address,
+                                      std::uint8_t *buffer, const std::uint8_t *data);
+    bool halted() const { return m_host.runState() == 1; }
+    std::uint8_t *fifoImage(std::uint8_t code);
+
+    adapter::CBoardProtocol &m_protocol;
+    adapter::LinkState &m_link;
+    devices::DeviceSession &m_device;
+    CodeImage &m_image;
+    FlashEngine &m_flash;
+    FlashHost &m_host;
+    UsbFifoHost *m_usb = nullptr;
+    std::array<std::uint8_t, 256> m_ram{};
+    std::array<std::uint8_t, 256> m_shadow{};
+    bool m_shadowDirty = false;
+    std::vector<std::uint8_t> m_xdata;
+    std::array<std::uint32_t, kXdataFlagCount> m_xdataDirty{};
+    std::array<std::uint32_t, kXdataFlagCount> m_xdataReadCache{};
+    bool m_readCacheOn = false;
+    bool m_xdataModified = false;
+    std::array<std::vector<std::uint8_t>, 8> m_fifoImages;
+    std::uint8_t m_fifoValid = 0;
+    JtagChain m_chain;
+};
+
+} // namespace qm::debug

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "debug/download_progress.h"
+#include "debug/flash_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qm::debug::test {
+
+// Records what the operation showed; cancels once when the position reaches cancelAt.
+class RecordingProgress : public DownloadProgress
+{
+public:
+    void setStatusText(const std::string &text) override { statusTexts.push_back(text); }
+    void setRange32(std::int32_t lower, std::int32_t upper) override
+    {
+        lo = lower;
+        hi = upper;
+    }
+    void setStep(std::int32_t s) override { step = s; }
+    std::int32_t setPos(std::int32_t position) override
+    {
+        const std::int32_t old = position_;
+        position_ = position;
+        return old;
+    }
+    std::int32_t pos() const override { return position_; }
+    bool checkCancelled() override
+    {
+        ++polls;
+        if (cancelAtPoll >= 0 && polls == cancelAtPoll)
+            return true;
+        return false;
+    }
+
+    std::vector<std::string> statusTexts;
+    std::int32_t lo = 0, hi = 0, step = 0, position_ = 0;
+    int polls = 0;
+    int cancelAtPoll = -1;
+};
+
+// A session with no windows: no progress display, connects succeed, waits return at once.
+class QuietFlashHost : public FlashHost
+{
+public:
+    std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
+    {
+        return nullptr;
+    }
+    void buildLine(const std::string &) override { }
+    void onTargetFailure(int) override { ++failures; }
+    std::uint8_t runState() const override { return state; }
+    void setRunState(std::uint8_t s) override { state = s; }
+    adapter::AdapterStatus connectTarget() override { return 0; }
+    void disconnect() override { }
+    void toggleConnect() override { }
+    void waitTicks(std::uint32_t) override { }
+
+    std::uint8_t state = 1; // halted
+    int failures = 0;
+};
+
+// One Intel HEX record with its checksum.
+inline std::string hexRecord(std::uint8_t type, std::uint16_t address,
+                             const std::vector<std::uint8_t> &data)
+{
+    std::vector<std::uint8_t> body{std::uint8_t(data.size()), std::uint8_t(address >> 8),
+                                   std::uint8_t(address), type};
+    body.insert(body.end(), data.begin(), data.end());
+    std::uint8_t sum = 0;
+    for (auto b : body)
+        sum = std::uint8_t(sum + b);
+    body.push_back(std::uint8_t(-sum));
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = ":";
+    for (auto b : body) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes an SDCC .ihx gives, as a 128 KB image of 0xFF with a mask of the bytes set.
+struct IhxImage
+{
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(0x20000, 0xFF);
+    std::vector<bool> set = std::vector<bool>(0x20000, false);
+    std::uint16_t sum = 0;
+};
+IhxImage readIhx(const std::string &path);
+
+} // namespace qm::debug::test

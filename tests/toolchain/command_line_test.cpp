@@ -1,0 +1,126 @@
+#include "toolchain/command_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::toolchain;
+using Args = std::vector<std::string>;
+
+TEST(SplitCommandLine, WindowsQuotingRules)
+{
+    const struct
+    {
+        const char *text;
+        Args args;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"  a   b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"-I\"dir\"", {"-Idir"}},
+        {"-I\"my dir\"x", {"-Imy dirx"}},
+        {"\"\"", {""}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"C:\\path\\file.c", {"C:\\path\\file.c"}},
+        {"a\\\\\"b c\"", {"a\\b c"}}, // 2n backslashes: n, the quote toggles
+        {"a\\\\\\\"b", {"a\\\"b"}}, // 2n+1: n and a literal quote
+        {"a\\\"b", {"a\"b"}},
+        {"\"ends with\\\\\"", {"ends with\\"}},
+        {"\"unterminated arg", {"unterminated arg"}},
+        {"\"--errformat=Error  [%n] %f %l %s\" --Chip=none",
+         {"--errformat=Error  [%n] %f %l %s", "--Chip=none"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitCommandLine(c.text), c.args);
+    }
+}
+
+TEST(SplitCommandLine, QuotedArgumentsComeBackWhole)
+{
+    const Args hostile = {"plain",
+                          "with blank",
+                          "quote\"in",
+                          "back\\slash\\",
+                          "trail\\\\",
+                          "",
+                          "semi;colon & pipe | $(cmd) `tick`",
+                          "line\nend"};
+    EXPECT_EQ(splitCommandLine(joinCommandLine(hostile)), hostile);
+}
+
+TEST(ExpandCommandTemplate, PlaceholdersTakeTheirValuesForm)
+{
+    const std::vector<TemplateBinding> b = {
+        {"<Executable Name>", TemplateValue::file("/usr/bin/sdcc")},
+        {"<Flags>", TemplateValue::flags("-c  --debug -I\"inc dir\"", {"-I/src/my dir"})},
+        {"<Output File>", TemplateValue::file("/out/my main.hex")},
+        {"<Input File(s)>", TemplateValue::files({"/src/a b.rel", "/src/c.rel"})},
+    };
+    const char *sdccLink = "<Executable Name> <Flags> -o<Output File> <Input File(s)> ";
+    EXPECT_EQ(expandCommandTemplate(sdccLink, b),
+              (Args{"/usr/bin/sdcc", "-c", "--debug", "-Iinc dir", "-I/src/my dir",
+                    "-o/out/my main.hex", "/src/a b.rel", "/src/c.rel"}));
+    // Joined text multiplies over a file list; an unknown template text stays literal.
+    EXPECT_EQ(expandCommandTemplate("x TO( <Output File> ) -L<Input File(s)>", b),
+              (Args{"x", "TO(", "/out/my main.hex", ")", "-L/src/a b.rel", "-L/src/c.rel"}));
+    // Unbound placeholders and empty values give no argument.
+    EXPECT_EQ(expandCommandTemplate("<Executable Name> <Flags> <Input File(s)> ",
+                                    {{"<Executable Name>", TemplateValue::file("t")},
+                                     {"<Flags>", TemplateValue::flags("")}}),
+              Args{"t"});
+    // A value is never split or unquoted, even inside template quotes.
+    EXPECT_EQ(expandCommandTemplate("t \"<Input File(s)>\"",
+                                    {{"<Input File(s)>", TemplateValue::files({"a\" b"})}}),
+              (Args{"t", "a\" b"}));
+}
+
+TEST(ReplacePlaceholder, KeepsTheTrailingBlank)
+{
+    std::string t = "<Executable Name> <Input File(s)> <Flags> ";
+    EXPECT_EQ(ReplacePlaceholder("<Flags> ", "", t), 1);
+    EXPECT_EQ(t, "<Executable Name> <Input File(s)>  ");
+    EXPECT_EQ(ReplacePlaceholder("<Executable Name> ", "c51", t), 1);
+    EXPECT_EQ(t, "c51 <Input File(s)>  ");
+    EXPECT_EQ(ReplacePlaceholder("<Output File> ", "x", t), 0);
+    EXPECT_EQ(t, "c51 <Input File(s)>  ");
+
+    std::string iar = "a -O<Output File> b";
+    EXPECT_EQ(ReplaceWholePlaceholder("<Output File>", "/src/", iar), 1);
+    EXPECT_EQ(iar, "a -O/src/ b");
+}
+
+#include "toolchain/tool_defaults.h"
+
+// Sound: in every vendor's templates a hostile file name is one argument (alone or joined to
+// its option letters); faulty: a name with blanks or quotes splits into several.
+TEST(ExpandCommandTemplate, HostileNamesStayWholeInEveryVendorsTemplates)
+{
+    const std::string hostile[]
+        = {"a b.c", "q\"uote.c", "s;c&|.c", "$(rm -rf x).c", "`id`.c", "line\nend.c", "tab\t.c"};
+    for (int vendor = kVendorKeil; vendor <= kVendorIar; ++vendor) {
+        for (ToolKind tool : {ToolKind::Assembler, ToolKind::Compiler, ToolKind::Linker}) {
+            const std::string templ = defaultTemplate(vendor, tool);
+            for (const std::string &name : hostile) {
+                SCOPED_TRACE(std::to_string(vendor) + " " + templ + " " + name);
+                const Args args = expandCommandTemplate(
+                    templ,
+                    {{"<Executable Name>", TemplateValue::file("/bin/tool")},
+                     {"<Input File(s)>", TemplateValue::files({name, name})},
+                     {"<Output File>", TemplateValue::file(name)},
+                     {"<Flags>", TemplateValue::flags("-x")}});
+                ASSERT_FALSE(args.empty());
+                EXPECT_EQ(args.front(), "/bin/tool");
+                int whole = 0;
+                for (std::size_t i = 1; i < args.size(); ++i) {
+                    const std::string &a = args[i];
+                    if (a.ends_with(name))
+                        ++whole;
+                    else
+                        EXPECT_TRUE(a == "-x" || templ.find(a) != std::string::npos) << a;
+                }
+                EXPECT_GE(whole, 2);
+            }
+        }
+    }
+}

@@ -1,0 +1,211 @@
+#include "toolchain/project_record.h"
+
+#include "toolchain/tool_defaults.h"
+
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::toolchain;
+using qm::platform::Answer;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::unique_ptr<ProjectBuildConfig> record(int vendor)
+{
+    RememberedTools tools{vendor, "as", "cc", "ld"};
+    auto r = NewBuildConfig(true, {}, tools);
+    r->workspacePath = "/work/proj.wsp";
+    return r;
+}
+
+} // namespace
+
+TEST(NewBuildConfig, FirstUseTakesTheKeilTools)
+{
+    RememberedTools tools;
+    FrameSettings frame;
+    frame.adapterKind = 2;
+    frame.devicesAfterTarget = 3;
+    std::string linkerFolder;
+    const auto r = NewBuildConfig(true, frame, tools, nullptr, &linkerFolder);
+    EXPECT_EQ(tools.vendor, kVendorKeil);
+    EXPECT_EQ(r->toolChainType, kVendorKeil);
+    EXPECT_EQ(r->linkerPath, kKeilFirstLinker);
+    EXPECT_EQ(r->compilerFlags, "DB OE BR");
+    EXPECT_EQ(r->adapterKind, 2);
+    EXPECT_EQ(r->devicesAfterTarget, 3);
+    EXPECT_EQ(r->bankingPartNumber, 0x7FFF);
+    EXPECT_EQ(r->autoSave, 1);
+    EXPECT_EQ(linkerFolder, "C:/Keil/C51/BIN");
+
+    const auto bare = NewBuildConfig(false, frame, tools);
+    EXPECT_EQ(bare->toolChainType, -1);
+    EXPECT_TRUE(bare->compilerFormat.empty());
+}
+
+TEST(BuildLists, AddsAndRemovesOverVendorsAndExtensions)
+{
+    const struct
+    {
+        const char *name;
+        int vendor;
+        bool pro;
+        const char *file;
+        int added;
+        Strings aFiles, cFiles, lFiles;
+    } cases[] = {
+        {"keil c", kVendorKeil, false, "/p/main.c", 1, {}, {"/p/main.c"}, {"/p/main.obj"}},
+        {"keil a51", kVendorKeil, false, "/p/start.A51", 1, {"/p/start.A51"}, {}, {"/p/start.obj"}},
+        {"s51", kVendorIar, false, "/p/x.s51", 1, {"/p/x.s51"}, {}, {"/p/x.r51"}},
+        {"sdcc", kVendorSdcc, false, "/p/m.c", 1, {}, {"/p/m.c"}, {"/p/m.rel"}},
+        {"pro c", kVendorHiTech, true, "/p/x.c", 1, {}, {"/p/x.c"}, {"/p/x.p1"}},
+        {"pro asm", kVendorHiTech, true, "/p/y.asm", 1, {"/p/y.asm"}, {}, {"/p/y.obj"}},
+        {"dotted folder",
+         kVendorHiTech,
+         true,
+         "/p/v1.c/y.asm",
+         1,
+         {"/p/v1.c/y.asm"},
+         {},
+         {"/p/v1.c/y.obj"}},
+        {"header", kVendorKeil, false, "/p/main.h", 0, {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = record(c.vendor);
+        AddFileToGroup(*r, "", c.file, 0);
+        qm::test::ScriptedMessageBox boxes;
+        if (!c.added)
+            boxes.expectOk("Could not add").expectOk("Could not add");
+        EXPECT_EQ(AddFileToBuild(*r, c.file, c.pro), c.added);
+        // Sound: a second add does nothing; faulty: the file is built and linked twice.
+        EXPECT_EQ(AddFileToBuild(*r, c.file, c.pro), c.added);
+        EXPECT_EQ(r->assemblyFiles, c.aFiles);
+        EXPECT_EQ(r->cFiles, c.cFiles);
+        EXPECT_EQ(r->libraryFiles, c.lFiles);
+        EXPECT_EQ(IsFileInBuild(*r, c.file), c.added == 1);
+
+        if (c.added) {
+            EXPECT_TRUE(RemoveFileFromProject(*r, c.file, c.pro));
+            EXPECT_TRUE(r->assemblyFiles.empty());
+            EXPECT_TRUE(r->cFiles.empty());
+            EXPECT_TRUE(r->libraryFiles.empty());
+            EXPECT_TRUE(r->projectFiles.empty());
+        }
+    }
+}
+
+TEST(BuildLists, NotInTheProjectIsRefused)
+{
+    auto r = record(kVendorKeil);
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Could not add other.c to build!");
+    EXPECT_EQ(AddFileToBuild(*r, "other.c", false), 0);
+    EXPECT_FALSE(RemoveFileFromBuild(*r, "other.c", false));
+    EXPECT_FALSE(RemoveFileFromProject(*r, "other.c", false));
+}
+
+TEST(BuildLists, BankAssignmentDropsByVendor)
+{
+    auto keil = record(kVendorKeil);
+    keil->bankMap = {{"/p/a.obj", 1}, {"/p/b.obj", 2}};
+    AddFileToGroup(*keil, "", "/p/a.c", 0);
+    ASSERT_EQ(AddFileToBuild(*keil, "a.c", false), 1);
+    RemoveFileFromBuild(*keil, "a.c", false);
+    EXPECT_EQ(keil->bankMap.size(), 1u);
+    EXPECT_EQ(keil->bankMap.count("/p/b.obj"), 1u);
+
+    auto sdcc = record(kVendorSdcc);
+    sdcc->bankMap = {{"/p/b.rel", 2}};
+    RemoveBankAssignment(*sdcc, "/p/a.rel");
+    EXPECT_TRUE(sdcc->bankMap.empty());
+}
+
+TEST(Groups, AddFindAndRemove)
+{
+    auto r = record(kVendorSdcc);
+    EXPECT_EQ(AddFileToGroup(*r, "Src", "/p/a.c", 1), 1);
+    AddFileToGroup(*r, "SRC", "/p/A.C", 0); // same group, same file ignoring case
+    AddFileToGroup(*r, "Src", "/p/b.asm", 0);
+    AddFileToGroup(*r, "Empty", "", 0);
+    ASSERT_NE(FindProjectGroup(*r, "src"), nullptr);
+    EXPECT_EQ(FindProjectGroup(*r, "src")->files, (Strings{"/p/a.c", "/p/b.asm"}));
+    EXPECT_EQ(FindProjectGroup(*r, "src")->flags, 0u);
+    EXPECT_EQ(r->firstGroup->next->name, "Empty");
+    AddFileToBuild(*r, "a.c", false);
+    AddFileToBuild(*r, "b.asm", false);
+
+    {
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expect(Answer::No, "contains files");
+        EXPECT_FALSE(RemoveProjectGroup(*r, "Src", false));
+        EXPECT_NE(FindProjectGroup(*r, "Src"), nullptr);
+    }
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Yes, "contains files");
+    EXPECT_TRUE(RemoveProjectGroup(*r, "Src", false));
+    EXPECT_EQ(boxes.requests().size(), 1u); // asked once for both files
+    EXPECT_EQ(FindProjectGroup(*r, "Src"), nullptr);
+    EXPECT_TRUE(r->cFiles.empty());
+    EXPECT_TRUE(r->assemblyFiles.empty());
+    EXPECT_TRUE(r->libraryFiles.empty());
+    EXPECT_TRUE(RemoveProjectGroup(*r, "Empty", false)); // no files: no question
+    EXPECT_TRUE(RemoveProjectGroup(*r, "absent", false));
+    EXPECT_EQ(r->firstGroup, nullptr);
+}
+
+TEST(FindProjectFile, ByNameWithOrWithoutExtension)
+{
+    auto r = record(kVendorKeil);
+    AddFileToGroup(*r, "", "/src/main.c", 0);
+    AddFileToGroup(*r, "Lib", "/lib/util.c", 0);
+    const struct
+    {
+        const char *name;
+        bool found;
+        const char *path;
+    } cases[] = {
+        {"MAIN.C", true, "/src/main.c"},
+        {"main", true, "/src/main.c"},
+        {"util.c", true, "/lib/util.c"},
+        {"main.h", false, ""},
+        {"/else/where.c", true, "/else/where.c"},
+        {"C:\\src\\x.c", true, "C:\\src\\x.c"},
+        {"", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(FindProjectFile(r.get(), c.name, out), c.found);
+        if (c.found) {
+            EXPECT_EQ(out, c.path);
+        }
+    }
+    std::string out;
+    EXPECT_FALSE(FindProjectFile(nullptr, "main.c", out));
+}
+
+TEST(ResolveSourcePath, TriesReferenceFolderThenProjectLists)
+{
+    qm::test::TempDir dir;
+    const std::string root = dir.path().string();
+    dir.write("main.c", "");
+    std::filesystem::create_directory(dir.file("inc"));
+    dir.write("inc/defs.h", "");
+    auto r = record(kVendorSdcc);
+    r->workspacePath = root + "/proj.wsp";
+    AddFileToGroup(*r, "", root + "/main.c", 0);
+    AddToListOnce(r->cFiles, root + "/main.c");
+
+    std::string out;
+    EXPECT_TRUE(ResolveSourcePath(r.get(), "main.c", "inc\\defs.h", out));
+    EXPECT_EQ(out, root + "/inc/defs.h");
+    EXPECT_TRUE(ResolveSourcePath(r.get(), "x", "MAIN.C", out));
+    EXPECT_EQ(out, root + "/main.c");
+    EXPECT_TRUE(ResolveSourcePath(r.get(), "", root + "/main.c", out));
+    EXPECT_FALSE(ResolveSourcePath(r.get(), "main.c", "absent.c", out));
+    EXPECT_FALSE(ResolveSourcePath(nullptr, "main.c", "main.c", out));
+}

@@ -1,0 +1,44 @@
+#include "address_edit.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+
+namespace qm::views {
+
+CAddressEdit::CAddressEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    SetDefaultFont();
+}
+
+void CAddressEdit::SetDefaultFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    setFont(font);
+}
+
+void CAddressEdit::SetLogFont(const QFont &font)
+{
+    setFont(font);
+    update();
+}
+
+void CAddressEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit goRequested(text());
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        setCursorPosition(0);
+        event->accept();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+} // namespace qm::views

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "views/reg_wnd.h"
+
+#include <array>
+#include <cstdint>
+
+namespace qm::views {
+
+class RnRegModel;
+
+// "Register Viewer": R0-R7 of the current register bank.
+class RnRegWnd : public RegWnd
+{
+    Q_OBJECT
+public:
+    RnRegWnd(int barId, const QString &caption, int size, QWidget *parent = nullptr);
+
+    /// After a halt: a changed register turns red.
+    void SetRegisters(const std::uint8_t values[8]);
+    /// Bit n for each register the user edited.
+    std::uint32_t GetModifiedFlags() const;
+    /// The edited values, r0 first; clears the modified flags.
+    std::array<std::uint8_t, 8> TakeEditedValues();
+    RnRegModel &model() const;
+};
+
+} // namespace qm::views
