@@ -194,6 +194,17 @@ void DebugSession::attachViews(BreakpointViews &views)
     m_sourceBreakpoints = std::make_unique<SourceBreakpoints>(views, [this] { return bpif(); });
 }
 
+uint8_t DebugSession::runStateByte() const
+{
+    return m_run ? toByte(m_run->runState()) : toByte(RunState::Unknown);
+}
+
+void DebugSession::setRunStateByte(uint8_t state)
+{
+    if (m_run)
+        m_run->setRunState(runStateFromByte(state));
+}
+
 void DebugSession::setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write)
 {
     m_pagedSfrWrite = std::move(write);

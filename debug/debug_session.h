@@ -119,6 +119,9 @@ public:
     void attachTarget(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                       platform::TimerService &timers, RunControlHost &host);
     RunControl *runControl() const { return m_run.get(); }
+    // The run state as the connect road's hooks read and write it (0xFF before attachTarget).
+    uint8_t runStateByte() const;
+    void setRunStateByte(uint8_t state);
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
     // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);

@@ -3,6 +3,7 @@
 #include "adapter/board_protocol.h"
 #include "adapter/link_state.h"
 #include "adapter/wire/adapter_wire.h"
+#include "debug/debug_flags.h"
 #include "debug/stack_state.h"
 
 namespace qm::debug {
@@ -72,10 +73,7 @@ public:
     }
     bool readDebugFlags(uint8_t &flags) override
     {
-        // SFR 0xB6 on the paged families 5-7, 0x97 elsewhere.
-        const uint16_t f = m_state.familyCode;
-        const uint8_t sfr = (f >= 5 && f <= 7) ? 0xB6 : 0x97;
-        return m_p.ReadSfr(sfr, &flags) == st::Ok;
+        return ReadDebugFlags(m_p, m_state.familyCode, flags);
     }
     AdapterStatus writeDebugFlags(uint8_t value) override { return m_p.JtagWriteSfr(0, value); }
     AdapterStatus readDebugStatusRegisters(StackState &s) override

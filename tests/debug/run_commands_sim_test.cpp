@@ -268,6 +268,14 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
     });
 }
 
+TEST_F(WatchOverPty, TheRunStateIsOneForTheConnectRoadAndTheRunCommands)
+{
+    session.setRunStateByte(0x81);
+    EXPECT_EQ(session.runControl()->runState(), RS::Watching);
+    session.runControl()->setRunState(RS::Halted);
+    EXPECT_EQ(session.runStateByte(), 1);
+}
+
 TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
 {
     WatchpointList &w = *session.watchpoints();
