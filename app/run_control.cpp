@@ -125,7 +125,7 @@ void CMainFrame::registerRunHandlers()
 {
     m_runHost = std::make_unique<FrameRunHost>(*this);
     adapter::TargetLink &l = m_adapter->link();
-    m_debug->attachTarget(l.protocol, l.state, m_timers, *m_runHost);
+    m_debug->attachRunControl(l.protocol, l.state, m_timers, *m_runHost);
     const std::pair<int, void (CMainFrame::*)()> handlers[] = {
         {cmd::Go, &CMainFrame::OnGo},
         {cmd::Stop, &CMainFrame::OnStop},

@@ -133,7 +133,8 @@ void DebugSession::rebuildTargetObjects()
     m_bpif = std::make_unique<CBPIF>(m_bpHardware.get(), maximum);
     if (m_protocol && m_device) {
         if (!m_watchContext)
-            m_watchContext = std::make_unique<SessionWatchContext>(*this, *m_protocol, *m_link);
+            m_watchContext
+                = std::make_unique<SessionWatchContext>(*this, *m_protocol, *m_linkState);
         m_watchpoints = std::make_unique<WatchpointList>(*m_watchContext, m_device->record(),
                                                          m_device->state());
     }
@@ -146,11 +147,12 @@ void DebugSession::rebuildTargetObjects()
     }
 }
 
-void DebugSession::attachTarget(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
-                                platform::TimerService &timers, RunControlHost &host)
+void DebugSession::attachRunControl(adapter::CBoardProtocol &protocol,
+                                    adapter::LinkState &link, platform::TimerService &timers,
+                                    RunControlHost &host)
 {
     m_protocol = &protocol;
-    m_link = &link;
+    m_linkState = &link;
     m_run = std::make_unique<RunControl>(protocol, link, timers, host);
     rebuildTargetObjects();
 }
@@ -166,7 +168,7 @@ void DebugSession::OnToggleCanSuspend()
         return;
     shadow[at] = uint8_t(m_options.suspendCan0OnHalt ? shadow[at] | 0x02 : shadow[at] & ~0x02);
     const bool idle = m_run && !m_run->running() && m_run->stepping() == 0;
-    if (m_protocol && m_link && m_link->connected && idle)
+    if (m_protocol && m_linkState && m_linkState->connected && idle)
         writeDirectBytes(*m_protocol, at, &shadow[at], 1);
     else
         m_options.canSuspendPending = true;

@@ -116,10 +116,10 @@ public:
 
     // The adapter link and the frame's services, wired once at the frame's creation; the run
     // commands, the programmed breakpoints and the watchpoints exist from then on.
-    void attachTarget(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
-                      platform::TimerService &timers, RunControlHost &host);
+    void attachRunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                          platform::TimerService &timers, RunControlHost &host);
     RunControl *runControl() const { return m_run.get(); }
-    // The run state as the connect road's hooks read and write it (0xFF before attachTarget).
+    // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
     uint8_t runStateByte() const;
     void setRunStateByte(uint8_t state);
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
@@ -141,7 +141,7 @@ public:
     void attachViews(BreakpointViews &views);
     SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
 
-    // The run commands (nothing happens before attachTarget).
+    // The run commands (nothing happens before attachRunControl).
     void OnGo();
     void OnStop();
     void OnStep();
@@ -172,7 +172,7 @@ private:
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CSFRIF> m_sfrif;
     adapter::CBoardProtocol *m_protocol = nullptr;
-    adapter::LinkState *m_link = nullptr;
+    adapter::LinkState *m_linkState = nullptr;
     std::function<int32_t(uint8_t, uint8_t, uint16_t)> m_pagedSfrWrite;
     std::unique_ptr<ProtocolBreakpointHardware> m_bpHardware;
     std::unique_ptr<CBPIF> m_bpif;

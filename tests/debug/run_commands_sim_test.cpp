@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::Jtag);
         session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
-        session.attachTarget(proto, link.state, timers, runHost);
+        session.attachRunControl(proto, link.state, timers, runHost);
         session.runControl()->setRunState(RS::Halted);
     }
 

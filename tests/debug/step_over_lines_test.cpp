@@ -58,7 +58,7 @@ protected:
             std::string file;
             return session.symFile()->FindSourceLine(int32_t(a), file);
         };
-        session.attachTarget(proto, link.state, timers, runHost);
+        session.attachRunControl(proto, link.state, timers, runHost);
         run().setRunState(RS::Halted);
         run().setSymbolsLoaded(true);
     }
