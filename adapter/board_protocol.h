@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qm::adapter {
@@ -28,6 +29,9 @@ struct BreakpointContext
     std::vector<HwBreakpoint> breakpoints;
     std::array<uint8_t, 4> registers{};
     std::function<AdapterStatus(uint8_t sfr, uint8_t value, uint16_t page)> pagedWrite;
+    /// The page of the address registers: the SFR interface's default page, which differs
+    /// from the control register's on some families; empty takes the control register's.
+    std::optional<uint16_t> addressPage;
 };
 
 // Target operations as adapter command frames: the C2 and JTAG command sets and the adapter's

@@ -71,23 +71,24 @@ AdapterStatus CBoardProtocol::C2WriteBreakpointAddress(uint32_t address, uint8_t
                                                        bool enabled,
                                                        const BreakpointContext &context)
 {
-    QM_ASSERT(slot < 4, return status::InvalidArgument);
     const BreakpointLayout lay = devices::breakpointLayout(m_state.familyCode);
-    uint8_t low = context.registers[slot];
+    // One register pair behind a slot select serves up to eight slots; the others have four.
+    QM_ASSERT(slot < (lay.slotSelect ? 8 : 4), return status::InvalidArgument);
+    uint8_t low = lay.slotSelect ? lay.sharedLow : context.registers[slot];
     if (lay.slotSelect) {
         const AdapterStatus r = C2WriteSfr(lay.slotSelect, slot);
         if (r != status::Ok)
             return r;
-        low = lay.sharedLow;
     }
+    const uint16_t page = context.addressPage.value_or(lay.page);
     uint8_t high = uint8_t((address >> 8) & 0xFF);
     if (enabled && lay.highBitEnables())
         high |= 0x80;
     const AdapterStatus r =
-        writeOnPage(*this, context, low, uint8_t(address), lay.page, lay.pagedThroughA7);
+        writeOnPage(*this, context, low, uint8_t(address), page, lay.pagedThroughA7);
     if (r != status::Ok)
         return r;
-    return writeOnPage(*this, context, uint8_t(low + 1), high, lay.page, lay.pagedThroughA7);
+    return writeOnPage(*this, context, uint8_t(low + 1), high, page, lay.pagedThroughA7);
 }
 
 } // namespace qm::adapter

@@ -7,6 +7,8 @@
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
 #include "app/session_display_host_p.h"
+#include "app/debug_commands_p.h"
+#include "app/run_control_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
@@ -126,6 +128,8 @@ bool CMainFrame::OnCreate()
     m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
                       [this] { OnVerifyDeviceContent(); });
     wireConnection();
+    registerRunHandlers();
+    registerBreakpointHandlers();
     return true;
 }
 
@@ -176,6 +180,8 @@ CMainFrame::~CMainFrame()
     m_hub.reset();
     if (m_debug)
         m_debug->releaseAll();
+    m_runHost.reset();
+    m_breakpointViews.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();
@@ -276,6 +282,7 @@ commands::FrameState CMainFrame::frameState() const
         s.device.debugModeSwitch = devices::hasDebugModeSwitch(family);
     }
     s.breakpointCount = debug.breakpointCount;
+    s.suspendCan0OnHalt = debug.options.suspendCan0OnHalt;
     s.browseLoaded = debug.browseLoaded;
     s.symbolsLoaded = debug.symbolsLoaded;
 

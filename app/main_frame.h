@@ -58,6 +58,8 @@ namespace qm::app {
 class BuildWiring;
 class CommandHub;
 class FindInFilesCommand;
+class FrameBreakpointViews;
+class FrameRunHost;
 class ProjectWorkspaceWnd;
 
 // The single main window and the composition root: it creates one controller per subsystem
@@ -104,6 +106,44 @@ public:
     void AppendToolOutput(const std::string &text);
     void ShowToolOutput(int n);
     void ClearToolOutput();
+
+    // Run commands: forwarders to the debug session.
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStep2();
+    void OnStep3();
+    void OnStep4();
+    void OnStep5();
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
+    void OnReset();
+    void OnRefresh();
+    void OnMultipleStepConfiguration();
+
+    // Breakpoint commands: forwarders to the debug session.
+    void RemoveAllBreakpoints();
+    void ToggleAllBreakpointsEnabled();
+    void RefreshBreakpoints();
+    void ToggleBreakpointInActiveView(uint32_t address);
+    void ToggleBreakpointEnabledAt(uint32_t address);
+    void OnBreakpoints();
+    void OnRunToCursor();
+    void OnToggleBreakpoint();
+    void OnToggleBreakpointEnable();
+
+    // Options and hidden switches: forwarders to the debug session's options.
+    void OnEnableAutoOpen();
+    void OnDisableAutoOpen();
+    void OnToggleFlashPersist();
+    void OnToggleSmartDownload();
+    void OnToggleCanSuspend();
+    void OnAllowModifiedDebug();
+    void OnShowStrobeOption();
+    void OnToggleOmfLog();
+    void OnToggleOmfTypeLog();
 
     // Frame commands.
     void OnSaveAll();
@@ -307,6 +347,8 @@ private:
     void refreshRecentProjects();
     void wireConnection();
     void registerConnectHandlers();
+    void registerRunHandlers();
+    void registerBreakpointHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -334,6 +376,8 @@ private:
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
+    std::unique_ptr<FrameRunHost> m_runHost;
+    std::unique_ptr<FrameBreakpointViews> m_breakpointViews;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

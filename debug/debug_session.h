@@ -5,9 +5,11 @@
 #include "debug/run_state.h"
 #include "debug/source_position.h"
 #include "devices/target_device_record.h"
+#include "debug/debug_window_pass.h"
 #include "objfiles/object_context.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,10 +18,16 @@ namespace qm::adapter {
 class AdapterConnection;
 class CPellumMemFile;
 class TargetLink;
+class CBoardProtocol;
+class CPellumMemFile;
+struct LinkState;
 } // namespace qm::adapter
 namespace qm::devices {
 class DeviceSession;
 } // namespace qm::devices
+namespace qm::platform {
+class TimerService;
+} // namespace qm::platform
 namespace qm::objfiles {
 class CBrowseInfo;
 class CDisassembly;
@@ -33,6 +41,22 @@ class CHexFile;
 class CSFRIF;
 class ProgramCounter;
 class SessionDisplay;
+class ProtocolBreakpointHardware;
+class BreakpointViews;
+class RunControl;
+class RunControlHost;
+class SourceBreakpoints;
+class WatchpointList;
+class WatchpointContext;
+
+// The debug engine's options that are not program settings, and the hidden debugging switches.
+struct DebugOptions
+{
+    bool suspendCan0OnHalt = false;
+    bool canSuspendPending = false;   ///< the byte waits for the next Connect
+    bool allowModifiedDebug = false;  ///< the run commands work on a modified file
+    bool showStrobeOption = false;    ///< Connection Options shows its strobe button
+};
 
 // What the command rules read of the debug session.
 struct DebugSnapshot
@@ -48,6 +72,7 @@ struct DebugSnapshot
     bool browseLoaded = false;
     bool symbolsLoaded = false; ///< the last download loaded the object's symbols
     bool hexLoaded = false;
+    DebugOptions options;
 };
 
 // The debug session: the device record, the target's memory images, the symbol file and the
@@ -160,9 +185,51 @@ public:
     // The lookups ReadPcAndShowSource uses; the download fills them.
     SourceLookup &sourceLookup() { return m_sourceLookup; }
 
+    // The adapter link and the frame's services, wired once at the frame's creation; the run
+    // commands, the programmed breakpoints and the watchpoints exist from then on.
+    void attachRunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                          platform::TimerService &timers, RunControlHost &host);
+    RunControl *runControl() const { return m_run.get(); }
+    // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
+    uint8_t runStateByte() const;
+    void setRunStateByte(uint8_t state);
+    WatchpointList *watchpoints() const { return m_watchpoints.get(); }
+    // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
+    void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
+
+    DebugOptions &options() { return m_options; }
+    // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
+    // once when connected and idle, else at the next Connect.
+    void OnToggleCanSuspend();
+    // The symbol reader's two log switches; each says its new state in `say`.
+    void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
+    void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);
+
+    // The refresh and write-back passes; the debug windows fill their slots.
+    DebugWindowPass &windowPass() { return m_windowPass; }
+
+    // The editor side of the breakpoints, wired once at the frame's creation.
+    void attachViews(BreakpointViews &views);
+    SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
+
+    // The run commands (nothing happens before attachRunControl).
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStepN(int count);
+    void OnRunToCursor(int line, int32_t address);
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
+    void OnReset();
+    void OnRefresh();
+
 private:
     void buildDownloadRoad();
     void bindConnection();
+    // The breakpoint list, its hardware and the watchpoints follow the device record.
+    void rebuildTargetObjects();
 
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
@@ -176,7 +243,6 @@ private:
     std::unique_ptr<objfiles::CSymFile> m_symFile;
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
-    std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<CSFRIF> m_sfrif;
     DownloadHooks m_downloadHooks;
     SessionFlashHost::Hooks m_flashHostHooks;
@@ -188,6 +254,17 @@ private:
     std::unique_ptr<ProgramCounter> m_pc;
     RunStateCell m_runState;
     SourceLookup m_sourceLookup;
+    adapter::CBoardProtocol *m_protocol = nullptr;
+    adapter::LinkState *m_linkState = nullptr;
+    std::function<int32_t(uint8_t, uint8_t, uint16_t)> m_pagedSfrWrite;
+    std::unique_ptr<ProtocolBreakpointHardware> m_bpHardware;
+    std::unique_ptr<CBPIF> m_bpif;
+    std::unique_ptr<WatchpointContext> m_watchContext;
+    std::unique_ptr<WatchpointList> m_watchpoints;
+    std::unique_ptr<RunControl> m_run;
+    std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
+    DebugWindowPass m_windowPass;
+    DebugOptions m_options;
 
     bool m_downloaded = false;
     bool m_running = false;

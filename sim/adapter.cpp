@@ -148,9 +148,14 @@ void AdapterSim::dropPartialInput()
     m_dataExpected = 0;
 }
 
-void AdapterSim::countFrame()
+void AdapterSim::countFrame(const std::vector<uint8_t> &frame)
 {
     ++m_stats.frames;
+    if (!frame.empty())
+        ++m_stats.byCode[frame[0]];
+    m_stats.recent.push_back(frame);
+    if (m_stats.recent.size() > Stats::RecentFrames)
+        m_stats.recent.pop_front();
     if (faults.dieAfterFrames >= 0) {
         m_framesToDeath = faults.dieAfterFrames;
         faults.dieAfterFrames = -1;
@@ -180,7 +185,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
         if (m_in[0] == kAutobaud) {
             // A lone 0x55 between frames is the reset-and-autobaud of the serial adapter.
             m_in.erase(m_in.begin());
-            countFrame();
+            countFrame({kAutobaud});
             resetToBootloader();
             m_synced = true;
             std::vector<uint8_t> answer{faults.autobaudAnswer};
@@ -198,7 +203,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
         if (!need) {
             std::vector<uint8_t> rest = m_in;
             m_in.clear();
-            countFrame();
+            countFrame(rest);
             queueAnswer(rest[0], malformed(rest, "unknown command code"), out);
             continue;
         }
@@ -206,7 +211,7 @@ std::vector<Reply> AdapterSim::receive(const uint8_t *bytes, size_t size)
             break;
         std::vector<uint8_t> frame(m_in.begin(), m_in.begin() + long(*need));
         m_in.erase(m_in.begin(), m_in.begin() + long(*need));
-        countFrame();
+        countFrame(frame);
         queueAnswer(frame[0], handleFrame(frame), out);
     }
     return out;
@@ -235,7 +240,7 @@ std::vector<Reply> AdapterSim::receiveFrame(const uint8_t *bytes, size_t size)
     m_in = frame;
     std::optional<size_t> need = frameLength(m_in);
     m_in.clear();
-    countFrame();
+    countFrame(frame);
     if (!need || *need != size) {
         const char *why = need ? "frame length does not match its code" : "unknown command code";
         queueAnswer(frame[0], malformed(frame, why), out);
@@ -716,6 +721,17 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
     TargetModel &t = *m_target;
     uint8_t code = f[0];
     auto counted = [&](size_t n) { return f.size() >= 2 && f[1] == n; };
+    if (m_watchGoPending) {
+        // [0x09, 0] under armed comparators: run control 1 right after it is Watching (bit 7
+        // of 0x81 does not reach the wire); anything else makes it the step it looked like.
+        m_watchGoPending = false;
+        if (code == 0x0B && counted(2) && f[2] == 1) {
+            t.resume();
+            m_dut = DutState::Normal;
+            return status(kDone);
+        }
+        t.stepOne();
+    }
     switch (code) {
     case 0x04:
         return status(kDone);
@@ -762,8 +778,12 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             t.writeDirectDebug(f[2], f[3]);
         return status(kDone);
     case 0x09:
-        if (m_dut == DutState::Halt && t.halted())
-            t.stepOne();
+        if (m_dut == DutState::Halt && t.halted()) {
+            if (t.watchpointsArmed())
+                m_watchGoPending = true;
+            else
+                t.stepOne();
+        }
         return status(kDone);
     case 0x0A:
         return data({uint8_t(faults.jtagId), uint8_t(faults.jtagId >> 8), identity.familyCode,

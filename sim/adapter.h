@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -113,8 +114,11 @@ public:
 
     struct Stats
     {
+        static constexpr size_t RecentFrames = 32;
         int frames = 0;
         int malformed = 0;
+        std::array<int, 256> byCode{}; // frames per command code
+        std::deque<std::vector<uint8_t>> recent; // the last frames, oldest first
     };
     const Stats &stats() const { return m_stats; }
 
@@ -150,7 +154,7 @@ private:
     void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
     std::vector<uint8_t> shiftScan(std::span<const uint8_t> in);
-    void countFrame();
+    void countFrame(const std::vector<uint8_t> &frame);
 
     Personality m_personality;
     std::unique_ptr<TargetModel> m_target;
@@ -171,6 +175,7 @@ private:
     // Firmware state.
     DutState m_dut = DutState::Normal;
     int m_pollsUntilHalted = 0;
+    bool m_watchGoPending = false; // [0x09, 0] came with the comparators armed
     uint8_t m_flashControl = 0;
     uint32_t m_flashAddress = 0;
     uint8_t m_flashScale = 0;

@@ -109,11 +109,16 @@ void TargetModel::stepOne()
         debugFlags |= 0x04;
 }
 
-bool TargetModel::advance(int budget)
+bool TargetModel::watchpointsArmed() const
 {
     // Only the JTAG debug logic has comparators; on C2 rows those private bytes are copies.
-    bool watching = m_family.iface == DebugInterface::Jtag
-                    && (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
+    return m_family.iface == DebugInterface::Jtag
+           && (m_private[m_family.watchControl - kPrivateBase] & 0x80) != 0;
+}
+
+bool TargetModel::advance(int budget)
+{
+    const bool watching = watchpointsArmed();
     for (int i = 0; i < budget && !m_halted; ++i) {
         if (!m_skipBreakpoint && breakpointAt(m_core.pc)) {
             debugFlags |= 0x04;
@@ -154,6 +159,9 @@ uint8_t TargetModel::liveValueOfCopy(uint8_t address)
         if (sfrAddress != 0 && slot == address)
             return readSfr(sfrAddress);
     }
+    // An SFR that has no copy is compared live.
+    if (address >= 0x80)
+        return readSfr(address);
     return m_core.iram[address];
 }
 

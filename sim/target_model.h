@@ -41,6 +41,8 @@ public:
     void resume();
     // One instruction from the halt copies, then halted again.
     void stepOne();
+    // Bit 7 of the watch control byte, on a JTAG row (C2 rows keep halt copies there).
+    bool watchpointsArmed() const;
     // Runs up to `budget` instructions; returns true when a breakpoint halted the core.
     bool advance(int budget);
 

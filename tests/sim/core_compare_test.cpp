@@ -2,6 +2,7 @@
 // zeroed state to the same self-jump, then compares registers, internal and external RAM.
 #include "sim/family_table.h"
 #include "sim/target_model.h"
+#include "tests/support/s51_runner.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -106,57 +107,16 @@ bool runOurs(const Bytes &code, Snapshot &snap)
 bool runReference(const std::string &hexPath, uint16_t stopAt, const std::string &dir,
                   Snapshot &snap, std::string &transcript)
 {
-    std::string cmds = dir + "/cmds";
-    {
-        std::ofstream out(cmds);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "break 0x%04x\n", stopAt);
-        out << "load \"" << hexPath << "\"\nfill iram 0 0xff 0\nfill xram 0 0xffff 0\n"
-            << buf << "run\ndi 0 0xff\nds 0x80 0xff\ndx 0 0xfff\nquit\n";
-    }
-    std::string command = "timeout 30 s51 -t 8052 -b -C '" + cmds + "' < /dev/null 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    char stop[32];
+    std::snprintf(stop, sizeof stop, "break 0x%04x", stopAt);
+    qm::test::S51State ref;
+    if (!qm::test::runS51(hexPath, {stop, "run"}, dir, ref, transcript, kXramCompared))
         return false;
-    char line[512];
-    std::string section;
-    bool stopped = false;
-    snap.xram.assign(kXramCompared, 0);
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string s = line;
-        transcript += s;
-        if (s.rfind("di ", 0) == 0 || s.rfind("ds ", 0) == 0 || s.rfind("dx ", 0) == 0) {
-            section = s.substr(0, 2);
-            continue;
-        }
-        unsigned pc;
-        if (std::sscanf(line, "Stop at 0x%x", &pc) == 1) {
-            snap.pc = uint16_t(pc);
-            stopped = true;
-            continue;
-        }
-        if (s.rfind("0x", 0) != 0 || section.empty())
-            continue;
-        std::istringstream in(s);
-        std::string addrText;
-        in >> addrText;
-        unsigned address = unsigned(std::stoul(addrText, nullptr, 16));
-        for (int i = 0; i < 8; ++i) {
-            std::string byteText;
-            if (!(in >> byteText) || byteText.size() != 2)
-                break;
-            uint8_t v = uint8_t(std::stoul(byteText, nullptr, 16));
-            unsigned a = address + unsigned(i);
-            if (section == "di" && a < 256)
-                snap.iram[a] = v;
-            else if (section == "ds" && a >= 0x80 && a < 0x100)
-                snap.sfrs[uint8_t(a)] = v;
-            else if (section == "dx" && a < kXramCompared)
-                snap.xram[a] = v;
-        }
-    }
-    int rc = ::pclose(pipe);
-    return stopped && rc == 0;
+    snap.pc = ref.pc;
+    snap.iram = ref.iram;
+    snap.sfrs = ref.sfrs;
+    snap.xram = ref.xram;
+    return true;
 }
 
 void expectSame(const Snapshot &ours, const Snapshot &ref)

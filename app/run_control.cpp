@@ -1,0 +1,149 @@
+#include "run_control_host_p.h"
+
+#include "adapter/adapter_connection.h"
+#include "adapter/target_link.h"
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/stepn_dialog.h"
+#include "debug/debug_session.h"
+#include "objfiles/sym_file.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/message_box.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
+
+#include <chrono>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+using resources::ToolBarId;
+
+// The Debug menu is the fifth top-level menu.
+static constexpr int DebugMenuPosition = 4;
+
+void FrameRunHost::swapToStop()
+{
+    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::Go, cmd::Stop);
+    m_frame.hub()->swapMenuItem(DebugMenuPosition, cmd::Go, cmd::Stop, "&Stop\tAlt + S,  F4");
+}
+
+void FrameRunHost::swapToGo()
+{
+    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::Stop, cmd::Go);
+    m_frame.hub()->swapMenuItem(DebugMenuPosition, cmd::Stop, cmd::Go, "&Go\tAlt + G,  F5");
+}
+
+void FrameRunHost::swapToStopStepping()
+{
+    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::MultipleStep, cmd::StopStepping);
+}
+
+void FrameRunHost::swapBackFromStepping()
+{
+    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::StopStepping, cmd::MultipleStep);
+    swapToGo();
+}
+
+debug::AdapterStatus FrameRunHost::writeBackDebugWindows()
+{
+    return m_frame.debugSession().windowPass().WriteBackDebugWindows();
+}
+
+int FrameRunHost::lineForAddress(uint32_t address)
+{
+    const objfiles::CSymFile *symbols = m_frame.symFile();
+    std::string file;
+    return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
+}
+
+void FrameRunHost::onTargetFailure()
+{
+    platform::ShowMessage(resources::findString(62069));
+    swapBackFromStepping();
+}
+
+void FrameRunHost::refreshBreakpoints()
+{
+    m_frame.RefreshBreakpoints();
+}
+
+void FrameRunHost::pumpMessages()
+{
+    m_frame.PumpMessages();
+}
+
+void FrameRunHost::waitTicks(int ms)
+{
+    m_frame.WaitTicks(ms);
+}
+
+bool FrameRunHost::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    // In short waits of the busy pump, so the frame counts as busy all along.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        m_frame.WaitTicks(10);
+    }
+    return true;
+}
+
+// ---- The frame's run commands
+
+void CMainFrame::OnGo() { m_debug->OnGo(); }
+void CMainFrame::OnStop() { m_debug->OnStop(); }
+void CMainFrame::OnStep() { m_debug->OnStep(); }
+void CMainFrame::OnStepInto() { m_debug->OnStepInto(); }
+void CMainFrame::OnStep2() { m_debug->OnStepN(2); }
+void CMainFrame::OnStep3() { m_debug->OnStepN(3); }
+void CMainFrame::OnStep4() { m_debug->OnStepN(4); }
+void CMainFrame::OnStep5() { m_debug->OnStepN(5); }
+void CMainFrame::OnStepOver() { m_debug->OnStepOver(); }
+void CMainFrame::OnMultipleStep() { m_debug->OnMultipleStep(); }
+void CMainFrame::OnStopStepping() { m_debug->OnStopStepping(); }
+void CMainFrame::OnReset() { m_debug->OnReset(); }
+void CMainFrame::OnRefresh() { m_debug->OnRefresh(); }
+
+void CMainFrame::OnMultipleStepConfiguration()
+{
+    debug::RunControl *run = m_debug->runControl();
+    if (!run)
+        return;
+    Stepndlg dialog(this);
+    dialog.setValues({run->stepRefreshAll, run->stepRefreshPc, run->stepIncrement});
+    if (platform::execModal(dialog, "Stepndlg") != QDialog::Accepted)
+        return;
+    const Stepndlg::Values v = dialog.values();
+    run->stepRefreshAll = v.refreshAll;
+    run->stepRefreshPc = v.refreshPc;
+    run->stepIncrement = v.increment;
+}
+
+void CMainFrame::registerRunHandlers()
+{
+    m_runHost = std::make_unique<FrameRunHost>(*this);
+    adapter::TargetLink &l = m_adapter->link();
+    m_debug->attachRunControl(l.protocol, l.state, m_timers, *m_runHost);
+    const std::pair<int, void (CMainFrame::*)()> handlers[] = {
+        {cmd::Go, &CMainFrame::OnGo},
+        {cmd::Stop, &CMainFrame::OnStop},
+        {cmd::Step, &CMainFrame::OnStep},
+        {cmd::StepInto, &CMainFrame::OnStepInto},
+        {cmd::Step2, &CMainFrame::OnStep2},
+        {cmd::Step3, &CMainFrame::OnStep3},
+        {cmd::Step4, &CMainFrame::OnStep4},
+        {cmd::Step5, &CMainFrame::OnStep5},
+        {cmd::StepOver, &CMainFrame::OnStepOver},
+        {cmd::MultipleStep, &CMainFrame::OnMultipleStep},
+        {cmd::StopStepping, &CMainFrame::OnStopStepping},
+        {cmd::Reset, &CMainFrame::OnReset},
+        {cmd::Refresh, &CMainFrame::OnRefresh},
+        {cmd::MultipleStepConfiguration, &CMainFrame::OnMultipleStepConfiguration},
+    };
+    for (const auto &[id, member] : handlers)
+        m_hub->setHandler(id, [this, member] { (this->*member)(); });
+}
+
+} // namespace qm::app

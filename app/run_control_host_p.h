@@ -1,0 +1,37 @@
+#pragma once
+
+#include "debug/run_control.h"
+
+namespace qm::app {
+
+class CMainFrame;
+
+// The run commands' view of the frame: the Go/Stop and Multiple Step swaps as hub calls by id,
+// the waits through the frame's busy pump, the source lines of the symbol file. The status bar,
+// the PC mark and the common recovery come with the connect road.
+class FrameRunHost final : public debug::RunControlHost
+{
+public:
+    explicit FrameRunHost(CMainFrame &frame) : m_frame(frame) {}
+
+    void swapToStop() override;
+    void swapToGo() override;
+    void swapToStopStepping() override;
+    void swapBackFromStepping() override;
+    void updateStatusBar() override {}
+    void clearPcMark() override {}
+    bool checkSourceUnchanged() override { return true; }
+    debug::AdapterStatus writeBackDebugWindows() override;
+    debug::AdapterStatus readPcAndShowSource() override { return 0; }
+    int lineForAddress(uint32_t address) override;
+    void onTargetFailure() override;
+    void refreshBreakpoints() override;
+    void pumpMessages() override;
+    void waitTicks(int ms) override;
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;
+
+private:
+    CMainFrame &m_frame;
+};
+
+} // namespace qm::app

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "adapter/status_codes.h"
+#include "debug/run_state.h"
+#include "debug/stack_state.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qm::adapter {
+class CBoardProtocol;
+struct LinkState;
+} // namespace qm::adapter
+namespace qm::devices {
+class DeviceSession;
+} // namespace qm::devices
+namespace qm::objfiles {
+class CSymFile;
+} // namespace qm::objfiles
+namespace qm::platform {
+class TimerService;
+} // namespace qm::platform
+
+namespace qm::debug {
+
+class CBPIF;
+class DebugTransport;
+class DebugTransports;
+class WatchpointList;
+
+using adapter::AdapterStatus;
+
+// What the run commands need outside the debug core: the tool bar and menu swaps, the status
+// bar, the source marks and windows, the common recovery and the waits. The frame implements it
+// over its controllers; tests record it.
+class RunControlHost
+{
+public:
+    virtual ~RunControlHost() = default;
+
+    // Go becomes Stop on the Debug bar and in the menu, and back.
+    virtual void swapToStop() = 0;
+    virtual void swapToGo() = 0;
+    // Multiple Step becomes Stop Stepping; back again restores Go as well.
+    virtual void swapToStopStepping() = 0;
+    virtual void swapBackFromStepping() = 0;
+    virtual void updateStatusBar() = 0;
+
+    virtual void clearPcMark() = 0;
+    // False when the active source changed since the download (the host has said so).
+    virtual bool checkSourceUnchanged() = 0;
+    virtual AdapterStatus writeBackDebugWindows() = 0;
+    // Reads the PC, marks its line and refreshes the debug windows.
+    virtual AdapterStatus readPcAndShowSource() = 0;
+    // The source line (1-based) of a linear code address, -1 for none.
+    virtual int lineForAddress(uint32_t address) = 0;
+    // The common recovery's visible part: its message, the Go and Connect commands, disconnect.
+    virtual void onTargetFailure() = 0;
+    // Family 14: SFR 0xCE, and the debug-mode button of bar 59401.
+    virtual AdapterStatus forceSfrCEBits() { return adapter::status::Ok; }
+    virtual AdapterStatus writeSavedSfrCE() { return adapter::status::Ok; }
+    virtual void showDebugMode(bool /*online*/) {}
+
+    // Reset: the wait dialog's text (empty closes it), the breakpoints programmed and marked
+    // again, the low data bytes the reset changed, the source line of an address, the debug
+    // mode of the device.
+    virtual void showResetProgress(const std::string &) {}
+    virtual void refreshBreakpoints() {}
+    virtual AdapterStatus restoreLowRamBytes() { return adapter::status::Ok; }
+    virtual void showLineOfAddress(uint32_t) {}
+    virtual void applyDeviceDebugMode() {}
+
+    // Handles the events that are waiting (busy while it runs).
+    virtual void pumpMessages() = 0;
+    // Waits `ms` in the event loop (busy while it runs).
+    virtual void waitTicks(int ms) = 0;
+    // Waits in the event loop until `done` holds or `timeoutMs` passed; true when it held.
+    virtual bool waitUntil(const std::function<bool()> &done, int timeoutMs) = 0;
+};
+
+// The run commands of the debug session: Go, Stop, Step, Step Into, Run to Cursor, the halt poll,
+// Step Over and Multiple Step, with the run state and the flags they share. Each command picks
+// the interface's transport when it starts. User-interface thread only; the waits re-enter it
+// through the event loop (Stop, Stop Stepping, the poll).
+class RunControl
+{
+public:
+    static constexpr int PollTimerId = 104;
+    static constexpr int PollIntervalMs = 250;
+
+    /// `state` is the session's run state, which the connect road and the status bar share.
+    RunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+               platform::TimerService &timers, RunControlHost &host, RunStateCell &state);
+    ~RunControl();
+    RunControl(const RunControl &) = delete;
+    RunControl &operator=(const RunControl &) = delete;
+
+    // What the session hands over; each may change (a new device, a reset, a download).
+    void setDevice(devices::DeviceSession *device) { m_device = device; }
+    void setBreakpoints(CBPIF *bpif) { m_bpif = bpif; }
+    void setWatchpoints(WatchpointList *watchpoints) { m_watchpoints = watchpoints; }
+    void setSymbols(const objfiles::CSymFile *symbols, std::span<const uint8_t> codeImage);
+    void setSymbolsLoaded(bool loaded) { m_symbolsLoaded = loaded; }
+    void setShadow(std::span<uint8_t> shadow) { m_shadow = shadow; }
+    void setRunToMainOption(bool on) { m_runToMainOption = on; }
+    void setCanSuspendOption(bool on) { m_canSuspendOption = on; }
+
+    // The commands.
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStepN(int count);
+    // `line` is 1-based, `address` -1 when the line has no code.
+    void OnRunToCursor(int line, int32_t address);
+    void OnTimer(int id);
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
+    void OnReset();
+    // Writes the windows' edits back, then shows where the target stands.
+    void OnRefresh();
+    // Family 14's standard and online debug modes, as their commands set them.
+    void SetStandardDebugMode();
+    void SetOnlineDebugMode();
+    int debugMode() const { return m_debugMode; }
+
+    AdapterStatus JtagStep();
+    AdapterStatus C2Step();
+    bool RunToAddress(uint32_t address, int line);
+    AdapterStatus StepOverInstruction();
+    // The line record starting exactly at `address` and its code bytes from the image, bounded
+    // by the next line above it, the code size and the image; false with no record or no bytes.
+    bool GetLineCodeBytes(uint32_t address, std::vector<uint8_t> &bytes, std::string &file);
+    AdapterStatus ReadDebugStatusRegisters(StackState &state);
+
+    // Target operations the commands share.
+    AdapterStatus HaltTarget();
+    // Resets the core and leaves it halted, without the DTR pulse.
+    AdapterStatus ResetTarget();
+    AdapterStatus readLinearPc(uint32_t &pc);
+    // Run state 0xFF, running and stepping cleared, then the host's recovery.
+    void OnTargetFailure();
+    // The run-to-main breakpoint a download placed.
+    void setRunToMainBreakpoint(uint32_t address);
+
+    RunState runState() const { return m_runState.state(); }
+    void setRunState(RunState s) { m_runState.notifyRunState(s); }
+    bool running() const { return m_running; }
+    int stepping() const { return m_stepping; }
+    bool stepOver() const { return m_stepOver; }
+    bool watchpointMatched() const { return m_watchpointMatched; }
+    bool temporaryPending() const { return m_tempPending; }
+    bool runToMainSet() const { return m_runToMain; }
+    bool watchpointsEnabled() const;
+    // Erase Code Space is refused while the target runs, Watching included.
+    bool targetRunning() const
+    {
+        return m_running || runState() == RunState::Running || runState() == RunState::Watching;
+    }
+
+    // Multiple Step settings.
+    int stepIncrement = 1;
+    bool stepRefreshAll = false;
+    bool stepRefreshPc = true;
+
+private:
+    DebugTransport &transport();
+    uint16_t family() const;
+    bool isFamily14() const { return family() == 14; }
+    bool watchingRoad() const;
+    AdapterStatus writeBack();
+    // Where the target stopped, after the halt's refresh of the watchpoint slots.
+    AdapterStatus showHalt();
+    void startPoll();
+    void pollJtag(DebugTransport &t);
+    void pollC2(DebugTransport &t);
+    void dropTemporaryBreakpoint();
+    void dropRunToMain();
+    AdapterStatus armWatchpoints(DebugTransport &t);
+    AdapterStatus readPcLine(int &line);
+    AdapterStatus stepWithStepOver();
+    // The step loops; false when a refresh failed and the command has ended.
+    bool multipleStepJtag(DebugTransport &t);
+    bool multipleStepC2(DebugTransport &t);
+    bool refreshAndPause();
+    bool countStep(int &counter);
+    void stepOverLines();
+    bool haltedOrGone() const;
+    void warn(const std::string &text);
+
+    adapter::CBoardProtocol &m_protocol;
+    adapter::LinkState &m_link;
+    platform::TimerService &m_timers;
+    RunControlHost &m_host;
+    std::unique_ptr<DebugTransports> m_transports;
+    devices::DeviceSession *m_device = nullptr;
+    CBPIF *m_bpif = nullptr;
+    WatchpointList *m_watchpoints = nullptr;
+    const objfiles::CSymFile *m_symbols = nullptr;
+    std::span<const uint8_t> m_code;
+    std::span<uint8_t> m_shadow;
+    bool m_symbolsLoaded = false;
+    bool m_runToMainOption = false;
+    bool m_canSuspendOption = false;
+
+    RunStateCell &m_runState;
+    bool m_running = false;
+    int m_stepping = 0;
+    bool m_stepOver = false;
+    bool m_stepInto = false;
+    bool m_stopRequested = false;
+    bool m_watchpointMatched = false;
+
+    uint32_t m_tempAddress = 0;
+    bool m_tempPending = false;
+    bool m_tempAdded = false;
+    bool m_tempReenabled = false;
+    bool m_runToMain = false;
+    uint32_t m_runToMainAddress = 0;
+
+    // Family 14's debug modes.
+    int m_debugMode = 0;
+    bool m_modeJustChosen = false;
+    bool m_goSwitchedToStandard = false;
+};
+
+} // namespace qm::debug

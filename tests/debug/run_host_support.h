@@ -1,0 +1,73 @@
+#pragma once
+
+#include "debug/run_control.h"
+#include "platform/message_pump.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm::debug::test {
+
+// Records what the run commands ask of the frame; the waits are the real event loop.
+class RecordingRunHost : public RunControlHost
+{
+public:
+    void swapToStop() override { calls.push_back("stop"); }
+    void swapToGo() override { calls.push_back("go"); }
+    void swapToStopStepping() override { calls.push_back("stopStepping"); }
+    void swapBackFromStepping() override { calls.push_back("backFromStepping"); }
+    void updateStatusBar() override { ++statusUpdates; }
+    void clearPcMark() override { ++pcMarksCleared; }
+    bool checkSourceUnchanged() override { return sourceUnchanged; }
+    AdapterStatus writeBackDebugWindows() override { return writeBackStatus; }
+    AdapterStatus readPcAndShowSource() override
+    {
+        ++pcShown;
+        return onShowPc ? onShowPc() : adapter::status::Ok;
+    }
+    int lineForAddress(uint32_t address) override { return lines ? lines(address) : -1; }
+    void onTargetFailure() override { ++failures; }
+    void refreshBreakpoints() override
+    {
+        ++breakpointRefreshes;
+        if (onRefreshBreakpoints)
+            onRefreshBreakpoints();
+    }
+    void pumpMessages() override
+    {
+        ++pumps;
+        platform::PumpMessages();
+        if (afterPump)
+            afterPump();
+    }
+    void waitTicks(int ms) override
+    {
+        ++waits;
+        platform::WaitTicks(ms);
+        if (afterWait)
+            afterWait();
+    }
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs) override
+    {
+        return platform::WaitUntil(done, timeoutMs);
+    }
+
+    std::vector<std::string> calls;
+    int statusUpdates = 0;
+    int pcMarksCleared = 0;
+    int pcShown = 0;
+    int failures = 0;
+    int breakpointRefreshes = 0;
+    int pumps = 0;
+    int waits = 0;
+    bool sourceUnchanged = true;
+    AdapterStatus writeBackStatus = adapter::status::Ok;
+    std::function<int(uint32_t)> lines;
+    std::function<AdapterStatus()> onShowPc;
+    std::function<void()> afterWait;
+    std::function<void()> afterPump;
+    std::function<void()> onRefreshBreakpoints;
+};
+
+} // namespace qm::debug::test
