@@ -1,9 +1,9 @@
 // One walk down the user's road, in the real frame: a project source is built with real SDCC
 // through the Build command, opened and edited in the editor, its object file read for symbols
 // and lines, the target connected through the Connect command on a pseudo-terminal served by the
-// simulated adapter, the object downloaded to it, the target disconnected, and the project saved
-// and reopened as a workspace. Each later step of the road (breakpoint, run, step, memory) is
-// added here as it lands.
+// simulated adapter, the object downloaded to it, the target disconnected, and the project
+// saved and reopened as a workspace. On the way the target stops at a breakpoint, runs again and is
+// stepped, with a variable read back from its RAM.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -19,6 +19,10 @@
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 #include "devices/device_session.h"
+#include "platform/message_pump.h"
+#include "debug/bp_if.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
@@ -43,6 +47,9 @@
 #include <filesystem>
 
 using namespace qm;
+
+// The memory space code of internal RAM.
+constexpr std::uint8_t InternalRamSpace = 0x12;
 
 namespace {
 
@@ -200,6 +207,46 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         }
     }
     EXPECT_GT(compared, 16u);
+
+    // Breakpoint, run and step: F9 on the increment in bump(), and Go halts with the PC on its
+    // address; Go again runs the loop once more, so the counter in internal RAM went up by one;
+    // Step moves the PC off the breakpoint.
+    ASSERT_TRUE(frame->OpenSourceFile(source.string()));
+    editor::CZedView *sourceView = frame->documents().activeView();
+    ASSERT_NE(sourceView, nullptr);
+    const int incrementLine = 6; // "    counter++;", counted from 0
+    sourceView->setCursorPosition(incrementLine, 0);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
+    const int32_t incrementAddress
+        = frame->symFile()->FindLineAddress(incrementLine + 1, source.string());
+    ASSERT_GE(incrementAddress, 0);
+    ASSERT_TRUE(frame->bpif()->HasBreakpoint(uint32_t(incrementAddress)));
+    int32_t counterAddress = -1;
+    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("counter", counterAddress));
+    auto counter = [&] {
+        std::uint8_t value = 0xEE;
+        EXPECT_GE(frame->ReadTargetMemory(&value, std::uint32_t(counterAddress) & 0xFF, 1,
+                                          InternalRamSpace),
+                  0);
+        return value;
+    };
+    debug::RunControl &run = *frame->debugSession().runControl();
+    auto goToTheBreakpoint = [&] {
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Go));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+        std::uint32_t pc = 0;
+        ASSERT_EQ(run.readLinearPc(pc), 0);
+        EXPECT_EQ(pc, std::uint32_t(incrementAddress));
+    };
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint());
+    const std::uint8_t before = counter();
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint());
+    EXPECT_EQ(counter(), std::uint8_t(before + 1));
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Step));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; }, 5000));
+    std::uint32_t stepped = 0;
+    ASSERT_EQ(run.readLinearPc(stepped), 0);
+    EXPECT_NE(stepped, std::uint32_t(incrementAddress));
 
     // Disconnect leaves the link closed and Connect offered again.
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
