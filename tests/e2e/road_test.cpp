@@ -2,8 +2,8 @@
 // through the Build command, opened and edited in the editor, its object file read for symbols
 // and lines, the target connected through the Connect command on a pseudo-terminal served by the
 // simulated adapter, the object downloaded to it, the target disconnected, and the project
-// saved and reopened as a workspace. On the way the target stops at a breakpoint, runs again and is
-// stepped, with a variable read back from its RAM.
+// saved and reopened as a workspace. On the way the target stops at a breakpoint, runs again
+// and is stepped, with a variable read back from its RAM.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
