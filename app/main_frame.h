@@ -325,6 +325,7 @@ public:
     int ReadPcAndShowSource() override;
     // 0 for no message, else the string-table id of the message.
     void OnTargetFailure(int stringId);
+    void ClearPcMark();
 
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for

@@ -2,6 +2,8 @@
 // forwarders to the debug session's status bar, command swaps and PC line.
 
 #include "app/main_frame.h"
+#include "editor/model/editor_rules.h"
+#include "editor/zed_view.h"
 
 #include "adapter/adapter_connection.h"
 #include "adapter/gui/connect_dlg.h"
@@ -69,13 +71,36 @@ void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
     m_frame.AppendOutput(text);
 }
 
+// Takes the execution mark off every line of the view that carries one.
+static void clearPcMarks(editor::CZedView &view)
+{
+    for (int line = 0; line < view.lines(); ++line) {
+        const editor_model::LineMarks marks = view.marksAt(line);
+        if (editor_model::withoutPcLineMark(marks) != marks)
+            view.ClearPcLineMark(line);
+    }
+}
+
 void CMainFrame::SessionDisplayHost::showPcLine(const std::string &file, int line)
 {
-    m_frame.documents().goToFileLine(line, file);
+    // The line table counts from 1, the editor from 0.
+    m_frame.documents().goToFileLine(line - 1, file);
+    editor::CZedView *view = m_frame.documents().activeView();
+    if (!view)
+        return;
+    // The jump selects the PC's line; the mark goes where the selection starts.
+    int from = -1, fromIndex = 0, to = 0, toIndex = 0;
+    view->getSelection(&from, &fromIndex, &to, &toIndex);
+    clearPcMarks(*view);
+    if (from >= 0)
+        view->SetPcLineMark(from);
 }
 
 void CMainFrame::SessionDisplayHost::clearPcMark()
-{ }
+{
+    if (editor::CZedView *view = m_frame.documents().activeView())
+        clearPcMarks(*view);
+}
 
 // --- wiring ---
 
@@ -83,6 +108,13 @@ void CMainFrame::wireConnection()
 {
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    m_debug->sourceLookup().findProjectFile
+        = [this](const std::string &name) -> std::optional<std::string> {
+        std::string path;
+        if (m_build->FindProjectFile(name, path))
+            return path;
+        return std::nullopt;
+    };
     registerConnectHandlers();
 }
 
@@ -254,6 +286,11 @@ void CMainFrame::OnTargetFailure(int stringId)
     // 62112 stands for no message.
     const bool silent = stringId == 0 || stringId == 62112;
     m_debug->OnTargetFailure(silent ? std::string() : resources::loadString(stringId));
+}
+
+void CMainFrame::ClearPcMark()
+{
+    m_sessionDisplay->clearPcMark();
 }
 
 } // namespace qm::app

@@ -57,9 +57,25 @@ int FrameRunHost::lineForAddress(uint32_t address)
     return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
 }
 
+void FrameRunHost::updateStatusBar()
+{
+    m_frame.UpdateStatusBar(0);
+}
+
+void FrameRunHost::clearPcMark()
+{
+    m_frame.ClearPcMark();
+}
+
+debug::AdapterStatus FrameRunHost::readPcAndShowSource()
+{
+    return m_frame.ReadPcAndShowSource();
+}
+
 void FrameRunHost::onTargetFailure()
 {
-    platform::ShowMessage(resources::findString(62069));
+    // The common recovery: its message, the PC mark off, the link closed.
+    m_frame.OnTargetFailure(62069);
     swapBackFromStepping();
 }
 

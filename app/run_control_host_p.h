@@ -7,8 +7,8 @@ namespace qm::app {
 class CMainFrame;
 
 // The run commands' view of the frame: the Go/Stop and Multiple Step swaps as hub calls by id,
-// the waits through the frame's busy pump, the source lines of the symbol file. The status bar,
-// the PC mark and the common recovery come with the connect road.
+// the waits through the frame's busy pump, the source lines of the symbol file, the status bar
+// and the PC line through the debug session.
 class FrameRunHost final : public debug::RunControlHost
 {
 public:
@@ -18,11 +18,11 @@ public:
     void swapToGo() override;
     void swapToStopStepping() override;
     void swapBackFromStepping() override;
-    void updateStatusBar() override {}
-    void clearPcMark() override {}
+    void updateStatusBar() override;
+    void clearPcMark() override;
     bool checkSourceUnchanged() override { return true; }
     debug::AdapterStatus writeBackDebugWindows() override;
-    debug::AdapterStatus readPcAndShowSource() override { return 0; }
+    debug::AdapterStatus readPcAndShowSource() override;
     int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;
     void refreshBreakpoints() override;

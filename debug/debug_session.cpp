@@ -612,6 +612,11 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
 {
     if (!m_pc || !m_symFile)
         return adapter::status::NotConnected;
+    // What the last download left decides how the line table is searched.
+    const DownloadFlags flags = downloadFlags();
+    m_sourceLookup.omfLoaded = flags.symbolsLoaded;
+    m_sourceLookup.hexLoaded = flags.hexLoaded;
+    m_sourceLookup.downloadedObjectPath = downloadFilePath();
     int line = -1;
     std::string file;
     const adapter::AdapterStatus r = m_pc->ReadPcLine(

@@ -117,7 +117,9 @@ AdapterStatus RunControl::showHalt()
     // The halt's refresh clears the comparators and disarms them; Go arms them again.
     if (!m_link.isC2() && m_watchpoints)
         m_watchpoints->ClearWatchpointSlots();
-    return m_host.readPcAndShowSource();
+    const AdapterStatus r = m_host.readPcAndShowSource();
+    m_host.updateStatusBar();
+    return r;
 }
 
 AdapterStatus RunControl::readLinearPc(uint32_t &pc)
