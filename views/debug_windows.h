@@ -1,16 +1,34 @@
 #pragma once
 
+#include "views/bound_target_memory.h"
+
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QMainWindow;
+
+namespace qm::objfiles {
+class CDisassembly;
+} // namespace qm::objfiles
 
 namespace qm::views {
 
 class CExternalRegViewWnd;
 class DebugBar;
+class DissMemWnd;
 class MemWnd;
 class WatchControlBar;
+
+// What the frame hands the debug windows once, at creation: the target's memory spaces, the
+// disassembler and the program counter. An empty member reads as "not there".
+struct DebugWindowsBinding
+{
+    BoundTargetMemory memory;
+    const objfiles::CDisassembly *disassembler = nullptr;
+    std::function<std::uint32_t()> pc;
+};
 
 // What the command rules read of the debug windows.
 struct DebugWindowsSnapshot
@@ -31,8 +49,30 @@ public:
     // The memory, disassembly, stack and register viewers, in the table's order.
     void createViewers();
 
+    /// After createViewers: every memory window and the Disassembly window read and write
+    /// through the binding; the Disassembly window decodes with its disassembler and follows
+    /// its program counter.
+    void bind(DebugWindowsBinding binding);
+    TargetMemory &targetMemory() { return m_memory; }
+
     WatchControlBar *watchBar() const { return m_watch; }
     const std::vector<DebugBar *> &viewers() const { return m_viewers; }
+    /// The memory window (or the Disassembly window) of a bar id; null for other ids.
+    MemWnd *memoryWindow(int barId) const;
+    DissMemWnd *disassemblyWindow() const { return m_disassembly; }
+
+    /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
+    /// RAM, private RAM, code, scratch pad), then the Disassembly window, are made writable
+    /// and read again; the Disassembly window moves to the program counter. Returns 0, or the
+    /// status of the first failed read, which ends the pass (later windows keep their
+    /// contents).
+    std::int32_t refreshVisible();
+    /// After flash programming: the visible code, scratch-pad and Disassembly windows are
+    /// read again from the target and marked as laid out by a refresh.
+    void RefreshCodeMemoryWindows();
+    /// After a download: every memory window's page cache is emptied, so the next move
+    /// reads the target.
+    void resetCaches();
 
     void setShowAscii(bool showAscii);
     void clearExternalRegisters();
@@ -47,6 +87,9 @@ private:
     std::array<CExternalRegViewWnd *, 4> m_externalRegViews{};
     std::vector<DebugBar *> m_viewers;
     std::vector<MemWnd *> m_memWnds; // the five primary memory windows
+    DissMemWnd *m_disassembly = nullptr;
+    BoundTargetMemory m_memory;
+    std::function<std::uint32_t()> m_pc;
 };
 
 } // namespace qm::views

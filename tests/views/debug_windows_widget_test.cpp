@@ -5,6 +5,7 @@
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/dis_mem_wnd.h"
+#include "widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,50 +16,9 @@
 #include <QtTest/QTest>
 
 using namespace qm::views;
+using namespace qm::views::test;
 
 namespace {
-
-// Saves the grab where QM_SCREENSHOT_DIR points (to look at), and hands it back to test.
-QImage grabbed(QWidget &widget, const char *name)
-{
-    const QImage image = widget.grab().toImage();
-    const QByteArray folder = qgetenv("QM_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
-    return image;
-}
-
-// Pixels in the rectangle that are clearly of one primary colour (changed values red, the
-// program counter's row blue).
-template <typename Channel>
-int pixelsOf(const QImage &image, const QRect &rect, Channel channel)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const int strong = channel(c);
-            if (strong > 150 && c.red() + c.green() + c.blue() - strong < 180)
-                ++count;
-        }
-    }
-    return count;
-}
-
-int redPixels(const QImage &image, const QRect &rect)
-{
-    return pixelsOf(image, rect, [](const QColor &c) { return c.red(); });
-}
-
-int bluePixels(const QImage &image, const QRect &rect)
-{
-    return pixelsOf(image, rect, [](const QColor &c) { return c.blue(); });
-}
-
-std::string lineOf(const MaskBuffer &m, int n)
-{
-    return m.display().substr(std::size_t(m.lineStart(n)), std::size_t(m.lineLength(n)));
-}
 
 TEST(MaskEditWidget, CtrlCCopiesCellsAndCtrlVTypesNothing)
 {
