@@ -19,11 +19,20 @@ Frame withByte(uint8_t cmd, uint8_t v)
     return {cmd, v};
 }
 
+// Sized up front and copied into: GCC 12 at -O3 takes an insert after a two-byte brace
+// initialiser for a write past the end (a false -Warray-bounds).
+static Frame headed(uint8_t cmd, uint8_t second, const uint8_t *data, size_t n)
+{
+    Frame f(2 + n);
+    f[0] = cmd;
+    f[1] = second;
+    std::copy(data, data + n, f.begin() + 2);
+    return f;
+}
+
 Frame counted(uint8_t cmd, std::initializer_list<uint8_t> args)
 {
-    Frame f{cmd, uint8_t(args.size())};
-    f.insert(f.end(), args.begin(), args.end());
-    return f;
+    return headed(cmd, uint8_t(args.size()), args.begin(), args.size());
 }
 
 Frame c2SfrRead(uint8_t sfr)
@@ -49,8 +58,11 @@ Frame c2Block(uint8_t cmd, uint16_t address, bool wideAddress, uint8_t n, const 
 
 Frame jtagRamWrite(uint8_t address, uint8_t n, const uint8_t *data)
 {
-    Frame f{wire::jtag::WriteRamBlock, address, n};
-    f.insert(f.end(), data, data + n);
+    Frame f(3 + size_t(n));
+    f[0] = wire::jtag::WriteRamBlock;
+    f[1] = address;
+    f[2] = n;
+    std::copy(data, data + n, f.begin() + 3);
     return f;
 }
 
@@ -62,9 +74,7 @@ Frame jtagWriteRegister(uint8_t ir, uint8_t bits, uint32_t value)
 
 Frame jtagScanData(const uint8_t *data, uint8_t n)
 {
-    Frame f{wire::jtag::ScanData, n};
-    f.insert(f.end(), data, data + n);
-    return f;
+    return headed(wire::jtag::ScanData, n, data, n);
 }
 
 Frame jtagSetDevice(uint8_t before, uint8_t after, uint16_t irBefore, uint16_t irAfter)

@@ -56,7 +56,7 @@ Conversion convert(std::string_view text, unsigned radix)
 
 std::string quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
 
 } // namespace

@@ -126,7 +126,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
         break;
     case Format::BitRel:
         text += bitText(in.next());
-        text += "," + hex2(in.next());
+        text.append(",").append(hex2(in.next()));
         break;
     case Format::Rel:
     case Format::Direct:
@@ -143,7 +143,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
         text += registerText(op);
         break;
     case Format::Ri:
-        text += "R" + std::to_string(op & 1);
+        text.append("R").append(std::to_string(op & 1));
         break;
     case Format::Addr11: {
         char buf[8];
@@ -162,7 +162,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
             text += hex2(in.next()) + ",A";
         } else if (n == 3) {
             text += hex2(in.next());
-            text += "," + hex2(in.next(), "#%02XH");
+            text.append(",").append(hex2(in.next(), "#%02XH"));
         } else {
             text += "?";
         }
@@ -181,7 +181,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
             text += "?";
             break;
         }
-        text += "," + hex2(in.next());
+        text.append(",").append(hex2(in.next()));
         break;
     case Format::Djnz:
         if (op & 0x08) {
@@ -192,7 +192,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
             text += "?";
             break;
         }
-        text += "," + hex2(in.next());
+        text.append(",").append(hex2(in.next()));
         break;
     case Format::Mov70:
         if (n == 4) {
@@ -201,7 +201,7 @@ std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t s
             text += registerText(op) + "," + hex2(in.next(), "#%02XH");
         } else if (n == 5) {
             text += hex2(in.next());
-            text += "," + hex2(in.next(), "#%02XH");
+            text.append(",").append(hex2(in.next(), "#%02XH"));
         } else {
             text += "?";
         }

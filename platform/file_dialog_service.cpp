@@ -109,8 +109,17 @@ std::string filterFromPipes(const std::string &pipes)
         std::string patterns = parts[i + 1];
         for (std::size_t at; (at = patterns.find(';')) != std::string::npos;)
             patterns[at] = ' ';
+        // GCC 12 at -O2 and above warns of an overlapping copy inside std::string::replace that
+        // cannot happen (a known false positive of its -Wrestrict); the replacement is shorter.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         for (std::size_t at; (at = patterns.find("*.*")) != std::string::npos;)
             patterns.replace(at, 3, "*");
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
         // The label's own "(*.*)" would read as a pattern list to Qt; show the real one.
         const std::size_t open = label.rfind('(');
         if (open != std::string::npos)

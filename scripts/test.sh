@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
-# builds the threaded adapter-link tests once more with ThreadSanitizer and runs them.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# compiles a Release build with the benchmarks (never run, so they cannot rot); then builds the
+# threaded tests once more with ThreadSanitizer and runs them. Warnings are errors throughout.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,14 +17,37 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=address,undefined
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$test_jobs" --timeout 600)
+run_ctest() {
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$test_jobs" --timeout 600 "$@")
+}
 
-# Threads live in the adapter link (HID read thread, UART bridge); race-check them on their own.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=address,undefined
+cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=ON
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=thread
-tsan_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(adapter_tests\): .*/\1/p')
-if [ -n "$tsan_targets" ]; then
-    cmake --build build-tsan -j "$jobs" --target $tsan_targets
-    (cd build-tsan && ctest --output-on-failure -j "$test_jobs" -L '^adapter$' --timeout 600)
-fi
+
+# The Release build with the benchmarks (compiled only, so they cannot rot) and the threaded
+# tests under ThreadSanitizer build beside the main build and its tests, niced, so the tests with
+# adapter time-outs keep their processors. A missing target fails its build.
+logs=$(mktemp -d)
+trap 'jobs -p | xargs -r kill 2>/dev/null; rm -rf "$logs"' EXIT
+nice -n 10 cmake --build build-rel -j "$jobs" > "$logs/rel" 2>&1 &
+rel=$!
+nice -n 10 cmake --build build-tsan -j "$jobs" --target adapter_tests sim_tests app_tests \
+    > "$logs/tsan" 2>&1 &
+tsan=$!
+cmake --build build-asan -j "$jobs"
+asan_ok=0
+run_ctest build-asan || asan_ok=$?
+builds_ok=0
+wait "$rel" || { cat "$logs/rel"; builds_ok=1; }
+wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
+[ "$asan_ok" -eq 0 ] && [ "$builds_ok" -eq 0 ]
+
+# Threads live in the adapter link (HID read thread, UART bridge), the simulator's pty server
+# and the app's workers; race-check them on their own. A selection that matches no test fails
+# ctest, so a rename cannot turn this stage into a no-op.
+run_ctest build-tsan -L '^adapter$'
+run_ctest build-tsan -L '^sim$' -R '^Serial(Road|Jtag|Faults)\.'
+run_ctest build-tsan -L '^app$' -R '^(ThreadedTeardown\.|OutputControlBar\.FindTextFromAWorkerThread)'

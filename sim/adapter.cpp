@@ -867,13 +867,17 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
     case 0x13:
         return data({uint8_t(reportHalted() ? 1 : 0)});
     case 0x14:
+        m_scan = Scan::Ir;
         return data({0});
     case 0x15:
+        m_scan = Scan::Dr;
+        m_drBytes = size_t(f[2] / 8);
+        m_drIn.clear();
         return data({faults.drScanLimit});
     case 0x16:
         if (f[1] > kMaxBlock)
             return malformed(f, "scan data count out of range");
-        return data(std::vector<uint8_t>(f[1], 0));
+        return data(shiftScan(std::span(f).subspan(2, f[1])));
     case 0x18:
         return data({0});
     case 0x19:
@@ -886,6 +890,39 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
     default:
         return malformed(f, "unknown JTAG command");
     }
+}
+
+// The scan chain models one data register, the SFR port behind IR 0xC1: 19 bits in, value in
+// bits 0-7, address in 8-15 and a strobe in 16-18 (4 reads, 6 writes), sent left-aligned in
+// whole bytes. What it shifts out is the capture of the previous scan: busy in bit 0 (never set
+// here) and the value read in bits 1-8. Other registers shift out zeros.
+std::vector<uint8_t> AdapterSim::shiftScan(std::span<const uint8_t> in)
+{
+    if (m_scan == Scan::Ir) {
+        m_ir = in.empty() ? 0 : in[0];
+        m_scan = Scan::None;
+        return std::vector<uint8_t>(in.size(), 0);
+    }
+    std::vector<uint8_t> out;
+    for (uint8_t b : in) {
+        const size_t at = m_drIn.size();
+        out.push_back(m_ir == kXsfrPort && at < 4 ? uint8_t(m_drCapture >> (8 * at)) : 0);
+        m_drIn.push_back(b);
+    }
+    if (m_scan != Scan::Dr || m_drIn.size() < m_drBytes || m_ir != kXsfrPort)
+        return out;
+    m_scan = Scan::None;
+    constexpr unsigned kBits = 19;
+    uint32_t packed = 0;
+    for (size_t i = 0; i < m_drIn.size() && i < 4; ++i)
+        packed |= uint32_t(m_drIn[i]) << (8 * i);
+    const uint32_t v = packed >> (8 * m_drBytes - kBits);
+    const uint8_t value = uint8_t(v), address = uint8_t(v >> 8), strobe = uint8_t(v >> 16 & 7);
+    if (strobe == 4)
+        m_drCapture = uint32_t(m_target->readDirectDebug(address)) << 1;
+    else if (strobe == 6)
+        m_target->writeDirectDebug(address, value);
+    return out;
 }
 
 } // namespace qm::sim

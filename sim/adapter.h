@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,7 @@ private:
     bool programFlash(uint32_t address, uint8_t value);
     void finishUpdate();
     void writeJtagRegister(uint8_t ir, uint32_t value);
+    std::vector<uint8_t> shiftScan(std::span<const uint8_t> in);
     void countFrame();
 
     Personality m_personality;
@@ -178,6 +180,15 @@ private:
     std::array<uint8_t, 8> m_jtagDevice{};
     std::array<uint8_t, 0x80> m_c2Registers{};
     uint8_t m_c2Address = 0, m_c2Data = 0;
+    // JTAG scan chain: which scan the next data frame belongs to, the instruction register,
+    // the data scan being shifted in and what the next one shifts out.
+    enum class Scan { None, Ir, Dr };
+    static constexpr uint8_t kXsfrPort = 0xC1;
+    Scan m_scan = Scan::None;
+    uint8_t m_ir = 0;
+    size_t m_drBytes = 0;
+    std::vector<uint8_t> m_drIn;
+    uint32_t m_drCapture = 0;
 };
 
 } // namespace qm::sim

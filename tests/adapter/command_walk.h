@@ -89,7 +89,14 @@ inline void walkC2(CBoardProtocol &p)
     ctx.registers = {0x85, 0xAB, 0xCE, 0xD2};
     ctx.breakpoints = {{0x0123, 0, 1}};
     EXPECT_EQ(p.SetHardwareBreakpoints(1, ctx), status::Ok);
+    uint8_t low = 0, high = 0;
+    ASSERT_EQ(p.C2ReadSfr(0x85, &low), status::Ok);
+    ASSERT_EQ(p.C2ReadSfr(0x86, &high), status::Ok);
+    EXPECT_EQ(low, 0x23);
+    EXPECT_EQ(high, 0x81) << "bit 7 of the high register enables the slot";
     EXPECT_EQ(p.SetHardwareBreakpoints(0, ctx), status::Ok);
+    ASSERT_EQ(p.C2ReadSfr(0x86, &high), status::Ok);
+    EXPECT_EQ(high & 0x80, 0) << "cleared with the enable mask";
 
     // Run control.
     EXPECT_EQ(p.C2Halt(), status::Ok);
@@ -168,10 +175,20 @@ inline void walkJtag(CBoardProtocol &p)
 
     // Breakpoints, SFR access by scan, single step and run.
     EXPECT_EQ(p.WriteBreakpointAddressRegisters(0x100, 16, 0x0200), status::Ok);
+    EXPECT_EQ(p.JtagReadIndirect(wire::jtag::IrBreakpointAddress0, 16, &reg), status::Ok);
+    EXPECT_EQ(reg, 0x0200u);
     EXPECT_EQ(p.SetHardwareBreakpoints(0x0001, BreakpointContext{}), status::Ok);
+    EXPECT_EQ(p.JtagReadIndirect(wire::jtag::IrBreakpointEnable, 16, &reg), status::Ok);
+    EXPECT_EQ(reg, 0x0001u);
     EXPECT_EQ(p.SetHardwareBreakpoints(0, BreakpointContext{}), status::Ok);
+    EXPECT_EQ(p.JtagReadIndirect(wire::jtag::IrBreakpointEnable, 16, &reg), status::Ok);
+    EXPECT_EQ(reg, 0u);
     EXPECT_EQ(p.JtagWriteSfrByScan(0xB0, 0x12), status::Ok);
+    v = 0;
     EXPECT_EQ(p.JtagReadSfrByScan(0xB0, &v), status::Ok);
+    EXPECT_EQ(v, 0x12);
+    ASSERT_EQ(p.ReadSfr(0xB0, &v), status::Ok);
+    EXPECT_EQ(v, 0x12) << "the scan wrote the SFR the other commands see";
     EXPECT_EQ(p.JtagCmd09(), status::Ok);
     EXPECT_EQ(p.JtagRunControl(wire::jtag::DutNormal, 0), status::Ok);
 }

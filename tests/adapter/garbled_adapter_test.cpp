@@ -2,6 +2,9 @@
 
 #include "adapter/adapter_firmware.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <random>
 
 using namespace qm::adapter;
@@ -24,8 +27,31 @@ TEST(GarbledAdapter, EveryOperationEndsWithAStatus)
             b = uint8_t(rng() % 4 == 0 ? 0x0D : rng());
         return r;
     }));
-    std::vector<uint8_t> buf(300, 0xEE);
+    // Each output lands in a buffer of exactly the length asked for, followed by a canary: a
+    // byte written past the length fails, and so does a call that waits as if for a reply.
+    constexpr size_t kCanary = 64;
+    constexpr uint8_t kFill = 0xEE;
+    std::vector<uint8_t> buf;
+    auto out = [&](size_t n) {
+        buf.assign(n + kCanary, kFill);
+        return buf.data();
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    Clock::time_point began;
+    auto call = [&] { began = Clock::now(); };
+    auto expectSound = [&](const char *what, AdapterStatus r, size_t written = SIZE_MAX) {
+        slowest = std::max(slowest, Clock::now() - began);
+        EXPECT_TRUE(r == status::Ok || r < 0) << what << ": " << std::hex << r;
+        if (written != SIZE_MAX) {
+            EXPECT_TRUE(std::all_of(buf.begin() + long(written), buf.end(),
+                                    [](uint8_t b) { return b == kFill; }))
+                << what << " wrote past its " << written << " bytes";
+        }
+    };
+    const std::vector<uint8_t> source(300, 0x5A);
     for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
         state.debugInterface = uint8_t(round & 1);
         state.adapterKind = (round & 2) ? 3 : 2;
         state.familyCode = uint16_t(round % 60);
@@ -34,21 +60,39 @@ TEST(GarbledAdapter, EveryOperationEndsWithAStatus)
         uint16_t fam = 0;
         uint8_t a = 0, b = 0, c = 0, d = 0;
         uint32_t reg = 0;
-        const AdapterStatus results[] = {
-            p.ReadDirect(uint32_t(rng() % 256), buf.data(), uint8_t(rng())),
-            p.ReadRam(uint32_t(rng() % 256), buf.data(), uint8_t(rng())),
-            p.WriteRam(uint32_t(rng() % 256), uint8_t(rng()), buf.data()),
-            p.ReadCode(uint32_t(rng() % 300), buf.data(), rng() % 0x20000, &v),
-            p.C2WriteProgramBlock(uint32_t(rng() % 300), rng() % 0x20000, buf.data()),
-            p.GetDeviceId(&fam, &a, &b, &c, &d, round & 1),
-            p.C2CheckPageCrc32(uint8_t(rng()), rng(), true),
-            p.JtagReadIndirect(uint8_t(rng()), uint8_t(rng() % 25), &reg),
-            p.JtagDrScan(uint8_t(1 + rng() % 32), buf.data(), buf.data() + 8),
-            p.JtagReadSfrByScan(uint8_t(rng()), &v),
-            p.BootWriteSector(firmwareImage(FirmwareImage::Serial)[0], uint8_t(rng() % 4)),
-            p.BootGo(&v, 0),
-        };
-        for (AdapterStatus r : results)
-            EXPECT_TRUE(r == status::Ok || r < 0) << std::hex << r;
+        size_t n = rng() % 256;
+        call();
+        expectSound("ReadDirect", p.ReadDirect(uint32_t(n), out(n), uint8_t(rng())), n);
+        n = rng() % 256;
+        call();
+        expectSound("ReadRam", p.ReadRam(uint32_t(n), out(n), uint8_t(rng())), n);
+        n = rng() % 300;
+        call();
+        expectSound("ReadCode", p.ReadCode(uint32_t(n), out(n), rng() % 0x20000, &v), n);
+        const uint8_t bits = uint8_t(1 + rng() % 32);
+        n = (bits + 7) / 8;
+        call();
+        expectSound("JtagDrScan", p.JtagDrScan(bits, source.data(), out(n)), n);
+        call();
+        expectSound("WriteRam", p.WriteRam(uint32_t(rng() % 256), uint8_t(rng()), source.data()));
+        call();
+        expectSound("C2WriteProgramBlock",
+                    p.C2WriteProgramBlock(uint32_t(rng() % 300), rng() % 0x20000, source.data()));
+        call();
+        expectSound("GetDeviceId", p.GetDeviceId(&fam, &a, &b, &c, &d, round & 1));
+        call();
+        expectSound("C2CheckPageCrc32", p.C2CheckPageCrc32(uint8_t(rng()), rng(), true));
+        call();
+        expectSound("JtagReadIndirect",
+                    p.JtagReadIndirect(uint8_t(rng()), uint8_t(rng() % 25), &reg));
+        call();
+        expectSound("JtagReadSfrByScan", p.JtagReadSfrByScan(uint8_t(rng()), &v));
+        call();
+        expectSound("BootWriteSector", p.BootWriteSector(firmwareImage(FirmwareImage::Serial)[0],
+                                                         uint8_t(rng() % 4)));
+        call();
+        expectSound("BootGo", p.BootGo(&v, 0));
     }
+    // The responder answers at once: no call may wait out a reply time-out (5 s) on it.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
 }

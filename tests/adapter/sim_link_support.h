@@ -41,9 +41,9 @@ protected:
         const uint8_t u = wire::AutobaudProbe;
         if (link.board.Write(1, &u) < 0)
             return false;
-        host.waitTicks(100);
+        // The answer is awaited with the link's reply time-out, not a fixed pause.
         uint8_t z = 0;
-        return link.board.ReadQueued(&z, 1) == status::Ok && z == wire::AutobaudAnswer;
+        return link.board.ReadExact(&z, 1) == status::Ok && z == wire::AutobaudAnswer;
     }
 
     void toFirmware()

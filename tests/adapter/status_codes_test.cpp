@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <string>
+
 using qm::adapter::GetErrorText;
 
 TEST(StatusCodes, TextsOfListedAndUnlistedCodes)
@@ -40,18 +44,32 @@ TEST(StatusCodes, TextsOfListedAndUnlistedCodes)
     EXPECT_FALSE(GetErrorText(qm::adapter::AdapterStatus(0x81040006)).empty());
 }
 
-TEST(StatusCodes, EveryLinkFailureCodeHasItsOwnText)
+// Every code the header declares must reach the user as a real message. The codes are read
+// from the header itself, so a code added without a text fails here.
+TEST(StatusCodes, EveryDeclaredCodeHasItsOwnText)
 {
-    // Every failure the link and protocol return must reach the user as a real message.
-    const uint32_t produced[] = {0x8100000F, 0x81000012, 0x81000016, 0x81000019, 0x8100001A,
-                                 0x8100001C, 0x8100001D, 0x8100001F, 0x81000021, 0x81000022,
-                                 0x81000023, 0x81000024, 0x81000025, 0x81000028, 0x81000029,
-                                 0x81000032, 0x81000035, 0x81000036, 0x8100801B, 0x80004005,
-                                 0x81030001, 0x81030002, 0x81030003, 0x81030004, 0x81040001,
-                                 0x8104000D, 0x8104000E};
-    for (uint32_t c : produced) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(GetErrorText(qm::adapter::AdapterStatus(c)).rfind("Unknown", 0),
-                  std::string::npos);
+    std::ifstream header(QM_SOURCE_DIR "/adapter/status_codes.h");
+    ASSERT_TRUE(header) << "adapter/status_codes.h not found";
+    const std::regex declaration(
+        R"(inline constexpr AdapterStatus (\w+) = statusCode\((0x[0-9A-Fa-f]+)\);)");
+    int declared = 0;
+    std::string line;
+    while (std::getline(header, line)) {
+        if (line.find("inline constexpr AdapterStatus") == std::string::npos
+            || line.find(" Ok = 0;") != std::string::npos)
+            continue;
+        std::smatch m;
+        if (!std::regex_search(line, m, declaration)) {
+            ADD_FAILURE() << "a declaration the test cannot read: " << line;
+            continue;
+        }
+        ++declared;
+        const uint32_t code = uint32_t(std::stoul(m[2].str(), nullptr, 16));
+        SCOPED_TRACE(m[1].str());
+        const std::string text = GetErrorText(qm::adapter::AdapterStatus(code));
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.rfind("Unknown error code", 0), std::string::npos) << text;
     }
+    EXPECT_GE(declared, 30);
+    EXPECT_EQ(GetErrorText(qm::adapter::status::Ok), "Requested operation completed successfully.");
 }

@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 
 using namespace qm;
@@ -27,7 +29,8 @@ int64_t msSince(Clock::time_point t0)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
 }
 
-// Counts the read thread's library calls, so a spinning thread shows.
+// Counts the read thread's library calls, so a spinning thread shows, and lets a test wait for
+// what the link's threads do instead of polling for it.
 class CountingHid : public sim::FakeHidLibrary
 {
 public:
@@ -35,7 +38,9 @@ public:
                              uint32_t timeoutMs) override
     {
         ++reads;
-        return FakeHidLibrary::readInputReports(buffer, size, received, timeoutMs);
+        const int32_t r = FakeHidLibrary::readInputReports(buffer, size, received, timeoutMs);
+        changed();
+        return r;
     }
     int32_t openSelected() override
     {
@@ -47,20 +52,60 @@ public:
     int32_t setInterruptReport(const uint8_t *report, size_t length) override
     {
         ++interrupts;
-        const auto t0 = std::chrono::steady_clock::now();
-        while (holdInterrupts.load() && ::msSince(t0) < 2000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        changed();
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(2), [this] { return !m_hold; });
+        }
         const int32_t answer = interruptAnswer.load();
-        if (answer < 0)
-            return answer;
-        const int32_t r = FakeHidLibrary::setInterruptReport(report, length);
-        return r < 0 || answer == 0 ? r : answer;
+        int32_t r = answer;
+        if (answer >= 0) {
+            r = FakeHidLibrary::setInterruptReport(report, length);
+            r = r < 0 || answer == 0 ? r : answer;
+        }
+        changed();
+        return r;
     }
+
+    // Keeps a UART send on its way until release().
+    void hold() { setHold(true); }
+    void release() { setHold(false); }
+
+    /// Waits until `done()` holds, at most `ms`; false on the time-out.
+    template<typename Pred>
+    bool waitUntil(Pred done, int ms = 4000)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), done);
+    }
+    bool waitForSent(size_t bytes, int ms = 4000)
+    {
+        return waitUntil([&] { return uartSent().size() >= bytes; }, ms);
+    }
+
     std::atomic<int> reads{0};
     std::atomic<int> opens{0};
     std::atomic<int> interrupts{0};
     std::atomic<int32_t> interruptAnswer{0};
-    std::atomic<bool> holdInterrupts{false}; // keeps a UART send on its way
+
+private:
+    void changed()
+    {
+        { std::lock_guard lock(m_mutex); }
+        m_changed.notify_all();
+    }
+    void setHold(bool on)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = on;
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_hold = false;
 };
 
 } // namespace
@@ -195,8 +240,8 @@ TEST_F(UsbSim, ReadThreadBlocksAndStopsEveryTime)
 {
     open(sim::Personality::UsbDebug);
     const int before = hid->reads.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(hid->reads.load() - before, 30) << "an idle read thread must block, not spin";
+    EXPECT_FALSE(hid->waitUntil([&] { return hid->reads.load() - before >= 30; }, 300))
+        << "an idle read thread must block, not spin";
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         const auto t0 = Clock::now();
@@ -284,11 +329,8 @@ TEST_F(UsbSim, UartBridgeCarriesBytesBothWaysAndStopsCleanly)
         ASSERT_EQ(link->QueueUartTransmit(reinterpret_cast<const uint8_t *>(text.data()),
                                           text.size(), false),
                   1);
-        std::vector<uint8_t> sent;
-        while (sent.size() < sentBefore + text.size() && msSince(t0) < 4000) {
-            sent = hid->uartSent();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ASSERT_TRUE(hid->waitForSent(sentBefore + text.size()));
+        const std::vector<uint8_t> sent = hid->uartSent();
         ASSERT_EQ(sent.size(), sentBefore + text.size());
         EXPECT_EQ(std::string(sent.begin() + long(sentBefore), sent.end()), text);
         // The simulated bridge echoes what it sends; the echo comes back the same way.
@@ -316,10 +358,9 @@ TEST_F(UsbSim, BufferedTransmitRespectsTheRingAndDrains)
         file[i] = uint8_t(i);
     ASSERT_EQ(uart.QueueUartTransmit(file.data(), 200, true), 1);
     ASSERT_EQ(uart.QueueUartTransmit(file.data() + 200, 100, true), 1);
-    const auto t0 = Clock::now();
-    while (hid->uartSent().size() < file.size() && msSince(t0) < 4000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(hid->waitForSent(file.size()));
     EXPECT_EQ(hid->uartSent(), file);
+    uart.stop(); // joins the sender, so its ring update after the last report is done
     EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }
 
@@ -357,10 +398,8 @@ TEST_F(UsbSim, UartSendTakesPositiveResultsAsDoneAndDoesNotSpinOnFailure)
     ASSERT_EQ(link->QueueUartTransmit(reinterpret_cast<const uint8_t *>(text.data()),
                                       text.size(), false),
               1);
-    auto t0 = Clock::now();
-    while (hid->uartSent().size() < text.size() && msSince(t0) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(hid->waitForSent(text.size()));
+    EXPECT_FALSE(hid->waitForSent(text.size() + 1, 100)) << "sent once, not again";
     EXPECT_EQ(hid->uartSent().size(), text.size());
     EXPECT_EQ(hid->interrupts.load(), 2);
 
@@ -370,8 +409,8 @@ TEST_F(UsbSim, UartSendTakesPositiveResultsAsDoneAndDoesNotSpinOnFailure)
     ASSERT_EQ(link->QueueUartTransmit(reinterpret_cast<const uint8_t *>(text.data()),
                                       text.size(), false),
               1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LE(hid->interrupts.load(), 2);
+    EXPECT_FALSE(hid->waitUntil([&] { return hid->interrupts.load() > 2; }, 200))
+        << "a refused report is not retried in a tight loop";
     link->uart.stop();
     EXPECT_FALSE(link->uart.running());
 }
@@ -380,18 +419,14 @@ TEST_F(UsbSim, TextTypedWhileASendIsOnItsWayIsSentToo)
 {
     open(sim::Personality::SmallBridge);
     ASSERT_EQ(link->StartUartBridge(), 1);
-    hid->holdInterrupts = true;
+    hid->hold();
     const uint8_t first[] = {'A'}, second[] = {'B'};
     ASSERT_EQ(link->QueueUartTransmit(first, 1, false), 1);
-    auto t0 = Clock::now();
-    while (hid->interrupts.load() == 0 && msSince(t0) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hid->waitUntil([&] { return hid->interrupts.load() > 0; }));
     ASSERT_EQ(hid->interrupts.load(), 1);
     ASSERT_EQ(link->QueueUartTransmit(second, 1, false), 1);
-    hid->holdInterrupts = false;
-    t0 = Clock::now();
-    while (hid->uartSent().size() < 2 && msSince(t0) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    hid->release();
+    EXPECT_TRUE(hid->waitForSent(2));
     EXPECT_EQ(hid->uartSent(), (std::vector<uint8_t>{'A', 'B'}));
     link->uart.stop();
 }
@@ -401,23 +436,19 @@ TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
     open(sim::Personality::SmallBridge);
     ASSERT_EQ(link->StartUartBridge(), 1);
     UartBridge &uart = link->uart;
-    hid->holdInterrupts = true;
+    hid->hold();
     const std::vector<uint8_t> file(10, 'f');
     ASSERT_EQ(uart.QueueUartTransmit(file.data(), file.size(), true), 1);
-    auto t0 = Clock::now();
-    while (hid->interrupts.load() == 0 && msSince(t0) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hid->waitUntil([&] { return hid->interrupts.load() > 0; }));
     ASSERT_EQ(hid->interrupts.load(), 1);
     const uint8_t typed[] = {'Z'};
     ASSERT_EQ(uart.QueueUartTransmit(typed, 1, false), 1); // resets the ring
-    hid->holdInterrupts = false;
+    hid->release();
     std::vector<uint8_t> want = file;
     want.push_back('Z');
-    t0 = Clock::now();
-    while (hid->uartSent().size() < want.size() && msSince(t0) < 2000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // nothing more may follow
+    EXPECT_TRUE(hid->waitForSent(want.size()));
+    EXPECT_FALSE(hid->waitForSent(want.size() + 1, 100)) << "nothing more may follow";
     EXPECT_EQ(hid->uartSent(), want);
-    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
     uart.stop();
+    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }

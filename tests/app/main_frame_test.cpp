@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QSet>
 
@@ -155,6 +156,22 @@ TEST(MainFrame, PaintsAWholeWindow)
     QApplication::processEvents();
     const QImage picture = frame->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(1280, 800));
+    // The parts a user sees share the window without covering each other: the visible docked
+    // bars, the document area and the status bar along the bottom.
+    QList<QWidget *> parts{frame->centralWidget(), frame->statusBar()};
+    for (QDockWidget *dock : frame->findChildren<QDockWidget *>()) {
+        if (dock->isVisible() && !dock->isFloating())
+            parts << dock;
+    }
+    ASSERT_GE(parts.size(), 4);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i]->objectName().toStdString());
+        EXPECT_FALSE(parts[i]->geometry().isEmpty());
+        EXPECT_TRUE(frame->rect().contains(parts[i]->geometry()));
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()));
+    }
+    EXPECT_EQ(frame->statusBar()->geometry().bottom(), frame->rect().bottom());
     // Docked bars, panes and the status bar give many colours; a blank window gives one.
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 7)
@@ -162,8 +179,9 @@ TEST(MainFrame, PaintsAWholeWindow)
             colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8);
     const QByteArray dir = qgetenv("QM_GRAB_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/main_frame.png"));
+    }
 }
 
 } // namespace

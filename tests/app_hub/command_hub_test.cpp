@@ -713,8 +713,10 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
     EXPECT_EQ(runs, 1);
 }
 
-// Keeps a picture of the menus and bars for a look when QM_KEEP_PICTURES names a folder.
-TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
+// Every menu title, tool-bar button and menu entry has a place of its own inside its bar or
+// menu, in table order, none hidden behind another. QM_KEEP_PICTURES names a folder that keeps a
+// picture of them for a look.
+TEST_F(CommandHubTest, MenuBarAndToolBarsLayOutEveryEntry)
 {
     window.resize(1800, 400);
     state = readyToRun();
@@ -722,18 +724,56 @@ TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
         hub->setHandler(id, [] {});
     hub->refresh();
     QCoreApplication::processEvents();
-    const QPixmap menuBar = window.menuBar()->grab();
-    EXPECT_FALSE(menuBar.isNull());
-    int height = menuBar.height();
-    int width = menuBar.width();
-    QList<QPixmap> pictures{menuBar};
+
+    // Places follow one another along the axis and stay inside the bar or menu.
+    auto expectInOrder = [](const QList<QRect> &places, const QRect &inside, bool across) {
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(places[i].isEmpty());
+            EXPECT_TRUE(inside.contains(places[i])) << "outside its bar or menu";
+            if (i > 0) {
+                EXPECT_GT(across ? places[i].left() : places[i].top(),
+                          across ? places[i - 1].right() : places[i - 1].bottom())
+                    << "overlaps the entry before it";
+            }
+        }
+    };
+
+    QMenuBar *menuBar = window.menuBar();
+    QList<QRect> titles;
+    for (QAction *a : menuBar->actions()) {
+        if (a->isVisible())
+            titles << menuBar->actionGeometry(a);
+    }
+    EXPECT_GE(titles.size(), 8);
+    expectInOrder(titles, menuBar->rect(), true);
+    const QPixmap menuBarPicture = menuBar->grab();
+    EXPECT_EQ(menuBarPicture.deviceIndependentSize().toSize(), menuBar->size());
+    int height = menuBarPicture.height();
+    int width = menuBarPicture.width();
+    QList<QPixmap> pictures{menuBarPicture};
+    int visibleBars = 0;
     for (QToolBar *b : bars) {
         if (!b->isVisible())
             continue;
+        SCOPED_TRACE(b->windowTitle().toStdString());
+        ++visibleBars;
+        QList<QRect> buttons;
+        for (QAction *a : b->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *button = b->widgetForAction(a);
+            ASSERT_NE(button, nullptr) << a->text().toStdString();
+            EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
+            buttons << button->geometry();
+        }
+        EXPECT_FALSE(buttons.isEmpty());
+        expectInOrder(buttons, b->rect(), b->orientation() == Qt::Horizontal);
         pictures << b->grab();
         height += pictures.last().height();
         width = std::max(width, pictures.last().width());
     }
+    EXPECT_GT(visibleBars, 0);
     // The menus side by side under the bars.
     QList<QPixmap> menus;
     int menusWidth = 0;
@@ -743,8 +783,16 @@ TEST_F(CommandHubTest, MenuBarAndToolBarsPaint)
         QMenu *m = hub->menu(id);
         m->ensurePolished();
         m->adjustSize();
+        SCOPED_TRACE(m->title().toStdString());
+        QList<QRect> entries;
+        // A separator with nothing after it (the empty user-tool range) is collapsed by Qt.
+        for (QAction *a : m->actions()) {
+            if (a->isVisible() && !a->isSeparator())
+                entries << m->actionGeometry(a);
+        }
+        EXPECT_FALSE(entries.isEmpty());
+        expectInOrder(entries, m->rect(), false);
         menus << m->grab();
-        EXPECT_FALSE(menus.last().isNull());
         menusWidth += menus.last().width() + 4;
         menusHeight = std::max(menusHeight, menus.last().height());
     }

@@ -89,7 +89,7 @@ TEST(CommandTable, KeyHintsInMenuTextsNameTheBoundKeys)
         std::string bound;
         for (const char *key : row.keys) {
             if (key)
-                bound += (bound.empty() ? "" : ",") + normalizedChord(key);
+                bound.append(bound.empty() ? "" : ",").append(normalizedChord(key));
         }
         EXPECT_EQ(hint, bound);
     }

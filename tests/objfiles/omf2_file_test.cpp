@@ -218,13 +218,13 @@ TEST(ExtendedOmf, ChainedTypesStayWithinTheDepthBound)
         b.record(0x98, P().u8(0x22).u8(24).u8(0).u16(0).u16(2).u16(0).u16(target));
     }
     for (unsigned n = 128; n < 128 + Count; n += 32)
-        b.record(0x8C, debugSymbol(0x20, 2, n, "s" + std::to_string(n)));
+        b.record(0x8C, debugSymbol(0x20, 2, n, std::string("s").append(std::to_string(n))));
     b.record(0xC6, P());
     Loaded f;
     ASSERT_TRUE(f.load(b)) << f.sym.lastError();
     for (unsigned n = 128; n < 128 + Count; n += 32) {
         OmfSymbolRecord r;
-        ASSERT_TRUE(f.sym.FindSymbol("s" + std::to_string(n), r)) << n;
+        ASSERT_TRUE(f.sym.FindSymbol(std::string("s").append(std::to_string(n)), r)) << n;
         ASSERT_TRUE(r.type) << n;
         EXPECT_LE(r.type->height, 70u) << n;
     }

@@ -219,7 +219,7 @@ TEST(OmfTypes, ChainedTypesStayWithinTheDepthBound)
     }
     std::vector<std::pair<std::string, unsigned>> symbols;
     for (unsigned n = 32; n < 32 + Count; n += 32)
-        symbols.push_back({"s" + std::to_string(n), n});
+        symbols.push_back({std::string("s").append(std::to_string(n)), n});
     TypedFile f;
     ASSERT_TRUE(f.load(t, symbols)) << f.sym.lastError();
     for (const auto &[name, index] : symbols) {

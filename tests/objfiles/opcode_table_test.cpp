@@ -195,7 +195,7 @@ TEST(OpcodeTable, AgreesWithTheSdccAssembler)
         }
         std::string line = "\t" + std::string(info.mnemonic);
         for (int i = 0; i < info.operandCount; ++i)
-            line += (i ? "," : " ") + asmOperand(std::uint8_t(op), info.operands[i]);
+            line.append(i ? "," : " ").append(asmOperand(std::uint8_t(op), info.operands[i]));
         for (char &c : line)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         src << line << "\n";

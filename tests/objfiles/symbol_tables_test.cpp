@@ -76,7 +76,7 @@ TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
         r.line = std::uint32_t(i);
         r.address = std::int32_t(rng() % 120);
         r.module = modules[rng() % 4];
-        r.function = i % 2 ? "f" : "";
+        r.function = std::string(i % 2 ? "f" : "");
         addresses.push_back(r.address);
         b.addLine(r);
     }

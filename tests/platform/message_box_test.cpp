@@ -14,8 +14,22 @@ using qm::platform::Icon;
 
 TEST(MessageBox, WithoutResponderNothingShowsAndAnswerIsOk)
 {
-    ASSERT_EQ(qm::platform::messageBoxResponder(), nullptr);
+    // The test main() installs a failing responder; take it away for this one question.
+    auto *guard = qm::platform::installMessageBoxResponder(nullptr);
+    ASSERT_NE(guard, nullptr);
     EXPECT_EQ(qm::platform::AskQuestion("Delete?", Buttons::YesNo), Answer::Ok);
+    qm::platform::installMessageBoxResponder(guard);
+}
+
+// Sound: every test runs under a responder that fails an unscripted box; faulty: without one,
+// a box nobody expected answers Ok and the test passes.
+TEST(MessageBox, TestsRunUnderAFailingResponder)
+{
+    auto *guard = qm::platform::messageBoxResponder();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_EQ(qm::platform::AskQuestion("Delete?", Buttons::YesNo), Answer::No),
+        "unscripted message box: \"Delete?\"");
 }
 
 TEST(MessageBox, ScriptAnswersInOrderAndRecordsEveryBox)
@@ -33,6 +47,7 @@ TEST(MessageBox, ScriptAnswersInOrderAndRecordsEveryBox)
 
 TEST(MessageBox, ScriptRestoresThePreviousResponder)
 {
+    auto *before = qm::platform::messageBoxResponder();
     {
         qm::test::ScriptedMessageBox outer;
         {
@@ -41,7 +56,7 @@ TEST(MessageBox, ScriptRestoresThePreviousResponder)
         }
         EXPECT_EQ(qm::platform::messageBoxResponder(), &outer);
     }
-    EXPECT_EQ(qm::platform::messageBoxResponder(), nullptr);
+    EXPECT_EQ(qm::platform::messageBoxResponder(), before);
 }
 
 // Sound: a box the test did not script fails it and is closed the safe way (Cancel/No);

@@ -48,7 +48,8 @@ TEST(SharedBoxes, ButtonsGiveTheirCodesAndClosingIsCancel)
     } cases[] = {{"yes", 6}, {"no", 7}, {"cancel", 2}, {"", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        Presser presser{c.button};
+        Presser presser;
+        presser.button = c.button;
         ScopedModalResponder responder(std::ref(presser));
         CWarningBox box("Do you want to save the changes you've made to the preset?",
                         "Save Modified Preset",
@@ -59,7 +60,8 @@ TEST(SharedBoxes, ButtonsGiveTheirCodesAndClosingIsCancel)
         EXPECT_EQ(presser.title, "Save Modified Preset");
         EXPECT_TRUE(presser.warning.startsWith("You are changing tool chain vendors.\n"));
 
-        Presser plain{c.button};
+        Presser plain;
+        plain.button = c.button;
         ScopedModalResponder again(std::ref(plain));
         CYesNoCancelBox question("Save?", "Save Modified Preset");
         EXPECT_EQ(question.DoModal(), c.expected);
@@ -77,7 +79,8 @@ TEST(SharedBoxes, ReadOnlyPromptNamesTheFileOnly)
     } cases[] = {{"saveAs", 6}, {"overwrite", 7}, {"cancel", 2}, {"", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        Presser presser{c.button};
+        Presser presser;
+        presser.button = c.button;
         ScopedModalResponder responder(std::ref(presser));
         CSaveAsOverwriteDlg dialog("C:\\work\\src\\Main.c");
         EXPECT_EQ(dialog.DoModal(), c.expected);

@@ -709,8 +709,9 @@ TEST(MalformedInput, C2BlockWritesOverSixtyAreRefused)
             frame.push_back(uint8_t(n));
             frame.resize(frame.size() + n, 0x00);
             EXPECT_EQ(send(a, frame), Bytes{uint8_t(n <= 60 ? 0x0D : 0x02)});
-            if (c.header[0] == 0x2F)
+            if (c.header[0] == 0x2F) {
                 EXPECT_EQ(a.target().codeByte(0x1000), n <= 60 ? 0x00 : 0xFF);
+            }
         }
     }
 }

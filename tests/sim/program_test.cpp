@@ -38,18 +38,16 @@ struct ChildGuard
     }
 };
 
-// The program beside the test's build folder: <build>/sim/quillmark-adapter-sim.
+// The program as the build made it; the test fails, never skips, when it is missing.
 std::filesystem::path programPath()
 {
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return self.parent_path().parent_path().parent_path() / "sim" / "quillmark-adapter-sim";
+    return QM_SIM_PROGRAM;
 }
 
 TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
 {
     std::filesystem::path program = programPath();
-    if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "not built: " << program;
+    ASSERT_TRUE(std::filesystem::exists(program)) << "not built: " << program;
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     pid_t pid = ::fork();
@@ -87,8 +85,7 @@ TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
 TEST(Program, RefusesAnUnknownFamily)
 {
     std::filesystem::path program = programPath();
-    if (!std::filesystem::exists(program))
-        GTEST_SKIP() << "not built: " << program;
+    ASSERT_TRUE(std::filesystem::exists(program)) << "not built: " << program;
     std::string command = "timeout 10 " + program.string() + " --serial --family 99 2>/dev/null";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);

@@ -61,4 +61,19 @@ Answer ScriptedMessageBox::respond(const qm::platform::MessageRequest &request)
     return step.answer;
 }
 
+UnscriptedMessageBoxes::UnscriptedMessageBoxes()
+    : m_previous(qm::platform::installMessageBoxResponder(this))
+{}
+
+UnscriptedMessageBoxes::~UnscriptedMessageBoxes()
+{
+    qm::platform::installMessageBoxResponder(m_previous);
+}
+
+Answer UnscriptedMessageBoxes::respond(const qm::platform::MessageRequest &request)
+{
+    ADD_FAILURE() << "unscripted message box: \"" << request.text << "\"";
+    return qm::platform::escapeAnswer(request.buttons);
+}
+
 } // namespace qm::test

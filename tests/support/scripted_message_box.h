@@ -47,4 +47,21 @@ private:
     qm::platform::MessageBoxResponder *m_previous = nullptr;
 };
 
+// Installed by every test main(): a message box that no ScriptedMessageBox answers fails the
+// test that raised it (without a responder the box would silently answer Ok). Answered as
+// closing it means, so the code under test goes on.
+class UnscriptedMessageBoxes : public qm::platform::MessageBoxResponder
+{
+public:
+    UnscriptedMessageBoxes();
+    ~UnscriptedMessageBoxes() override;
+    UnscriptedMessageBoxes(const UnscriptedMessageBoxes &) = delete;
+    UnscriptedMessageBoxes &operator=(const UnscriptedMessageBoxes &) = delete;
+
+    qm::platform::Answer respond(const qm::platform::MessageRequest &request) override;
+
+private:
+    qm::platform::MessageBoxResponder *m_previous = nullptr;
+};
+
 } // namespace qm::test

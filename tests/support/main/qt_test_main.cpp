@@ -1,4 +1,5 @@
 #include "platform/gui/modal_dialog.h"
+#include "tests/support/scripted_message_box.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +9,7 @@
 namespace {
 
 // No test may wait for a person: a modal dialog that the test did not answer fails it and is
-// closed as Cancel would close it. (Message boxes need no guard: unanswered, none is shown.)
+// closed as Cancel would close it. Message boxes get the same guard (UnscriptedMessageBoxes).
 class UnexpectedDialogs : public qm::platform::ModalDialogResponder
 {
 public:
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     UnexpectedDialogs unexpected;
     qm::platform::installModalDialogResponder(&unexpected);
+    qm::test::UnscriptedMessageBoxes unscripted;
     const int result = RUN_ALL_TESTS();
     qm::platform::installModalDialogResponder(nullptr);
     return result;
