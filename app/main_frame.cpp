@@ -97,6 +97,7 @@ bool CMainFrame::OnCreate()
                    | QMainWindow::AllowNestedDocks);
     createDockBars();
     m_windows->createViewers();
+    m_windows->bind({.disassembler = m_debug->disassembler()});
 
     // The menu bar comes after the bars, as the hub needs every window it toggles.
     m_hub->buildMenuBar(menuBar());
@@ -423,6 +424,11 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
 void CMainFrame::SetMemoryWindowsOption(bool showAscii)
 {
     m_windows->setShowAscii(showAscii);
+}
+
+void CMainFrame::RefreshCodeMemoryWindows()
+{
+    m_windows->RefreshCodeMemoryWindows();
 }
 
 bool CMainFrame::SaveAll()

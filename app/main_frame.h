@@ -108,6 +108,7 @@ public:
     void setProfileSection(ProfileSection *section) { m_profile = section; }
     void ApplyDebugWindowFont();
     void SetMemoryWindowsOption(bool showAscii);
+    void RefreshCodeMemoryWindows();
     void SelectSavedUsbAdapter();
 
     // Documents.

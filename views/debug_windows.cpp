@@ -92,7 +92,8 @@ void DebugWindows::createViewers()
     auto *stack = new StackRegWnd(61891, QObject::tr("Stack Viewer"), 150, &m_frame);
     stack->SetShowContents(false);
     m_viewers.push_back(stack);
-    m_viewers.push_back(new RnRegWnd(62007, QObject::tr("Register Viewer"), 150, &m_frame));
+    m_registers = new RnRegWnd(62007, QObject::tr("Register Viewer"), 150, &m_frame);
+    m_viewers.push_back(m_registers);
     m_viewers.push_back(new CANRegWnd(62062, QObject::tr("CAN SFR's"), 150, &m_frame));
     m_viewers.push_back(
         new CANMsgRegWnd(62063, QObject::tr("CAN Message Registers"), 150, &m_frame));
@@ -113,6 +114,7 @@ void DebugWindows::bind(DebugWindowsBinding binding)
 {
     m_memory = std::move(binding.memory);
     m_pc = std::move(binding.pc);
+    m_readRegisterBank = std::move(binding.readRegisterBank);
     if (!m_disassembly)
         return;
     m_disassembly->setDisassembler(binding.disassembler);
@@ -151,6 +153,15 @@ std::int32_t DebugWindows::refreshVisible()
         m_disassembly->Relayout();
         if (!ok)
             return refreshFailure(*m_disassembly);
+    }
+    if (m_registers && m_registers->isVisible()) {
+        m_registers->SetReadOnly(false);
+        std::uint8_t values[8] = {};
+        const std::int32_t status =
+            m_readRegisterBank ? m_readRegisterBank(values) : adapter::status::NotConnected;
+        if (status < 0)
+            return status;
+        m_registers->SetRegisters(values);
     }
     return 0;
 }

@@ -19,15 +19,18 @@ class CExternalRegViewWnd;
 class DebugBar;
 class DissMemWnd;
 class MemWnd;
+class RnRegWnd;
 class WatchControlBar;
 
 // What the frame hands the debug windows once, at creation: the target's memory spaces, the
 // disassembler and the program counter. An empty member reads as "not there".
 struct DebugWindowsBinding
 {
-    BoundTargetMemory memory;
+    BoundTargetMemory memory{};
     const objfiles::CDisassembly *disassembler = nullptr;
-    std::function<std::uint32_t()> pc;
+    std::function<std::uint32_t()> pc{};
+    /// R0-R7 of the register bank PSW selects, into `values`; the adapter status.
+    std::function<std::int32_t(std::uint8_t values[8])> readRegisterBank{};
 };
 
 // What the command rules read of the debug windows.
@@ -51,7 +54,7 @@ public:
 
     /// After createViewers: every memory window and the Disassembly window read and write
     /// through the binding; the Disassembly window decodes with its disassembler and follows
-    /// its program counter.
+    /// its program counter. A later bind replaces the whole binding.
     void bind(DebugWindowsBinding binding);
     TargetMemory &targetMemory() { return m_memory; }
 
@@ -62,10 +65,10 @@ public:
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
 
     /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
-    /// RAM, private RAM, code, scratch pad), then the Disassembly window, are made writable
-    /// and read again; the Disassembly window moves to the program counter. Returns 0, or the
-    /// status of the first failed read, which ends the pass (later windows keep their
-    /// contents).
+    /// RAM, private RAM, code, scratch pad), the Disassembly window and the R0-R7 window are
+    /// made writable and read again; the Disassembly window moves to the program counter.
+    /// Returns 0, or the status of the first failed read, which ends the pass (later windows
+    /// keep their contents).
     std::int32_t refreshVisible();
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.
@@ -88,8 +91,10 @@ private:
     std::vector<DebugBar *> m_viewers;
     std::vector<MemWnd *> m_memWnds; // the five primary memory windows
     DissMemWnd *m_disassembly = nullptr;
+    RnRegWnd *m_registers = nullptr;
     BoundTargetMemory m_memory;
     std::function<std::uint32_t()> m_pc;
+    std::function<std::int32_t(std::uint8_t values[8])> m_readRegisterBank;
 };
 
 } // namespace qm::views

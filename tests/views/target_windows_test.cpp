@@ -12,6 +12,7 @@
 #include "objfiles/disassembly.h"
 #include "views/debug_bars.h"
 #include "views/debug_windows.h"
+#include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "widget_test_support.h"
 
@@ -41,8 +42,9 @@ protected:
         SerialSim::SetUp();
         ASSERT_NO_FATAL_FAILURE(toC2Target(device, 20));
         windows.createViewers();
-        windows.bind({BoundTargetMemory::over(spaces, [this] { return link.state.connected != 0; }),
-                      &dis, [this] { return simPc(); }});
+        auto connected = [this] { return link.state.connected != 0; };
+        windows.bind({BoundTargetMemory::over(spaces, connected), &dis, [this] { return simPc(); },
+                      [this](std::uint8_t values[8]) { return readRegisterBank(values); }});
         frame.resize(1100, 900);
         frame.show();
     }
@@ -73,6 +75,18 @@ protected:
         EXPECT_TRUE(w->Refresh());
         w->SetLayoutFlag(1);
         return w;
+    }
+
+    // The bank PSW's halt copy selects, as the session reads it for the R0-R7 window.
+    std::int32_t readRegisterBank(std::uint8_t values[8])
+    {
+        std::uint8_t psw[2] = {};
+        std::int32_t s = spaces.ReadTargetMemory(psw, device.state().haltMap.psw, 2,
+                                                 debug::space::Direct);
+        if (s < 0)
+            return s;
+        return spaces.ReadTargetMemory(values, std::uint32_t((psw[0] >> 3) & 3) * 8, 8,
+                                       debug::space::InternalRam);
     }
 
     std::uint32_t simPc()
@@ -164,7 +178,8 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     typeInto(*ramWnd->grid(), 0x32, "e7");
     EXPECT_EQ(spaces.ramImage()[0x32], 0xE7);
     EXPECT_EQ(ramOnTarget(0x32), 0x33);
-    spaces.CommitTargetWrite(spaces.ramImage().data() + 0x30, 0x30, 8, debug::space::InternalRam + 1);
+    spaces.CommitTargetWrite(spaces.ramImage().data() + 0x30, 0x30, 8,
+                             debug::space::InternalRam + 1);
     EXPECT_EQ(ramOnTarget(0x32), 0xE7);
     EXPECT_EQ(ramOnTarget(0x33), 0x44);
     ASSERT_EQ(windows.refreshVisible(), 0);
@@ -232,6 +247,32 @@ TEST_F(TargetWindows, DisassemblyShowsTheDownloadedInstructionsAroundThePc)
     EXPECT_GT(qm::views::test::bluePixels(shot, pcRow), 0);
 }
 
+TEST_F(TargetWindows, RegisterWindowShowsTheBankPswSelects)
+{
+    const std::uint8_t psw = device.state().haltMap.psw;
+    server.with([psw](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(psw, 0x10); // bank 2
+        for (std::uint8_t i = 0; i < 8; ++i) {
+            a.target().writeIndirectDebug(std::uint8_t(0x08 + i), 0xB0);
+            a.target().writeIndirectDebug(std::uint8_t(0x10 + i), std::uint8_t(0x60 + i));
+        }
+    });
+    auto *wnd = qobject_cast<RnRegWnd *>(windows.viewers()[7]);
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetReadOnly(true);
+    wnd->setFloating(true);
+    wnd->resize(200, 260);
+    wnd->show();
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    EXPECT_FALSE(wnd->isReadOnly());
+    const MaskBuffer &m = wnd->edit()->buffer();
+    for (int r = 0; r < 8; ++r) {
+        const std::string n = std::to_string(r);
+        EXPECT_EQ(qm::views::test::lineOf(m, r), "R" + n + " = 6" + n);
+    }
+    qm::views::test::grabbed(*wnd, "target-r0-r7-window");
+}
+
 // Memory changed behind the windows shows after the halt's refresh, red, in the visible
 // windows only; hidden ones read nothing. A failed pass keeps the contents and says why.
 TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
@@ -251,12 +292,11 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     const int cell = r.lineStart(int(0x41 / std::uint32_t(r.cellsPerRow())))
                      + r.firstCellColumn() + int(0x41 % std::uint32_t(r.cellsPerRow())) * 3;
     const QPoint origin = grid.viewport()->mapTo(ramWnd, QPoint(0, 0));
-    EXPECT_GT(qm::views::test::redPixels(
-                  shot, grid.cellRect(cell).united(grid.cellRect(cell + 1)).translated(origin)),
-              0);
-    EXPECT_EQ(qm::views::test::redPixels(
-                  shot, grid.cellRect(cell + 3).united(grid.cellRect(cell + 4)).translated(origin)),
-              0);
+    auto digits = [&](int at) {
+        return grid.cellRect(at).united(grid.cellRect(at + 1)).translated(origin);
+    };
+    EXPECT_GT(qm::views::test::redPixels(shot, digits(cell)), 0);
+    EXPECT_EQ(qm::views::test::redPixels(shot, digits(cell + 3)), 0);
     // The pass cost what the RAM window's own refresh costs: the hidden windows read nothing.
     before = frames();
     ASSERT_TRUE(ramWnd->Refresh());
