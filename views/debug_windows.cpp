@@ -166,16 +166,21 @@ std::int32_t DebugWindows::refreshVisible()
     return 0;
 }
 
+// A window whose memory another operation changed reads it again; the Disassembly window
+// stays at the program counter.
+void DebugWindows::readAgain(MemWnd &w)
+{
+    w.Refresh();
+    if (&w == m_disassembly)
+        m_disassembly->Relayout();
+    w.SetLayoutFlag(1);
+}
+
 void DebugWindows::RefreshCodeMemoryWindows()
 {
     for (int id : {CodeId, ScratchPadId, DisassemblyId}) {
-        MemWnd *w = memoryWindow(id);
-        if (!w || !w->isVisible())
-            continue;
-        w->Refresh();
-        if (w == m_disassembly)
-            m_disassembly->Relayout();
-        w->SetLayoutFlag(1);
+        if (MemWnd *w = memoryWindow(id); w && w->isVisible())
+            readAgain(*w);
     }
 }
 
@@ -185,6 +190,19 @@ void DebugWindows::resetCaches()
         w->ResetCache();
     if (m_disassembly)
         m_disassembly->ResetCache();
+}
+
+void DebugWindows::refreshMemoryWindow(int barId)
+{
+    MemWnd *disassembly = barId == CodeId ? m_disassembly : nullptr;
+    for (MemWnd *w : {memoryWindow(barId), disassembly}) {
+        if (!w)
+            continue;
+        if (w->isVisible())
+            readAgain(*w);
+        else
+            w->ResetCache();
+    }
 }
 
 void DebugWindows::setShowAscii(bool showAscii)

@@ -76,6 +76,10 @@ public:
     /// After a download: every memory window's page cache is emptied, so the next move
     /// reads the target.
     void resetCaches();
+    /// After a fill of the memory window `barId` shows (61871 code, 61875 RAM, 61956
+    /// external RAM): the window reads the target again when visible, and empties its cache
+    /// when hidden. A code fill does the same to the Disassembly window.
+    void refreshMemoryWindow(int barId);
 
     void setShowAscii(bool showAscii);
     void clearExternalRegisters();
@@ -85,6 +89,8 @@ public:
     DebugWindowsSnapshot snapshot() const;
 
 private:
+    void readAgain(MemWnd &w);
+
     QMainWindow &m_frame;
     WatchControlBar *m_watch = nullptr;
     std::array<CExternalRegViewWnd *, 4> m_externalRegViews{};

@@ -247,6 +247,32 @@ TEST_F(TargetWindows, DisassemblyShowsTheDownloadedInstructionsAroundThePc)
     EXPECT_GT(qm::views::test::bluePixels(shot, pcRow), 0);
 }
 
+// A code fill changes flash behind both code windows: each reads it again, the Disassembly
+// window decoding the new bytes; a hidden window only forgets what it read.
+TEST_F(TargetWindows, CodeFillReadsTheCodeAndDisassemblyWindowsAgain)
+{
+    downloadBlink();
+    MemWnd *codeWnd = open(61871, {760, 200});
+    DissMemWnd *dis = windows.disassemblyWindow();
+    open(61905, {460, 200});
+    CCacheMem &hiddenRam = windows.memoryWindow(61875)->grid()->model().cache();
+    std::uint8_t byte = 0;
+    ASSERT_EQ(hiddenRam.Read(&byte, 0x50, 1), 0);
+    ASSERT_TRUE(hiddenRam.IsValid(hiddenRam.FindPage(0x50)));
+    server.with([](sim::AdapterSim &a) {
+        for (std::uint32_t i = 0; i < 3; ++i)
+            a.target().setCodeByte(i, 0x00); // NOP NOP NOP over the first jump
+        a.target().writeIndirectDebug(0x50, 0x77);
+    });
+    windows.refreshMemoryWindow(61871);
+    EXPECT_EQ(cellText(codeWnd->grid()->model(), 0), "00");
+    EXPECT_EQ(dis->disGrid()->disModel().lines().front().text, "NOP");
+    EXPECT_EQ(codeWnd->layoutFlag(), 1);
+
+    windows.refreshMemoryWindow(61875);
+    EXPECT_FALSE(hiddenRam.IsValid(hiddenRam.FindPage(0x50)));
+}
+
 TEST_F(TargetWindows, RegisterWindowShowsTheBankPswSelects)
 {
     const std::uint8_t psw = device.state().haltMap.psw;
