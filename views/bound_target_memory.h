@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/target_memory.h"
+#include "views/model/target_memory.h"
 
 #include <cstdint>
 #include <functional>

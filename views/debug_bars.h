@@ -4,6 +4,7 @@
 #include "views/dis_mem_wnd.h"
 #include "views/mem_wnd.h"
 #include "views/rn_reg_wnd.h"
+#include "views/stack_reg_wnd.h"
 
 #include <QDockWidget>
 
@@ -39,17 +40,6 @@ class Cache0DataWnd : public DebugBar
 {
 public:
     using DebugBar::DebugBar;
-};
-
-class StackRegWnd : public DebugBar
-{
-public:
-    using DebugBar::DebugBar;
-    void SetShowContents(bool show) { m_showContents = show; }
-    bool showContents() const { return m_showContents; }
-
-private:
-    bool m_showContents = true;
 };
 
 // "Watch Window": the two watch pages of the program's symbols.

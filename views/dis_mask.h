@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/dis_grid_model.h"
+#include "views/model/dis_grid_model.h"
 #include "views/mem_edit.h"
 
 namespace qm::views {

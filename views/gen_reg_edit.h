@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/gen_reg_model.h"
+#include "views/model/gen_reg_model.h"
 #include "views/mask_edit.h"
 
 namespace qm::views {

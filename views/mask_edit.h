@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/mask_buffer.h"
+#include "views/model/mask_buffer.h"
 
 #include <QAbstractScrollArea>
 

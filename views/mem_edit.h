@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/mask_edit.h"
-#include "views/mem_grid_model.h"
+#include "views/model/mem_grid_model.h"
 
 namespace qm::views {
 

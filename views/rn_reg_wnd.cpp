@@ -2,20 +2,12 @@
 
 #include "views/gen_reg_edit.h"
 
-#include <QLabel>
-
 namespace qm::views {
 
 RnRegWnd::RnRegWnd(int barId, const QString &caption, int size, QWidget *parent)
-    : DebugBar(barId, caption, size, parent)
-    , m_edit(new CGenRegEdit(std::make_unique<RnRegModel>(), this))
-{
-    m_edit->setObjectName("62006");
-    m_edit->OnInitialUpdate();
-    placeholder()->hide();
-    setWidget(m_edit);
-    RecalcLayout();
-}
+    : RegWnd(barId, caption, size, new CGenRegEdit(std::make_unique<RnRegModel>()), "62006",
+             parent)
+{ }
 
 RnRegModel &RnRegWnd::model() const
 {
@@ -28,17 +20,6 @@ void RnRegWnd::SetRegisters(const std::uint8_t values[8])
     m_edit->syncView();
 }
 
-void RnRegWnd::SetFont(const QFont &font)
-{
-    m_edit->ApplyFont(font);
-    RecalcLayout();
-}
-
-void RnRegWnd::RecalcLayout()
-{
-    m_edit->SetLayoutRect(m_edit->rect());
-}
-
 std::uint32_t RnRegWnd::GetModifiedFlags() const
 {
     return model().editedMask();
@@ -47,17 +28,6 @@ std::uint32_t RnRegWnd::GetModifiedFlags() const
 std::array<std::uint8_t, 8> RnRegWnd::TakeEditedValues()
 {
     return model().TakeEditedValues();
-}
-
-void RnRegWnd::readOnlyChanged(bool readOnly)
-{
-    m_edit->SetReadOnly(readOnly);
-}
-
-void RnRegWnd::resizeEvent(QResizeEvent *event)
-{
-    DebugBar::resizeEvent(event);
-    m_edit->syncView();
 }
 
 } // namespace qm::views

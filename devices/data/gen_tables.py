@@ -5,6 +5,9 @@
         family code (decimal), derivative id (0xNN), part number, "yes"/"no" for the status bar
     gen_tables.py families family_texts.tsv out.inc
         family code (decimal), the family list text; every code 0 to 56 once, in order
+    gen_tables.py windows peripheral_windows.tsv out.inc
+        "set" lines (name, window titles) and "chip" lines (family, derivative ids, set,
+        further windows); the output defines the title, set and chip-row tables
 
 Lines are tab-separated; blank lines and lines starting with "#" are skipped. A bad line stops
 the build with the file, line and reason.
@@ -83,9 +86,70 @@ def families(path):
     return rows
 
 
+WINDOW_EXTRAS = ["usb", "rtc", "rtcram", "adccal", "adcdpwm", "lin", "e2prom", "dma"]
+MAX_WINDOW_TITLE = 31
+
+
+def derivative_ranges(path, number, text):
+    if text == "all":
+        return [(0, 255)]
+    ranges = []
+    for item in text.split(","):
+        m = re.fullmatch(r"0x([0-9A-Fa-f]{2})(?:-0x([0-9A-Fa-f]{2}))?", item)
+        if not m:
+            fail(path, number, f"derivative {item!r} is not 0xNN or 0xNN-0xNN")
+        low = int(m.group(1), 16)
+        high = int(m.group(2), 16) if m.group(2) else low
+        if high < low:
+            fail(path, number, f"derivative range {item!r} runs backwards")
+        ranges.append((low, high))
+    return ranges
+
+
+def windows(path):
+    titles, sets, chips, names = [], [], [], {}
+    with open(path, encoding="ascii") as f:
+        lines = [(n, l.rstrip("\n")) for n, l in enumerate(f, 1)]
+    for number, line in lines:
+        if not line.strip() or line.startswith("#"):
+            continue
+        cells = line.split("\t")
+        if cells[0] == "set" and len(cells) == 3:
+            if cells[1] != f"S{len(sets) + 1}":
+                fail(path, number, f"set {cells[1]!r} out of order, expected S{len(sets) + 1}")
+            first = len(titles)
+            for window in cells[2].split("|"):
+                title, _, menu = window.partition("=")
+                if not title or len(title) > MAX_WINDOW_TITLE:
+                    fail(path, number, f"window title {title!r} is empty or too long")
+                titles.append(f"    {{{quote(title)}, {quote(menu or title)}}},")
+            names[cells[1]] = len(sets)
+            sets.append(f"    {{{first}, {len(titles) - first}}},")
+        elif cells[0] == "chip" and len(cells) == 5:
+            code = family_code(path, number, cells[1])
+            if cells[3] not in names:
+                fail(path, number, f"set {cells[3]!r} is not defined above")
+            extras = [] if cells[4] == "-" else cells[4].split(",")
+            bits = 0
+            for extra in extras:
+                if extra not in WINDOW_EXTRAS:
+                    fail(path, number, f"further window {extra!r} is not one of {WINDOW_EXTRAS}")
+                bits |= 1 << WINDOW_EXTRAS.index(extra)
+            row = sum(1 for line in chips if line.startswith("    // row"))
+            chips.append(f"    // row {row}")
+            for low, high in derivative_ranges(path, number, cells[2]):
+                chips.append(f"    {{{row}, {code}, 0x{low:02X}, 0x{high:02X}, "
+                             f"{names[cells[3]]}, 0x{bits:02X}}},")
+        else:
+            fail(path, number, "expected a set line of 3 cells or a chip line of 5")
+    return (["constexpr WindowTitleRow kWindowTitles[] = {"] + titles + ["};", "",
+             "constexpr WindowSetRow kWindowSets[] = {"] + sets + ["};", "",
+             "constexpr ChipWindowRow kChipWindowRows[] = {"] + chips + ["};"])
+
+
 def main():
     kind, source, target = sys.argv[1:4]
-    rows = {"parts": parts, "families": families}[kind](source)
+    rows = {"parts": parts, "families": families, "windows": windows}[kind](source)
     with open(target, "w", encoding="ascii") as out:
         out.write(f"// Generated from {source.split('/')[-1]}; edit that file instead.\n")
         out.write("\n".join(rows) + "\n")

@@ -21,6 +21,12 @@ CASES = [
     ("parts", "1\t0x00\tA\tyes\n0\t0x01\tB\tyes\n", 1, "keep family order"),
     ("families", "0\tTarne00\n2\tTarne02\n", 1, ":2: family 2 out of order, expected 1"),
     ("families", "0\tTarne00\n", 1, "1 family texts, expected 57"),
+    ("windows", "set\tS1\tA|B=b\nchip\t0\tall\tS1\t-\n", 0, ""),
+    ("windows", "set\tS2\tA\n", 1, ":1: set 'S2' out of order, expected S1"),
+    ("windows", "set\tS1\tA\nchip\t0\tall\tS9\t-\n", 1, ":2: set 'S9' is not defined"),
+    ("windows", "set\tS1\tA\nchip\t0\t0x05-0x01\tS1\t-\n", 1, "runs backwards"),
+    ("windows", "set\tS1\tA\nchip\t0\tall\tS1\tradio\n", 1, "'radio' is not one of"),
+    ("windows", "set\tS1\t|A\n", 1, "window title '' is empty"),
 ]
 
 

@@ -27,6 +27,9 @@ NOT_LIBRARIES = ("tests", "bench")
 MAIN_FOLDER = "main"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Libraries whose sources see no Qt at all, though a link below them may carry Qt Core.
+QT_FREE = {"qm_views_model"}
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<Q')
 
 
 def is_public_header(path: pathlib.Path) -> bool:
@@ -145,6 +148,8 @@ def main() -> int:
         # A public header is read by the library's users: it may use only what they get too.
         allowed = libs.visible(lib, libs.public[lib]) if header else linked
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if lib in QT_FREE and QT_INCLUDE.match(line):
+                problems.append(f"{rel}:{number}: {lib} is free of Qt but includes {line.strip()}")
             m = INCLUDE.match(line)
             if not m:
                 continue

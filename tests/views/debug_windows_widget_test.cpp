@@ -1,11 +1,11 @@
-#include "fake_target_memory.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/views/grab_support.h"
+#include "tests/views_model/fake_target_memory.h"
 #include "views/address_edit.h"
 #include "views/debug_bars.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/dis_mem_wnd.h"
-#include "widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QtTest/QTest>
 
 using namespace qm::views;
-using namespace qm::views::test;
+using namespace qm::test;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "views/debug_windows.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
-#include "widget_test_support.h"
+#include "tests/views/grab_support.h"
 
 #include <gtest/gtest.h>
 
@@ -170,8 +170,8 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     for (std::uint32_t a = 0; a < std::uint32_t(c.cellsPerRow()) * 2; ++a)
         EXPECT_EQ(cellText(c, a), hex2(code[a])) << "code " << a;
     EXPECT_NE(code[0], 0xFF);
-    qm::views::test::grabbed(*ramWnd, "target-ram-window");
-    qm::views::test::grabbed(*codeWnd, "target-code-window");
+    qm::test::grabbed(*ramWnd, "target-ram-window");
+    qm::test::grabbed(*codeWnd, "target-code-window");
 
     // A typed RAM cell goes into the engine's image at once and reaches the chip with the
     // write-back before the target runs; the cell keeps it through the next refresh.
@@ -231,7 +231,7 @@ TEST_F(TargetWindows, DisassemblyShowsTheDownloadedInstructionsAroundThePc)
         for (char &ch : text)
             ch = ch == '\t' ? ' ' : ch;
         text.resize(DisGridModel::kTextWidth, ' ');
-        const std::string shown = qm::views::test::lineOf(m, row);
+        const std::string shown = qm::test::lineOf(m, row);
         SCOPED_TRACE(shown);
         const std::size_t width = std::size_t(m.columnWidth());
         EXPECT_EQ(std::stoul(shown.substr(0, width), nullptr, 16), line.address);
@@ -239,12 +239,12 @@ TEST_F(TargetWindows, DisassemblyShowsTheDownloadedInstructionsAroundThePc)
         for (int b = 0; b < line.length && b < 3; ++b)
             EXPECT_EQ(shown.substr(width + 3 * std::size_t(b), 2), hex2(code[line.address + b]));
     }
-    const QImage shot = qm::views::test::grabbed(*wnd, "target-disassembly-window");
+    const QImage shot = qm::test::grabbed(*wnd, "target-disassembly-window");
     CDisMask &grid = *wnd->disGrid();
     const QRect pcRow = grid.cellRect(m.lineStart(m.pcRow()))
                             .united(grid.cellRect(m.lineStart(m.pcRow()) + 20))
                             .translated(grid.viewport()->mapTo(wnd, QPoint(0, 0)));
-    EXPECT_GT(qm::views::test::bluePixels(shot, pcRow), 0);
+    EXPECT_GT(qm::test::bluePixels(shot, pcRow), 0);
 }
 
 // A code fill changes flash behind both code windows: each reads it again, the Disassembly
@@ -294,9 +294,9 @@ TEST_F(TargetWindows, RegisterWindowShowsTheBankPswSelects)
     const MaskBuffer &m = wnd->edit()->buffer();
     for (int r = 0; r < 8; ++r) {
         const std::string n = std::to_string(r);
-        EXPECT_EQ(qm::views::test::lineOf(m, r), "R" + n + " = 6" + n);
+        EXPECT_EQ(qm::test::lineOf(m, r), "R" + n + " = 6" + n);
     }
-    qm::views::test::grabbed(*wnd, "target-r0-r7-window");
+    qm::test::grabbed(*wnd, "target-r0-r7-window");
 }
 
 // Memory changed behind the windows shows after the halt's refresh, red, in the visible
@@ -313,7 +313,7 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     EXPECT_FALSE(ramWnd->isReadOnly());
     EXPECT_EQ(cellText(r, 0x41), "99");
     EXPECT_EQ(r.changedCells(), (std::set<std::uint32_t>{0x41}));
-    const QImage shot = qm::views::test::grabbed(*ramWnd, "target-ram-window-changed");
+    const QImage shot = qm::test::grabbed(*ramWnd, "target-ram-window-changed");
     CMemEdit &grid = *ramWnd->grid();
     const int cell = r.lineStart(int(0x41 / std::uint32_t(r.cellsPerRow())))
                      + r.firstCellColumn() + int(0x41 % std::uint32_t(r.cellsPerRow())) * 3;
@@ -321,8 +321,8 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     auto digits = [&](int at) {
         return grid.cellRect(at).united(grid.cellRect(at + 1)).translated(origin);
     };
-    EXPECT_GT(qm::views::test::redPixels(shot, digits(cell)), 0);
-    EXPECT_EQ(qm::views::test::redPixels(shot, digits(cell + 3)), 0);
+    EXPECT_GT(qm::test::redPixels(shot, digits(cell)), 0);
+    EXPECT_EQ(qm::test::redPixels(shot, digits(cell + 3)), 0);
     // The pass cost what the RAM window's own refresh costs: the hidden windows read nothing.
     before = frames();
     ASSERT_TRUE(ramWnd->Refresh());
@@ -331,7 +331,7 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     link.state.connected = 0;
     EXPECT_EQ(windows.refreshVisible(), adapter::status::NotConnected);
     EXPECT_EQ(cellText(r, 0x41), "??");
-    qm::views::test::grabbed(*ramWnd, "target-ram-window-unconnected");
+    qm::test::grabbed(*ramWnd, "target-ram-window-unconnected");
 }
 
 } // namespace

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "adapter/adapter_firmware.h"
+#include "adapter/status_codes.h"
+#include "adapter/target_link.h"
+#include "devices/device_session.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qm::adapter {
+
+// Run-state bytes the road assigns; the debug session keeps the one enum of them.
+namespace runstate {
+inline constexpr uint8_t Running = 0x00;
+inline constexpr uint8_t Halted = 0x01;
+inline constexpr uint8_t Reset = 0x02;
+inline constexpr uint8_t Watching = 0x81;
+inline constexpr uint8_t Unknown = 0xFF;
+} // namespace runstate
+
+// Shown when a target that answered stops answering; the session disconnects after it.
+inline constexpr const char *TargetFailedText =
+    "Target failed to respond.\r\nSystem is being disconnected.";
+inline constexpr const char *TargetResetFailedText =
+    "Target could not be reset.\r\nConfirm cable and power connections and retry.\r\n";
+inline constexpr const char *AdapterUnreachableText =
+    "Communication could not be established with the specified adapter.\nPlease confirm the "
+    "current adapter selection and cable connection.";
+inline constexpr const char *NoAdapterKindText =
+    "Valid Adapter selection has not been assigned yet.";
+
+// The multi-device JTAG chain: devices and IR bits before and after the target.
+struct JtagChain
+{
+    uint8_t devicesBefore = 0;
+    uint8_t devicesAfter = 0;
+    uint16_t irBitsBefore = 0;
+    uint16_t irBitsAfter = 0;
+};
+
+// The road from Connect to a halted, identified target and back, with the halt every debug
+// command uses and the trace-recorder set-up. It works over the link, the firmware updater and
+// the device session; what lives above adapter/ comes in through Hooks, each of which may be
+// left empty (the comment says what an empty hook does). User-interface thread only.
+class ConnectRoad
+{
+public:
+    struct Hooks
+    {
+        // Removes every hardware breakpoint before the lock bytes are read. Empty: nothing.
+        std::function<void()> clearBreakpoints;
+        // Page-aware SFR access of the SFR interface (page 0xFF: the unpaged set). Empty: the
+        // protocol's plain SFR access.
+        std::function<AdapterStatus(uint8_t sfr, uint8_t value, uint16_t page)> writeSfr;
+        std::function<AdapterStatus(uint8_t sfr, uint8_t *value, uint16_t page)> readSfr;
+        // Forgets the SFR page state and per-SFR cache (disconnect and halt). Empty: nothing.
+        std::function<void()> clearSfrState;
+        // Zeroes the external-RAM block cache (disconnect and halt). Empty: nothing.
+        std::function<void()> clearXdataCache;
+        // Reads one lock byte into dest (and the code image). Empty: a one-byte code read.
+        std::function<AdapterStatus(uint32_t address, uint8_t *dest)> readLockByte;
+        // Writes the JTAG debug flag register. Empty: the JTAG SFR write of register 0.
+        std::function<AdapterStatus(uint8_t value)> writeDebugFlagRegister;
+        // Family 14 after a JTAG reset. Empty: the road's own ForceSfrCEBits.
+        std::function<AdapterStatus()> forceSfrCEBits;
+        // The session's part of a target failure: message, marks, commands, status bar. The
+        // road itself drops the link afterwards. Empty: the text as a warning.
+        std::function<void(const std::string &text)> targetFailure;
+        // The run state lives in the debug session. Empty: the road keeps its own byte.
+        std::function<void(uint8_t)> setRunState;
+        std::function<uint8_t()> runState;
+    };
+
+    ConnectRoad(TargetLink &link, devices::DeviceSession &device, Hooks hooks = {});
+    ConnectRoad(const ConnectRoad &) = delete;
+    ConnectRoad &operator=(const ConnectRoad &) = delete;
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    // Connect: adapter checks, firmware, reset and halt, identification, lock bytes. Ends
+    // connected with the run state Halted, or disconnected with the link closed.
+    AdapterStatus ConnectAndIdentify();
+    // Connects and halts without identification (engineering tools, code-space erase).
+    AdapterStatus ConnectTarget();
+    // 0 disconnects (DTR pulses, link closed); 1 opens the link and resets the target.
+    AdapterStatus SetConnected(bool connect);
+    bool AutobaudAdapter();
+    AdapterStatus CheckAdapterFirmware(bool resetAfterwards);
+    AdapterStatus ResetTarget(bool pulseDtr, bool leaveHalted, uint8_t haltArgument);
+    bool SetAdapterDTR(bool clear) { return m_link.SetAdapterDTR(clear); }
+    AdapterStatus HaltTarget(uint8_t argument);
+    AdapterStatus C2HaltTarget();
+    // The JTAG debug flag register (0 clears the flags); a failure is shown and returned.
+    AdapterStatus WriteDebugFlagRegister(uint8_t value);
+    AdapterStatus JtagHaltTarget();
+    AdapterStatus InitTraceRecorder(bool doIt);
+    // With the hidden debug mode on: SFR 0xCE gets bit 5 set and bit 4 cleared.
+    AdapterStatus ForceSfrCEBits();
+    AdapterStatus ClearTraceBuffer();
+    // The adapter side of a target failure: the session's hook, then the link goes.
+    void OnTargetFailure(const std::string &text);
+
+    uint8_t runState() const;
+    void setRunState(uint8_t state);
+
+    bool connectInProgress() const { return m_connectInProgress; }
+    bool autobaudDone() const { return m_autobaudDone; }
+    TargetLink &link() { return m_link; }
+    AdapterFirmware &firmware() { return m_firmware; }
+    devices::DeviceSession &device() { return m_device; }
+
+    // Settings the connection options and the project give.
+    bool multiConnect = false;
+    uint8_t traceConfiguration = 0;
+    bool debugMode = false; // the hidden debug-mode setting of family 14
+    JtagChain jtagChain;
+
+    // Halt polls before a JTAG target counts as not halting.
+    static constexpr int HaltPolls = 8;
+    // Reply time-outs of the USB adapter: identification and halt, and afterwards.
+    static constexpr uint32_t UsbShortTimeoutMs = 2000;
+    static constexpr uint32_t UsbTimeoutMs = 5000;
+    static constexpr uint32_t UsbLongHaltTimeoutMs = 50000; // family 36 halts slowly
+
+private:
+    AdapterStatus loadDefaults();
+    void syncLinkState();
+    void dropLink();
+    AdapterStatus identify();
+    AdapterStatus readLockBytes();
+    AdapterStatus updateFirmware(uint8_t mode, bool goAnswered);
+    AdapterStatus sfrWrite(uint8_t sfr, uint8_t value);
+    AdapterStatus sfrRead(uint8_t sfr, uint8_t *value);
+    AdapterStatus jtagResetSequence();
+    bool isUsb() const { return (m_link.state.adapterKind & 0xFF) == wire::AdapterKindUsb; }
+    uint16_t family() const { return m_device.record().familyCode; }
+
+    TargetLink &m_link;
+    devices::DeviceSession &m_device;
+    Hooks m_hooks;
+    AdapterFirmware m_firmware;
+    bool m_connectInProgress = false;
+    bool m_autobaudDone = false;
+    uint8_t m_runState = runstate::Unknown;
+};
+
+} // namespace qm::adapter

@@ -1,0 +1,190 @@
+#include "adapter/target_ram.h"
+
+#include "adapter/connect_road.h"
+
+#include <algorithm>
+
+namespace qm::adapter {
+
+namespace {
+
+constexpr uint8_t kInternalRamSpace = 0x12;
+// The write-back sends the shadow's private-RAM half: 32 bytes from 0x20.
+constexpr uint32_t kShadowEnd = TargetRam::ShadowSize;
+
+} // namespace
+
+TargetRam::TargetRam(CBoardProtocol &protocol, LinkHost &host,
+                     const devices::DeviceSession &device, Hooks hooks)
+    : m_protocol(protocol), m_host(host), m_device(device), m_hooks(std::move(hooks))
+{}
+
+bool TargetRam::halted() const
+{
+    return !m_hooks.runState || m_hooks.runState() == runstate::Halted;
+}
+
+int TargetRam::ramSize() const
+{
+    const int size = m_device.record().internalRamSize;
+    return std::clamp(size, 0, ImageSize);
+}
+
+uint8_t TargetRam::lowByteRegister(uint32_t address) const
+{
+    const devices::HaltRegisterMap &map = m_device.state().haltMap;
+    return address == 0 ? map.r0 : address == 1 ? map.r1 : map.r2;
+}
+
+AdapterStatus TargetRam::ReadRAM(uint32_t count, uint8_t address, uint8_t *buffer)
+{
+    if (!halted()) {
+        m_host.warn("Could not read RAM since board\nwas not in the HALT state.");
+        return status::NotHaltedState;
+    }
+    const AdapterStatus r = m_protocol.ReadDirect(count, buffer, address);
+    if (r < 0)
+        m_host.warn("Failed reading Private RAM.\n" + GetErrorText(r));
+    return r;
+}
+
+AdapterStatus TargetRam::WriteRAM(uint32_t count, uint8_t address, const uint8_t *data)
+{
+    if (!halted()) {
+        m_host.warn("Could not write RAM since board\nwas not in the HALT state.");
+        return status::NotHaltedState;
+    }
+    AdapterStatus r = status::Ok;
+    for (uint32_t i = 0; i < count && r >= 0; ++i)
+        r = WriteDirectByte(uint8_t(address + i), data[i]);
+    if (r < 0)
+        return r;
+    // Pending shadow edits stay pending unless this write carried every one of them.
+    bool coversDirty = true;
+    for (uint32_t a = 0; a < kShadowEnd && coversDirty; ++a) {
+        if (m_shadowDirty[a] && (a < address || a >= address + count))
+            coversDirty = false;
+    }
+    if (coversDirty)
+        m_shadowDirty.reset();
+    return r;
+}
+
+void TargetRam::SetShadowRAMByte(uint32_t address, uint8_t value)
+{
+    if (address < kShadowEnd)
+        m_shadow[address] = value;
+}
+
+void TargetRam::SetShadowRAMBit(uint32_t address, uint8_t bit)
+{
+    if (address < kShadowEnd)
+        m_shadow[address] |= uint8_t(1u << (bit & 7));
+}
+
+void TargetRam::ClearShadowRAMBit(uint32_t address, uint8_t bit)
+{
+    if (address < kShadowEnd)
+        m_shadow[address] &= uint8_t(~(1u << (bit & 7)));
+}
+
+int TargetRam::WriteShadowRAM(uint32_t count, uint32_t address, const uint8_t *data)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = address + i;
+        if (a < kShadowEnd) {
+            m_shadow[a] = data[i];
+            m_shadowDirty.set(a);
+        }
+    }
+    return 1;
+}
+
+AdapterStatus TargetRam::ReadOnboardRam(uint32_t count, uint8_t address, uint8_t *buffer)
+{
+    if (!halted())
+        return status::NotHaltedState;
+    const AdapterStatus r = m_protocol.ReadRam(count, buffer, address);
+    if (r < 0 && !isNotConnectedCode(r))
+        m_host.warn("Failed reading Onboard RAM.\n" + GetErrorText(r));
+    return r;
+}
+
+AdapterStatus TargetRam::WriteOnboardRam(uint32_t count, uint8_t address, const uint8_t *data)
+{
+    if (!halted())
+        return status::NotHaltedState;
+    m_imageValid = false;
+    const uint32_t end = std::min<uint32_t>(address + count, uint32_t(ramSize()));
+    AdapterStatus r = status::Ok;
+    uint32_t a = address;
+    for (; a < 3 && a < end; ++a) {
+        r = WriteDirectByte(lowByteRegister(a), data[a - address]);
+        if (r < 0)
+            return r;
+    }
+    const uint32_t first = a;
+    while (a < end) {
+        uint32_t n = std::min<uint32_t>(2, end - a);
+        uint32_t at = a;
+        // A lone last byte goes with its neighbour, so the block never passes the RAM's end.
+        if (n == 1 && at > first) {
+            --at;
+            n = 2;
+        }
+        r = m_protocol.WriteRam(n, uint8_t(at), data + (at - address));
+        if (r < 0) {
+            m_host.warn("Failed writing Onboard RAM.\n" + GetErrorText(r));
+            return r;
+        }
+        a = at + n;
+    }
+    return r;
+}
+
+void TargetRam::SetRamImageByte(uint32_t address, uint8_t value)
+{
+    if (address < uint32_t(ramSize()))
+        m_image[address] = value;
+}
+
+int TargetRam::WriteRamImage(uint32_t count, uint32_t address, const uint8_t *data)
+{
+    if (!m_imageValid) {
+        const bool cache = m_hooks.setMemoryCache ? m_hooks.setMemoryCache(false) : false;
+        bool complete = true;
+        for (int i = 0; i < ImageBlocks && complete; ++i) {
+            const uint32_t at = uint32_t(i * ImageBlockSize);
+            const AdapterStatus r =
+                m_hooks.readTargetMemory
+                    ? m_hooks.readTargetMemory(kInternalRamSpace, at, ImageBlockSize,
+                                               m_image.data() + at)
+                    : ReadOnboardRam(ImageBlockSize, uint8_t(at), m_image.data() + at);
+            complete = r >= 0;
+        }
+        if (m_hooks.setMemoryCache)
+            m_hooks.setMemoryCache(cache);
+        // A partly read image would pass stale bytes off as the target's.
+        m_imageValid = complete;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        SetRamImageByte(address + i, data[i]);
+    return 1;
+}
+
+AdapterStatus TargetRam::ReadDirectWord(uint8_t address, uint8_t *buffer)
+{
+    return m_protocol.ReadDirect(2, buffer, address);
+}
+
+AdapterStatus TargetRam::ReadDirectByte(uint8_t *buffer, uint8_t address)
+{
+    return m_protocol.ReadDirect(1, buffer, address);
+}
+
+AdapterStatus TargetRam::WriteDirectByte(uint8_t address, uint8_t value)
+{
+    return m_protocol.WriteSfr(address, value);
+}
+
+} // namespace qm::adapter

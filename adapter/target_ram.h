@@ -1,0 +1,83 @@
+#pragma once
+
+#include "adapter/board_protocol.h"
+#include "adapter/link_host.h"
+#include "adapter/status_codes.h"
+#include "devices/device_session.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+
+namespace qm::adapter {
+
+// The target data RAM as the debug engine and the debug windows reach it: direct-space reads
+// and writes, the shadow of data addresses 0x00-0x40 that the write-back sends, and the
+// 256-byte on-board RAM image. Reads and writes need a halted target. UI thread only.
+class TargetRam
+{
+public:
+    static constexpr int ShadowSize = 65;
+    static constexpr int ImageSize = 256;
+
+    struct Hooks
+    {
+        // The session's run state; empty counts as halted.
+        std::function<uint8_t()> runState;
+        // The engine's read of a memory space (0x12 internal RAM). Empty: ReadOnboardRam.
+        std::function<AdapterStatus(uint8_t space, uint32_t address, uint32_t count,
+                                    uint8_t *buffer)>
+            readTargetMemory;
+        // Switches the engine's memory cache and returns what it was. Empty: nothing.
+        std::function<bool(bool on)> setMemoryCache;
+    };
+
+    TargetRam(CBoardProtocol &protocol, LinkHost &host, const devices::DeviceSession &device,
+              Hooks hooks = {});
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    AdapterStatus ReadRAM(uint32_t count, uint8_t address, uint8_t *buffer);
+    AdapterStatus WriteRAM(uint32_t count, uint8_t address, const uint8_t *data);
+
+    void SetShadowRAMByte(uint32_t address, uint8_t value);
+    void SetShadowRAMBit(uint32_t address, uint8_t bit);
+    void ClearShadowRAMBit(uint32_t address, uint8_t bit);
+    int WriteShadowRAM(uint32_t count, uint32_t address, const uint8_t *data);
+    const std::array<uint8_t, ShadowSize> &shadow() const { return m_shadow; }
+    bool shadowDirty() const { return m_shadowDirty.any(); }
+
+    AdapterStatus ReadOnboardRam(uint32_t count, uint8_t address, uint8_t *buffer);
+    AdapterStatus WriteOnboardRam(uint32_t count, uint8_t address, const uint8_t *data);
+    void SetRamImageByte(uint32_t address, uint8_t value);
+    int WriteRamImage(uint32_t count, uint32_t address, const uint8_t *data);
+    const std::array<uint8_t, ImageSize> &ramImage() const { return m_image; }
+    bool ramImageValid() const { return m_imageValid; }
+    void invalidateRamImage() { m_imageValid = false; }
+
+    AdapterStatus ReadDirectWord(uint8_t address, uint8_t *buffer);
+    AdapterStatus ReadDirectByte(uint8_t *buffer, uint8_t address);
+    AdapterStatus WriteDirectByte(uint8_t address, uint8_t value);
+
+    // Reads of the image fill: 32 blocks of 8 bytes from address 0.
+    static constexpr int ImageBlocks = 32;
+    static constexpr int ImageBlockSize = 8;
+
+private:
+    bool halted() const;
+    int ramSize() const;
+    // The debug logic keeps its own copies of data bytes 0-2 while halted.
+    uint8_t lowByteRegister(uint32_t address) const;
+
+    CBoardProtocol &m_protocol;
+    LinkHost &m_host;
+    const devices::DeviceSession &m_device;
+    Hooks m_hooks;
+    std::array<uint8_t, ShadowSize> m_shadow{};
+    std::bitset<ShadowSize> m_shadowDirty;
+    std::array<uint8_t, ImageSize> m_image{};
+    bool m_imageValid = false;
+};
+
+} // namespace qm::adapter

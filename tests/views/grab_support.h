@@ -1,0 +1,54 @@
+#pragma once
+
+#include "views/model/mask_buffer.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+
+namespace qm::test {
+
+// Saves the grab where QM_SCREENSHOT_DIR points (to look at), and hands it back to test.
+inline QImage grabbed(QWidget &widget, const char *name)
+{
+    const QImage image = widget.grab().toImage();
+    const QByteArray folder = qgetenv("QM_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+    return image;
+}
+
+// Pixels in the rectangle that are clearly of one primary colour (changed values red, the
+// program counter's row blue).
+template <typename Channel>
+inline int pixelsOf(const QImage &image, const QRect &rect, Channel channel)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int strong = channel(c);
+            if (strong > 150 && c.red() + c.green() + c.blue() - strong < 180)
+                ++count;
+        }
+    }
+    return count;
+}
+
+inline int redPixels(const QImage &image, const QRect &rect)
+{
+    return pixelsOf(image, rect, [](const QColor &c) { return c.red(); });
+}
+
+inline int bluePixels(const QImage &image, const QRect &rect)
+{
+    return pixelsOf(image, rect, [](const QColor &c) { return c.blue(); });
+}
+
+inline std::string lineOf(const qm::views::MaskBuffer &m, int n)
+{
+    return m.display().substr(std::size_t(m.lineStart(n)), std::size_t(m.lineLength(n)));
+}
+
+} // namespace qm::test
