@@ -1,6 +1,8 @@
 #include "main_frame.h"
 
 #include "adapter/adapter_connection.h"
+#include "app/build_wiring.h"
+#include "app/find_in_files_command.h"
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
@@ -66,7 +68,8 @@ bool CMainFrame::OnCreate()
         platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
     };
     m_debug = std::make_unique<debug::DebugSession>(std::move(context));
-    m_build = std::make_unique<toolchain::BuildManager>();
+    m_buildWiring = std::make_unique<BuildWiring>(*this);
+    m_build = std::make_unique<toolchain::BuildManager>(*m_buildWiring);
     if (!m_debug->allocateImages()) {
         platform::ShowMessage("Could not allocate required memory!", platform::Icon::None,
                               platform::Buttons::Ok);
@@ -98,11 +101,13 @@ bool CMainFrame::OnCreate()
     createDockBars();
     m_windows->createViewers();
     m_windows->bind({.disassembler = m_debug->disassembler()});
+    m_findInFiles = std::make_unique<FindInFilesCommand>(*this);
 
     // The menu bar comes after the bars, as the hub needs every window it toggles.
     m_hub->buildMenuBar(menuBar());
     m_hub->installAccelerators();
     registerFrameHandlers();
+    registerBuildHandlers();
     return true;
 }
 
@@ -112,6 +117,8 @@ CMainFrame::~CMainFrame()
     // connection itself, with the threads' locks, goes last.
     if (m_adapter)
         m_adapter->stopThreads();
+    // The search worker writes into the output bar: it ends before the bar goes.
+    m_findInFiles.reset();
     m_hub.reset();
     if (m_debug)
         m_debug->releaseAll();
@@ -148,6 +155,19 @@ void CMainFrame::registerFrameHandlers()
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
+}
+
+void CMainFrame::registerBuildHandlers()
+{
+    namespace cmd = resources::cmd;
+    m_hub->setHandler(cmd::BuildMake, [this] { OnBuildMake(); });
+    m_hub->setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
+    m_hub->setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
+    m_hub->setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
+    m_hub->setHandler(cmd::FindInFiles, [this] { OnFindInFiles(); });
+    m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
+    m_hub->setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
+    m_hub->setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -188,6 +208,9 @@ commands::FrameState CMainFrame::frameState() const
         s.vendor = static_cast<commands::Vendor>(build.vendor);
     s.buildDefined = build.buildDefined;
     s.projectOpen = build.hasRecord;
+    // A build waits for its tools in a nested pump of its own: what would tear down the record
+    // or the session stays out as during the frame's own waits.
+    s.busy = s.busy || build.building;
 
     s.openDocuments = documents.openDocuments;
     s.canGoBack = documents.canGoBack;
@@ -406,9 +429,10 @@ int CMainFrame::projectVendor() const
     return m_build->projectVendor();
 }
 
-void CMainFrame::locateBuildError(const std::string &line, const std::string &, const std::string &)
+void CMainFrame::locateBuildError(const std::string &line, const std::string &lineAbove,
+                                  const std::string &extra)
 {
-    log::debug("frame", "no error format for build line: " + line);
+    m_buildWiring->locateBuildError(line, lineAbove, extra);
 }
 
 void CMainFrame::pushNavigationEntry(bool toBack, bool clearForward)
@@ -515,6 +539,11 @@ void CMainFrame::writeSettingsOnClose()
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    // A build's tool is ended and the close comes back once the build command has returned.
+    if (m_buildWiring && m_buildWiring->deferCloseWhileBuilding()) {
+        event->ignore();
+        return;
+    }
     // A wait in a nested pump still uses the link and the session: closing now would write the
     // settings and close the link under it. The close is asked again once the wait has ended.
     if (isBusy()) {
@@ -527,6 +556,8 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_findInFiles)
+        m_findInFiles->stopAndWait();
     m_windows->clearForClose();
     writeSettingsOnClose();
     event->accept();
@@ -681,6 +712,128 @@ void CMainFrame::OnViewOutput()
 void CMainFrame::OnViewProject()
 {
     m_wndProject->setVisible(!m_wndProject->isVisible());
+}
+
+} // namespace qm::app
+
+namespace qm::app {
+
+// --- build forwarders ---
+
+void CMainFrame::OnBuildMake()
+{
+    m_buildWiring->buildMake();
+}
+
+void CMainFrame::OnRebuildAll()
+{
+    m_buildWiring->rebuild();
+}
+
+void CMainFrame::OnAssembleCompile()
+{
+    m_buildWiring->assembleCompile();
+}
+
+void CMainFrame::OnStopBuild()
+{
+    m_buildWiring->stopBuild();
+}
+
+void CMainFrame::OnFileBackupSetting()
+{
+    m_buildWiring->fileBackupSetting();
+}
+
+void CMainFrame::OnAddFilesToProject()
+{
+    AddFilesToProjectDialog({});
+}
+
+void CMainFrame::OnAddGroupsToProject()
+{
+    m_buildWiring->showProjectGroupsDialog();
+}
+
+void CMainFrame::AddFilesToProjectDialog(const std::string &group)
+{
+    m_buildWiring->addFilesToProject(group);
+}
+
+void CMainFrame::OnFindInFiles()
+{
+    m_findInFiles->OnFindInFiles();
+}
+
+void CMainFrame::RequestBuildAbort()
+{
+    m_build->RequestBuildAbort();
+}
+
+toolchain::ProjectBuildConfig *CMainFrame::GetBuildConfig()
+{
+    return &m_buildWiring->buildConfig();
+}
+
+std::unique_ptr<toolchain::ProjectBuildConfig> CMainFrame::NewBuildConfig(bool withDefaults)
+{
+    return m_buildWiring->newBuildConfig(withDefaults);
+}
+
+toolchain::ProjectGroup *CMainFrame::GetProjectGroups()
+{
+    return GetBuildConfig()->firstGroup.get();
+}
+
+int CMainFrame::AddFileToGroup(const std::string &group, const std::string &path, uint32_t flags)
+{
+    return GetBuildConfig() ? m_build->AddFileToGroup(group, path, flags) : 0;
+}
+
+toolchain::ProjectGroup *CMainFrame::FindOrAddProjectGroup(const std::string &name)
+{
+    return GetBuildConfig() ? m_build->FindOrAddProjectGroup(name) : nullptr;
+}
+
+bool CMainFrame::RemoveProjectGroup(const std::string &name)
+{
+    return m_build->RemoveProjectGroup(name);
+}
+
+int CMainFrame::AddFileToBuild(const std::string &path, bool refresh)
+{
+    return m_buildWiring->addFileToBuild(path, refresh);
+}
+
+void CMainFrame::RemoveFileFromBuild(const std::string &path, bool refresh)
+{
+    m_buildWiring->removeFileFromBuild(path, refresh);
+}
+
+int CMainFrame::RemoveFileFromProject(const std::string &path, bool refresh)
+{
+    return m_buildWiring->removeFileFromProject(path, refresh);
+}
+
+bool CMainFrame::IsFileInBuild(const std::string &path) const
+{
+    return m_build->IsFileInBuild(path);
+}
+
+bool CMainFrame::FindProjectFile(const std::string &name, std::string &out) const
+{
+    return m_build->FindProjectFile(name, out);
+}
+
+bool CMainFrame::ResolveSourcePath(const std::string &reference, const std::string &name,
+                                   std::string &out) const
+{
+    return m_build->ResolveSourcePath(reference, name, out);
+}
+
+void CMainFrame::RefreshProjectTree()
+{
+    m_buildWiring->refreshProjectTree();
 }
 
 } // namespace qm::app

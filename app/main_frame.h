@@ -43,6 +43,7 @@ class ProgressDialogDisplay;
 namespace qm::toolchain {
 class BuildManager;
 struct ProjectBuildConfig;
+struct ProjectGroup;
 } // namespace qm::toolchain
 namespace qm::views {
 class DebugBar;
@@ -52,7 +53,9 @@ class WatchControlBar;
 
 namespace qm::app {
 
+class BuildWiring;
 class CommandHub;
+class FindInFilesCommand;
 class ProjectWorkspaceWnd;
 
 // The single main window and the composition root: it creates one controller per subsystem
@@ -110,6 +113,36 @@ public:
     void SetMemoryWindowsOption(bool showAscii);
     void RefreshCodeMemoryWindows();
     void SelectSavedUsbAdapter();
+
+    // Build commands, forwarded to the build wiring and the build manager.
+    void OnBuildMake();
+    void OnRebuildAll();
+    void OnAssembleCompile();
+    void OnStopBuild();
+    void OnFileBackupSetting();
+    void OnAddFilesToProject();
+    void OnAddGroupsToProject();
+    void AddFilesToProjectDialog(const std::string &group);
+    void RequestBuildAbort();
+    BuildWiring &buildWiring() const { return *m_buildWiring; }
+    void OnFindInFiles();
+    FindInFilesCommand &findInFiles() const { return *m_findInFiles; }
+
+    // The project build record, created with defaults on first need, and its files.
+    toolchain::ProjectBuildConfig *GetBuildConfig();
+    std::unique_ptr<toolchain::ProjectBuildConfig> NewBuildConfig(bool withDefaults);
+    toolchain::ProjectGroup *GetProjectGroups();
+    int AddFileToGroup(const std::string &group, const std::string &path, uint32_t flags);
+    toolchain::ProjectGroup *FindOrAddProjectGroup(const std::string &name);
+    bool RemoveProjectGroup(const std::string &name);
+    int AddFileToBuild(const std::string &path, bool refresh);
+    void RemoveFileFromBuild(const std::string &path, bool refresh);
+    int RemoveFileFromProject(const std::string &path, bool refresh);
+    bool IsFileInBuild(const std::string &path) const;
+    bool FindProjectFile(const std::string &name, std::string &out) const;
+    bool ResolveSourcePath(const std::string &reference, const std::string &name,
+                           std::string &out) const;
+    void RefreshProjectTree();
 
     // Documents.
     bool OpenSourceFile(const std::string &path);
@@ -198,6 +231,7 @@ private:
     void writeSettingsOnClose();
     void createCommands();
     void registerFrameHandlers();
+    void registerBuildHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -218,7 +252,10 @@ private:
     // threads from before any thread can start until after every thread has ended.
     std::unique_ptr<platform::ProgressDialogDisplay> m_progress;
     std::unique_ptr<adapter::AdapterConnection> m_adapter;
+    // The build's host lives longer than the build that calls it.
+    std::unique_ptr<BuildWiring> m_buildWiring;
     std::unique_ptr<toolchain::BuildManager> m_build;
+    std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;

@@ -15,7 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/tsan.supp
 
 run_ctest() {
     local dir=$1
@@ -50,4 +50,4 @@ wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
 # ctest, so a rename cannot turn this stage into a no-op.
 run_ctest build-tsan -L '^adapter$'
 run_ctest build-tsan -L '^sim$' -R '^Serial(Road|Jtag|Faults)\.'
-run_ctest build-tsan -L '^app$' -R '^(ThreadedTeardown\.|OutputControlBar\.FindTextFromAWorkerThread)'
+run_ctest build-tsan -L '^app$' -R '^(ThreadedTeardown\.|OutputControlBar\.FindTextFromAWorkerThread|FindCommand\.)'

@@ -38,6 +38,8 @@ public:
     /// A tool step starts: a new download is needed before debugging.
     virtual void toolStepStarted() { }
     virtual void markProjectModified() { }
+    /// The active document became a one-file project: the project now defines a build.
+    virtual void markBuildDefined() { }
     /// The active document's path: nothing when no document is open, empty when it has no name.
     virtual std::optional<std::string> activeDocumentPath() { return std::nullopt; }
     /// The connected part's name; empty while no target is connected.

@@ -1,33 +1,71 @@
 #pragma once
 
+#include "toolchain/dialog_folders.h"
+#include "toolchain/error_locator.h"
 #include "toolchain/project_build_config.h"
+#include "toolchain/project_record.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm::toolchain {
+
+class BuildHost;
+class BuildRoad;
 
 // What the command rules read of the build.
 struct BuildSnapshot
 {
-    bool building = false; ///< a tool of the build is running
+    bool building = false; ///< a build command runs (its tools, its waits)
     bool buildAbort = false;
     bool hasRecord = false; ///< the project build record exists
     int vendor = -1; ///< the record's tool-chain type, -1 without a record
     bool buildDefined = false; ///< the project defines a build
 };
 
-// The build of the open project: the project build record and the build's run state.
+/// One line of the project tree: a file with its in-build mark, or a group.
+struct ProjectTreeEntry
+{
+    std::string text; ///< a file's name and extension, or the group's name
+    std::string path; ///< a file's full path; empty for a group
+    bool inBuild = false;
+    uint32_t flags = 0; ///< the group's flags, passed on to its files
+    std::vector<ProjectTreeEntry> files; ///< a group's files
+};
+
+/// The project tree as the record describes it.
+struct ProjectTreeLayout
+{
+    std::string rootText; ///< the project file's name without its extension
+    std::vector<ProjectTreeEntry> files; ///< the top-level files
+    std::vector<ProjectTreeEntry> groups;
+};
+
+// The build of the open project: the project build record, the build road that builds it and
+// the build's run state. User-interface thread only.
 class BuildManager
 {
 public:
     static constexpr int KeilVendor = 0;
 
+    /// Without a host the build's output goes nowhere (tests of the record alone).
+    BuildManager();
+    /// `host` outlives the manager.
+    explicit BuildManager(BuildHost &host);
+    ~BuildManager();
+    BuildManager(const BuildManager &) = delete;
+    BuildManager &operator=(const BuildManager &) = delete;
+
     ProjectBuildConfig *record() const { return m_record.get(); }
-    void setRecord(std::unique_ptr<ProjectBuildConfig> record) { m_record = std::move(record); }
+    void setRecord(std::unique_ptr<ProjectBuildConfig> record);
     // Hands the record over (the project is closed); null without one.
-    std::unique_ptr<ProjectBuildConfig> takeRecord() { return std::move(m_record); }
+    std::unique_ptr<ProjectBuildConfig> takeRecord();
+    /// The record, created with defaults when there is none. `remembered` is the frame's tool
+    /// choice between projects (updated on first use).
+    ProjectBuildConfig &GetBuildConfig(const FrameSettings &frame, RememberedTools &remembered);
 
     /// The record's tool-chain type, -1 without a record.
     int projectVendor() const { return m_record ? m_record->toolChainType : -1; }
@@ -47,10 +85,55 @@ public:
 
     BuildSnapshot snapshot() const;
 
+    // The build commands; each returns when its last tool has ended.
+    BuildRoad &road() { return *m_road; }
+    void BuildMake();
+    void Rebuild();
+    void AssembleCompile(const std::string &path);
+    /// Stop Build and the cancel of the build's dialogs: the running tool finishes, nothing
+    /// runs after it.
+    void RequestBuildAbort();
+    /// The program is closing: the running tool's process group is ended now.
+    void terminateRunningTool();
+    bool isBuilding() const;
+    bool lastBuildSucceeded() const;
+    void setProMode(bool pro);
+    bool proMode() const;
+    void setBackupCount(uint32_t count);
+
+    /// The download of the project's output file, installed by whoever owns the download; the
+    /// build calls it after a successful build when the project says so. Nothing without one.
+    void setDownloadHook(std::function<void()> hook) { m_download = std::move(hook); }
+    void DownloadProjectFile();
+
+    DialogFolders &dialogFolders() { return m_folders; }
+
+    // The record's files and groups; without a record nothing is found and nothing changes.
+    // A call that changes the record marks the build defined as the record's rules say; the
+    // caller refreshes the tree and marks the project modified.
+    int AddFileToGroup(const std::string &group, const std::string &path, uint32_t flags);
+    ProjectGroup *FindOrAddProjectGroup(const std::string &name);
+    ProjectGroup *GetProjectGroups() const;
+    bool RemoveProjectGroup(const std::string &name);
+    int AddFileToBuild(const std::string &path);
+    bool RemoveFileFromBuild(const std::string &path);
+    bool RemoveFileFromProject(const std::string &path);
+    bool IsFileInBuild(const std::string &path) const;
+    bool FindProjectFile(const std::string &name, std::string &out) const;
+    bool ResolveSourcePath(const std::string &reference, const std::string &name,
+                           std::string &out) const;
+    /// What a double-click on a Build-pane line does; see LocateBuildError.
+    LocateResult locateBuildError(const std::string &activeDocument, const std::string &clicked,
+                                  const std::string &above, const std::string &upwardFile) const;
+    /// The tree of the record; an empty workspace path becomes "New_Project" first.
+    ProjectTreeLayout projectTree();
+
 private:
+    std::unique_ptr<BuildHost> m_nullHost;
+    std::unique_ptr<BuildRoad> m_road;
     std::unique_ptr<ProjectBuildConfig> m_record;
-    bool m_building = false;
-    bool m_buildAbort = false;
+    std::function<void()> m_download;
+    DialogFolders m_folders;
     bool m_buildDefined = false;
 };
 

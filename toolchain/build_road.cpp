@@ -312,6 +312,7 @@ void BuildRoad::BuildMake()
             } else {
                 AddFileToGroup(*m_record, "", *active, 0);
                 AddFileToBuild(*m_record, *active, m_proMode);
+                m_host.markBuildDefined();
                 m_host.markProjectModified();
             }
         }

@@ -7,17 +7,23 @@
 #include "sim/pty_server.h"
 
 #include "adapter/target_link.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "objfiles/sym_file.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
+#include "toolchain/build_road.h"
+#include "toolchain/project_build_config.h"
+#include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 
@@ -45,18 +51,6 @@ void main(void)
 }
 )";
 
-bool runSdcc(const std::filesystem::path &folder, const QStringList &args, std::string &output)
-{
-    QProcess p;
-    p.setWorkingDirectory(QString::fromStdString(folder.string()));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("sdcc", args);
-    if (!p.waitForFinished(60000))
-        return false;
-    output = p.readAll().toStdString();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class Road : public ::testing::Test
 {
 protected:
@@ -67,7 +61,9 @@ protected:
         oldMapping = platform::setComPortMapping(
             [pty](int port) { return port == 1 ? pty : std::string(); });
         auto section = std::make_unique<app::MemoryProfileSection>();
-        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"}};
+        // SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
+        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                           {"Vendor", "5"}, {"Load Project", "0"}};
         app.setSettingsSection(std::move(section));
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
@@ -86,11 +82,25 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
 {
     const auto source = project.write("road.c", RoadSource);
 
-    // Build: real SDCC writes the absolute object file the debugger reads.
-    std::string log;
-    ASSERT_TRUE(runSdcc(project.path(), {"-mmcs51", "--debug", "road.c"}, log)) << log;
+    // Build: the frame's Build/Make runs real SDCC, which writes the absolute object file the
+    // debugger reads.
+    test::ScriptedMessageBox boxes;
+    toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+    ASSERT_NE(record, nullptr);
+    record->workspacePath = project.file("road.wsp").string();
+    ASSERT_EQ(frame->AddFileToGroup("", source.string(), 0), 1);
+    ASSERT_EQ(frame->AddFileToBuild(source.string(), true), 1);
+    frame->buildManager().road().setToolTimeoutMs(60000);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::BuildMake));
+    const std::string log = frame->outputBar()
+                                ->pane(app::OutputControlBar::BuildTab)
+                                ->toPlainText()
+                                .toStdString();
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << log;
     const auto omf = project.file("road.omf");
     ASSERT_TRUE(std::filesystem::exists(omf)) << log;
+    EXPECT_EQ(record->outputFile, omf.string());
+    EXPECT_TRUE(boxes.texts().empty());
 
     // Edit: the source opens in the frame's editor.
     ASSERT_TRUE(frame->OpenSourceFile(source.string()));

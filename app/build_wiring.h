@@ -1,0 +1,83 @@
+#pragma once
+
+#include "toolchain/build_host.h"
+#include "toolchain/project_record.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qm::app {
+
+class CMainFrame;
+
+// The frame's side of the build: the build road's host (Build-pane lines to the output window,
+// the save pass through the documents, the tool-bar swap through the hub, the frame's busy
+// pump) and the frame work around each build command (the record made on demand, the tree
+// refreshed, a close put off until the command has ended). User-interface thread only.
+class BuildWiring : public toolchain::BuildHost
+{
+public:
+    explicit BuildWiring(CMainFrame &frame);
+
+    // The build commands.
+    void buildMake();
+    void rebuild();
+    void assembleCompile();
+    void stopBuild();
+    /// File Backup Setting: the count of numbered backups the build keeps.
+    void fileBackupSetting();
+    /// Add Files to Project: the chosen files join the group (the top level for an empty name).
+    void addFilesToProject(const std::string &group);
+    /// Add Groups to Project: the project groups dialog.
+    void showProjectGroupsDialog();
+
+    /// A Build-pane double-click: opens and marks the line the message names.
+    void locateBuildError(const std::string &line, const std::string &above,
+                          const std::string &upwardFile);
+    void refreshProjectTree();
+
+    // The project record: made on first need from the frame's settings and remembered tools.
+    toolchain::ProjectBuildConfig &buildConfig();
+    std::unique_ptr<toolchain::ProjectBuildConfig> newBuildConfig(bool withDefaults);
+    // The record's file operations with the frame's follow-ups: the tree and the modified flag.
+    int addFileToBuild(const std::string &path, bool refresh);
+    void removeFileFromBuild(const std::string &path, bool refresh);
+    int removeFileFromProject(const std::string &path, bool refresh);
+
+    /// The frame is asked to close: while a build command runs, its tool's process group is
+    /// ended and the close is asked again once the command has ended. True when put off.
+    bool deferCloseWhileBuilding();
+
+    // BuildHost
+    void appendBuildOutput(const std::string &text) override;
+    void clearBuildOutput() override;
+    void clearListOutput() override;
+    void loadListOutput(const std::string &path) override;
+    void appendToolOutput(const std::string &text) override;
+    void clearToolOutput() override;
+    void showToolOutput(int line) override;
+    bool saveOpenDocumentsForBuild() override;
+    void downloadProjectFile() override;
+    void showStopBuildButton() override;
+    void restoreCompileButton() override;
+    void markProjectModified() override;
+    void markBuildDefined() override;
+    std::optional<std::string> activeDocumentPath() override;
+    std::string connectedPartName() override;
+    void loadBrowseInfo() override;
+    void pumpMessages() override;
+
+private:
+    /// Runs one build command with the record in place; the tree shows what it changed.
+    void runCommand(const std::function<void()> &command);
+    toolchain::FrameSettings frameSettings() const;
+    toolchain::RememberedTools rememberedTools() const;
+    void keepRememberedTools(const toolchain::RememberedTools &tools);
+
+    CMainFrame &m_frame;
+    bool m_closeAfterBuild = false;
+};
+
+} // namespace qm::app
