@@ -9,6 +9,8 @@
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
+#include "debug/gui/dl_progress.h"
+#include "debug/gui/download_dlg.h"
 #include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
 #include "objfiles/object_context.h"
@@ -76,6 +78,7 @@ bool CMainFrame::OnCreate()
         return false;
     }
     CreateTargetDevice();
+    wireDownloadRoad();
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -108,7 +111,47 @@ bool CMainFrame::OnCreate()
     m_hub->installAccelerators();
     registerFrameHandlers();
     registerBuildHandlers();
+    m_hub->setHandler(resources::cmd::Download, this, [this] { OnDownload(); });
+    m_hub->setHandler(resources::cmd::DownloadObjectFile, this, [this] { OpenDownloadDialog(); });
+    m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
+                      [this] { OnVerifyDeviceContent(); });
     return true;
+}
+
+// The download road runs in the debug session over the frame's link; the frame gives it the
+// progress dialog, the Build pane, its waits and its busy state.
+void CMainFrame::wireDownloadRoad()
+{
+    debug::SessionFlashHost::Hooks &host = m_debug->flashHostHooks();
+    host.progress = [this](const std::string &title) -> std::unique_ptr<debug::DownloadProgress> {
+        return std::make_unique<debug::gui::CDLprogress>(title, this, [this] { PumpMessages(); });
+    };
+    host.buildLine = [this](const std::string &text) {
+        if (m_wndOutput)
+            AppendOutput(text);
+    };
+    host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
+    debug::DownloadHooks &hooks = m_debug->downloadHooks();
+    hooks.holdBusy = [this] { return std::make_shared<platform::BusyPump::Scope>(m_pump); };
+    hooks.flashPersist = [this] { return m_settings.flashPersist != 0; };
+    hooks.smartDownload = [this] { return m_settings.smartDownload != 0; };
+    hooks.projectDownloadFile = [this] {
+        const toolchain::ProjectBuildConfig *record = m_build->record();
+        return record ? record->outputFile : std::string();
+    };
+    // The build road downloads its output through here, and so does Download for a project
+    // that defines a build.
+    m_build->setDownloadHook([this] {
+        if (debug::DownloadRoad *road = m_debug->downloadRoad())
+            road->DownloadProjectFile(m_debug->downloadHooks().projectDownloadFile());
+    });
+    hooks.downloadProjectFile = [this] {
+        if (!m_build->buildDefined())
+            return false;
+        m_build->DownloadProjectFile();
+        return true;
+    };
+    m_debug->attachTarget(m_adapter->link());
 }
 
 CMainFrame::~CMainFrame()
@@ -200,6 +243,7 @@ commands::FrameState CMainFrame::frameState() const
     }
     s.breakpointCount = debug.breakpointCount;
     s.browseLoaded = debug.browseLoaded;
+    s.symbolsLoaded = debug.symbolsLoaded;
 
     s.building = build.building;
     s.buildAbort = build.buildAbort;
@@ -417,6 +461,81 @@ bool CMainFrame::OpenSourceFile(const std::string &path)
 void CMainFrame::CheckFilesChangedOutside()
 {
     m_documents->checkFilesChangedOutside();
+}
+
+void CMainFrame::DownloadOmfFile(const std::string &path)
+{
+    m_debug->DownloadOmfFile(path);
+}
+
+void CMainFrame::DownloadHexFile(const std::string &sourcePath, const std::string &hexPath,
+                                 int bankType)
+{
+    m_debug->DownloadHexFile(sourcePath, hexPath, bankType);
+}
+
+void CMainFrame::DownloadMemFile(const std::string &path)
+{
+    m_debug->DownloadMemFile(path);
+}
+
+int CMainFrame::CopyOmfCodeToImage()
+{
+    return m_debug->CopyOmfCodeToImage(nullptr);
+}
+
+void CMainFrame::OnDownload()
+{
+    debug::DownloadRoad *road = m_debug->downloadRoad();
+    if (road && !road->downloadWithoutDialog())
+        OpenDownloadDialog();
+}
+
+void CMainFrame::OpenDownloadDialog()
+{
+    debug::DownloadRoad *road = m_debug->downloadRoad();
+    if (!road)
+        return;
+    debug::gui::DownloadDialogContext context;
+    context.activeDocumentPath = [this] {
+        std::string path;
+        return GetActiveDocumentPath(path) ? path : std::string();
+    };
+    const devices::TargetDeviceRecord &record = m_debug->device()->record();
+    debug::gui::CDownloadDlg::run(*road, context, record.familyCode, record.derivativeId, this);
+}
+
+int CMainFrame::VerifyFlash()
+{
+    return m_debug->VerifyFlash();
+}
+
+void CMainFrame::OnVerifyDeviceContent()
+{
+    m_debug->OnVerifyDeviceContent();
+}
+
+void CMainFrame::FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value)
+{
+    m_debug->FillMemory(kind, start, end, value);
+}
+
+std::int32_t CMainFrame::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                          std::uint32_t length, std::uint8_t code)
+{
+    return m_debug->ReadTargetMemory(buffer, address, length, code);
+}
+
+std::int32_t CMainFrame::WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
+                                           std::uint32_t length, std::uint8_t code)
+{
+    return m_debug->WriteTargetMemory(buffer, address, length, code);
+}
+
+void CMainFrame::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                                   std::uint32_t length, std::uint8_t code)
+{
+    m_debug->CommitTargetWrite(buffer, address, length, code);
 }
 
 bool CMainFrame::GetActiveDocumentPath(std::string &path) const

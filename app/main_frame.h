@@ -216,6 +216,23 @@ public:
     void clearFocusRegained() { m_bFocusRegained = false; }
     void CheckFilesChangedOutside();
 
+    // Download road: forwarders to the debug session.
+    void DownloadOmfFile(const std::string &path);
+    void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
+    void DownloadMemFile(const std::string &path);
+    int CopyOmfCodeToImage();
+    void OnDownload();
+    void OpenDownloadDialog();
+    int VerifyFlash();
+    void OnVerifyDeviceContent();
+    void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
+    std::int32_t ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                  std::uint32_t length, std::uint8_t code);
+    std::int32_t WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
+                                   std::uint32_t length, std::uint8_t code);
+    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                           std::uint32_t length, std::uint8_t code);
+
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for
     // files changed outside.
@@ -232,6 +249,7 @@ private:
     void createCommands();
     void registerFrameHandlers();
     void registerBuildHandlers();
+    void wireDownloadRoad();
 
     // Identity and paths.
     std::string m_strVersion;

@@ -66,28 +66,44 @@ std::string invalidRecordMessage(const std::string &path, int line, std::uint32_
 CodeImage::CodeImage(const devices::DeviceSession &device, CodeImageHost host)
     : m_device(device)
     , m_host(std::move(host))
-    , m_image(kCodeImageSize, 0xFF)
+    , m_own(kCodeImageSize, 0xFF)
+    , m_bytes(m_own.data())
 { }
+
+CodeImage::CodeImage(const devices::DeviceSession &device, std::span<std::uint8_t> storage,
+                     CodeImageHost host)
+    : m_device(device)
+    , m_host(std::move(host))
+{
+    if (storage.size() >= kCodeImageSize) {
+        m_bytes = storage.data();
+    } else {
+        m_own.assign(kCodeImageSize, 0xFF);
+        m_bytes = m_own.data();
+    }
+}
 
 std::uint8_t CodeImage::at(std::uint32_t address) const
 {
-    return address < kCodeImageSize ? m_image[address] : 0xFF;
+    return address < kCodeImageSize ? m_bytes[address] : 0xFF;
 }
 
 void CodeImage::fill(std::uint32_t end, std::uint8_t value)
 {
-    std::fill(m_image.begin(), m_image.begin() + std::min(end, kCodeImageSize), value);
+    std::fill(m_bytes, m_bytes + std::min(end, kCodeImageSize), value);
     m_checksum = 0;
 }
 
 CodeImage::Snapshot CodeImage::snapshot() const
 {
-    return Snapshot{m_image, m_dirty, m_checksum, m_lockWritten};
+    return Snapshot{std::vector<std::uint8_t>(m_bytes, m_bytes + kCodeImageSize), m_dirty,
+                    m_checksum, m_lockWritten};
 }
 
 void CodeImage::restore(const Snapshot &snapshot)
 {
-    m_image = snapshot.image;
+    const std::size_t n = std::min<std::size_t>(snapshot.image.size(), kCodeImageSize);
+    std::copy_n(snapshot.image.begin(), n, m_bytes);
     m_dirty = snapshot.dirty;
     m_checksum = snapshot.checksum;
     m_lockWritten = snapshot.lockWritten;
@@ -279,7 +295,7 @@ bool CodeImage::PageLockTestFamily22(std::uint8_t value, std::uint32_t address) 
 
 void CodeImage::store(std::uint32_t address, std::uint8_t value, bool sum)
 {
-    m_image[address] = value;
+    m_bytes[address] = value;
     if (sum)
         m_checksum = std::uint16_t(m_checksum + value);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,20 @@ public:
     };
 
     explicit CodeImage(const devices::DeviceSession &device, CodeImageHost host = {});
+    /// Over the caller's buffer of kCodeImageSize bytes (kept as it is), which must outlive
+    /// the image: the program's one host copy of code space.
+    CodeImage(const devices::DeviceSession &device, std::span<std::uint8_t> storage,
+              CodeImageHost host = {});
+    CodeImage(const CodeImage &) = delete;
+    CodeImage &operator=(const CodeImage &) = delete;
 
     void setHost(CodeImageHost host) { m_host = std::move(host); }
     const CodeImageHost &host() const { return m_host; }
     const devices::TargetDeviceRecord &record() const { return m_device.record(); }
     bool isWriteOnce() const { return m_device.state().writeOnce; }
 
-    std::uint8_t *data() { return m_image.data(); }
-    const std::uint8_t *data() const { return m_image.data(); }
+    std::uint8_t *data() { return m_bytes; }
+    const std::uint8_t *data() const { return m_bytes; }
     std::uint8_t at(std::uint32_t address) const;
     /// Fills the image with 0xFF up to `end` (not included) and zeroes the checksum.
     void fill(std::uint32_t end, std::uint8_t value = 0xFF);
@@ -152,7 +159,8 @@ private:
 
     const devices::DeviceSession &m_device;
     CodeImageHost m_host;
-    std::vector<std::uint8_t> m_image;
+    std::vector<std::uint8_t> m_own; // the storage when the caller gave none
+    std::uint8_t *m_bytes = nullptr;
     std::array<std::uint32_t, kDirtyFlagCount> m_dirty{};
     std::uint16_t m_checksum = 0;
     bool m_flashPersist = false;

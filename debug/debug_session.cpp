@@ -1,6 +1,7 @@
 #include "debug_session.h"
 
 #include "adapter/pellum_mem_file.h"
+#include "adapter/target_link.h"
 #include "debug/bp_if.h"
 #include "debug/hex_file.h"
 #include "debug/sfr_if.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace qm::debug {
 
@@ -43,11 +45,14 @@ bool DebugSession::allocateImages()
     m_regShadow = make(RegShadowSize, 0xFF);
     if (m_regShadow)
         std::memset(m_regShadow.get(), 0, 64);
+    if (m_link)
+        buildDownloadRoad();
     return m_codeImage && m_scratchImage && m_ramImage && m_xdataImage && m_regShadow;
 }
 
 void DebugSession::releaseImages()
 {
+    m_download.reset();
     m_codeImage.reset();
     m_scratchImage.reset();
     m_ramImage.reset();
@@ -58,6 +63,8 @@ void DebugSession::releaseImages()
 void DebugSession::createDevice(devices::DebugInterface debugInterface)
 {
     m_device = std::make_unique<devices::DeviceSession>(debugInterface);
+    if (m_link)
+        buildDownloadRoad();
 }
 
 void DebugSession::loadBrowseInfo(const std::string &outputFile)
@@ -75,11 +82,16 @@ bool DebugSession::resetSession()
     }
     m_bpif = std::make_unique<CBPIF>();
     m_browseResult = 0;
+    if (m_download)
+        m_download->clearFlags();
     return writeOnce;
 }
 
 void DebugSession::releaseAll()
 {
+    // The road works on the images and the device record: it goes before them.
+    m_download.reset();
+    m_link = nullptr;
     releaseImages();
     m_hexFile.reset();
     m_memFile.reset();
@@ -103,7 +115,128 @@ DebugSnapshot DebugSession::snapshot() const
     }
     s.breakpointCount = m_bpif ? m_bpif->count() : 0;
     s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;
+    if (m_download) {
+        const DownloadFlags &flags = m_download->flags();
+        s.downloaded = s.downloaded || flags.downloaded;
+        s.symbolsLoaded = flags.downloaded && flags.symbolsLoaded;
+        s.hexLoaded = flags.downloaded && flags.hexLoaded;
+    }
     return s;
+}
+
+// ---- Download road
+
+void DebugSession::attachTarget(adapter::TargetLink &link)
+{
+    m_link = &link;
+    buildDownloadRoad();
+}
+
+void DebugSession::buildDownloadRoad()
+{
+    if (!m_link || !m_device || !m_codeImage || !m_xdataImage || !m_symFile || !m_hexFile
+        || !m_memFile) {
+        m_download.reset();
+        return;
+    }
+    // A new device record: the image bytes are in the session's buffer; options, flags and
+    // the download file carry over.
+    std::optional<DownloadFlags> flags;
+    bool persist = false, smart = false;
+    std::string file;
+    if (m_download) {
+        flags = m_download->flags();
+        persist = m_download->image().flashPersist();
+        smart = m_download->image().smartDownload();
+        file = m_download->downloadFilePath();
+    }
+    m_download.reset();
+    m_download = std::make_unique<DownloadRoad>(*m_link, *m_device, *m_symFile, *m_hexFile,
+                                                *m_memFile, codeImage(), xdataImage(),
+                                                m_downloadHooks, m_flashHostHooks);
+    if (flags)
+        m_download->image().flags() = *flags;
+    m_download->image().setFlashPersist(persist);
+    m_download->image().setSmartDownload(smart);
+    m_download->setDownloadFilePath(file);
+}
+
+void DebugSession::DownloadOmfFile(const std::string &path)
+{
+    if (m_download)
+        m_download->DownloadOmfFile(path);
+}
+
+void DebugSession::DownloadHexFile(const std::string &sourcePath, const std::string &hexPath,
+                                   int bankType)
+{
+    if (m_download)
+        m_download->DownloadHexFile(sourcePath, hexPath, bankType);
+}
+
+void DebugSession::DownloadMemFile(const std::string &path)
+{
+    if (m_download)
+        m_download->DownloadMemFile(path);
+}
+
+int DebugSession::CopyOmfCodeToImage(DownloadProgress *progress)
+{
+    return m_download ? m_download->CopyOmfCodeToImage(progress) : 0;
+}
+
+int DebugSession::VerifyFlash()
+{
+    return m_download ? m_download->VerifyFlash() : 0;
+}
+
+void DebugSession::OnVerifyDeviceContent()
+{
+    if (m_download)
+        m_download->OnVerifyDeviceContent();
+}
+
+void DebugSession::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
+                              std::int32_t value)
+{
+    if (m_download)
+        m_download->FillMemory(kind, start, end, value);
+}
+
+adapter::AdapterStatus DebugSession::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                                      std::uint32_t length, std::uint8_t code)
+{
+    return m_download ? m_download->memory().ReadTargetMemory(buffer, address, length, code)
+                      : adapter::status::NotConnected;
+}
+
+adapter::AdapterStatus DebugSession::WriteTargetMemory(const std::uint8_t *buffer,
+                                                       std::uint32_t address,
+                                                       std::uint32_t length, std::uint8_t code)
+{
+    if (!m_download)
+        return adapter::status::NotConnected;
+    m_download->syncOptions();
+    return m_download->memory().WriteTargetMemory(buffer, address, length, code);
+}
+
+void DebugSession::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                                     std::uint32_t length, std::uint8_t code)
+{
+    if (!m_download)
+        return;
+    m_download->syncOptions();
+    m_download->memory().CommitTargetWrite(buffer, address, length, code);
+}
+
+DownloadFlags DebugSession::downloadFlags() const
+{
+    return m_download ? m_download->flags() : DownloadFlags{};
+}
+
+std::string DebugSession::downloadFilePath() const
+{
+    return m_download ? m_download->downloadFilePath() : std::string();
 }
 
 } // namespace qm::debug

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/download_road.h"
 #include "devices/target_device_record.h"
 #include "objfiles/object_context.h"
 
@@ -10,6 +11,7 @@
 
 namespace qm::adapter {
 class CPellumMemFile;
+class TargetLink;
 } // namespace qm::adapter
 namespace qm::devices {
 class DeviceSession;
@@ -38,6 +40,8 @@ struct DebugSnapshot
     int familyCode = -1; ///< the device record's family, whether connected or not
     int breakpointCount = 0;
     bool browseLoaded = false;
+    bool symbolsLoaded = false; ///< the last download loaded the object's symbols
+    bool hexLoaded = false;
 };
 
 // The debug session: the device record, the target's memory images, the symbol file and the
@@ -90,7 +94,39 @@ public:
 
     DebugSnapshot snapshot() const;
 
+    // ---- Download road
+    /// Builds the code image, flash engine and target memory spaces over the image buffers and
+    /// the link (which must outlive the session's use of it). After allocateImages and
+    /// createDevice; a new device record builds them again, keeping options and flags.
+    void attachTarget(adapter::TargetLink &link);
+    /// Null until attachTarget.
+    DownloadRoad *downloadRoad() const { return m_download.get(); }
+    CodeImage *codeImageModel() const { return m_download ? &m_download->image() : nullptr; }
+    FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }
+    MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
+    /// The services of the controllers around the road; they survive a new device record.
+    DownloadHooks &downloadHooks() { return m_downloadHooks; }
+    SessionFlashHost::Hooks &flashHostHooks() { return m_flashHostHooks; }
+
+    void DownloadOmfFile(const std::string &path);
+    void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
+    void DownloadMemFile(const std::string &path);
+    int CopyOmfCodeToImage(DownloadProgress *progress);
+    int VerifyFlash();
+    void OnVerifyDeviceContent();
+    void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
+    adapter::AdapterStatus ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
+                                            std::uint32_t length, std::uint8_t code);
+    adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
+                                             std::uint32_t length, std::uint8_t code);
+    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                           std::uint32_t length, std::uint8_t code);
+    DownloadFlags downloadFlags() const;
+    std::string downloadFilePath() const;
+
 private:
+    void buildDownloadRoad();
+
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
         return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();
@@ -105,6 +141,10 @@ private:
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<CSFRIF> m_sfrif;
+    DownloadHooks m_downloadHooks;
+    SessionFlashHost::Hooks m_flashHostHooks;
+    adapter::TargetLink *m_link = nullptr;
+    std::unique_ptr<DownloadRoad> m_download;
 
     bool m_downloaded = false;
     bool m_running = false;

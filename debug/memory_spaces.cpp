@@ -68,10 +68,23 @@ MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState
     , m_image(image)
     , m_flash(flash)
     , m_host(host)
-    , m_xdata(kXdataImageSize, 0xFF)
+    , m_ownXdata(kXdataImageSize, 0xFF)
+    , m_xdata(m_ownXdata)
 {
     for (std::uint8_t n = 0; n < 8; ++n)
         m_fifoImages[n].assign(fifoSize(n % 4), 0);
+}
+
+MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                           devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
+                           FlashHost &host, std::span<std::uint8_t> xdataStorage)
+    : MemorySpaces(protocol, link, device, image, flash, host)
+{
+    if (xdataStorage.size() >= kXdataImageSize) {
+        m_ownXdata.clear();
+        m_ownXdata.shrink_to_fit();
+        m_xdata = xdataStorage.first(kXdataImageSize);
+    }
 }
 
 std::uint32_t MemorySpaces::BankStart(std::uint8_t bank)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qm::debug {
@@ -63,6 +64,13 @@ public:
     MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                  devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
                  FlashHost &host);
+    /// Over the caller's external-memory image of kXdataImageSize bytes (kept as it is), which
+    /// must outlive this object.
+    MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
+                 devices::DeviceSession &device, CodeImage &image, FlashEngine &flash,
+                 FlashHost &host, std::span<std::uint8_t> xdataStorage);
+    MemorySpaces(const MemorySpaces &) = delete;
+    MemorySpaces &operator=(const MemorySpaces &) = delete;
 
     void setUsbFifoHost(UsbFifoHost *host) { m_usb = host; }
 
@@ -93,7 +101,7 @@ public:
     void clearXdataReadCache() { m_xdataReadCache.fill(0); }
     void setXdataReadCacheSwitch(bool on) { m_readCacheOn = on; }
     bool xdataImageModified() const { return m_xdataModified; }
-    const std::vector<std::uint8_t> &xdataImage() const { return m_xdata; }
+    std::span<const std::uint8_t> xdataImage() const { return m_xdata; }
 
     // ---- USB FIFOs
     adapter::AdapterStatus ReadUsbFifo(std::uint8_t endpoint, std::uint32_t size,
@@ -145,7 +153,8 @@ private:
     std::array<std::uint8_t, 256> m_ram{};
     std::array<std::uint8_t, 256> m_shadow{};
     bool m_shadowDirty = false;
-    std::vector<std::uint8_t> m_xdata;
+    std::vector<std::uint8_t> m_ownXdata; // the storage when the caller gave none
+    std::span<std::uint8_t> m_xdata;
     std::array<std::uint32_t, kXdataFlagCount> m_xdataDirty{};
     std::array<std::uint32_t, kXdataFlagCount> m_xdataReadCache{};
     bool m_readCacheOn = false;

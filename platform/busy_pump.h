@@ -10,6 +10,10 @@ namespace qm::platform {
 class BusyPump
 {
 public:
+    /// Counts as a wait while it lives: an operation that pumps between its steps (a download)
+    /// holds the program busy for its whole run, not only inside each pump.
+    class Scope;
+
     void PumpMessages();
     void WaitTicks(int milliseconds);
     bool isBusy() const { return m_depth > 0; }
@@ -18,9 +22,28 @@ public:
     void setIdleAgain(std::function<void()> callback) { m_idleAgain = std::move(callback); }
 
 private:
-    class Scope;
     int m_depth = 0;
     std::function<void()> m_idleAgain;
+};
+
+class BusyPump::Scope
+{
+public:
+    explicit Scope(BusyPump &pump)
+        : m_pump(pump)
+    {
+        ++m_pump.m_depth;
+    }
+    ~Scope()
+    {
+        if (--m_pump.m_depth == 0 && m_pump.m_idleAgain)
+            m_pump.m_idleAgain();
+    }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+private:
+    BusyPump &m_pump;
 };
 
 } // namespace qm::platform

@@ -1,4 +1,5 @@
 #include "debug_test_support.h"
+#include "usb_sim_support.h"
 
 #include "tests/adapter/adapter_test_support.h"
 #include "tests/support/scripted_message_box.h"
@@ -25,19 +26,9 @@ protected:
         old = platform::installHidLibrary(hid);
         const std::uint8_t family = GetParam();
         const bool c2 = family >= 15;
-        hid->addAdapter(sim::Personality::UsbDebug, family, "SIM0001");
         link = std::make_unique<adapter::TargetLink>(linkHost);
-        link->state.adapterKind = wire::AdapterKindUsb;
-        link->state.rememberedSerial = "SIM0001";
-        ASSERT_TRUE(link->SelectSavedUsbAdapter());
-        ASSERT_EQ(link->OpenAdapterLink(), 1);
-        std::uint8_t mode = 0, answer = 1, version = 0;
-        ASSERT_EQ(link->protocol.BootGetVersion(&mode), adapter::status::Ok);
-        ASSERT_EQ(link->protocol.BootSetSector(12, &answer), adapter::status::Ok);
-        ASSERT_EQ(link->protocol.BootGo(&version, 100), adapter::status::Ok);
-        link->state.connected = 1;
+        ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, *link, family));
         link->state.debugInterface = c2 ? 1 : 0;
-        link->state.familyCode = family;
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         const std::uint8_t derivative = family == 5 ? 0x30 : family == 15 ? 0x5A : 0;
         ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);

@@ -1,10 +1,13 @@
 // One walk down the user's road, in the real frame: a project source is built with real SDCC,
 // opened in the editor, its object file read for symbols and lines, and the adapter reached
-// through the frame's own link on a pseudo-terminal served by the simulated adapter. Each later
-// step of the road (connect, download, breakpoint, run, step, memory) is added here as it lands.
+// through the frame's own link on a pseudo-terminal served by the simulated adapter, and the
+// object downloaded to it. Each later step of the road (connect, breakpoint, run, step, memory)
+// is added here as it lands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
+
+#include "tests/app/frame_target_support.h"
 
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
@@ -25,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace qm;
@@ -119,12 +123,36 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     EXPECT_GE(line, 11);
     EXPECT_NE(file.find("road"), std::string::npos) << file;
 
-    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator.
-    adapter::TargetLink &link = *frame->link();
-    link.state.adapterKind = 2;
-    ASSERT_EQ(link.SetComPort(1), 1);
-    ASSERT_EQ(link.OpenAdapterLink(), 1);
-    link.board.Open(false);
+    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator,
+    // and reaches the chip.
+    ASSERT_NO_FATAL_FAILURE(app::test::connectByHand(*frame, 20, 0, true));
+
+    // Download: the project's output goes down the frame's OMF road, and the target's code
+    // bytes are the object's code records.
+    {
+        qm::test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->frameState().buildDefined);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    const std::string pane = app::test::buildPaneText(*frame);
+    EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
+    EXPECT_TRUE(frame->frameState().downloaded);
+    const auto &records = frame->symFile()->tables().code;
+    ASSERT_FALSE(records.empty());
+    std::uint32_t top = 0;
+    for (const auto &r : records)
+        top = std::max(top, std::uint32_t(r.address) + std::uint32_t(r.bytes.size()));
+    const std::vector<std::uint8_t> code = app::test::readCode(*frame, top);
+    std::size_t compared = 0;
+    for (const auto &r : records) {
+        for (std::size_t i = 0; i < r.bytes.size(); ++i, ++compared) {
+            const std::size_t a = std::size_t(r.address) + i;
+            ASSERT_EQ(code[a], std::uint8_t(r.bytes[i])) << "address " << a;
+        }
+    }
+    EXPECT_GT(compared, 16u);
+    frame->link()->board.Open(false);
 }
 
 } // namespace

@@ -1,0 +1,432 @@
+#include "download_road.h"
+
+#include "adapter/target_link.h"
+#include "debug/hex_file.h"
+#include "devices/device_session.h"
+#include "devices/family_capabilities.h"
+#include "objfiles/sym_file.h"
+#include "platform/format.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace qm::debug {
+
+namespace {
+
+constexpr const char *kNotConnected = "Not connected to the hardware!\r\n";
+constexpr const char *kDownloadSuccessful = "Download successful.\n";
+constexpr const char *kDownloadFailed = "Download failed!\n";
+
+// Fill kinds are the string ids of the memory windows' titles.
+constexpr int kFillCode = 61871;
+constexpr int kFillInternalRam = 61875;
+constexpr int kFillExternal = 61956;
+
+// Download paths come from projects, the command line and the dialog, and may be Windows
+// paths: both separators, and a name whose case differs from the disk's.
+std::string nativeDownloadPath(const std::string &path)
+{
+    const std::string native = platform::toNativePath(path);
+    return platform::findFileIgnoringCase(native).value_or(native);
+}
+
+std::string downloadingLine(const std::string &path)
+{
+    return platform::format("\n%s%s%s\n", "Downloading: ", " ", path);
+}
+
+} // namespace
+
+DownloadRoad::DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &device,
+                           objfiles::CSymFile &symbols, CHexFile &hexFile,
+                           adapter::CPellumMemFile &memFile, std::span<std::uint8_t> codeStorage,
+                           std::span<std::uint8_t> xdataStorage, DownloadHooks &hooks,
+                           SessionFlashHost::Hooks &hostHooks)
+    : m_link(link)
+    , m_device(device)
+    , m_symbols(symbols)
+    , m_hexFile(hexFile)
+    , m_memFile(memFile)
+    , m_host(link.state, hostHooks)
+    , m_hooks(hooks)
+    , m_image(device, codeStorage)
+    , m_flash(link.protocol, link.state, device, m_image, m_host)
+    , m_memory(link.protocol, link.state, device, m_image, m_flash, m_host, xdataStorage)
+{
+    CodeImageHost imageHost;
+    imageHost.output = [this](const std::string &text) { line(text); };
+    imageHost.loadPage = [this](std::uint32_t page) {
+        const adapter::AdapterStatus s = m_flash.LoadPageFromTarget(page);
+        if (adapter::failed(s))
+            m_pageLoadFailed = true;
+        return s;
+    };
+    imageHost.editCancelled = [this] { m_host.refreshCodeWindows(); };
+    m_image.setHost(std::move(imageHost));
+}
+
+DownloadRoad::~DownloadRoad() = default;
+
+adapter::AdapterStatus DownloadRoad::reset()
+{
+    return m_hooks.resetTarget ? m_hooks.resetTarget() : adapter::status::Ok;
+}
+
+void DownloadRoad::syncOptions()
+{
+    if (m_hooks.flashPersist)
+        m_image.setFlashPersist(m_hooks.flashPersist());
+    if (m_hooks.smartDownload)
+        m_image.setSmartDownload(m_hooks.smartDownload());
+}
+
+bool DownloadRoad::connected() const
+{
+    return m_link.state.connected != 0;
+}
+
+void DownloadRoad::checksumLine()
+{
+    line(platform::format("Checksum:0x%x\n", unsigned(m_image.checksum())));
+}
+
+// What every download does once its progress dialog has gone: old breakpoints and cached
+// blocks describe the previous program.
+void DownloadRoad::afterDownload()
+{
+    if (m_hooks.removeAllBreakpoints)
+        m_hooks.removeAllBreakpoints();
+    if (m_hooks.resetMemoryCaches)
+        m_hooks.resetMemoryCaches();
+    m_host.clearPcMark();
+}
+
+bool DownloadRoad::symbolsHoldDebugRecords() const
+{
+    return !m_symbols.tables().symbols.empty() || !m_symbols.tables().lines.empty();
+}
+
+DownloadFileType DownloadRoad::fileTypeOf(const std::string &path)
+{
+    const bool memFileTarget
+        = connected() && devices::takesMemoryFiles(m_device.record().familyCode);
+    return RecognizeDownloadFile(nativeDownloadPath(path), m_symbols, memFileTarget);
+}
+
+void DownloadRoad::DownloadOmfFile(const std::string &path)
+{
+    syncOptions();
+    // The memory-file family keeps its code: the object is only compared with it.
+    if (devices::takesMemoryFiles(m_device.record().familyCode)) {
+        if (m_hooks.setProjectDownloadFile)
+            m_hooks.setProjectDownloadFile(path);
+        OnVerifyDeviceContent();
+        return;
+    }
+    m_image.resetChecksum();
+    if (adapter::failed(reset())) {
+        m_host.onTargetFailure(kTargetFailedString);
+        return;
+    }
+    m_downloadFile = path;
+    if (!connected()) {
+        platform::ShowMessage(kNotConnected);
+        return;
+    }
+    line(downloadingLine(path));
+    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+    std::unique_ptr<DownloadProgress> progress = m_host.createProgress("Downloading to flash");
+    if (progress)
+        progress->setStatusText("Processing OMF file...");
+
+    bool hasTypes = false;
+    const bool copied = m_symbols.LoadSymbols(nativeDownloadPath(path), hasTypes)
+        && CopyOmfCodeToImage(progress.get()) == 1;
+    bool ok = false;
+    if (copied) {
+        if (progress)
+            progress->setStatusText("Updating symbol information.");
+        ok = m_flash.DownloadAndVerifyFlash() == 1;
+        checksumLine();
+        if (m_hooks.rebuildSymbolViews)
+            m_hooks.rebuildSymbolViews();
+        m_memory.clearXdataReadCache();
+        m_memory.setXdataReadCacheSwitch(false);
+        if (ok) {
+            if (adapter::failed(reset())) {
+                m_image.flags().downloaded = false;
+                m_host.onTargetFailure(kTargetFailedString);
+                return;
+            }
+            line(kDownloadSuccessful);
+            m_image.flags() = {true, true, false};
+            const bool pcShown = !adapter::failed(m_hooks.restoreLowRamBytes
+                                                      ? m_hooks.restoreLowRamBytes()
+                                                      : adapter::status::Ok)
+                && !adapter::failed(m_hooks.readPcAndShowSource ? m_hooks.readPcAndShowSource()
+                                                                 : adapter::status::Ok);
+            if (!pcShown) {
+                m_host.onTargetFailure(kTargetFailedString);
+                return;
+            }
+            if (!symbolsHoldDebugRecords())
+                platform::ShowMessage("OMF File did not contain debug records!");
+        } else {
+            line(kDownloadFailed);
+        }
+    }
+    if (!ok)
+        m_image.flags().downloaded = false;
+    progress.reset();
+    afterDownload();
+    if (!ok)
+        return;
+    if (m_hooks.showResetLine)
+        m_hooks.showResetLine({});
+    if (m_hooks.runToMain && m_hooks.runToMain() && m_hooks.breakAtMainAndGo)
+        m_hooks.breakAtMainAndGo();
+}
+
+int DownloadRoad::CopyOmfCodeToImage(DownloadProgress *progress)
+{
+    return m_image.CopyOmfCodeToImage(m_symbols, m_downloadFile, progress) == CopyOutcome::Done
+        ? 1
+        : 0;
+}
+
+void DownloadRoad::DownloadHexFile(const std::string &sourcePath, const std::string &hexPath,
+                                   int bankType)
+{
+    syncOptions();
+    m_image.resetChecksum();
+    if (!connected()) {
+        platform::ShowMessage(kNotConnected);
+        return;
+    }
+    line(downloadingLine(hexPath));
+    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+    std::unique_ptr<DownloadProgress> progress
+        = m_host.createProgress("Prepare code for debugging.");
+
+    m_pageLoadFailed = false;
+    const CopyOutcome read = m_hexFile.Download(sourcePath, nativeDownloadPath(hexPath), true,
+                                                progress.get(), bankType, m_image);
+    bool ok = false;
+    // A refused file or a Cancel before programming leaves the target as it was, so the
+    // connection stays; a failure on the target (a Flash Persist read, the programming) does
+    // not.
+    bool targetFailed = m_pageLoadFailed;
+    if (read == CopyOutcome::Done) {
+        ok = m_flash.DownloadAndVerifyFlash() == 1;
+        if (ok) {
+            line(kDownloadSuccessful);
+            checksumLine();
+            m_image.flags() = {true, false, true};
+        } else {
+            line(kDownloadFailed);
+            targetFailed = true;
+        }
+    } else if (read == CopyOutcome::Failed) {
+        line(kDownloadFailed);
+    }
+    if (!ok)
+        m_image.flags().downloaded = false;
+    progress.reset();
+    afterDownload();
+
+    if (ok && !adapter::failed(reset())) {
+        if (m_hooks.showResetLine)
+            m_hooks.showResetLine(sourcePath);
+        if (m_hooks.readPcAndShowSource && adapter::failed(m_hooks.readPcAndShowSource()))
+            m_host.onTargetFailure(kTargetFailedString);
+        return;
+    }
+    // The engine may already have run the recovery; it runs once.
+    if ((ok || targetFailed) && connected())
+        m_host.onTargetFailure(kTargetFailedString);
+}
+
+void DownloadRoad::DownloadMemFile(const std::string &path)
+{
+    m_image.resetChecksum();
+    if (!connected()) {
+        platform::ShowMessage(kNotConnected);
+        return;
+    }
+    if (adapter::failed(reset()))
+        platform::ShowMessage("Reset prior to .mem file download failed.!\r\n");
+    line(downloadingLine(path));
+    {
+        std::unique_ptr<DownloadProgress> progress
+            = m_host.createProgress("Prepare code for debugging.");
+        // The memory-file downloader is not part of the program yet: the download fails.
+        (void)m_memFile;
+        m_image.flags().downloaded = false;
+        line(kDownloadFailed);
+    }
+    afterDownload();
+    m_host.onTargetFailure(kTargetFailedString);
+}
+
+void DownloadRoad::DownloadProjectFile(const std::string &outputFile)
+{
+    m_image.resetChecksum();
+    if (!connected() && (adapter::failed(m_host.connectTarget()) || !connected())) {
+        platform::ShowMessage(kNotConnected);
+        return;
+    }
+    if (platform::GetPathFileName(outputFile).empty()) {
+        platform::ShowMessage("No output file is set for the download!");
+        return;
+    }
+    const std::string native = nativeDownloadPath(outputFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native, ec)) {
+        platform::ShowMessage(platform::format(
+            "Download file %s not found!\nEnsure that Build was performed and successful.",
+            outputFile));
+        line(kDownloadCancelledLine);
+        return;
+    }
+    if (!m_symbols.IsObjectFile(native)) {
+        platform::ShowMessage(
+            platform::format("Error downloading %s.\nFile format not recognized.", outputFile));
+        line(kDownloadCancelledLine);
+        return;
+    }
+    DownloadOmfFile(outputFile);
+}
+
+bool DownloadRoad::downloadWithoutDialog()
+{
+    m_image.resetChecksum();
+    if (m_hooks.downloadProjectFile && m_hooks.downloadProjectFile())
+        return true;
+    return m_hooks.downloadFromActiveAsm && m_hooks.downloadFromActiveAsm();
+}
+
+bool DownloadRoad::DownloadFile(const std::string &path, int bankType)
+{
+    m_downloadFile = path;
+    switch (fileTypeOf(path)) {
+    case DownloadFileType::Omf:
+        DownloadOmfFile(path);
+        return true;
+    case DownloadFileType::Hex:
+        if (m_hooks.setDownloadFilesFromPath)
+            m_hooks.setDownloadFilesFromPath(path);
+        DownloadHexFile({}, path, bankType);
+        return true;
+    case DownloadFileType::MemFile:
+        DownloadMemFile(path);
+        return true;
+    case DownloadFileType::Unsupported:
+        break;
+    }
+    platform::ShowMessage("Unsupported file type!");
+    return false;
+}
+
+int DownloadRoad::VerifyFlash()
+{
+    syncOptions();
+    const std::string path = m_hooks.projectDownloadFile ? m_hooks.projectDownloadFile() : "";
+    if (path.empty()) {
+        m_image.resetChecksum();
+        return 0;
+    }
+    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+    VerifyHooks hooks;
+    hooks.resetTarget = m_hooks.resetTarget;
+    hooks.readPcAndShowSource = m_hooks.readPcAndShowSource;
+    hooks.rebuildSymbolViews = m_hooks.rebuildSymbolViews;
+    const std::string native = nativeDownloadPath(path);
+    if (m_symbols.IsObjectFile(native))
+        m_downloadFile = path;
+    const int result = m_flash.VerifyFlash(native, m_symbols, hooks);
+    m_host.refreshCodeWindows();
+    return result;
+}
+
+void DownloadRoad::OnVerifyDeviceContent()
+{
+    const int result = VerifyFlash();
+    if (result == 1 || m_device.state().writeOnce)
+        m_image.flags() = {true, true, false};
+}
+
+void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
+                              std::int32_t value)
+{
+    if (end < start)
+        return;
+    syncOptions();
+    const std::uint32_t count = end - start + 1;
+    const auto byte = std::uint8_t(value & 0xFF);
+    const auto refresh = [this](int k) {
+        if (m_hooks.refreshMemoryWindow)
+            m_hooks.refreshMemoryWindow(k);
+    };
+    if (kind == kFillCode) {
+        const auto &rec = m_device.record();
+        std::uint8_t lock = 0;
+        if (adapter::failed(m_flash.ReadLockByte(rec.writeLockAddress, lock, false)))
+            return;
+        m_image.data()[rec.writeLockAddress % kCodeImageSize] = lock;
+        if (adapter::failed(m_flash.ReadLockByte(rec.readLockAddress, lock, false)))
+            return;
+        m_image.data()[rec.readLockAddress % kCodeImageSize] = lock;
+        const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+        {
+            std::unique_ptr<DownloadProgress> progress
+                = m_host.createProgress("Preparing for memory fill...");
+            if (progress) {
+                progress->setStatusText("Filling local memory image...");
+                progress->setRange32(std::int32_t(start), std::int32_t(end));
+                progress->setStep(1);
+                progress->setPos(std::int32_t(start));
+            }
+            for (std::uint32_t a = start; a <= end; ++a) {
+                // Pages between the first and the last are written whole: nothing to keep.
+                const bool persist = m_image.flashPersist() && (a == start || a == end);
+                std::string message;
+                const WriteOutcome w
+                    = m_image.WriteEditedCodeByte(a, byte, true, message, persist);
+                if (w != WriteOutcome::Accepted) {
+                    if (w == WriteOutcome::Refused)
+                        platform::ShowError(message);
+                    break;
+                }
+                if (progress)
+                    progress->advance(1);
+            }
+        }
+        if (m_flash.DownloadAndVerifyFlash() != 0)
+            checksumLine();
+        refresh(kind);
+        return;
+    }
+    const std::vector<std::uint8_t> bytes(count, byte);
+    if (kind == kFillInternalRam) {
+        if (start > 0xFF)
+            return;
+        const std::uint32_t n = std::min<std::uint32_t>(count, 0x100 - start);
+        m_memory.WriteTargetMemory(bytes.data(), start, n, space::InternalRam + 1);
+        if (!adapter::failed(m_link.protocol.WriteRam(n, std::uint8_t(start), bytes.data())))
+            refresh(kind);
+        return;
+    }
+    if (kind == kFillExternal) {
+        const std::uint32_t n
+            = std::min<std::uint32_t>(count, kXdataImageSize - std::min(start, kXdataImageSize));
+        for (std::uint32_t i = 0; i < n; ++i)
+            m_memory.SetXdataImageByte(start + i, byte);
+        if (n && !adapter::failed(m_memory.WriteXdataMemory(n, start, bytes.data())))
+            refresh(kind);
+    }
+}
+
+} // namespace qm::debug

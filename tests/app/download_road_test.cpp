@@ -1,0 +1,303 @@
+// The download road in the real frame, offscreen: the frame's own link on a pty whose far side
+// is the simulated adapter, SDCC's blink program downloaded through the frame and read back.
+
+#include "frame_target_support.h"
+
+#include "app/command_hub.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "debug/gui/dl_progress.h"
+#include "debug/gui/download_dlg.h"
+#include "platform/format.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "tests/debug/debug_test_support.h"
+#include "tests/support/scripted_message_box.h"
+#include "toolchain/project_build_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qm::app {
+namespace {
+
+using platform::Answer;
+
+struct Family
+{
+    std::uint8_t code;
+    std::uint8_t derivative;
+    bool c2;
+};
+
+const std::string kFixtures = QM_FIXTURES_DIR;
+const std::string kBlinkOmf = kFixtures + "/objfiles/blink.omf";
+const std::string kBlinkIhx = kFixtures + "/objfiles/blink.ihx";
+
+class FrameDownload : public ::testing::TestWithParam<Family>
+{
+protected:
+    FrameDownload()
+        : server(GetParam().code)
+    { }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start().ok());
+        const std::string pty = server.slavePath();
+        oldMapping = platform::setComPortMapping(
+            [pty](int port) { return port == 1 ? pty : std::string(); });
+        auto section = std::make_unique<MemoryProfileSection>();
+        section->values = {{"COM Port", "1"}, {"Adapter", "2"},
+                           {"Debug I/F", GetParam().c2 ? "1" : "0"}};
+        app.setSettingsSection(std::move(section));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            test::connectByHand(*frame, GetParam().code, GetParam().derivative, GetParam().c2));
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->link()->board.Open(false);
+        platform::setComPortMapping(oldMapping);
+    }
+
+    std::vector<std::uint8_t> targetCode()
+    {
+        return server.with([](sim::AdapterSim &a) {
+            std::vector<std::uint8_t> out(a.target().codeSize());
+            for (std::uint32_t i = 0; i < out.size(); ++i)
+                out[i] = a.target().codeByte(i);
+            return out;
+        });
+    }
+
+    // Every byte the .ihx sets reads back from the target as the image has it.
+    void expectFlashHoldsBlink()
+    {
+        const auto ihx = debug::test::readIhx(kBlinkIhx);
+        const auto back = test::readCode(*frame, 0x400);
+        for (std::uint32_t a = 0; a < back.size(); ++a) {
+            if (ihx.set[a]) {
+                ASSERT_EQ(back[a], ihx.bytes[a]) << "address " << a;
+            }
+        }
+    }
+
+    sim::PtyServer server;
+    platform::ComPortMapping oldMapping;
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+};
+
+TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
+{
+    const auto ihx = debug::test::readIhx(kBlinkIhx);
+    const struct
+    {
+        const std::string &file;
+        bool symbolsLoaded, hexLoaded;
+    } roads[] = {{kBlinkOmf, true, false}, {kBlinkIhx, false, true}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.file);
+        // Each road starts from a blank part, so a road that programmed nothing fails.
+        server.with([](sim::AdapterSim &a) {
+            for (std::uint32_t i = 0; i < 0x400; ++i)
+                a.target().setCodeByte(i, 0xFF);
+        });
+        frame->ClearOutput();
+        qm::test::ScriptedMessageBox boxes;
+        if (road.symbolsLoaded)
+            frame->DownloadOmfFile(road.file);
+        else
+            frame->DownloadHexFile({}, road.file, -1);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        const std::string pane = test::buildPaneText(*frame);
+        EXPECT_NE(pane.find("Downloading:  " + road.file), std::string::npos) << pane;
+        EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
+        // The checksum line is the byte sum of the file's data modulo 65536.
+        EXPECT_NE(pane.find(platform::format("Checksum:0x%x", unsigned(ihx.sum))),
+                  std::string::npos)
+            << pane;
+        const debug::DownloadFlags flags = frame->debugSession().downloadFlags();
+        EXPECT_TRUE(flags.downloaded);
+        EXPECT_EQ(flags.symbolsLoaded, road.symbolsLoaded);
+        EXPECT_EQ(flags.hexLoaded, road.hexLoaded);
+        EXPECT_TRUE(frame->frameState().downloaded);
+        EXPECT_EQ(frame->frameState().symbolsLoaded, road.symbolsLoaded);
+        if (road.symbolsLoaded) {
+            EXPECT_EQ(frame->debugSession().downloadFilePath(), road.file);
+        }
+        expectFlashHoldsBlink();
+        EXPECT_FALSE(frame->isBusy());
+        EXPECT_EQ(frame->link()->state.connected, 1);
+        // The road ran with the user's options (Flash Persist on, Smart Download off).
+        EXPECT_TRUE(frame->debugSession().codeImageModel()->flashPersist());
+        EXPECT_FALSE(frame->debugSession().codeImageModel()->smartDownload());
+    }
+
+    // Smart Download on: the same image again sends no erase or write (any would fail now).
+    frame->settings().smartDownload = 1;
+    server.with([](sim::AdapterSim &a) { a.faults.flashWriteFails = true; });
+    frame->ClearOutput();
+    qm::test::ScriptedMessageBox boxes;
+    frame->DownloadHexFile({}, kBlinkIhx, -1);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
+}
+
+// The progress dialog is up, window-modal over the frame, and the frame counts as busy for the
+// whole run, so no command can tear the session down under the download.
+TEST_P(FrameDownload, DownloadHoldsTheFrameBusyBehindItsProgressDialog)
+{
+    auto &hooks = frame->debugSession().flashHostHooks();
+    auto original = hooks.progress;
+    int shown = 0;
+    bool busyThroughout = true, modal = true;
+    hooks.progress = [&](const std::string &title) {
+        auto p = original(title);
+        ++shown;
+        busyThroughout = busyThroughout && frame->isBusy();
+        auto *dialog = dynamic_cast<debug::gui::CDLprogress *>(p.get());
+        modal = modal && dialog && dialog->isVisible()
+            && dialog->windowModality() == Qt::WindowModal
+            && QApplication::activeModalWidget() == dialog;
+        return p;
+    };
+    qm::test::ScriptedMessageBox boxes;
+    frame->DownloadOmfFile(kBlinkOmf);
+    EXPECT_GE(shown, 1);
+    EXPECT_TRUE(busyThroughout);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(frame->isBusy());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone afterwards";
+}
+
+// Sound: a HEX file the reader refuses changes neither the image nor the target and keeps the
+// connection. Faulty: the refusal ran "Target failed to respond" and disconnected.
+TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
+{
+    const auto before = targetCode();
+    const auto imageBefore = frame->debugSession().codeImageModel()->snapshot();
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("invalid record at address");
+    frame->DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
+    EXPECT_EQ(frame->link()->state.connected, 1);
+    EXPECT_FALSE(frame->debugSession().downloadFlags().downloaded);
+    EXPECT_TRUE(frame->debugSession().codeImageModel()->snapshot().image == imageBefore.image);
+    EXPECT_EQ(targetCode(), before);
+}
+
+// Download Object File runs the dialog; its Download button closes it and the chosen file goes
+// down the road its type picks.
+TEST_P(FrameDownload, DownloadObjectFileCommandDownloadsTheChosenFile)
+{
+    std::vector<std::string> dialogs;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        dialogs.push_back(name);
+        d.findChild<QLineEdit *>("1052")->setText(QString::fromStdString(kBlinkIhx));
+        d.findChild<QPushButton *>("1050")->click();
+        return d.result();
+    });
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::DownloadObjectFile));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"CDownloadDlg"});
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
+    EXPECT_TRUE(frame->debugSession().downloadFlags().hexLoaded);
+    expectFlashHoldsBlink();
+
+    // Download without a project or an assembly document opens the same dialog.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
+    EXPECT_EQ(dialogs.size(), 2u);
+}
+
+// Erase all in the Download dialog erases a locked part (twice on family 0, through its second
+// lock page) while the frame counts as busy, and the dialog stays for the next choice.
+TEST_P(FrameDownload, EraseAllInTheDownloadDialogBlanksALockedPart)
+{
+    {
+        qm::test::ScriptedMessageBox boxes;
+        frame->DownloadOmfFile(kBlinkOmf);
+    }
+    const std::uint32_t readLock = frame->device()->record().readLockAddress;
+    server.with([&](sim::AdapterSim &a) { a.target().setCodeByte(readLock, 0x00); });
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
+    if (GetParam().c2)
+        boxes.expect(Answer::Ok, "Part or all of program memory is protected.");
+    boxes.expectOk("Code Memory has been erased.");
+    if (GetParam().code == 0)
+        boxes.expectOk("Code Memory has been erased.");
+    bool busyDuringErase = false;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &) {
+        auto &hooks = frame->debugSession().flashHostHooks();
+        hooks.disconnect = [&] { busyDuringErase = frame->isBusy(); };
+        d.findChild<QPushButton *>("1048")->click();
+        hooks.disconnect = {};
+        EXPECT_FALSE(static_cast<debug::gui::CDownloadDlg &>(d).busy());
+        return int(QDialog::Rejected);
+    });
+    frame->OpenDownloadDialog();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_TRUE(busyDuringErase);
+    const auto code = targetCode();
+    for (std::uint32_t a = 0; a < 0x400; ++a)
+        ASSERT_EQ(code[a], 0xFF) << a;
+}
+
+TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
+{
+    auto record = std::make_unique<toolchain::ProjectBuildConfig>();
+    record->outputFile = kBlinkOmf;
+    frame->setBuildConfig(std::move(record));
+    frame->SetProjectBuildDefined(true);
+    {
+        qm::test::ScriptedMessageBox boxes;
+        frame->DownloadOmfFile(kBlinkOmf);
+    }
+    frame->ClearOutput();
+    {
+        qm::test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::VerifyDeviceContent));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    std::string pane = test::buildPaneText(*frame);
+    EXPECT_NE(pane.find("The object file and OTP contents match."), std::string::npos) << pane;
+    EXPECT_TRUE(frame->debugSession().downloadFlags().downloaded);
+
+    // Two bytes changed on the target: two boxes, the warning, and the part no longer counts
+    // as downloaded with the object's symbols.
+    const auto ihx = debug::test::readIhx(kBlinkIhx);
+    server.with([&](sim::AdapterSim &a) {
+        a.target().setCodeByte(0x10, std::uint8_t(ihx.bytes[0x10] ^ 0xFF));
+        a.target().setCodeByte(0x11, std::uint8_t(ihx.bytes[0x11] ^ 0xFF));
+    });
+    frame->ClearOutput();
+    frame->debugSession().codeImageModel()->flags() = {};
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
+    boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
+    EXPECT_EQ(frame->VerifyFlash(), 0);
+    EXPECT_EQ(boxes.pending(), 0u);
+    pane = test::buildPaneText(*frame);
+    EXPECT_NE(pane.find("do not match."), std::string::npos) << pane;
+    EXPECT_FALSE(frame->debugSession().codeImageModel()->HasDirtyPages());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FrameDownload,
+                         ::testing::Values(Family{0, 0, false}, Family{20, 0, true}),
+                         [](const auto &info) {
+                             return "family" + std::to_string(info.param.code);
+                         });
+
+} // namespace
+} // namespace qm::app
