@@ -250,6 +250,7 @@ private:
     void registerFrameHandlers();
     void registerBuildHandlers();
     void wireDownloadRoad();
+    void wireDebugWindows();
 
     // Identity and paths.
     std::string m_strVersion;

@@ -1,24 +1,30 @@
 // One walk down the user's road, in the real frame: a project source is built with real SDCC,
 // opened in the editor, its object file read for symbols and lines, and the adapter reached
 // through the frame's own link on a pseudo-terminal served by the simulated adapter, and the
-// object downloaded to it. Each later step of the road (connect, breakpoint, run, step, memory)
-// is added here as it lands.
+// object downloaded to it and shown in the code and Disassembly windows. Each later step of the
+// road (connect, breakpoint, run, step) is added here as it lands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
 #include "tests/app/frame_target_support.h"
+#include "tests/views/grab_support.h"
 
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
+#include "views/debug_windows.h"
+#include "views/dis_mask.h"
+#include "views/dis_mem_wnd.h"
+#include "views/mem_edit.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,8 +33,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QtTest/QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 using namespace qm;
@@ -152,6 +160,39 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
         }
     }
     EXPECT_GT(compared, 16u);
+
+    // Memory: the code window and the Disassembly window, opened the way their View toggles
+    // will (writable while halted, shown, read), show what the download put into flash.
+    views::DebugWindows &windows = frame->debugWindows();
+    views::MemWnd *codeWnd = windows.memoryWindow(61871);
+    views::DissMemWnd *disWnd = windows.disassemblyWindow();
+    for (views::MemWnd *w : {codeWnd, static_cast<views::MemWnd *>(disWnd)}) {
+        w->SetReadOnly(false);
+        w->setFloating(true);
+        w->resize(640, 240);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(w->Refresh());
+    }
+    const views::MemGridModel &cells = codeWnd->grid()->model();
+    ASSERT_GT(top, std::uint32_t(cells.cellsPerRow()));
+    for (std::uint32_t a = 0; a < std::uint32_t(cells.cellsPerRow()); ++a) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", unsigned(code[a]));
+        EXPECT_EQ(test::cellText(cells, a), hex) << "code " << a;
+    }
+    const views::DisGridModel &rows = disWnd->disGrid()->disModel();
+    const std::vector<std::uint8_t> around = app::test::readCode(*frame, 0x400);
+    const objfiles::CDisassembly disassembler;
+    ASSERT_GT(rows.visibleRows(), 2);
+    for (int row = 0; row < rows.visibleRows(); ++row) {
+        const auto &shown = rows.lines()[std::size_t(rows.viewOffset() + row)];
+        std::size_t at = shown.address;
+        ASSERT_LT(at, around.size());
+        EXPECT_EQ(disassembler.DisassembleOne(around.data(), around.size(), at), shown.text)
+            << "address " << shown.address;
+        EXPECT_EQ(at - shown.address, shown.length);
+    }
     frame->link()->board.Open(false);
 }
 

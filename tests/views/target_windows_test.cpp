@@ -123,18 +123,6 @@ protected:
     DebugWindows windows{frame};
 };
 
-// The two hex digits a grid shows for a cell address, "" when the cell is not on screen.
-std::string cellText(const MemGridModel &m, std::uint32_t address)
-{
-    const std::uint32_t top = m.GetFirstVisibleAddress();
-    if (address < top || address - top >= m.page())
-        return {};
-    const int row = int((address - top) / std::uint32_t(m.cellsPerRow()));
-    const int k = int((address - top) % std::uint32_t(m.cellsPerRow()));
-    const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
-    return m.display().substr(std::size_t(at), std::size_t(m.digitsPerCell()));
-}
-
 std::string hex2(std::uint8_t v)
 {
     char s[3];
@@ -166,9 +154,9 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     const MemGridModel &r = ramWnd->grid()->model();
     const MemGridModel &c = codeWnd->grid()->model();
     for (std::uint32_t i = 0; i < 8; ++i)
-        EXPECT_EQ(cellText(r, 0x30 + i), hex2(ram[i])) << "RAM " << 0x30 + i;
+        EXPECT_EQ(qm::test::cellText(r, 0x30 + i), hex2(ram[i])) << "RAM " << 0x30 + i;
     for (std::uint32_t a = 0; a < std::uint32_t(c.cellsPerRow()) * 2; ++a)
-        EXPECT_EQ(cellText(c, a), hex2(code[a])) << "code " << a;
+        EXPECT_EQ(qm::test::cellText(c, a), hex2(code[a])) << "code " << a;
     EXPECT_NE(code[0], 0xFF);
     qm::test::grabbed(*ramWnd, "target-ram-window");
     qm::test::grabbed(*codeWnd, "target-code-window");
@@ -183,7 +171,7 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     EXPECT_EQ(ramOnTarget(0x32), 0xE7);
     EXPECT_EQ(ramOnTarget(0x33), 0x44);
     ASSERT_EQ(windows.refreshVisible(), 0);
-    EXPECT_EQ(cellText(r, 0x32), "E7");
+    EXPECT_EQ(qm::test::cellText(r, 0x32), "E7");
 
     // A typed code byte lands in the code image, dirty, and the flash programming of the
     // write-back puts it into the chip.
@@ -197,7 +185,7 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     ASSERT_EQ(engine.ReadFlashBlock(1, at, &back, false, false), Ok);
     EXPECT_EQ(back, 0x5C);
     windows.RefreshCodeMemoryWindows();
-    EXPECT_EQ(cellText(c, at), "5C");
+    EXPECT_EQ(qm::test::cellText(c, at), "5C");
     EXPECT_EQ(codeWnd->layoutFlag(), 1);
 }
 
@@ -265,7 +253,7 @@ TEST_F(TargetWindows, CodeFillReadsTheCodeAndDisassemblyWindowsAgain)
         a.target().writeIndirectDebug(0x50, 0x77);
     });
     windows.refreshMemoryWindow(61871);
-    EXPECT_EQ(cellText(codeWnd->grid()->model(), 0), "00");
+    EXPECT_EQ(qm::test::cellText(codeWnd->grid()->model(), 0), "00");
     EXPECT_EQ(dis->disGrid()->disModel().lines().front().text, "NOP");
     EXPECT_EQ(codeWnd->layoutFlag(), 1);
 
@@ -311,7 +299,7 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     ASSERT_EQ(windows.refreshVisible(), 0);
     const int pass = frames() - before;
     EXPECT_FALSE(ramWnd->isReadOnly());
-    EXPECT_EQ(cellText(r, 0x41), "99");
+    EXPECT_EQ(qm::test::cellText(r, 0x41), "99");
     EXPECT_EQ(r.changedCells(), (std::set<std::uint32_t>{0x41}));
     const QImage shot = qm::test::grabbed(*ramWnd, "target-ram-window-changed");
     CMemEdit &grid = *ramWnd->grid();
@@ -330,7 +318,7 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
 
     link.state.connected = 0;
     EXPECT_EQ(windows.refreshVisible(), adapter::status::NotConnected);
-    EXPECT_EQ(cellText(r, 0x41), "??");
+    EXPECT_EQ(qm::test::cellText(r, 0x41), "??");
     qm::test::grabbed(*ramWnd, "target-ram-window-unconnected");
 }
 
