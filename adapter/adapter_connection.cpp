@@ -1,8 +1,10 @@
 #include "adapter_connection.h"
 
 #include "platform/busy_pump.h"
+#include "platform/hid_library.h"
 #include "platform/message_box.h"
 #include "platform/progress_display.h"
+#include "platform/qm_assert.h"
 
 namespace qm::adapter {
 
@@ -45,6 +47,7 @@ private:
 AdapterConnection::AdapterConnection(platform::BusyPump &pump, platform::ProgressDisplay &progress)
     : m_host(std::make_unique<Host>(pump, progress))
     , m_link(std::make_unique<TargetLink>(*m_host))
+    , m_pump(pump)
 {
     m_link->SetAdapterTimeout(DefaultReplyTimeoutMs);
 }
@@ -52,6 +55,8 @@ AdapterConnection::AdapterConnection(platform::BusyPump &pump, platform::Progres
 AdapterConnection::~AdapterConnection()
 {
     stopThreads();
+    m_road.reset();
+    m_ram.reset();
     m_link.reset();
 }
 
@@ -89,9 +94,77 @@ void AdapterConnection::stopThreads()
 AdapterSnapshot AdapterConnection::snapshot() const
 {
     AdapterSnapshot s;
-    s.connected = isConnected();
+    // Mid-road the link already counts as connected; the rules see a connection only once
+    // Connect has returned.
+    s.connected = isConnected() && !(m_busy && m_road && m_road->connectInProgress());
+    s.connectionBusy = m_busy;
     s.usbProductId = m_link->state.isUsb() ? m_link->state.productId : 0;
     return s;
+}
+
+void AdapterConnection::bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
+                                   TargetRam::Hooks ramHooks)
+{
+    m_road = std::make_unique<ConnectRoad>(*m_link, device, std::move(roadHooks));
+    m_ram = std::make_unique<TargetRam>(m_link->protocol, *m_host, device, std::move(ramHooks));
+}
+
+namespace {
+struct BusyFlag
+{
+    bool &flag;
+    explicit BusyFlag(bool &f) : flag(f) { flag = true; }
+    ~BusyFlag() { flag = false; }
+};
+} // namespace
+
+AdapterStatus AdapterConnection::connect()
+{
+    QM_ASSERT(m_road, return status::NotConnected);
+    if (m_busy)
+        return status::NotConnected;
+    const BusyFlag busy(m_busy);
+    return m_road->ConnectAndIdentify();
+}
+
+AdapterStatus AdapterConnection::disconnect()
+{
+    QM_ASSERT(m_road, return status::NotConnected);
+    const BusyFlag busy(m_busy);
+    LinkState &state = m_link->state;
+    if (state.connected) {
+        if (state.isC2())
+            m_link->protocol.C2Disconnect();
+        m_road->setRunState(runstate::Running);
+        if (!state.isC2())
+            m_link->protocol.JtagRunControl(0, 0);
+    }
+    stopThreads();
+    m_pump.WaitTicks(DisconnectSettleMs);
+    return m_road->SetConnected(false);
+}
+
+void AdapterConnection::enumerateUsbAdapters(ConnectOptions &options)
+{
+    options.adapterSerials.clear();
+    options.adapterProductIds.clear();
+    options.libraryVersion.clear();
+    uint32_t count = 0;
+    if (m_link->CountUsbAdapters(&count) < 0)
+        count = 0;
+    const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string serial;
+        if (GetUsbAdapterSerial(i, serial) < 0)
+            continue;
+        uint16_t id = 0;
+        if (hid)
+            hid->productIdAt(i, id);
+        options.adapterSerials.push_back(serial);
+        options.adapterProductIds.push_back(id);
+    }
+    if (hid && hid->version(options.libraryVersion) < 0)
+        options.libraryVersion.clear();
 }
 
 } // namespace qm::adapter

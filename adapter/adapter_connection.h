@@ -1,6 +1,9 @@
 #pragma once
 
+#include "adapter/connect_road.h"
+#include "adapter/connection_models.h"
 #include "adapter/target_link.h"
+#include "adapter/target_ram.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +31,7 @@ struct AdapterSnapshot
 {
     bool connected = false;
     int usbProductId = 0; ///< 0 for the serial adapter
+    bool connectionBusy = false; ///< Connect or Disconnect is under way
 };
 
 // The connection to the debug adapter: the link with its threads, adapter selection and the
@@ -61,10 +65,37 @@ public:
 
     AdapterSnapshot snapshot() const;
 
+    // The connect road and the RAM helpers run over the debug session's device; the session
+    // binds them again whenever it makes a new device. Null until the first binding.
+    void bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
+                    TargetRam::Hooks ramHooks);
+    ConnectRoad *road() { return m_road.get(); }
+    TargetRam *ram() { return m_ram.get(); }
+
+    // Connect: the whole road with the connection-busy flag set, so a command posted while the
+    // road waits in a nested pump (Reset, Download, a second Connect) finds the link busy and
+    // the target not connected yet.
+    AdapterStatus connect();
+    // Disconnect: C2's disconnect command, the JTAG target left running, then the link closed
+    // after a short settling wait. The run state goes to Running first, as the target runs on.
+    AdapterStatus disconnect();
+    bool connectionBusy() const { return m_busy; }
+
+    // The attached USB adapters (serial texts and product ids) and the HID library's own text
+    // (empty when it cannot be asked), for Connection Options.
+    void enumerateUsbAdapters(ConnectOptions &options);
+
+    // A pause the connection waits through the program's pump.
+    static constexpr int DisconnectSettleMs = 200;
+
 private:
     class Host;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<TargetLink> m_link;
+    std::unique_ptr<ConnectRoad> m_road;
+    std::unique_ptr<TargetRam> m_ram;
+    platform::BusyPump &m_pump;
+    bool m_busy = false;
 };
 
 } // namespace qm::adapter

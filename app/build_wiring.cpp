@@ -165,37 +165,11 @@ void BuildWiring::locateBuildError(const std::string &line, const std::string &a
     }
 }
 
-static QTreeWidgetItem *addFileItem(QTreeWidgetItem *parent, const toolchain::ProjectTreeEntry &e)
-{
-    auto *item = new QTreeWidgetItem(parent, {QString::fromStdString(e.text)});
-    item->setData(0, Qt::UserRole, QString::fromStdString(e.path));
-    item->setToolTip(0, QString::fromStdString(e.path));
-    // Files in the build stand out from those only listed.
-    QFont font = item->font(0);
-    font.setBold(e.inBuild);
-    item->setFont(0, font);
-    return item;
-}
-
 void BuildWiring::refreshProjectTree()
 {
     ProjectWorkspaceWnd *bar = m_frame.projectBar();
-    if (!bar || !m_frame.buildConfig())
-        return;
-    const toolchain::ProjectTreeLayout layout = m_frame.buildManager().projectTree();
-    QTreeWidget *tree = bar->fileView();
-    tree->clear();
-    auto *root = new QTreeWidgetItem(tree, {QString::fromStdString(layout.rootText)});
-    for (const toolchain::ProjectTreeEntry &file : layout.files)
-        addFileItem(root, file);
-    for (const toolchain::ProjectTreeEntry &group : layout.groups) {
-        auto *item = new QTreeWidgetItem(root, {QString::fromStdString(group.text)});
-        for (const toolchain::ProjectTreeEntry &file : group.files)
-            addFileItem(item, file);
-        // Flag bit 0 keeps the group collapsed.
-        item->setExpanded((group.flags & 1) == 0);
-    }
-    root->setExpanded(true);
+    if (bar && m_frame.buildConfig())
+        bar->refresh(*m_frame.buildConfig());
 }
 
 toolchain::FrameSettings BuildWiring::frameSettings() const

@@ -19,6 +19,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -623,6 +624,35 @@ QMenu *CommandHub::buildContextMenu(MenuId id, QWidget *parent)
     const PopupRow *popup = resources::findPopup(id);
     QM_ASSERT(popup, return nullptr);
     return makePopup(*popup, parent, false);
+}
+
+QMenu *CommandHub::buildItemMenu(const std::vector<MenuLine> &lines,
+                                 std::function<void(int id)> run, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setToolTipsVisible(false);
+    connect(menu, &QMenu::aboutToHide, this, [this] { emit promptChanged(QString()); });
+    const FrameState state = m_state();
+    auto shared = std::make_shared<std::function<void(int)>>(std::move(run));
+    for (const MenuLine &line : lines) {
+        if (line.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        const auto it = m_commands.find(line.id);
+        QM_ASSERT(it != m_commands.end(), continue);
+        const CommandRow *row = it->second.row;
+        QAction *a = menu->addAction(line.text);
+        a->setData(line.id);
+        a->setEnabled(line.enabled && qm::commands::evaluate(*row, state, line.id).enabled);
+        connect(a, &QAction::triggered, this, [this, row, id = line.id, shared] {
+            // The state may have moved on while the menu was open.
+            if (!qm::commands::evaluate(*row, m_state(), id).enabled)
+                return;
+            (*shared)(id);
+        });
+    }
+    return menu;
 }
 
 int CommandHub::insertMenuCommand(MenuId menuId, int position, int id, const QString &text)

@@ -110,6 +110,18 @@ public:
     QMenu *menu(qm::resources::MenuId id) const;
     /// Builds a context menu from the table; the caller owns it.
     QMenu *buildContextMenu(qm::resources::MenuId id, QWidget *parent = nullptr);
+    /// One line of a context menu built by buildItemMenu; id 0 is a separator.
+    struct MenuLine
+    {
+        int id = 0;
+        QString text;
+        bool enabled = true;
+    };
+    /// A context menu of table commands with the caller's texts and enabled states, each also
+    /// held to its command's rule (asked again when chosen). A chosen line runs run(id), the
+    /// caller's own handler, not the focus chain's. The caller owns the menu.
+    QMenu *buildItemMenu(const std::vector<MenuLine> &lines, std::function<void(int id)> run,
+                         QWidget *parent = nullptr);
     /// The seven bars in creation order, with icons, added to the window's top area; the
     /// Configure bar starts hidden.
     QList<QToolBar *> buildToolBars();

@@ -6,6 +6,7 @@
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
+#include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "debug/debug_session.h"
@@ -13,12 +14,16 @@
 #include "debug/gui/download_dlg.h"
 #include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/tabs_dialog.h"
+#include "editor/zed_view.h"
 #include "objfiles/object_context.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/progress_dialog_display.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "resources/command_table.h"
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
@@ -31,6 +36,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -91,13 +97,18 @@ bool CMainFrame::OnCreate()
         setWindowTitle(doc.isEmpty() ? QString("Quillmark IDE")
                                      : QString("Quillmark IDE - [%1]").arg(doc));
     });
-    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this);
+    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this, this, this);
     m_windows = std::make_unique<views::DebugWindows>(*this);
 
     createCommands();
     createStatusBar();
     m_documents->setCaretSink([this](int line, int column) {
         m_statusPanes[7]->setText(QString("Ln %1, Col %2").arg(line).arg(column));
+    });
+    m_documents->setViewListener([this](editor::CZedView &view) {
+        m_hub->installEditorAccelerators(&view);
+        for (auto &[id, handler] : view.commandHandlers())
+            m_hub->setHandler(id, &view, std::move(handler));
     });
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
                    | QMainWindow::AllowNestedDocks);
@@ -115,6 +126,7 @@ bool CMainFrame::OnCreate()
     m_hub->setHandler(resources::cmd::DownloadObjectFile, this, [this] { OpenDownloadDialog(); });
     m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
                       [this] { OnVerifyDeviceContent(); });
+    wireConnection();
     return true;
 }
 
@@ -212,6 +224,28 @@ void CMainFrame::registerFrameHandlers()
     m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
     for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
         m_hub->setHandler(id, [this] { OnHelp(); });
+    editor::CCustomWrkspcEx &workspace = m_documents->workspaceManager();
+    const std::pair<int, std::function<void()>> projectCommands[] = {
+        {cmd::OpenProject, [&workspace] { workspace.OnOpenProject(); }},
+        {cmd::SaveProject, [&workspace] { workspace.OnSaveProject(); }},
+        {cmd::SaveProjectAs, [&workspace] { workspace.OnSaveProjectAs(); }},
+        {cmd::CloseProject, [&workspace] { workspace.OnCloseProject(); }},
+    };
+    for (const auto &[id, run] : projectCommands) {
+        m_hub->setHandler(id, [this, run] {
+            run();
+            refreshRecentProjects();
+        });
+    }
+    m_hub->setHandler(cmd::PrintSetup,
+                      [this] { m_documents->sourceDocuments().printing().OnFilePrintSetup(); });
+    m_hub->setHandler(cmd::TabConfiguration,
+                      [this] { editor::CTabsDlg(*m_documents, this).DoModal(); });
+    m_hub->setRangeHandler(cmd::RecentProject, [this, &workspace](int index) {
+        workspace.OnOpenRecentProject(index);
+        refreshRecentProjects();
+    });
+    refreshRecentProjects();
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
@@ -240,6 +274,7 @@ commands::FrameState CMainFrame::frameState() const
 
     commands::FrameState s;
     s.connected = link.connected;
+    s.connectionBusy = link.connectionBusy;
     s.adapterUsbProductId = link.usbProductId;
     s.debugInterface = m_settings.debugInterface == 0 ? commands::DebugInterface::Jtag
                                                       : commands::DebugInterface::C2;
@@ -276,6 +311,8 @@ commands::FrameState CMainFrame::frameState() const
     s.openDocuments = documents.openDocuments;
     s.canGoBack = documents.canGoBack;
     s.canGoForward = documents.canGoForward;
+    s.recentProjectCount = documents.recentProjectCount;
+    s.currentRecentProject = documents.currentRecentProject;
 
     s.flashPersist = m_settings.flashPersist != 0;
     s.smartDownload = m_settings.smartDownload != 0;
@@ -317,10 +354,10 @@ void CMainFrame::createStatusBar()
         "",
         "?????????????",
         "Target: Tarnexxxxx      ",
-        "PC: ????",
+        "PC: ???? ",
         "Watchpoints ????????",
         "Not Connected       ",
-        "Adapter: Not Connected",
+        "Adapter: Not Connected  ",
         "Ln 9999, Col 9999",
         "CAP",
         "NUM",
@@ -357,6 +394,7 @@ void CMainFrame::createDockBars()
     m_windows->createBars();
 
     m_wndProject = new ProjectWorkspaceWnd(this);
+    connectProjectTree(*this);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndProject);
     resizeDocks({m_wndProject}, {180}, Qt::Horizontal);
 }
@@ -463,6 +501,70 @@ void CMainFrame::SetProjectBuildDefined(bool defined)
 bool CMainFrame::isConnected() const
 {
     return m_adapter && m_adapter->isConnected();
+}
+
+void CMainFrame::postCommand(int id)
+{
+    m_hub->post(id);
+}
+
+void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                                 int globalY)
+{
+    namespace cmd = resources::cmd;
+    m_hub->setText(cmd::WatchDefaultType, QString::fromStdString(texts.addDefault));
+    m_hub->setText(cmd::GoToDefinition, QString::fromStdString(texts.goToDefinition));
+    m_hub->setText(cmd::GoToReference, QString::fromStdString(texts.goToReference));
+    const std::unique_ptr<QMenu> menu(
+        m_hub->buildContextMenu(resources::MenuId::EditorContext, this));
+    if (menu)
+        menu->exec(QPoint(globalX, globalY));
+}
+
+toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
+{
+    // The workspace load fills this record over the tool chain's defaults.
+    setBuildConfig(m_buildWiring->newBuildConfig(true));
+    return *buildConfig();
+}
+
+void CMainFrame::ClearExtRegWindows()
+{
+    m_windows->clearExternalRegisters();
+}
+
+editor_model::ProjectFrameValues CMainFrame::frameValues() const
+{
+    editor_model::ProjectFrameValues values;
+    values.serialPort = m_settings.serialPort;
+    values.adapterSerial = m_settings.adapterSerialNumber;
+    values.version = m_strVersion;
+    return values;
+}
+
+void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &values)
+{
+    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort)) {
+        m_settings.serialPort = *values.serialPort;
+        syncLinkState();
+    }
+    if (values.projectBuildDefined)
+        SetProjectBuildDefined(*values.projectBuildDefined);
+}
+
+void CMainFrame::refreshRecentProjects()
+{
+    QStringList texts;
+    for (const auto &item : m_documents->workspaceManager().recentMenu()) {
+        if (item.enabled)
+            texts.append(QString::fromStdString(item.text));
+    }
+    m_hub->setRangeItems(resources::cmd::RecentProject, texts);
+}
+
+bool CMainFrame::MakeNumberedBackup(const std::string &path)
+{
+    return editor::rotateNumberedBackups(path, m_settings.backupCount);
 }
 
 adapter::TargetLink *CMainFrame::link() const
@@ -750,17 +852,17 @@ void CMainFrame::LoadBrowseInfo()
 
 void CMainFrame::OpenWorkspaceFile(const std::string &path)
 {
-    m_windows->clearExternalRegisters();
     m_documents->openWorkspace(path);
     LoadBrowseInfo();
+    refreshRecentProjects();
 }
 
 void CMainFrame::LoadLastProject()
 {
-    m_windows->clearExternalRegisters();
     m_documents->openLastWorkspace(m_settings.projectName);
     FixLegacyTitle();
     LoadBrowseInfo();
+    refreshRecentProjects();
 }
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)

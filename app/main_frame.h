@@ -3,6 +3,8 @@
 #include "app/ide_settings.h"
 #include "app/commands/frame_state.h"
 #include "app/output_control_bar.h"
+#include "editor/editor_host.h"
+#include "editor/workspace_host.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
 
@@ -61,7 +63,10 @@ class ProjectWorkspaceWnd;
 // The single main window and the composition root: it creates one controller per subsystem
 // (debug session, adapter connection, documents, build, debug windows), wires them, owns the
 // bars and the settings, and forwards its members to the controllers.
-class CMainFrame : public QMainWindow, public OutputHost
+class CMainFrame : public QMainWindow,
+                   public OutputHost,
+                   public editor::EditorHost,
+                   public editor::WorkspaceHost
 {
     Q_OBJECT
 public:
@@ -77,12 +82,12 @@ public:
     bool OnCreate();
 
     // Close handling: false when the user cancelled (nothing is written then).
-    bool QuerySaveProject();
+    bool QuerySaveProject() override;
     bool SaveAll();
-    void ResetSessionState();
-    void FreeBuildConfig();
-    void FixLegacyTitle();
-    void LoadBrowseInfo();
+    void ResetSessionState() override;
+    void FreeBuildConfig() override;
+    void FixLegacyTitle() override;
+    void LoadBrowseInfo() override;
     void OnHelp();
     void ShowHelpTopic(const std::string &topic);
     void OpenWorkspaceFile(const std::string &path);
@@ -92,10 +97,10 @@ public:
 
     // Output forwarders.
     void AppendOutput(const std::string &text);
-    void ClearOutput();
+    void ClearOutput() override;
     void LoadListOutput(const std::string &path);
     void ScrollListOutput(int n);
-    void ClearListOutput();
+    void ClearListOutput() override;
     void AppendToolOutput(const std::string &text);
     void ShowToolOutput(int n);
     void ClearToolOutput();
@@ -109,7 +114,7 @@ public:
     void applySettings(const IdeSettings &settings);
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
-    void ApplyDebugWindowFont();
+    void ApplyDebugWindowFont() override;
     void SetMemoryWindowsOption(bool showAscii);
     void RefreshCodeMemoryWindows();
     void SelectSavedUsbAdapter();
@@ -156,6 +161,41 @@ public:
     void openFileFromOutput(const std::string &path) override { OpenSourceFile(path); }
     void goToFileLine(int line, const std::string &module, const std::string &file) override;
 
+    // EditorHost: what the documents and views ask of the frame.
+    bool isConnected() const override;
+
+    // WorkspaceHost: what the workspace manager asks of the frame.
+    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    toolchain::ProjectBuildConfig &NewBuildConfig() override;
+    void setProjectName(const std::string &path) override { m_settings.projectName = path; }
+    void ClearExtRegWindows() override;
+    editor_model::ProjectFrameValues frameValues() const override;
+    void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
+    bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
+    bool browseLoaded() const override { return browseResult() != 0; }
+    void postCommand(int id) override;
+    void storeContextRecord(const editor::EditorContextRecord &record) override
+    {
+        m_contextRecord = record;
+    }
+    const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
+    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                         int globalY) override;
+    std::string dialogFolder() const override { return m_sourceDialogFolder; }
+    void rememberDialogFolder(const std::string &folder) override
+    {
+        m_sourceDialogFolder = folder;
+    }
+    bool makeNumberedBackup(const std::string &path) override { return MakeNumberedBackup(path); }
+    // Until run control keeps the PC line and the breakpoint list, there are none to show.
+    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
+    std::optional<bool> breakpointAt(const std::string &, int) const override
+    {
+        return std::nullopt;
+    }
+    bool MakeNumberedBackup(const std::string &path);
+    void setSymbolsLoaded(bool loaded) { m_bSymbolsLoaded = loaded; }
+
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
     // close is put off until the wait has ended.
@@ -194,7 +234,7 @@ public:
     objfiles::CBrowseInfo *browseInfo() const;
     int browseResult() const;
     void CreateTargetDevice();
-    toolchain::ProjectBuildConfig *buildConfig() const;
+    toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     std::span<uint8_t> codeImage() const;
     std::span<uint8_t> ramImage() const;
@@ -205,10 +245,9 @@ public:
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
-    void SetProjectModified(bool modified);
-    bool projectModified() const;
+    void SetProjectModified(bool modified) override;
+    bool projectModified() const override;
     void SetProjectBuildDefined(bool defined);
-    bool isConnected() const;
     adapter::TargetLink *link() const;
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
     void syncLinkState();
@@ -232,6 +271,21 @@ public:
                                    std::uint32_t length, std::uint8_t code);
     void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                            std::uint32_t length, std::uint8_t code);
+    // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
+    int ToggleConnect();
+    void OnConnect();
+    void OnDisconnect();
+    void OnConnectionOptions();
+    void OnConnectBeforeOpen();
+    bool SelectAdapter(int kind);
+    void SelectDebugInterface(int selector);
+    void SetC2StrobeTime(int value);
+    // Forwarders to the debug session.
+    int UpdateStatusBar(int readSfrPage);
+    void UpdateConnectAndRunCommands();
+    int ReadPcAndShowSource() override;
+    // 0 for no message, else the string-table id of the message.
+    void OnTargetFailure(int stringId);
 
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for
@@ -251,6 +305,10 @@ private:
     void registerBuildHandlers();
     void wireDownloadRoad();
     void wireDebugWindows();
+    // The Recent Projects items from the stored list.
+    void refreshRecentProjects();
+    void wireConnection();
+    void registerConnectHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -288,6 +346,15 @@ private:
     OutputControlBar *m_wndOutput = nullptr;
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
+
+    // Editor values kept here until their own subsystems hold them: the symbols-loaded flag
+    // (the watch window), the context menu's record and the source dialogs' folder.
+    bool m_bSymbolsLoaded = false;
+    editor::EditorContextRecord m_contextRecord;
+    std::string m_sourceDialogFolder;
+    // The debug session's status panes, command swaps and PC line, over the hub and documents.
+    class SessionDisplayHost;
+    std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
 };
 
 } // namespace qm::app

@@ -1,11 +1,27 @@
 #pragma once
 
+#include "app/file_view.h"
+
 #include <QDockWidget>
 
+#include <cstdint>
+#include <string>
+
 class QTabWidget;
-class QTreeWidget;
+
+namespace qm::toolchain {
+struct ProjectBuildConfig;
+}
+namespace qm::objfiles {
+class CSymFile;
+}
+namespace qm::views {
+class SymbolView;
+}
 
 namespace qm::app {
+
+class CMainFrame;
 
 // "Project Workspace": the project's files and groups, and the symbols of the loaded object.
 class ProjectWorkspaceWnd : public QDockWidget
@@ -13,18 +29,36 @@ class ProjectWorkspaceWnd : public QDockWidget
     Q_OBJECT
 public:
     static constexpr int BarId = 59140;
+    static constexpr int SymbolViewId = 59393;
     explicit ProjectWorkspaceWnd(QWidget *parent = nullptr);
 
-    QTreeWidget *fileView() const { return m_fileView; }
-    QTreeWidget *symbolView() const { return m_symbolView; }
+    FileView *fileView() const { return m_fileView; }
+    views::SymbolView *symbolView() const { return m_symbolView; }
+    QTabWidget *tabs() const { return m_tabs; }
+
     void ClearFileView();
-    // The placeholder root shown while no project is loaded.
+    /// The placeholder root shown while no project is loaded; the root stays forgotten.
     void ShowNewProjectRoot();
+    QTreeWidgetItem *SetProjectRoot(const std::string &name);
+    QTreeWidgetItem *AddGroupItem(const std::string &name, uint32_t flags);
+    /// `path` is the file's full path; the item shows its name and extension.
+    QTreeWidgetItem *AddFileItem(QTreeWidgetItem *parent, const std::string &path, bool inBuild,
+                                 uint32_t groupFlags);
+    /// Before a workspace save: the groups closed in the tree get their collapsed bit.
+    void SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig &record) const;
+    /// Refills the Symbol View from the downloaded file's symbols.
+    void UpdateSymbolView(const std::string &rootText, const objfiles::CSymFile &symbols);
+    /// Rebuilds the File View from the record.
+    void refresh(const toolchain::ProjectBuildConfig &record);
 
 private:
     QTabWidget *m_tabs;
-    QTreeWidget *m_fileView;
-    QTreeWidget *m_symbolView;
+    FileView *m_fileView;
+    views::SymbolView *m_symbolView;
 };
+
+/// Binds the File View to the frame: the hub for its menus, the frame's document open, and the
+/// project record for finding files and their build state. Called once the window exists.
+void connectProjectTree(CMainFrame &frame);
 
 } // namespace qm::app

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "editor/document_manager.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/hid_library.h"
@@ -162,6 +163,11 @@ void CZedApp::setSettingsSection(std::unique_ptr<ProfileSection> section)
     m_settingsSection = std::move(section);
 }
 
+void CZedApp::setLanguageStore(std::unique_ptr<platform::ProfileStore> store)
+{
+    m_languageStore = std::move(store);
+}
+
 bool CZedApp::InitInstance(const std::vector<std::string> &args)
 {
     if (!CheckHidDllVersion())
@@ -171,6 +177,8 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         // "COM Ports" maps a port number to any tty: a USB serial converter or a pseudo-terminal.
         auto ports
             = std::make_shared<platform::ProfileStore>("Software\\QuillmarkIDE\\Quillmark IDE");
+        if (!m_languageStore)
+            m_languageStore = std::make_unique<platform::ProfileStore>();
         platform::setComPortMapping([ports](int port) {
             const std::string path
                 = ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
@@ -184,6 +192,10 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         return false;
     registerHandlers();
     m_frame->setProfileSection(m_settingsSection.get());
+    m_frame->documents().setRecentStore(m_languageStore.get());
+    m_frame->documents().registerLanguages(
+        m_languageFolder.empty() ? m_frame->programFolder() + "/IDEfiles" : m_languageFolder,
+        m_languageStore.get());
 
     m_splash = new QSplashScreen(splashPicture(), Qt::WindowStaysOnTopHint);
     m_splash->setWindowTitle("Quillmark Development Enivironment");
@@ -245,6 +257,8 @@ void CZedApp::registerHandlers()
 
 int CZedApp::ExitInstance()
 {
+    if (m_frame)
+        m_frame->documents().saveLanguages();
     return 0;
 }
 
@@ -254,6 +268,26 @@ void CZedApp::OnIdle()
         m_frame->clearFocusRegained();
         m_frame->CheckFilesChangedOutside();
     }
+}
+
+int CZedApp::GetLanguageTabWidth(const std::string &language) const
+{
+    return m_frame->documents().GetLanguageTabWidth(language);
+}
+
+bool CZedApp::GetLanguageTabsAsSpaces(const std::string &language) const
+{
+    return m_frame->documents().GetLanguageTabsAsSpaces(language);
+}
+
+bool CZedApp::SetLanguageTabWidth(const std::string &language, int width)
+{
+    return m_frame->documents().SetLanguageTabWidth(language, width);
+}
+
+void CZedApp::SetLanguageTabsAsSpaces(const std::string &language, bool spaces)
+{
+    m_frame->documents().SetLanguageTabsAsSpaces(language, spaces);
 }
 
 int CZedApp::SetAdapterVersions(unsigned char debugLogicVersion, unsigned char firmwareVersion)

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace qm::platform {
+class ProfileStore;
+}
+
 namespace qm::app {
 
 class CMainFrame;
@@ -59,6 +63,17 @@ public:
     ProfileSection &settingsSection() { return *m_settingsSection; }
     // Tests give the settings a section of their own before InitInstance.
     void setSettingsSection(std::unique_ptr<ProfileSection> section);
+    // Where the language files are read (default: IDEfiles beside the program) and the store
+    // of the user's language values and the recent projects (default: the program's store
+    // when the settings are).
+    void setLanguageFolder(const std::string &folder) { m_languageFolder = folder; }
+    void setLanguageStore(std::unique_ptr<platform::ProfileStore> store);
+
+    // The languages' tab options, shown at once in their open views.
+    int GetLanguageTabWidth(const std::string &language) const;
+    bool GetLanguageTabsAsSpaces(const std::string &language) const;
+    bool SetLanguageTabWidth(const std::string &language, int width);
+    void SetLanguageTabsAsSpaces(const std::string &language, bool spaces);
 
     void OnAppAbout();
     void OnOpenFile();
@@ -71,6 +86,8 @@ private:
     std::string m_strIdeVersion;
     std::string m_openFolder; // remembered folder of opened files
     std::unique_ptr<ProfileSection> m_settingsSection;
+    std::string m_languageFolder;
+    std::unique_ptr<platform::ProfileStore> m_languageStore;
     std::unique_ptr<CMainFrame> m_frame;
     // Closes itself after its display time; deleted here when the program ends first.
     QPointer<QSplashScreen> m_splash;

@@ -1,15 +1,21 @@
 #include "debug_session.h"
 
+#include "adapter/adapter_connection.h"
 #include "adapter/pellum_mem_file.h"
 #include "adapter/target_link.h"
+#include "adapter/protocol_reads.h"
 #include "debug/bp_if.h"
 #include "debug/hex_file.h"
+#include "debug/program_counter.h"
+#include "debug/session_display.h"
 #include "debug/sfr_if.h"
+#include "debug/status_panes.h"
 #include "devices/device_session.h"
 #include "devices/family_tables.h"
 #include "objfiles/browse_info.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
+#include "platform/message_box.h"
 
 #include <cstring>
 #include <new>
@@ -62,9 +68,11 @@ void DebugSession::releaseImages()
 
 void DebugSession::createDevice(devices::DebugInterface debugInterface)
 {
+    m_pc.reset();
     m_device = std::make_unique<devices::DeviceSession>(debugInterface);
     if (m_link)
         buildDownloadRoad();
+    bindConnection();
 }
 
 void DebugSession::loadBrowseInfo(const std::string &outputFile)
@@ -92,6 +100,7 @@ void DebugSession::releaseAll()
     // The road works on the images and the device record: it goes before them.
     m_download.reset();
     m_link = nullptr;
+    m_pc.reset();
     releaseImages();
     m_hexFile.reset();
     m_memFile.reset();
@@ -237,6 +246,186 @@ DownloadFlags DebugSession::downloadFlags() const
 std::string DebugSession::downloadFilePath() const
 {
     return m_download ? m_download->downloadFilePath() : std::string();
+}
+
+} // namespace qm::debug
+
+namespace qm::debug {
+
+void DebugSession::attachConnection(adapter::AdapterConnection &connection,
+                                    SessionDisplay &display)
+{
+    m_connection = &connection;
+    m_display = &display;
+    bindConnection();
+}
+
+void DebugSession::bindConnection()
+{
+    if (!m_connection || !m_device)
+        return;
+    adapter::TargetLink &link = m_connection->link();
+    m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host);
+
+    adapter::ConnectRoad::Hooks road;
+    road.clearBreakpoints = [this] {
+        if (m_bpif)
+            m_bpif->ClearAll();
+    };
+    road.clearSfrState = [this] {
+        if (m_sfrif)
+            m_sfrif->ClearState();
+    };
+    // A one-byte code read into the code image, until the flash code reads the lock bytes.
+    road.readLockByte = [this, &link](uint32_t address, uint8_t *dest) {
+        uint8_t codeStatus = 0;
+        const adapter::AdapterStatus r = link.protocol.ReadCode(1, dest, address, &codeStatus);
+        if (r >= 0 && address < uint32_t(CodeImageSize) && m_codeImage)
+            m_codeImage[address] = *dest;
+        return r;
+    };
+    road.setRunState = [this](uint8_t state) { m_runState.notifyRunState(state); };
+    road.runState = [this] { return toByte(m_runState.state()); };
+    road.targetFailure = [this](const std::string &text) { OnTargetFailure(text); };
+
+    adapter::TargetRam::Hooks ram;
+    ram.runState = [this] { return toByte(m_runState.state()); };
+    m_connection->bindDevice(*m_device, std::move(road), std::move(ram));
+    m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
+}
+
+std::uint16_t DebugSession::pc() const
+{
+    return m_pc ? m_pc->value() : 0;
+}
+
+adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
+{
+    if (!m_display || !m_connection)
+        return 0;
+    const adapter::LinkState &link = m_connection->link().state;
+    StatusInputs in;
+    in.connected = m_connection->snapshot().connected;
+    in.targetRunning = m_running;
+    in.multipleStep = m_stepping;
+    in.runState = m_runState.state();
+    in.pc = pc();
+    in.usbAdapter = link.isUsb();
+    in.adapterSerial = link.adapterSerial;
+    in.serialPort = link.serialPort;
+    in.family = m_device ? m_device->record().familyCode : 0;
+    in.readSfrPage = readSfrPage;
+    adapter::AdapterStatus pageStatus = 0;
+    if (readSfrPage && in.connected && m_sfrif) {
+        std::uint16_t page = 0;
+        switch (sfrPageSourceFor(in.family)) {
+        case SfrPageSource::LiveRegister:
+            pageStatus = m_sfrif->GetSfrPage(page);
+            break;
+        case SfrPageSource::HaltCopy: {
+            uint8_t byte = 0;
+            pageStatus = m_connection->link().protocol.ReadDirect(
+                1, &byte, m_device->state().haltMap.sfrPage);
+            page = byte;
+            break;
+        }
+        case SfrPageSource::None:
+            break;
+        }
+        if (pageStatus >= 0)
+            in.sfrPage = static_cast<std::uint8_t>(page);
+    }
+    const StatusPanes panes = statusPanes(in);
+    if (panes.reportFlashErased) {
+        m_display->appendBuildOutput(panes.runText + "\n");
+        m_runState.notifyRunState(panes.nextRunState);
+    }
+    m_display->setStatusPane(SessionDisplay::RunPane, panes.runText);
+    m_display->setStatusPane(SessionDisplay::PcPane, panes.pcText);
+    m_display->setStatusPane(SessionDisplay::WatchPane, panes.watchText);
+    m_display->setStatusPane(SessionDisplay::AdapterPane, panes.adapterText);
+    if (panes.sfrPageText)
+        m_display->setStatusPane(SessionDisplay::SfrPagePane, *panes.sfrPageText);
+    return pageStatus;
+}
+
+void DebugSession::UpdateConnectAndRunCommands()
+{
+    if (!m_display || !m_connection)
+        return;
+    m_display->showDisconnectCommand(m_connection->snapshot().connected);
+    m_display->showStopCommand(m_running);
+    m_display->showStopSteppingCommand(m_stepping);
+}
+
+void DebugSession::OnTargetFailure(const std::string &text)
+{
+    if (!text.empty())
+        platform::ShowMessage(text, platform::Icon::None, platform::Buttons::Ok);
+    if (m_display)
+        m_display->clearPcMark();
+    m_runState.notifyRunState(RunState::Unknown);
+    m_running = m_stepping = false;
+    if (m_display) {
+        m_display->showStopSteppingCommand(false);
+        m_display->showStopCommand(false);
+    }
+    // Whatever stopped answering, nothing stays connected to it; a failure while disconnected
+    // only resets the state (connecting then would reset a target nobody asked for).
+    if (m_connection) {
+        if (adapter::ConnectRoad *road = m_connection->road())
+            road->SetConnected(false);
+        m_connection->link().state.connected = 0;
+    }
+    if (m_display)
+        m_display->showDisconnectCommand(false);
+    UpdateStatusBar(false);
+    ResetTargetName();
+    m_downloaded = false;
+}
+
+adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
+{
+    if (!m_pc || !m_symFile)
+        return adapter::status::NotConnected;
+    int line = -1;
+    std::string file;
+    const adapter::AdapterStatus r = m_pc->ReadPcLine(
+        *m_symFile, m_sourceLookup, line, file,
+        [](const std::string &text) { platform::ShowWarning(text); });
+    if (r < 0)
+        return r;
+    if (line > 0 && m_display)
+        m_display->showPcLine(ResolvePcSourceFile(m_sourceLookup, file), line);
+    return r;
+}
+
+void DebugSession::OnDisconnected()
+{
+    if (m_connection && !m_connection->isConnected())
+        UpdateConnectAndRunCommands();
+    UpdateStatusBar(false);
+    ResetTargetName();
+    m_downloaded = false;
+}
+
+void DebugSession::ShowTargetName()
+{
+    if (!m_device || !m_display)
+        return;
+    const devices::TargetDeviceRecord &record = m_device->record();
+    m_device->showTargetName(record.familyCode, record.derivativeId);
+    m_device->setPartName(record.familyCode, record.derivativeId);
+    m_device->selectSfrNameTable(record.familyCode, record.derivativeId);
+    m_display->setStatusPane(SessionDisplay::TargetPane, m_device->targetText());
+}
+
+void DebugSession::ResetTargetName()
+{
+    if (!m_device || !m_display)
+        return;
+    m_device->resetTargetName();
+    m_display->setStatusPane(SessionDisplay::TargetPane, m_device->targetText());
 }
 
 } // namespace qm::debug

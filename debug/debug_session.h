@@ -1,6 +1,9 @@
 #pragma once
 
 #include "debug/download_road.h"
+#include "adapter/status_codes.h"
+#include "debug/run_state.h"
+#include "debug/source_position.h"
 #include "devices/target_device_record.h"
 #include "objfiles/object_context.h"
 
@@ -10,6 +13,7 @@
 #include <string>
 
 namespace qm::adapter {
+class AdapterConnection;
 class CPellumMemFile;
 class TargetLink;
 } // namespace qm::adapter
@@ -27,6 +31,8 @@ namespace qm::debug {
 class CBPIF;
 class CHexFile;
 class CSFRIF;
+class ProgramCounter;
+class SessionDisplay;
 
 // What the command rules read of the debug session.
 struct DebugSnapshot
@@ -124,8 +130,39 @@ public:
     DownloadFlags downloadFlags() const;
     std::string downloadFilePath() const;
 
+    // --- connection, run state and status bar ---
+
+    // Binds the session to the adapter connection and the frame's display, once at creation:
+    // the connect road's and the RAM helpers' hooks come from here (breakpoints, SFR access, lock
+    // bytes, run state, target failure), and each new device binds them again.
+    void attachConnection(adapter::AdapterConnection &connection, SessionDisplay &display);
+    RunStateCell &runStateCell() { return m_runState; }
+    RunState runState() const { return m_runState.state(); }
+    // The PC last read from or written to the target.
+    std::uint16_t pc() const;
+
+    // Panes 5, 3, 4, 6 and 1 from the connection and run state; readSfrPage reads the page for
+    // pane 1 where the family shows one. Returns the page read's status, else 0.
+    adapter::AdapterStatus UpdateStatusBar(bool readSfrPage);
+    void UpdateConnectAndRunCommands();
+    // The common recovery after a target stopped answering: message (none for an empty text),
+    // PC mark off, commands in the stopped and disconnected state, link closed.
+    void OnTargetFailure(const std::string &text);
+    // Reads the PC and shows its source line when the download has one. A negative status is
+    // the failed read.
+    adapter::AdapterStatus ReadPcAndShowSource();
+    // After Disconnect: Connect offered again, the panes of a disconnected target, and a new
+    // download needed before Go.
+    void OnDisconnected();
+    // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
+    void ShowTargetName();
+    void ResetTargetName();
+    // The lookups ReadPcAndShowSource uses; the download fills them.
+    SourceLookup &sourceLookup() { return m_sourceLookup; }
+
 private:
     void buildDownloadRoad();
+    void bindConnection();
 
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
@@ -145,6 +182,12 @@ private:
     SessionFlashHost::Hooks m_flashHostHooks;
     adapter::TargetLink *m_link = nullptr;
     std::unique_ptr<DownloadRoad> m_download;
+
+    adapter::AdapterConnection *m_connection = nullptr;
+    SessionDisplay *m_display = nullptr;
+    std::unique_ptr<ProgramCounter> m_pc;
+    RunStateCell m_runState;
+    SourceLookup m_sourceLookup;
 
     bool m_downloaded = false;
     bool m_running = false;

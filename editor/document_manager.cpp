@@ -1,16 +1,17 @@
 #include "document_manager.h"
 
+#include "editor/model/lang_config.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "toolchain/project_build_config.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 #include <algorithm>
 
@@ -18,114 +19,152 @@ namespace qm::editor {
 
 namespace {
 
-// A source document until the editor exists: plain text, one per path.
-class PlainSourceView : public QPlainTextEdit
+// The project record and its modified flag without a frame.
+class PlainWorkspaceHost : public WorkspaceHost
 {
 public:
-    PlainSourceView(const QString &path, const QString &text)
-        : m_path(path)
+    explicit PlainWorkspaceHost(bool &modified) : m_modified(modified) {}
+    toolchain::ProjectBuildConfig *buildConfig() const override { return m_record.get(); }
+    toolchain::ProjectBuildConfig &NewBuildConfig() override
     {
-        setPlainText(text);
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-        QFont font("Courier");
-        font.setStyleHint(QFont::Monospace);
-        setFont(font);
-        setWindowTitle(QFileInfo(path).fileName());
+        m_record = std::make_unique<toolchain::ProjectBuildConfig>();
+        return *m_record;
     }
-    const QString &path() const { return m_path; }
+    void FreeBuildConfig() override { m_record.reset(); }
+    void SetProjectModified(bool modified) override { m_modified = modified; }
+    bool projectModified() const override { return m_modified; }
 
 private:
-    QString m_path;
+    std::unique_ptr<toolchain::ProjectBuildConfig> m_record;
+    bool &m_modified;
 };
-
-PlainSourceView *sourceViewOf(QMdiSubWindow *w)
-{
-    return w ? dynamic_cast<PlainSourceView *>(w->widget()) : nullptr;
-}
 
 } // namespace
 
-DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent)
+DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host,
+                                 WorkspaceHost *workspaceHost)
     : m_area(area)
     , m_dialogParent(dialogParent)
-    , m_connections(std::make_unique<QObject>())
-    , m_workspaceMgr(std::make_unique<CCustomWrkspcEx>("Software\\Quillmark\\IDE"))
-{ }
-
-DocumentManager::~DocumentManager() = default;
-
-QMdiSubWindow *DocumentManager::findDocument(const std::string &path) const
+    , m_host(host ? *host : m_plainHost)
+    , m_languages(std::make_unique<editor_model::LanguageRegistry>())
+    , m_template(std::make_unique<SourceDocTemplate>(area, m_host, *m_languages))
+    , m_plainWorkspaceHost(workspaceHost ? nullptr : std::make_unique<PlainWorkspaceHost>(m_projectModified))
+    , m_workspaceHost(workspaceHost ? *workspaceHost : *m_plainWorkspaceHost)
+    , m_workspaceMgr(
+          std::make_unique<CCustomWrkspcEx>(m_workspaceHost, m_host, *m_template, nullptr))
 {
-    const QString wanted = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-    for (QMdiSubWindow *w : m_area.subWindowList()) {
-        PlainSourceView *view = sourceViewOf(w);
-        if (view && QFileInfo(view->path()).absoluteFilePath() == wanted)
-            return w;
+    m_template->setCaretListener([this](int line, int column) {
+        // Counted from 1, as editors show it.
+        if (m_caret)
+            m_caret(line + 1, column + 1);
+    });
+    m_languages->setChangeListener(
+        [this](const std::string &language) { m_template->refreshLanguage(language); });
+}
+
+DocumentManager::~DocumentManager()
+{
+    m_workspaceMgr.reset();
+    m_template.reset();
+}
+
+void DocumentManager::setRecentStore(platform::ProfileStore *store)
+{
+    m_workspaceMgr->setRecentStore(store);
+}
+
+void DocumentManager::registerLanguages(const std::string &folder, platform::ProfileStore *store)
+{
+    const std::pair<const char *, const char *> files[] = {{"C", "csource.ini"},
+                                                           {"Assembly", "assembly.ini"}};
+    for (const auto &[name, file] : files) {
+        const std::string path = folder + "/" + file;
+        if (store) {
+            m_languages->RegisterLanguage(name, editor_model::CreateLangConfigSource(path, *store),
+                                          std::make_shared<editor_model::LangProfileWriter>(*store));
+        } else {
+            m_languages->RegisterLanguage(name, editor_model::makeIniLangSource(path));
+        }
     }
-    return nullptr;
+    m_template->refreshLanguage({});
+}
+
+void DocumentManager::setViewListener(std::function<void(CZedView &)> listener)
+{
+    m_template->setViewListener(std::move(listener));
+}
+
+int DocumentManager::GetLanguageTabWidth(const std::string &language) const
+{
+    const editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    return config ? config->tabSize() : 4;
+}
+
+bool DocumentManager::GetLanguageTabsAsSpaces(const std::string &language) const
+{
+    const editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    return config && config->replaceTabs() != 0;
+}
+
+bool DocumentManager::SetLanguageTabWidth(const std::string &language, int width)
+{
+    editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    if (!config || !config->setTabWidth(width))
+        return false;
+    m_languages->SaveLanguages(language);
+    m_languages->notifyChanged(language);
+    return true;
+}
+
+void DocumentManager::SetLanguageTabsAsSpaces(const std::string &language, bool spaces)
+{
+    editor_model::SECEditLangConfig *config = m_languages->FindLanguage(language);
+    if (!config)
+        return;
+    config->setReplaceTabs(spaces ? 1 : 0);
+    m_languages->SaveLanguages(language);
+    m_languages->notifyChanged(language);
+}
+
+void DocumentManager::saveLanguages()
+{
+    m_languages->SaveLanguages();
+}
+
+CZedView *DocumentManager::activeView() const
+{
+    return m_template->activeView();
+}
+
+CZedDoc *DocumentManager::activeDocument() const
+{
+    return m_template->activeDocument();
 }
 
 bool DocumentManager::openSourceFile(const std::string &path)
 {
-    if (QMdiSubWindow *open = findDocument(path)) {
-        m_area.setActiveSubWindow(open);
-        return true;
-    }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage("Cannot open file " + path + ".", platform::Icon::Warning,
-                              platform::Buttons::Ok);
-        return false;
-    }
-    auto *view = new PlainSourceView(file.fileName(), QString::fromLocal8Bit(file.readAll()));
-    QMdiSubWindow *sub = m_area.addSubWindow(view);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(view->windowTitle());
-    QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, m_connections.get(),
-                     [this, view] {
-                         const QTextCursor c = view->textCursor();
-                         // Counted from 1, as editors show it.
-                         if (m_caret)
-                             m_caret(c.blockNumber() + 1, c.positionInBlock() + 1);
-                     });
-    view->show();
-    m_area.setActiveSubWindow(sub);
-    return true;
+    return m_template->OpenDocumentFile(path) != nullptr;
 }
 
 bool DocumentManager::activeDocumentPath(std::string &path) const
 {
     path.clear();
-    QMdiSubWindow *active = m_area.activeSubWindow();
-    if (!active && !m_area.subWindowList().isEmpty())
-        active = m_area.currentSubWindow();
-    PlainSourceView *view = sourceViewOf(active);
-    if (!view)
+    CZedDoc *doc = m_template->activeDocument();
+    if (!doc)
         return false;
-    path = view->path().toStdString();
+    path = doc->pathName();
     return true;
 }
 
 bool DocumentManager::saveAll()
 {
-    std::string failed;
-    for (QMdiSubWindow *w : m_area.subWindowList()) {
-        PlainSourceView *view = sourceViewOf(w);
-        if (!view || !view->document()->isModified())
-            continue;
-        QFile file(view->path());
-        const QByteArray bytes = view->toPlainText().toLocal8Bit();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size() || !file.flush()) {
-            failed += "\n" + view->path().toStdString() + " (" + file.errorString().toStdString()
-                + ")";
-            continue;
-        }
-        view->document()->setModified(false);
-    }
-    if (failed.empty())
+    std::vector<std::pair<std::string, std::string>> failed;
+    if (m_template->saveAll(failed))
         return true;
-    platform::ShowMessage("These files could not be saved:\n" + failed, platform::Icon::Warning,
+    std::string list;
+    for (const auto &[path, reason] : failed)
+        list += "\n" + path + " (" + reason + ")";
+    platform::ShowMessage("These files could not be saved:\n" + list, platform::Icon::Warning,
                           platform::Buttons::Ok);
     return false;
 }
@@ -134,11 +173,8 @@ void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
 {
     std::string path;
     activeDocumentPath(path);
-    int line = -1;
-    if (QMdiSubWindow *active = m_area.currentSubWindow()) {
-        if (auto *view = qobject_cast<QPlainTextEdit *>(active->widget()))
-            line = view->textCursor().blockNumber();
-    }
+    CZedView *view = m_template->activeView();
+    const int line = view ? view->GetCaretLine() : -1;
     auto &list = toBack ? m_back : m_forward;
     const bool duplicate = !list.empty() && list.back().line == line && list.back().path == path;
     if (line != -1 && !path.empty() && !duplicate) {
@@ -161,17 +197,11 @@ void DocumentManager::goToFileLine(int line, const std::string &file)
         if (!openSourceFile(file))
             return;
     }
-    QMdiSubWindow *active = m_area.currentSubWindow();
-    auto *view = active ? qobject_cast<QPlainTextEdit *>(active->widget()) : nullptr;
+    CZedView *view = m_template->activeView();
     if (!view)
         return;
-    const QTextBlock block = view->document()->findBlockByNumber(std::max(0, line));
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
-    view->centerCursor();
+    view->GoToLine(std::max(0, line));
+    view->SelectLine(std::max(0, line));
 }
 
 bool DocumentManager::saveWorkspace(bool toPath, const std::string *path)
@@ -226,17 +256,14 @@ bool DocumentManager::querySaveProject(const ProjectCloseQuery &query)
 
 bool DocumentManager::openWorkspace(const std::string &path)
 {
-    if (m_workspaceMgr->open(path))
-        return true;
-    platform::ShowMessage("The workspace \"" + path + "\" could not be opened.",
-                          platform::Icon::Warning, platform::Buttons::Ok);
-    return false;
+    return m_workspaceMgr->OpenWorkspaceFile(path, false) == 1;
 }
 
 void DocumentManager::openLastWorkspace(const std::string &path)
 {
+    // At start-up a last project that is gone is passed over without a word.
     if (!path.empty())
-        m_workspaceMgr->open(path);
+        m_workspaceMgr->OpenWorkspaceFile(path, true);
 }
 
 void DocumentManager::resetSession()
@@ -249,10 +276,16 @@ void DocumentManager::resetSession()
 DocumentSnapshot DocumentManager::snapshot() const
 {
     DocumentSnapshot s;
-    s.openDocuments = static_cast<int>(m_area.subWindowList().size());
+    s.openDocuments = static_cast<int>(m_template->documents().size());
     s.canGoBack = !m_back.empty();
     s.canGoForward = !m_forward.empty();
     s.projectModified = m_projectModified;
+    const std::vector<std::string> recent = m_workspaceMgr->recentProjects();
+    s.recentProjectCount = static_cast<int>(recent.size());
+    for (size_t i = 0; i < recent.size(); ++i) {
+        if (!m_workspaceMgr->currentName().empty() && recent[i] == m_workspaceMgr->currentName())
+            s.currentRecentProject = static_cast<int>(i);
+    }
     return s;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/editor_host.h"
+#include "editor/workspace_host.h"
 #include "editor/workspace_manager.h"
 
 #include <deque>
@@ -8,11 +10,20 @@
 #include <string>
 
 class QMdiArea;
-class QMdiSubWindow;
-class QObject;
 class QWidget;
 
+namespace qm::editor_model {
+class LanguageRegistry;
+}
+namespace qm::platform {
+class ProfileStore;
+}
+
 namespace qm::editor {
+
+class CZedDoc;
+class CZedView;
+class SourceDocTemplate;
 
 // What the command rules read of the documents.
 struct DocumentSnapshot
@@ -21,6 +32,8 @@ struct DocumentSnapshot
     bool canGoBack = false;
     bool canGoForward = false;
     bool projectModified = false;
+    int recentProjectCount = 0;
+    int currentRecentProject = -1; ///< entry of the open workspace in the recent list
 };
 
 // What the close's save question needs of the project, and its two question texts.
@@ -32,13 +45,16 @@ struct ProjectCloseQuery
     std::string closeProjectQuestion; ///< asked for a named project with changes
 };
 
-// The open documents in the frame's document area, the places visited by jumps and the
-// workspace manager. Until the source editor exists a plain text view serves, one per path.
+// The open documents in the frame's document area, their languages, the places visited by
+// jumps and the workspace manager.
 class DocumentManager
 {
 public:
-    /// `area` and `dialogParent` belong to the frame and outlive the manager.
-    DocumentManager(QMdiArea &area, QWidget *dialogParent);
+    /// `area`, `dialogParent` and the hosts belong to the frame and outlive the manager;
+    /// without hosts the documents see a frame that is not connected, and the project record
+    /// is kept here.
+    DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host = nullptr,
+                    WorkspaceHost *workspaceHost = nullptr);
     ~DocumentManager();
     DocumentManager(const DocumentManager &) = delete;
     DocumentManager &operator=(const DocumentManager &) = delete;
@@ -53,9 +69,28 @@ public:
     // failed. True when all were saved.
     bool saveAll();
 
-    // Run when the program regains the focus. The plain views keep no file time to compare, so
-    // there is nothing to ask yet; the source editor asks whether to reload.
+    // Run when the program regains the focus. Asking whether to reload a file changed outside
+    // comes with the outside-change check; the documents keep the file times it compares.
     void checkFilesChangedOutside() { }
+
+    /// Called for every new source view: the frame gives it its commands.
+    void setViewListener(std::function<void(CZedView &)> listener);
+
+    /// Registers "C" and "Assembly" from the language files in `folder`, with the user's values
+    /// in `store` over them when given (the store outlives the manager).
+    void registerLanguages(const std::string &folder, platform::ProfileStore *store);
+    /// Writes the languages' user values back (at exit).
+    void saveLanguages();
+    editor_model::LanguageRegistry &languages() const { return *m_languages; }
+    // A language's tab width (4 for one not registered) and tabs-as-spaces option. The setters
+    // show the change in every open view of the language and store it with the user's values.
+    int GetLanguageTabWidth(const std::string &language) const;
+    bool GetLanguageTabsAsSpaces(const std::string &language) const;
+    bool SetLanguageTabWidth(const std::string &language, int width);
+    void SetLanguageTabsAsSpaces(const std::string &language, bool spaces);
+    SourceDocTemplate &sourceDocuments() const { return *m_template; }
+    CZedView *activeView() const;
+    CZedDoc *activeDocument() const;
 
     // Navigation history: a jump remembers where it came from.
     void pushNavigationEntry(bool toBack, bool clearForward);
@@ -69,6 +104,8 @@ public:
     bool openWorkspace(const std::string &path);
     void openLastWorkspace(const std::string &path);
     CCustomWrkspcEx &workspaceManager() { return *m_workspaceMgr; }
+    /// Where the recent projects are kept (the store outlives the manager); none: not kept.
+    void setRecentStore(platform::ProfileStore *store);
 
     void setProjectModified(bool modified) { m_projectModified = modified; }
     bool projectModified() const { return m_projectModified; }
@@ -78,7 +115,6 @@ public:
     DocumentSnapshot snapshot() const;
 
 private:
-    QMdiSubWindow *findDocument(const std::string &path) const;
     bool saveWorkspace(bool toPath, const std::string *path);
 
     struct NavigationEntry
@@ -92,8 +128,12 @@ private:
     QMdiArea &m_area;
     QWidget *m_dialogParent;
     std::function<void(int, int)> m_caret;
-    // The context of the views' connections: they end with the manager, not with the views.
-    std::unique_ptr<QObject> m_connections;
+    PlainEditorHost m_plainHost;
+    EditorHost &m_host;
+    std::unique_ptr<editor_model::LanguageRegistry> m_languages;
+    std::unique_ptr<SourceDocTemplate> m_template;
+    std::unique_ptr<WorkspaceHost> m_plainWorkspaceHost;
+    WorkspaceHost &m_workspaceHost;
     std::deque<NavigationEntry> m_back, m_forward;
     std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;
     bool m_projectModified = false;

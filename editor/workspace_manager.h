@@ -1,30 +1,106 @@
 #pragma once
 
+#include "editor/model/project_nodes.h"
+#include "editor/model/recent_projects.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace qm::editor_model {
+class SECPersistentTreeNode;
+class SECPTNFactory;
+struct FramesRecord;
+} // namespace qm::editor_model
+namespace qm::platform {
+class ProfileStore;
+}
 
 namespace qm::editor {
 
-// The workspace manager: opens and saves projects as workspace files. Until workspace files are
-// written by this program, every save answers that it could not save, so nothing is ever
-// reported as saved when it was not.
+class EditorHost;
+class SourceDocTemplate;
+class WorkspaceHost;
+
+// The workspace manager: opens and saves projects as workspace files, with the main window,
+// the document frames and the project settings, and keeps the recent projects. A file is read
+// and checked whole before anything of the open project changes; a save writes through a
+// temporary file, so a failure keeps the old workspace.
 class CCustomWrkspcEx
 {
 public:
-    explicit CCustomWrkspcEx(std::string registryRoot)
-        : m_registryRoot(std::move(registryRoot))
-    { }
+    static constexpr int kOpenProject = 43008, kSaveProject = 43009, kCloseProject = 43012,
+                         kSaveProjectAs = 43013;
+    static constexpr const char *kProjectDataMissing
+        = "Project Data Corrupted or not found!\nProject will need to be re-generated.";
+    static constexpr const char *kCloseQuestion
+        = "You are about to close this project.\nDo you want to save this project?";
 
-    const std::string &registryRoot() const { return m_registryRoot; }
+    /// Every argument outlives the manager; `recent` may be null (no recent list is kept).
+    CCustomWrkspcEx(WorkspaceHost &host, EditorHost &editorHost, SourceDocTemplate &documents,
+                    platform::ProfileStore *recent);
+    ~CCustomWrkspcEx();
 
-    bool save() { return false; }
-    bool saveToPath(const std::string &) { return false; }
-    // Save Project As: false when cancelled or failed.
-    bool saveAs() { return false; }
-    bool open(const std::string &) { return false; }
-    bool canSave() const { return false; }
+    /// Opens a workspace (an empty name asks for one). 1 on success; 0 leaves the open
+    /// project, its documents and its device as they were.
+    int OpenWorkspaceFile(const std::string &name, bool quiet = false);
+    /// Saves under the name (an empty name asks for one). 1 on success; 0 when cancelled or
+    /// failed, the project then stays modified and the old file unchanged.
+    int SaveWorkspaceFile(const std::string &name);
+    /// The workspace dialog; false when cancelled.
+    bool PromptWorkspaceFile(bool save, std::string &name);
+    /// 0, kIdentityUnreadable or kIdentityOtherDevice (a tree that cannot be read is
+    /// unreadable); while disconnected a readable identity loads its device.
+    std::uint32_t CheckWorkspaceDevice(const std::string &path);
+
+    // The commands.
+    void OnOpenProject();
+    void OnOpenRecentProject(int index);
+    bool OnSaveProject();
+    bool OnSaveProjectAs();
+    bool OnCloseProject();
+
+    void setRecentStore(platform::ProfileStore *store) { m_recentStore = store; }
+    const std::string &currentName() const { return m_currentName; }
+    bool isOpen() const { return m_open; }
+    std::vector<std::string> recentProjects() const;
+    std::vector<editor_model::RecentMenuItem> recentMenu() const;
+
+    // The calls the frame's close and start-up make.
+    bool save() { return OnSaveProject(); }
+    bool saveToPath(const std::string &path);
+    bool saveAs() { return OnSaveProjectAs(); }
+    bool open(const std::string &path) { return OpenWorkspaceFile(path, false) == 1; }
+    bool canSave() const { return true; }
+
+    /// The project settings from the tree (the load of an open and the reload of a save).
+    void LoadProjectData(const editor_model::SECPersistentTreeNode &root,
+                         const std::string &path);
+    /// A project file that is missing: the search beside the workspace, then the question and
+    /// the browse. False when the user did not find it (the entry is kept as stored).
+    bool LocateProjectFile(std::string &path);
 
 private:
-    std::string m_registryRoot;
+    bool readOnlyCheck(const std::string &path, bool &saveAs);
+    /// The device check, the open and the frame's steps after an open by the user.
+    void openChecked(const std::string &path, bool fromDialog);
+    editor_model::FramesRecord captureFrames();
+    void restoreFrames(const editor_model::FramesRecord &frames);
+    bool closeAllDocuments();
+    void addRecent(const std::string &path);
+    void removeRecent(const std::string &path);
+
+    WorkspaceHost &m_host;
+    EditorHost &m_editorHost;
+    SourceDocTemplate &m_documents;
+    platform::ProfileStore *m_recentStore;
+    std::string m_currentName;
+    std::string m_workspacePath;
+    bool m_open = false;
+    bool m_fullLoad = true;
+    /// The identity of the opened file, written again by a save while disconnected.
+    std::optional<editor_model::WorkspaceIdentity> m_fileIdentity;
 };
 
 } // namespace qm::editor

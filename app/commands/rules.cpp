@@ -87,7 +87,9 @@ CommandState breakpointCommand(const FrameState &s)
 
 CommandState notConnected(const FrameState &s)
 {
-    return on(!s.connected);
+    // Mid-Connect the target is not connected yet, but the options must not change under the
+    // road.
+    return on(!s.connected && !s.connectionBusy && !s.busy);
 }
 
 CommandState canConnect(const FrameState &s)

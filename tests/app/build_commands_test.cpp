@@ -3,6 +3,8 @@
 #include "app/build_wiring.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "resources/command_ids.h"
@@ -218,9 +220,12 @@ TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("main.c"));
-    auto *view = qobject_cast<QPlainTextEdit *>(active->widget());
+    // The jump selects the whole line: the selection starts on it.
+    qm::editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->textCursor().blockNumber(), 2);
+    int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
+    view->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    EXPECT_EQ(fromLine, 2);
     EXPECT_TRUE(boxes.texts().empty());
 }
 

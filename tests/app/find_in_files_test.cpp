@@ -5,6 +5,8 @@
 #include "app/find_in_files_command.h"
 #include "toolchain/gui/find_in_files_dialog.h"
 #include "app/main_frame.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "app/zed_app.h"
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
@@ -299,9 +301,12 @@ TEST_F(FindCommand, ResultsJumpToTheirLine)
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("main.c"));
-    auto *view = qobject_cast<QPlainTextEdit *>(active->widget());
+    // The jump selects the whole line: the selection starts on it.
+    qm::editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->textCursor().blockNumber(), 1);
+    int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
+    view->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    EXPECT_EQ(fromLine, 1);
     EXPECT_TRUE(boxes.texts().empty());
 }
 

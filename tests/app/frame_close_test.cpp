@@ -162,8 +162,6 @@ TEST_F(ClosingFrame, ReadOnlyProjectKeepsTheFrameOpenUnlessItReallySaves)
     } cases[] = {
         {"Save As that does not save", qm::platform::CSaveAsOverwriteDlg::kSaveAs, false},
         {"Cancel", qm::platform::CSaveAsOverwriteDlg::kCancel, false},
-        // Overwrite clears the attribute; the save itself is the workspace manager's.
-        {"Overwrite", qm::platform::CSaveAsOverwriteDlg::kOverwrite, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +181,19 @@ TEST_F(ClosingFrame, ReadOnlyProjectKeepsTheFrameOpenUnlessItReallySaves)
         EXPECT_TRUE(settings->writeOrder.empty());
         EXPECT_EQ(qm::platform::IsFileReadOnly(wsp), !c.writableAfter);
     }
+
+    // Overwrite clears the attribute and saves the workspace; then the frame closes.
+    qm::test::TempDir dir;
+    const std::string wsp = dir.write("blink.wsp", "[Workspace]\n").string();
+    ASSERT_TRUE(qm::platform::SetFileReadOnly(wsp, true));
+    giveProject(wsp);
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Yes, "You are about to close this project.");
+    qm::platform::ScopedModalResponder dialog(
+        [&](QDialog &, const std::string &) { return qm::platform::CSaveAsOverwriteDlg::kOverwrite; });
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(qm::platform::IsFileReadOnly(wsp));
+    EXPECT_EQ(qm::test::readFile(wsp).rfind("[WorkState_v1_1]\r\n", 0), 0u);
 }
 
 // Sound: while a wait pumps messages, New Project, Close All, the window's close and Exit are
@@ -203,9 +214,13 @@ TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
     struct
     {
         bool ran = false, busy = false, stateBusy = false, closed = true, visibleAfterExit = false;
+        bool saveProject = true, saveProjectAs = true;
     } during;
     QTimer::singleShot(0, frame, [&] {
         during.ran = true;
+        // The save's reload would rebuild the record that the waiting operation uses.
+        during.saveProject = hub->evaluate(cmd::SaveProject).enabled;
+        during.saveProjectAs = hub->evaluate(cmd::SaveProjectAs).enabled;
         during.busy = frame->isBusy();
         during.stateBusy = frame->frameState().busy;
         hub->execute(cmd::NewProject);
@@ -220,6 +235,8 @@ TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
     EXPECT_TRUE(during.stateBusy);
     EXPECT_EQ(newProjects, 0);
     EXPECT_EQ(closeAlls, 0);
+    EXPECT_FALSE(during.saveProject);
+    EXPECT_FALSE(during.saveProjectAs);
     EXPECT_FALSE(during.closed);
     EXPECT_TRUE(during.visibleAfterExit);
     EXPECT_TRUE(settings->writeOrder.empty());

@@ -4,6 +4,9 @@
 #include "app/zed_app.h"
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "editor/model/lang_config.h"
+#include "platform/profile_store.h"
 #include "adapter/target_link.h"
 #include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
@@ -201,7 +204,8 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
     EXPECT_TRUE(frame->GetActiveDocumentPath(active));
     EXPECT_EQ(active, path);
     frame->goToFileLine(2, {}, {});
-    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 3, Col 12"); // the whole line is selected
+    // The whole line is selected, up to the start of the next, where the caret stands.
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 4, Col 1");
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("Filename \"" + dir.file("missing.c").string() + "\" not found! ");
     frame->goToFileLine(0, {}, dir.file("missing.c").string());
@@ -346,6 +350,41 @@ TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
         EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
                      || off.debugModeSwitch);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Start-up registers both languages from the language files; a changed tab width is stored
+// with the user's values and survives a restart.
+TEST(MainFrame, LanguagesAndTheirTabWidthSurviveARestart)
+{
+    qm::test::TempDir config;
+    int assemblyWidth = 0;
+    auto start = [&](CZedApp &app) {
+        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<qm::platform::ProfileStore>(config.path()));
+        return app.InitInstance({});
+    };
+    {
+        CZedApp app;
+        ASSERT_TRUE(start(app));
+        auto &languages = app.mainFrame()->documents().languages();
+        EXPECT_EQ(languages.GetLanguageNames(),
+                  (std::vector<std::string>{"C", "Assembly", "Default"}));
+        ASSERT_NE(languages.FindLanguage("C"), nullptr);
+        EXPECT_TRUE(languages.FindLanguage("C")->keywords().count("while"));
+        EXPECT_EQ(app.GetLanguageTabWidth("C"), 4);
+        assemblyWidth = app.GetLanguageTabWidth("Assembly");
+        EXPECT_TRUE(app.SetLanguageTabWidth("C", 3));
+        app.ExitInstance();
+    }
+    CZedApp again;
+    ASSERT_TRUE(start(again));
+    EXPECT_EQ(again.GetLanguageTabWidth("C"), 3);
+    EXPECT_EQ(again.GetLanguageTabWidth("Assembly"), assemblyWidth);
 }
 
 } // namespace

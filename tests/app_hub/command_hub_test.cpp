@@ -716,6 +716,41 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
 // Every menu title, tool-bar button and menu entry has a place of its own inside its bar or
 // menu, in table order, none hidden behind another. QM_KEEP_PICTURES names a folder that keeps a
 // picture of them for a look.
+TEST_F(CommandHubTest, ItemMenusTakeTheCallersTextsAndStatesHeldToTheRules)
+{
+    std::vector<int> ran;
+    state.busy = true;
+    std::unique_ptr<QMenu> menu(hub->buildItemMenu(
+        {{cmd::AddToBuild, "Add main.c to build", true},
+         {},
+         {cmd::RemoveFromBuild, "Remove from build", false},
+         {cmd::OpenProject, "Open", true}},
+        [&](int id) { ran.push_back(id); }));
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), "Add main.c to build");
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(actions[2]->isEnabled()) << "the caller greyed it";
+    EXPECT_FALSE(actions[3]->isEnabled()) << "Open Project waits while busy";
+    EXPECT_EQ(hub->action(cmd::AddToBuild)->text(), "Add to build") << "the shared action stays";
+
+    actions[0]->trigger();
+    actions[3]->trigger(); // a disabled QAction ignores it; the rule would refuse it too
+    state.busy = false;
+    EXPECT_EQ(ran, (std::vector<int>{cmd::AddToBuild}));
+
+    // The rule is asked again when the item is chosen: busy began while the menu was open.
+    std::unique_ptr<QMenu> later(hub->buildItemMenu({{cmd::OpenProject, "Open", true}},
+                                                    [&](int id) { ran.push_back(id); }));
+    state.busy = true;
+    later->actions()[0]->trigger();
+    EXPECT_EQ(ran.size(), 1u);
+    state.busy = false;
+    later->actions()[0]->trigger();
+    EXPECT_EQ(ran.back(), cmd::OpenProject);
+}
+
 TEST_F(CommandHubTest, MenuBarAndToolBarsLayOutEveryEntry)
 {
     window.resize(1800, 400);

@@ -416,7 +416,9 @@ const SharedRule kRules[] = {
      [](const FrameState &s) {
          return s.connected && s.breakpointCount > 0 && isIdle(s) && loaded(s);
      }},
-    {"not connected", {33215}, [](const FrameState &s) { return !s.connected; }},
+    // Connection Options also stays closed while Connect or Disconnect runs and in a nested wait.
+    {"not connected", {33215},
+     [](const FrameState &s) { return !s.connected && !s.connectionBusy && !s.busy; }},
     {"always disabled",
      {32991, 32992, 33014, 33016, 33033, 33036, 33082, 33133, 33152, 33242},
      [](const FrameState &) { return false; }},

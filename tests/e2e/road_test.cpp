@@ -1,8 +1,9 @@
-// One walk down the user's road, in the real frame: a project source is built with real SDCC,
-// opened in the editor, its object file read for symbols and lines, and the adapter reached
-// through the frame's own link on a pseudo-terminal served by the simulated adapter, and the
-// object downloaded to it and shown in the code and Disassembly windows. Each later step of the
-// road (connect, breakpoint, run, step) is added here as it lands.
+// One walk down the user's road, in the real frame: a project source is built with real SDCC
+// through the Build command, opened and edited in the editor, its object file read for symbols
+// and lines, the target connected through the Connect command on a pseudo-terminal served by the
+// simulated adapter, the object downloaded to it and shown in the code and Disassembly windows,
+// the target disconnected, and the project saved and reopened as a workspace. Each later step of
+// the road (breakpoint, run, step) is added here as it lands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -14,8 +15,14 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
+#include "devices/device_session.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
+#include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
@@ -25,15 +32,18 @@
 #include "views/dis_mask.h"
 #include "views/dis_mem_wnd.h"
 #include "views/mem_edit.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QtTest/QTest>
+#include <QProcess>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +87,8 @@ protected:
         section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
                            {"Vendor", "5"}, {"Load Project", "0"}};
         app.setSettingsSection(std::move(section));
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
         ASSERT_NE(frame, nullptr);
@@ -84,13 +96,14 @@ protected:
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     test::TempDir project;
+    test::TempDir config;
     sim::PtyServer server{20};
     platform::ComPortMapping oldMapping;
     app::CZedApp app;
     app::CMainFrame *frame = nullptr;
 };
 
-TEST_F(Road, BuildOpenAndReachTheAdapter)
+TEST_F(Road, BuildEditConnectDownloadAndReopen)
 {
     const auto source = project.write("road.c", RoadSource);
 
@@ -120,6 +133,34 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("road.c"));
 
+    // Type at the end of the source and save it through the Save command: the file holds the
+    // edit, the old text is the first backup, and the title loses its star.
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, "// edited");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(active->windowTitle(), "road.c*");
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Save));
+    EXPECT_EQ(test::readFile(source), std::string(RoadSource) + "// edited\n");
+    EXPECT_EQ(test::readFile(project.file("road.#1")), RoadSource);
+    EXPECT_EQ(active->windowTitle(), "road.c");
+
+    // The editor as drawn: C keywords in the language file's blue, on the palette's base.
+    frame->resize(900, 700);
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    shot.save(QString::fromStdString(project.file("editor.png").string()));
+    shot.save("road_editor.png");
+    int keywordPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = view->marginWidth(editor::CZedView::kMarkerMargin); x < shot.width(); ++x)
+            keywordPixels += QColor(shot.pixel(x, y)) == QColor(0, 0, 255) ? 1 : 0;
+    EXPECT_GT(keywordPixels, 20);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)),
+              view->palette().color(QPalette::Base));
+
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
     objfiles::CSymFile &symbols = *frame->symFile();
     bool hasTypes = false;
@@ -131,9 +172,15 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
     EXPECT_GE(line, 11);
     EXPECT_NE(file.find("road"), std::string::npos) << file;
 
-    // The adapter: the frame's link opens the mapped COM port, whose far side is the simulator,
-    // and reaches the chip.
-    ASSERT_NO_FATAL_FAILURE(app::test::connectByHand(*frame, 20, 0, true));
+    // Connect: the frame's own command opens the mapped COM port, whose far side is the
+    // simulator, and ends with the chip identified and halted.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
 
     // Download: the project's output goes down the frame's OMF road, and the target's code
     // bytes are the object's code records.
@@ -193,7 +240,42 @@ TEST_F(Road, BuildOpenAndReachTheAdapter)
             << "address " << shown.address;
         EXPECT_EQ(at - shown.address, shown.length);
     }
-    frame->link()->board.Open(false);
+
+    // Disconnect leaves the link closed and Connect offered again.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
+    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->link()->board.IsOpen());
+    EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
+
+    // The project: saved as a workspace, opened again from Recent Projects with its source in
+    // the editor; saved, opened and saved again, the file is byte-identical.
+    const std::string workspace = project.file("road.wsp").string();
+    {
+        test::ScriptedFileDialog dialogs;
+        dialogs.choose(platform::FileDialogKind::Save, workspace);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProjectAs));
+    }
+    EXPECT_NE(test::readFile(workspace).find("DocPathName=road.c\r\n"), std::string::npos);
+    EXPECT_EQ(frame->frameState().recentProjectCount, 1);
+    EXPECT_EQ(frame->frameState().currentRecentProject, 0);
+    auto reopen = [&] {
+        frame->documents().sourceDocuments().closeAllDocuments();
+        test::ScriptedMessageBox boxes;
+        // The first save took the open source into the project, which stays changed.
+        if (frame->projectModified())
+            boxes.expect(platform::Answer::No);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
+        std::string reopened;
+        ASSERT_TRUE(frame->GetActiveDocumentPath(reopened));
+        EXPECT_EQ(reopened, source.string());
+    };
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    const std::string saved = test::readFile(workspace);
+    EXPECT_NE(saved.find("FileName=road.c\r\n"), std::string::npos);
+    reopen();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    EXPECT_EQ(test::readFile(workspace), saved);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "editor/document_manager.h"
 
+#include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -7,11 +9,10 @@
 
 #include <QFile>
 #include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
 
 #include <filesystem>
 
+using qm::editor::CZedView;
 using qm::editor::DocumentManager;
 
 namespace {
@@ -22,11 +23,10 @@ struct Documents : ::testing::Test
     DocumentManager documents{area, nullptr};
     qm::test::TempDir dir;
 
-    QPlainTextEdit *open(const std::string &path)
+    CZedView *open(const std::string &path)
     {
         EXPECT_TRUE(documents.openSourceFile(path));
-        QMdiSubWindow *current = area.currentSubWindow();
-        return current ? qobject_cast<QPlainTextEdit *>(current->widget()) : nullptr;
+        return documents.activeView();
     }
 };
 
@@ -43,12 +43,12 @@ TEST_F(Documents, SaveAllGoesOnPastAFailureAndNamesIt)
     const std::string first = dir.write("first.c", "old\n").string();
     const std::string locked = dir.write("main.c", "old\n").string();
     const std::string last = dir.write("last.c", "old\n").string();
-    std::vector<QPlainTextEdit *> views;
+    std::vector<CZedView *> views;
     for (const std::string &path : {first, locked, last}) {
-        QPlainTextEdit *view = open(path);
+        CZedView *view = open(path);
         ASSERT_NE(view, nullptr);
-        view->setPlainText("new\n");
-        view->document()->setModified(true); // setPlainText starts a clean document
+        view->selectAll();
+        view->replaceSelectedText("new\n");
         views.push_back(view);
     }
     // A folder takes the file's place, so no save can write it, whoever runs the test.
@@ -60,12 +60,13 @@ TEST_F(Documents, SaveAllGoesOnPastAFailureAndNamesIt)
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(contents(first), "new\n");
     EXPECT_EQ(contents(last), "new\n");
-    EXPECT_FALSE(views[0]->document()->isModified());
-    EXPECT_TRUE(views[1]->document()->isModified()) << "the unsaved text is kept as changed";
-    EXPECT_FALSE(views[2]->document()->isModified());
+    EXPECT_TRUE(std::filesystem::is_directory(locked)) << "the folder in the file's place stays";
+    EXPECT_FALSE(views[0]->IsBufferModified());
+    EXPECT_TRUE(views[1]->IsBufferModified()) << "the unsaved text is kept as changed";
+    EXPECT_FALSE(views[2]->IsBufferModified());
 
     // Nothing changed: nothing to say.
-    views[1]->document()->setModified(false);
+    views[1]->GetDocument().SetModifiedFlag(false);
     EXPECT_TRUE(documents.saveAll());
     EXPECT_EQ(boxes.requests().size(), 1u);
 }
@@ -78,8 +79,10 @@ TEST_F(Documents, OnePathOneViewAndTheCaretCountsFromOne)
     open(path);
     open(path);
     EXPECT_EQ(documents.snapshot().openDocuments, 1);
+    // The line is selected up to the start of the next, where the caret ends.
     documents.goToFileLine(1, {});
-    EXPECT_EQ(caret, std::make_pair(2, 2));
+    EXPECT_EQ(caret, std::make_pair(3, 1));
+    EXPECT_EQ(documents.activeView()->selectedText(), "{\n");
     std::string active;
     EXPECT_TRUE(documents.activeDocumentPath(active));
     EXPECT_EQ(active, path);
@@ -96,9 +99,9 @@ TEST_F(Documents, UnreadableFileAndWorkspaceAreSaid)
 {
     qm::test::ScriptedMessageBox boxes;
     const std::string missing = dir.file("gone.c").string();
-    boxes.expectOk("Cannot open file " + missing + ".");
+    boxes.expectOk("Error Opening File: " + missing);
     EXPECT_FALSE(documents.openSourceFile(missing));
-    boxes.expectOk("The workspace \"" + dir.file("gone.wsp").string() + "\" could not be opened.");
+    boxes.expectOk("Invalid workspace. Operation has been cancelled.\n" + dir.file("gone.wsp").string());
     EXPECT_FALSE(documents.openWorkspace(dir.file("gone.wsp").string()));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(documents.snapshot().openDocuments, 0);

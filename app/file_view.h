@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/project_tree_model.h"
+
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QMenu;
+
+namespace qm::app {
+
+class CommandHub;
+
+/// What the File View asks of the frame. Every file operation takes the item's full path; an
+/// unset function does nothing. The "no refresh" operations are followed by one
+/// refreshProjectTree after the whole selection.
+struct FileViewHost
+{
+    std::function<bool(const std::string &path)> openSourceFile;
+    /// The project path the item's path still resolves to; nullopt when it left the project.
+    std::function<std::optional<std::string>(const std::string &path)> findProjectFile;
+    std::function<bool(const std::string &path)> isFileInBuild;
+    std::function<void(const std::string &path)> addFileToBuild;
+    std::function<void(const std::string &path)> removeFileFromBuild;
+    std::function<void(const std::string &path)> removeFileFromProject;
+    std::function<void()> refreshProjectTree;
+    /// An empty group adds to the project's top level.
+    std::function<void(const std::string &group)> addFilesToProjectDialog;
+    std::function<void(const std::string &group)> removeGroupAndRefresh;
+    std::function<void()> saveProject;
+    /// Empty without a project record or before the project was saved.
+    std::function<std::string()> workspacePath;
+};
+
+// The project's groups and files. Items carry their kind, image and full path as data; the tree
+// holds nothing else, every change goes to the record through the host and comes back through
+// a rebuild.
+class FileView : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int ChildId = 59394;
+    static constexpr int KindRole = Qt::UserRole;
+    static constexpr int PathRole = Qt::UserRole + 1;
+    static constexpr int ImageRole = Qt::UserRole + 2;
+
+    explicit FileView(QWidget *parent = nullptr);
+
+    void setHost(FileViewHost host);
+    /// Builds the context menus. Open and Save Project keep the frame's handlers, which are
+    /// the ones the tree would run; Save Project As is never the tree's, as it must always ask
+    /// for a name.
+    void setCommandHub(CommandHub *hub);
+    /// Tests replace the modal exec of a context menu; the default runs QMenu::exec.
+    using MenuRunner = std::function<void(QMenu *menu, const QPoint &globalPos)>;
+    void setMenuRunner(MenuRunner runner) { m_menuRunner = std::move(runner); }
+
+    /// Inserts among its siblings sorted by text (case ignored), after equal texts.
+    QTreeWidgetItem *insertItem(QTreeWidgetItem *parent, const QString &text, TreeImage image,
+                                const std::string &path = {});
+    void ShowNewProjectRoot();
+    QTreeWidgetItem *projectRoot() const { return m_root; }
+    void setProjectRoot(QTreeWidgetItem *root) { m_root = root; }
+    /// Deletes every item and forgets the root.
+    void clearItems();
+
+    std::optional<TreeItemKind> GetItemKind(const QTreeWidgetItem *item) const;
+    int CountSelected(bool project, bool files, bool groups) const;
+    static std::string itemPath(const QTreeWidgetItem *item);
+
+    /// Runs a command of the tree's menus on the current selection.
+    void runCommand(int id);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::vector<TreeMenuItem> menuForSelection();
+    MenuSubject subjectOf(const QTreeWidgetItem *item) const;
+    std::optional<std::string> resolve(const QTreeWidgetItem *item) const;
+    std::vector<std::string> selectedFilePaths() const;
+    void openFile(const QTreeWidgetItem *item);
+    void forEachSelectedFile(const std::function<void(const std::string &)> &operation);
+    void removeSelectedFromProject();
+    void showProperties();
+    void openContainingFolder();
+
+    FileViewHost m_host;
+    QPointer<CommandHub> m_hub;
+    MenuRunner m_menuRunner;
+    QTreeWidgetItem *m_root = nullptr;
+    std::string m_groupName; ///< the group the last group menu was opened on
+};
+
+} // namespace qm::app

@@ -1,0 +1,259 @@
+// The frame's connection commands: Connect and Disconnect, the adapter selectors and the
+// forwarders to the debug session's status bar, command swaps and PC line.
+
+#include "app/main_frame.h"
+
+#include "adapter/adapter_connection.h"
+#include "adapter/gui/connect_dlg.h"
+#include "adapter/wire/adapter_wire.h"
+#include "adapter/link_state.h"
+#include "app/command_hub.h"
+#include "app/session_display_host_p.h"
+#include "app/string_messages.h"
+#include "debug/debug_session.h"
+#include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/message_box.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
+#include "toolchain/build_manager.h"
+
+#include <QLabel>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+
+// Families whose hidden debug mode needs SFR 0xCE set after every connect.
+static constexpr std::uint16_t DebugModeFamily = 14;
+
+// --- the session's display ---
+
+void CMainFrame::SessionDisplayHost::setStatusPane(int index, const std::string &text)
+{
+    if (QLabel *pane = m_frame.statusPane(index))
+        pane->setText(QString::fromStdString(text));
+}
+
+static void showPair(CommandHub *hub, int first, int second, bool secondShown,
+                     CommandHub::SwapIn where)
+{
+    if (!hub)
+        return;
+    if (secondShown)
+        hub->swapCommand(first, second, where);
+    else
+        hub->swapCommand(second, first, where);
+}
+
+void CMainFrame::SessionDisplayHost::showDisconnectCommand(bool shown)
+{
+    showPair(m_frame.hub(), cmd::Connect, cmd::Disconnect, shown,
+             CommandHub::SwapIn::MenusAndToolBars);
+}
+
+void CMainFrame::SessionDisplayHost::showStopCommand(bool shown)
+{
+    showPair(m_frame.hub(), cmd::Go, cmd::Stop, shown, CommandHub::SwapIn::MenusAndToolBars);
+}
+
+void CMainFrame::SessionDisplayHost::showStopSteppingCommand(bool shown)
+{
+    showPair(m_frame.hub(), cmd::MultipleStep, cmd::StopStepping, shown,
+             CommandHub::SwapIn::ToolBars);
+}
+
+void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
+{
+    m_frame.AppendOutput(text);
+}
+
+void CMainFrame::SessionDisplayHost::showPcLine(const std::string &file, int line)
+{
+    m_frame.documents().goToFileLine(line, file);
+}
+
+void CMainFrame::SessionDisplayHost::clearPcMark()
+{ }
+
+// --- wiring ---
+
+void CMainFrame::wireConnection()
+{
+    m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
+    m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    registerConnectHandlers();
+}
+
+void CMainFrame::registerConnectHandlers()
+{
+    m_hub->setHandler(cmd::Connect, [this] { OnConnect(); });
+    m_hub->setHandler(cmd::Disconnect, [this] { OnDisconnect(); });
+    m_hub->setHandler(cmd::ConnectBeforeOpen, [this] { OnConnectBeforeOpen(); });
+    m_hub->setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
+}
+
+// --- commands ---
+
+int CMainFrame::ToggleConnect()
+{
+    if (isConnected()) {
+        OnDisconnect();
+        return 0;
+    }
+    syncLinkState();
+    adapter::AdapterStatus result = m_adapter->connect();
+    if (result >= 0 && isConnected()) {
+        const devices::TargetDeviceRecord &record = m_debug->device()->record();
+        m_debug->UpdateConnectAndRunCommands();
+        if (record.familyCode == DebugModeFamily)
+            m_adapter->road()->ForceSfrCEBits();
+        m_debug->ShowTargetName();
+        const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
+        if (pc < 0) {
+            OnTargetFailure(62069);
+            result = pc;
+        }
+    } else if (result == adapter::status::UnknownDevice) {
+        ShowMessageId(61929);
+    }
+    UpdateStatusBar(0);
+    return result;
+}
+
+void CMainFrame::OnConnect()
+{
+    ToggleConnect();
+}
+
+void CMainFrame::OnDisconnect()
+{
+    m_adapter->disconnect();
+    m_debug->OnDisconnected();
+}
+
+void CMainFrame::OnConnectionOptions()
+{
+    adapter::ConnectOptions preset;
+    adapter::TargetLink &l = *link();
+    preset.adapterKind = static_cast<std::uint32_t>(m_settings.adapterKind);
+    preset.comPort = m_settings.serialPort;
+    preset.baud = l.board.baudRate();
+    preset.debugInterface = static_cast<std::uint8_t>(m_settings.debugInterface);
+    preset.powerAfterDisconnect = m_settings.usbPowerSetting == 0;
+    preset.strobeTime = l.state.c2StrobeTime;
+    SelectSavedUsbAdapter();
+    preset.selectedAdapter = m_settings.adapterSerialNumber;
+    m_adapter->enumerateUsbAdapters(preset);
+
+    adapter::CConnectDlg dialog(std::move(preset), this);
+    dialog.enumerateAdapters = [this](adapter::ConnectOptions &o) {
+        m_adapter->enumerateUsbAdapters(o);
+    };
+    if (platform::execModal(dialog, "CConnectDlg") != QDialog::Accepted)
+        return;
+    const adapter::ConnectOptions &chosen = dialog.options();
+    if (SelectAdapter(static_cast<int>(chosen.adapterKind))) {
+        if (chosen.adapterKind == wire::AdapterKindSerial) {
+            m_settings.serialPort = chosen.comPort;
+            syncLinkState();
+            l.SetComPort(chosen.comPort);
+            l.board.SetBaudRate(chosen.baud);
+            l.SetAdapterProductId(wire::PidUsbDebugAdapter);
+        } else {
+            l.SetAdapterProductId(chosen.selectedProductId);
+            if (l.OpenUsbAdapter(chosen.selectedAdapter) >= 0)
+                m_settings.adapterSerialNumber = chosen.selectedAdapter;
+        }
+    }
+    m_settings.usbPowerSetting = chosen.powerAfterDisconnect ? 0 : 8;
+    syncLinkState();
+    l.SetUsbAdapterPower(chosen.powerAfterDisconnect);
+    SelectDebugInterface(chosen.debugInterface);
+    SetC2StrobeTime(chosen.strobeTime);
+}
+
+void CMainFrame::OnConnectBeforeOpen()
+{
+    m_settings.connectBeforeOpening = m_settings.connectBeforeOpening ? 0 : 1;
+}
+
+bool CMainFrame::SelectAdapter(int kind)
+{
+    if (!adapter::IsValidAdapterType(static_cast<uint32_t>(kind))) {
+        m_settings.adapterKind = -1;
+        syncLinkState();
+        platform::ShowMessage("Adapter selection is not available.");
+        return false;
+    }
+    if (m_settings.adapterKind == 2 && isConnected())
+        ToggleConnect();
+    m_settings.adapterKind = kind;
+    syncLinkState();
+    if (toolchain::ProjectBuildConfig *record = buildConfig()) {
+        if (record->adapterKind != kind) {
+            record->adapterKind = static_cast<uint8_t>(kind);
+            SetProjectModified(true);
+        }
+    }
+    return true;
+}
+
+void CMainFrame::SelectDebugInterface(int selector)
+{
+    if (!isConnected()) {
+        m_settings.debugInterface = selector;
+        syncLinkState();
+    } else if (selector != m_settings.debugInterface) {
+        ShowMessageId(62052, platform::Icon::Information);
+        m_adapter->road()->SetConnected(false);
+        m_settings.debugInterface = selector;
+        syncLinkState();
+        m_debug->UpdateConnectAndRunCommands();
+        m_hub->execute(cmd::Connect);
+    }
+    if (toolchain::ProjectBuildConfig *record = buildConfig()) {
+        if (record->debugInterface != selector) {
+            record->debugInterface = static_cast<uint8_t>(selector);
+            SetProjectModified(true);
+        }
+    }
+}
+
+void CMainFrame::SetC2StrobeTime(int value)
+{
+    link()->state.c2StrobeTime = static_cast<uint8_t>(value);
+    if (toolchain::ProjectBuildConfig *record = buildConfig()) {
+        if (record->c2StrobeTime != value) {
+            record->c2StrobeTime = static_cast<uint8_t>(value);
+            SetProjectModified(true);
+        }
+    }
+}
+
+// --- forwarders ---
+
+int CMainFrame::UpdateStatusBar(int readSfrPage)
+{
+    return m_debug->UpdateStatusBar(readSfrPage != 0);
+}
+
+void CMainFrame::UpdateConnectAndRunCommands()
+{
+    m_debug->UpdateConnectAndRunCommands();
+}
+
+int CMainFrame::ReadPcAndShowSource()
+{
+    return m_debug->ReadPcAndShowSource();
+}
+
+void CMainFrame::OnTargetFailure(int stringId)
+{
+    // 62112 stands for no message.
+    const bool silent = stringId == 0 || stringId == 62112;
+    m_debug->OnTargetFailure(silent ? std::string() : resources::loadString(stringId));
+}
+
+} // namespace qm::app

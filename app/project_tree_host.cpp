@@ -1,0 +1,53 @@
+#include "app/project_workspace_wnd.h"
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/project_tree_model.h"
+#include "resources/command_ids.h"
+#include "toolchain/project_build_config.h"
+#include "toolchain/project_record.h"
+
+namespace qm::app {
+
+void connectProjectTree(CMainFrame &frame)
+{
+    ProjectWorkspaceWnd *bar = frame.projectBar();
+    if (!bar)
+        return;
+    FileViewHost host;
+    host.openSourceFile = [&frame](const std::string &path) {
+        return frame.OpenSourceFile(path);
+    };
+    host.findProjectFile = [&frame](const std::string &path) {
+        return resolveTreeFile(frame.buildConfig(), path);
+    };
+    host.isFileInBuild = [&frame](const std::string &path) {
+        const toolchain::ProjectBuildConfig *record = frame.buildConfig();
+        return record && toolchain::IsFileInBuild(*record, path);
+    };
+    host.workspacePath = [&frame] {
+        const toolchain::ProjectBuildConfig *record = frame.buildConfig();
+        return record ? record->workspacePath : std::string();
+    };
+    host.refreshProjectTree = [&frame] { frame.RefreshProjectTree(); };
+    host.addFileToBuild = [&frame](const std::string &path) { frame.AddFileToBuild(path, false); };
+    host.removeFileFromBuild = [&frame](const std::string &path) {
+        frame.RemoveFileFromBuild(path, false);
+    };
+    host.removeFileFromProject = [&frame](const std::string &path) {
+        frame.RemoveFileFromProject(path, false);
+    };
+    host.addFilesToProjectDialog = [&frame](const std::string &group) {
+        frame.AddFilesToProjectDialog(group);
+    };
+    host.removeGroupAndRefresh = [&frame](const std::string &group) {
+        frame.RemoveProjectGroup(group);
+        frame.RefreshProjectTree();
+    };
+    // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
+    host.saveProject = [&frame] { frame.hub()->execute(resources::cmd::SaveProject); };
+    bar->fileView()->setHost(std::move(host));
+    bar->fileView()->setCommandHub(frame.hub());
+}
+
+} // namespace qm::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace qm::debug {
+
+// What the debug session shows of itself in the frame: status-bar panes, command swaps, the Build
+// pane and the source line of the PC. The frame implements it over its hub and windows and hands
+// it to the session at creation. User-interface thread only.
+class SessionDisplay
+{
+public:
+    // Indexes of the status-bar panes the session writes.
+    static constexpr int SfrPagePane = 1;
+    static constexpr int TargetPane = 2;
+    static constexpr int PcPane = 3;
+    static constexpr int WatchPane = 4;
+    static constexpr int RunPane = 5;
+    static constexpr int AdapterPane = 6;
+
+    virtual ~SessionDisplay() = default;
+    virtual void setStatusPane(int index, const std::string &text) = 0;
+    // The three command pairs: Connect or Disconnect (bar and Debug menu), Go or Stop (bar and
+    // Debug menu), Multiple Step or Stop Stepping (bar only). Showing the shown one does nothing.
+    virtual void showDisconnectCommand(bool shown) = 0;
+    virtual void showStopCommand(bool shown) = 0;
+    virtual void showStopSteppingCommand(bool shown) = 0;
+    virtual void appendBuildOutput(const std::string &text) = 0;
+    // Opens file at line (from 1) and marks it as the PC's line.
+    virtual void showPcLine(const std::string &file, int line) = 0;
+    virtual void clearPcMark() = 0;
+};
+
+} // namespace qm::debug
