@@ -116,6 +116,7 @@ bool CMainFrame::OnCreate()
                    | QMainWindow::AllowNestedDocks);
     createDockBars();
     m_windows->createViewers();
+    wireDebugWindows();
     m_findInFiles = std::make_unique<FindInFilesCommand>(*this);
 
     // The menu bar comes after the bars, as the hub needs every window it toggles.
@@ -131,6 +132,23 @@ bool CMainFrame::OnCreate()
     registerRunHandlers();
     registerBreakpointHandlers();
     return true;
+}
+
+// The debug windows read and write through the session's memory spaces; the download road
+// and the flash engine tell them when the memory they show has changed.
+void CMainFrame::wireDebugWindows()
+{
+    views::BoundTargetMemory memory(
+        [this](std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+               std::uint8_t code) { return ReadTargetMemory(buffer, address, length, code); },
+        [this](const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+               std::uint8_t code) { return WriteTargetMemory(buffer, address, length, code); },
+        [this] { return isConnected(); });
+    m_windows->bind({std::move(memory), m_debug->disassembler(), {}, {}});
+    debug::DownloadHooks &hooks = m_debug->downloadHooks();
+    hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
+    hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
+    m_debug->flashHostHooks().refreshCodeWindows = [this] { RefreshCodeMemoryWindows(); };
 }
 
 // The download road runs in the debug session over the frame's link; the frame gives it the
@@ -675,6 +693,11 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
 void CMainFrame::SetMemoryWindowsOption(bool showAscii)
 {
     m_windows->setShowAscii(showAscii);
+}
+
+void CMainFrame::RefreshCodeMemoryWindows()
+{
+    m_windows->RefreshCodeMemoryWindows();
 }
 
 bool CMainFrame::SaveAll()

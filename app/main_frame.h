@@ -156,6 +156,7 @@ public:
     void setProfileSection(ProfileSection *section) { m_profile = section; }
     void ApplyDebugWindowFont() override;
     void SetMemoryWindowsOption(bool showAscii);
+    void RefreshCodeMemoryWindows();
     void SelectSavedUsbAdapter();
 
     // Build commands, forwarded to the build wiring and the build manager.
@@ -344,6 +345,7 @@ private:
     void registerFrameHandlers();
     void registerBuildHandlers();
     void wireDownloadRoad();
+    void wireDebugWindows();
     // The Recent Projects items from the stored list.
     void refreshRecentProjects();
     void wireConnection();

@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
+#include "views/debug_windows.h"
 
 #include <chrono>
 
@@ -69,7 +70,11 @@ void FrameRunHost::clearPcMark()
 
 debug::AdapterStatus FrameRunHost::readPcAndShowSource()
 {
-    return m_frame.ReadPcAndShowSource();
+    const debug::AdapterStatus r = m_frame.ReadPcAndShowSource();
+    // Every visible debug window shows the halted target.
+    if (r >= 0)
+        m_frame.debugWindows().refreshVisible();
+    return r;
 }
 
 void FrameRunHost::onTargetFailure()

@@ -28,6 +28,13 @@ void DissMemWnd::HighlightPc()
     disGrid()->syncView();
 }
 
+void DissMemWnd::Relayout()
+{
+    MemWnd::Relayout();
+    if (m_pc)
+        GoToRelative(m_pc());
+}
+
 bool DissMemWnd::GoToRelative(std::uint32_t address)
 {
     DisGridModel &model = disGrid()->disModel();

@@ -21,6 +21,8 @@ public:
     void HighlightPc();
     /// Goes to the address (the program counter after a halt), then marks the PC's row.
     bool GoToRelative(std::uint32_t address) override;
+    /// The grid laid out again, then at the program counter (when one is bound).
+    void Relayout() override;
     CDisMask *disGrid() const { return static_cast<CDisMask *>(grid()); }
 
 private:

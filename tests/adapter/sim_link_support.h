@@ -6,6 +6,7 @@
 #include "sim/pty_server.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
+#include "devices/device_session.h"
 
 namespace qm::adapter::test {
 
@@ -56,6 +57,18 @@ protected:
         ASSERT_EQ(link.protocol.BootGo(&version, 100), status::Ok);
         ASSERT_EQ(version, 23);
         link.state.connected = 1;
+    }
+
+    // What the connect road leaves behind on a C2 part, done by hand: firmware running, the
+    // family's device record loaded and the chip connected.
+    void toC2Target(devices::DeviceSession &device, uint8_t family)
+    {
+        ASSERT_NO_FATAL_FAILURE(toFirmware());
+        link.state.debugInterface = 1;
+        link.state.familyCode = family;
+        ASSERT_EQ(device.loadDeviceInfoFor(family, 0, devices::DebugInterface::C2, nullptr), 0u);
+        link.state.addressWidth = device.record().addressWidth;
+        ASSERT_EQ(proto.C2Connect(), status::Ok);
     }
 
     template<typename Fn>

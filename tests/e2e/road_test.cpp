@@ -1,14 +1,15 @@
 // One walk down the user's road, in the real frame: a project source is built with real SDCC
 // through the Build command, opened and edited in the editor, its object file read for symbols
 // and lines, the target connected through the Connect command on a pseudo-terminal served by the
-// simulated adapter, the object downloaded to it, the target disconnected, and the project
-// saved and reopened as a workspace. On the way the target stops at a breakpoint, runs again
-// and is stepped, with a variable read back from its RAM.
+// simulated adapter, the object downloaded to it and shown in the code and Disassembly windows,
+// the target stopped at a breakpoint, run again and stepped with a variable read back from its
+// RAM, the target disconnected, and the project saved and reopened as a workspace.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
 #include "tests/app/frame_target_support.h"
+#include "tests/views/grab_support.h"
 
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
@@ -23,6 +24,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
@@ -30,6 +32,10 @@
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
+#include "views/debug_windows.h"
+#include "views/dis_mask.h"
+#include "views/dis_mem_wnd.h"
+#include "views/mem_edit.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +50,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 using namespace qm;
@@ -207,6 +214,39 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         }
     }
     EXPECT_GT(compared, 16u);
+
+    // Memory: the code window and the Disassembly window, opened the way their View toggles
+    // will (writable while halted, shown, read), show what the download put into flash.
+    views::DebugWindows &windows = frame->debugWindows();
+    views::MemWnd *codeWnd = windows.memoryWindow(61871);
+    views::DissMemWnd *disWnd = windows.disassemblyWindow();
+    for (views::MemWnd *w : {codeWnd, static_cast<views::MemWnd *>(disWnd)}) {
+        w->SetReadOnly(false);
+        w->setFloating(true);
+        w->resize(640, 240);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(w->Refresh());
+    }
+    const views::MemGridModel &cells = codeWnd->grid()->model();
+    ASSERT_GT(top, std::uint32_t(cells.cellsPerRow()));
+    for (std::uint32_t a = 0; a < std::uint32_t(cells.cellsPerRow()); ++a) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", unsigned(code[a]));
+        EXPECT_EQ(test::cellText(cells, a), hex) << "code " << a;
+    }
+    const views::DisGridModel &rows = disWnd->disGrid()->disModel();
+    const std::vector<std::uint8_t> around = app::test::readCode(*frame, 0x400);
+    const objfiles::CDisassembly disassembler;
+    ASSERT_GT(rows.visibleRows(), 2);
+    for (int row = 0; row < rows.visibleRows(); ++row) {
+        const auto &shown = rows.lines()[std::size_t(rows.viewOffset() + row)];
+        std::size_t at = shown.address;
+        ASSERT_LT(at, around.size());
+        EXPECT_EQ(disassembler.DisassembleOne(around.data(), around.size(), at), shown.text)
+            << "address " << shown.address;
+        EXPECT_EQ(at - shown.address, shown.length);
+    }
 
     // Breakpoint, run and step: F9 on the increment in bump(), and Go halts with the PC on its
     // address; Go again runs the loop once more, so the counter in internal RAM went up by one;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/model/mask_buffer.h"
+#include "views/model/mem_grid_model.h"
 
 #include <QImage>
 #include <QWidget>
@@ -49,6 +50,18 @@ inline int bluePixels(const QImage &image, const QRect &rect)
 inline std::string lineOf(const qm::views::MaskBuffer &m, int n)
 {
     return m.display().substr(std::size_t(m.lineStart(n)), std::size_t(m.lineLength(n)));
+}
+
+// The digits a memory grid shows for a cell address, empty when the cell is not on screen.
+inline std::string cellText(const qm::views::MemGridModel &m, std::uint32_t address)
+{
+    const std::uint32_t top = m.GetFirstVisibleAddress();
+    if (address < top || address - top >= m.page())
+        return {};
+    const int row = int((address - top) / std::uint32_t(m.cellsPerRow()));
+    const int k = int((address - top) % std::uint32_t(m.cellsPerRow()));
+    const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
+    return m.display().substr(std::size_t(at), std::size_t(m.digitsPerCell()));
 }
 
 } // namespace qm::test

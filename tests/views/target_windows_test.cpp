@@ -1,0 +1,326 @@
+// The debug windows over the debug engine's memory spaces, on the simulated adapter over a real
+// pty: what the target holds is what the cells show, and a typed cell reaches the target.
+
+#include "tests/adapter/sim_link_support.h"
+#include "tests/debug/debug_test_support.h"
+#include "tests/support/scripted_message_box.h"
+
+#include "debug/code_image.h"
+#include "debug/flash_engine.h"
+#include "debug/hex_file.h"
+#include "debug/memory_spaces.h"
+#include "objfiles/disassembly.h"
+#include "views/debug_bars.h"
+#include "views/debug_windows.h"
+#include "views/gen_reg_edit.h"
+#include "views/mem_edit.h"
+#include "tests/views/grab_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+namespace qm::views {
+namespace {
+
+using adapter::status::Ok;
+
+// Family 20 (C2) halted behind the adapter, with the frame's debug windows bound to the
+// engine's memory spaces and the simulator's program counter.
+class TargetWindows : public adapter::test::SerialSim
+{
+protected:
+    TargetWindows()
+        : SerialSim(20)
+    { }
+
+    void SetUp() override
+    {
+        SerialSim::SetUp();
+        ASSERT_NO_FATAL_FAILURE(toC2Target(device, 20));
+        windows.createViewers();
+        auto connected = [this] { return link.state.connected != 0; };
+        windows.bind({BoundTargetMemory::over(spaces, connected), &dis, [this] { return simPc(); },
+                      [this](std::uint8_t values[8]) { return readRegisterBank(values); }});
+        frame.resize(1100, 900);
+        frame.show();
+    }
+
+    // The blink program in the target's flash, through the download's own flash road.
+    void downloadBlink()
+    {
+        qm::test::ScriptedMessageBox boxes;
+        debug::CHexFile hex;
+        ASSERT_EQ(hex.Download("", std::string(QM_FIXTURES_DIR) + "/objfiles/blink.ihx", true,
+                               nullptr, -1, image),
+                  debug::CopyOutcome::Done);
+        ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+        ASSERT_TRUE(boxes.texts().empty());
+    }
+
+    // As the window's View toggle will open it: the read-only rule (halted: writable), shown,
+    // read from the target.
+    MemWnd *open(int barId, QSize size)
+    {
+        MemWnd *w = windows.memoryWindow(barId);
+        w->SetReadOnly(false);
+        w->SetLayoutFlag(0);
+        w->setFloating(true);
+        w->resize(size);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(w->Refresh());
+        w->SetLayoutFlag(1);
+        return w;
+    }
+
+    // The bank PSW's halt copy selects, as the session reads it for the R0-R7 window.
+    std::int32_t readRegisterBank(std::uint8_t values[8])
+    {
+        std::uint8_t psw[2] = {};
+        std::int32_t s = spaces.ReadTargetMemory(psw, device.state().haltMap.psw, 2,
+                                                 debug::space::Direct);
+        if (s < 0)
+            return s;
+        return spaces.ReadTargetMemory(values, std::uint32_t((psw[0] >> 3) & 3) * 8, 8,
+                                       debug::space::InternalRam);
+    }
+
+    std::uint32_t simPc()
+    {
+        return server.with([](sim::AdapterSim &a) { return std::uint32_t(a.target().core().pc); });
+    }
+    std::vector<std::uint8_t> simCode(std::uint32_t count)
+    {
+        return server.with([count](sim::AdapterSim &a) {
+            std::vector<std::uint8_t> out(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                out[i] = a.target().codeByte(i);
+            return out;
+        });
+    }
+    int frames()
+    {
+        return server.with([](sim::AdapterSim &a) { return a.stats().frames; });
+    }
+    std::uint8_t ramOnTarget(std::uint8_t address)
+    {
+        std::uint8_t v = 0;
+        EXPECT_EQ(proto.ReadRam(1, &v, address), Ok);
+        return v;
+    }
+
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    debug::CodeImage image{device};
+    debug::test::QuietFlashHost flashHost;
+    debug::FlashEngine engine{proto, link.state, device, image, flashHost};
+    debug::MemorySpaces spaces{proto, link.state, device, image, engine, flashHost};
+    objfiles::CDisassembly dis;
+    QMainWindow frame;
+    DebugWindows windows{frame};
+};
+
+std::string hex2(std::uint8_t v)
+{
+    char s[3];
+    std::snprintf(s, sizeof s, "%02X", unsigned(v));
+    return s;
+}
+
+// A click on the cell, then the digits typed.
+void typeInto(CMemEdit &grid, std::uint32_t address, const char *digits)
+{
+    const MemGridModel &m = grid.model();
+    const std::uint32_t offset = address - m.GetFirstVisibleAddress();
+    const int row = int(offset / std::uint32_t(m.cellsPerRow()));
+    const int k = int(offset % std::uint32_t(m.cellsPerRow()));
+    const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(at).center());
+    QTest::keyClicks(&grid, digits);
+}
+
+TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
+{
+    const std::uint8_t ram[8] = {0x11, 0x22, 0x33, 0x44, 0xA5, 0x5A, 0xC3, 0x3C};
+    ASSERT_EQ(proto.WriteRam(8, 0x30, ram), Ok);
+    downloadBlink();
+    const std::vector<std::uint8_t> code = simCode(0x40);
+
+    MemWnd *ramWnd = open(61875, {560, 260});
+    MemWnd *codeWnd = open(61871, {760, 260});
+    const MemGridModel &r = ramWnd->grid()->model();
+    const MemGridModel &c = codeWnd->grid()->model();
+    for (std::uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(qm::test::cellText(r, 0x30 + i), hex2(ram[i])) << "RAM " << 0x30 + i;
+    for (std::uint32_t a = 0; a < std::uint32_t(c.cellsPerRow()) * 2; ++a)
+        EXPECT_EQ(qm::test::cellText(c, a), hex2(code[a])) << "code " << a;
+    EXPECT_NE(code[0], 0xFF);
+    qm::test::grabbed(*ramWnd, "target-ram-window");
+    qm::test::grabbed(*codeWnd, "target-code-window");
+
+    // A typed RAM cell goes into the engine's image at once and reaches the chip with the
+    // write-back before the target runs; the cell keeps it through the next refresh.
+    typeInto(*ramWnd->grid(), 0x32, "e7");
+    EXPECT_EQ(spaces.ramImage()[0x32], 0xE7);
+    EXPECT_EQ(ramOnTarget(0x32), 0x33);
+    spaces.CommitTargetWrite(spaces.ramImage().data() + 0x30, 0x30, 8,
+                             debug::space::InternalRam + 1);
+    EXPECT_EQ(ramOnTarget(0x32), 0xE7);
+    EXPECT_EQ(ramOnTarget(0x33), 0x44);
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    EXPECT_EQ(qm::test::cellText(r, 0x32), "E7");
+
+    // A typed code byte lands in the code image, dirty, and the flash programming of the
+    // write-back puts it into the chip.
+    const std::uint32_t at = std::uint32_t(c.cellsPerRow()) + 3;
+    typeInto(*codeWnd->grid(), at, "5c");
+    EXPECT_EQ(image.at(at), 0x5C);
+    EXPECT_TRUE(image.HasDirtyPages());
+    EXPECT_EQ(simCode(at + 1)[at], code[at]);
+    ASSERT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    std::uint8_t back = 0;
+    ASSERT_EQ(engine.ReadFlashBlock(1, at, &back, false, false), Ok);
+    EXPECT_EQ(back, 0x5C);
+    windows.RefreshCodeMemoryWindows();
+    EXPECT_EQ(qm::test::cellText(c, at), "5C");
+    EXPECT_EQ(codeWnd->layoutFlag(), 1);
+}
+
+TEST_F(TargetWindows, DisassemblyShowsTheDownloadedInstructionsAroundThePc)
+{
+    downloadBlink();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(proto.C2Step(), Ok);
+    const std::uint32_t pc = simPc();
+    ASSERT_NE(pc, 0u);
+
+    DissMemWnd *wnd = windows.disassemblyWindow();
+    wnd->SetReadOnly(false);
+    wnd->setFloating(true);
+    wnd->resize(460, 300);
+    wnd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
+    ASSERT_EQ(windows.refreshVisible(), 0);
+
+    const DisGridModel &m = wnd->disGrid()->disModel();
+    ASSERT_GE(m.pcRow(), 0);
+    EXPECT_EQ(m.lines()[std::size_t(m.viewOffset() + m.pcRow())].address, pc);
+    const std::vector<std::uint8_t> code = simCode(0x400);
+    const int rows = std::min(m.visibleRows(), int(m.lines().size()) - m.viewOffset());
+    ASSERT_GT(rows, 4);
+    for (int row = 0; row < rows; ++row) {
+        const objfiles::DisassemblyLine &line = m.lines()[std::size_t(m.viewOffset() + row)];
+        std::size_t pos = line.address;
+        std::string text = dis.DisassembleOne(code.data(), code.size(), pos);
+        EXPECT_EQ(pos - line.address, line.length) << "row " << row;
+        for (char &ch : text)
+            ch = ch == '\t' ? ' ' : ch;
+        text.resize(DisGridModel::kTextWidth, ' ');
+        const std::string shown = qm::test::lineOf(m, row);
+        SCOPED_TRACE(shown);
+        const std::size_t width = std::size_t(m.columnWidth());
+        EXPECT_EQ(std::stoul(shown.substr(0, width), nullptr, 16), line.address);
+        EXPECT_EQ(shown.substr(shown.size() - text.size()), text);
+        for (int b = 0; b < line.length && b < 3; ++b)
+            EXPECT_EQ(shown.substr(width + 3 * std::size_t(b), 2), hex2(code[line.address + b]));
+    }
+    const QImage shot = qm::test::grabbed(*wnd, "target-disassembly-window");
+    CDisMask &grid = *wnd->disGrid();
+    const QRect pcRow = grid.cellRect(m.lineStart(m.pcRow()))
+                            .united(grid.cellRect(m.lineStart(m.pcRow()) + 20))
+                            .translated(grid.viewport()->mapTo(wnd, QPoint(0, 0)));
+    EXPECT_GT(qm::test::bluePixels(shot, pcRow), 0);
+}
+
+// A code fill changes flash behind both code windows: each reads it again, the Disassembly
+// window decoding the new bytes; a hidden window only forgets what it read.
+TEST_F(TargetWindows, CodeFillReadsTheCodeAndDisassemblyWindowsAgain)
+{
+    downloadBlink();
+    MemWnd *codeWnd = open(61871, {760, 200});
+    DissMemWnd *dis = windows.disassemblyWindow();
+    open(61905, {460, 200});
+    CCacheMem &hiddenRam = windows.memoryWindow(61875)->grid()->model().cache();
+    std::uint8_t byte = 0;
+    ASSERT_EQ(hiddenRam.Read(&byte, 0x50, 1), 0);
+    ASSERT_TRUE(hiddenRam.IsValid(hiddenRam.FindPage(0x50)));
+    server.with([](sim::AdapterSim &a) {
+        for (std::uint32_t i = 0; i < 3; ++i)
+            a.target().setCodeByte(i, 0x00); // NOP NOP NOP over the first jump
+        a.target().writeIndirectDebug(0x50, 0x77);
+    });
+    windows.refreshMemoryWindow(61871);
+    EXPECT_EQ(qm::test::cellText(codeWnd->grid()->model(), 0), "00");
+    EXPECT_EQ(dis->disGrid()->disModel().lines().front().text, "NOP");
+    EXPECT_EQ(codeWnd->layoutFlag(), 1);
+
+    windows.refreshMemoryWindow(61875);
+    EXPECT_FALSE(hiddenRam.IsValid(hiddenRam.FindPage(0x50)));
+}
+
+TEST_F(TargetWindows, RegisterWindowShowsTheBankPswSelects)
+{
+    const std::uint8_t psw = device.state().haltMap.psw;
+    server.with([psw](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(psw, 0x10); // bank 2
+        for (std::uint8_t i = 0; i < 8; ++i) {
+            a.target().writeIndirectDebug(std::uint8_t(0x08 + i), 0xB0);
+            a.target().writeIndirectDebug(std::uint8_t(0x10 + i), std::uint8_t(0x60 + i));
+        }
+    });
+    auto *wnd = qobject_cast<RnRegWnd *>(windows.viewers()[7]);
+    ASSERT_NE(wnd, nullptr);
+    wnd->SetReadOnly(true);
+    wnd->setFloating(true);
+    wnd->resize(200, 260);
+    wnd->show();
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    EXPECT_FALSE(wnd->isReadOnly());
+    const MaskBuffer &m = wnd->edit()->buffer();
+    for (int r = 0; r < 8; ++r) {
+        const std::string n = std::to_string(r);
+        EXPECT_EQ(qm::test::lineOf(m, r), "R" + n + " = 6" + n);
+    }
+    qm::test::grabbed(*wnd, "target-r0-r7-window");
+}
+
+// Memory changed behind the windows shows after the halt's refresh, red, in the visible
+// windows only; hidden ones read nothing. A failed pass keeps the contents and says why.
+TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
+{
+    MemWnd *ramWnd = open(61875, {560, 200});
+    const MemGridModel &r = ramWnd->grid()->model();
+    server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x41, 0x99); });
+    ramWnd->SetReadOnly(true); // as before a run
+    int before = frames();
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    const int pass = frames() - before;
+    EXPECT_FALSE(ramWnd->isReadOnly());
+    EXPECT_EQ(qm::test::cellText(r, 0x41), "99");
+    EXPECT_EQ(r.changedCells(), (std::set<std::uint32_t>{0x41}));
+    const QImage shot = qm::test::grabbed(*ramWnd, "target-ram-window-changed");
+    CMemEdit &grid = *ramWnd->grid();
+    const int cell = r.lineStart(int(0x41 / std::uint32_t(r.cellsPerRow())))
+                     + r.firstCellColumn() + int(0x41 % std::uint32_t(r.cellsPerRow())) * 3;
+    const QPoint origin = grid.viewport()->mapTo(ramWnd, QPoint(0, 0));
+    auto digits = [&](int at) {
+        return grid.cellRect(at).united(grid.cellRect(at + 1)).translated(origin);
+    };
+    EXPECT_GT(qm::test::redPixels(shot, digits(cell)), 0);
+    EXPECT_EQ(qm::test::redPixels(shot, digits(cell + 3)), 0);
+    // The pass cost what the RAM window's own refresh costs: the hidden windows read nothing.
+    before = frames();
+    ASSERT_TRUE(ramWnd->Refresh());
+    EXPECT_EQ(pass, frames() - before);
+
+    link.state.connected = 0;
+    EXPECT_EQ(windows.refreshVisible(), adapter::status::NotConnected);
+    EXPECT_EQ(qm::test::cellText(r, 0x41), "??");
+    qm::test::grabbed(*ramWnd, "target-ram-window-unconnected");
+}
+
+} // namespace
+} // namespace qm::views
