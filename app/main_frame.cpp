@@ -45,7 +45,17 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 namespace qm::app {
+
+// The View commands of the memory and Disassembly windows, with the windows' bar ids.
+static constexpr std::pair<int, int> MemoryWindowCommands[] = {
+    {resources::cmd::CodeMemory, 61871},     {resources::cmd::Ram, 61875},
+    {resources::cmd::ExternalMemory, 61956}, {resources::cmd::ScratchPad, 62014},
+    {resources::cmd::Disassembly, 61905},
+};
 
 CMainFrame::CMainFrame()
 {
@@ -144,7 +154,8 @@ void CMainFrame::wireDebugWindows()
         [this](const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
                std::uint8_t code) { return WriteTargetMemory(buffer, address, length, code); },
         [this] { return isConnected(); });
-    m_windows->bind({std::move(memory), m_debug->disassembler(), {}, {}});
+    m_windows->bind({std::move(memory), m_debug->disassembler(),
+                     [this] { return std::uint32_t(m_debug->pc()); }, {}});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
@@ -222,6 +233,11 @@ void CMainFrame::registerFrameHandlers()
 {
     namespace cmd = resources::cmd;
     m_hub->setHandler(cmd::SaveAll, [this] { OnSaveAll(); });
+    for (const auto &[command, barId] : MemoryWindowCommands) {
+        m_hub->setHandler(command, [this, barId = barId] {
+            m_windows->toggleMemoryWindow(barId, isConnected() && !m_debug->snapshot().running);
+        });
+    }
     m_hub->setHandler(cmd::OutputWindow, [this] { OnViewOutput(); });
     m_hub->setHandler(cmd::ProjectWindow, [this] { OnViewProject(); });
     m_hub->setHandler(cmd::Toolbars, [this] { OnToolbars(); });
@@ -333,6 +349,12 @@ commands::FrameState CMainFrame::frameState() const
         s.visibleWindows.insert(resources::cmd::ProjectWindow);
     if (windows.watchVisible)
         s.visibleWindows.insert(resources::cmd::WatchWindow);
+    for (const auto &[command, barId] : MemoryWindowCommands) {
+        if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
+                      barId)
+            != windows.visibleMemoryWindows.end())
+            s.visibleWindows.insert(command);
+    }
     return s;
 }
 

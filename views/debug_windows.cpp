@@ -226,10 +226,29 @@ void DebugWindows::clearForClose()
     clearExternalRegisters();
 }
 
+void DebugWindows::toggleMemoryWindow(int barId, bool halted)
+{
+    MemWnd *window = memoryWindow(barId);
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    window->SetReadOnly(!halted);
+    window->show();
+    window->Refresh();
+}
+
 DebugWindowsSnapshot DebugWindows::snapshot() const
 {
     DebugWindowsSnapshot s;
     s.watchVisible = m_watch && m_watch->isVisible();
+    for (DebugBar *bar : m_viewers) {
+        auto *memory = qobject_cast<MemWnd *>(bar);
+        if (memory && memory->isVisible())
+            s.visibleMemoryWindows.push_back(memory->barId());
+    }
     return s;
 }
 

@@ -37,6 +37,7 @@ struct DebugWindowsBinding
 struct DebugWindowsSnapshot
 {
     bool watchVisible = false;
+    std::vector<int> visibleMemoryWindows; ///< bar ids of the shown memory and Disassembly windows
 };
 
 // The debug windows the frame docks for its whole life: the watch bar, the four external
@@ -69,6 +70,9 @@ public:
     /// made writable and read again; the Disassembly window moves to the program counter.
     /// Returns 0, or the status of the first failed read, which ends the pass (later windows
     /// keep their contents).
+    /// The View toggle of a memory or Disassembly window (by bar id): a shown window hides;
+    /// otherwise it is writable only while the target is halted, shows and reads the target.
+    void toggleMemoryWindow(int barId, bool halted);
     std::int32_t refreshVisible();
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.

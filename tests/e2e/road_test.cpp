@@ -282,6 +282,19 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     const std::uint8_t before = counter();
     ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint());
     EXPECT_EQ(counter(), std::uint8_t(before + 1));
+
+    // The RAM window, opened by its View command while halted, reads the target and is
+    // writable; the command's check mark follows it, and the command hides it again.
+    views::MemWnd *ram = frame->debugWindows().memoryWindow(61875);
+    ASSERT_NE(ram, nullptr);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Ram));
+    EXPECT_TRUE(ram->isVisible());
+    EXPECT_FALSE(ram->isReadOnly());
+    EXPECT_GE(ram->grid()->model().lastReadStatus(), 0);
+    EXPECT_TRUE(frame->frameState().windowVisible(resources::cmd::Ram));
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Ram));
+    EXPECT_FALSE(ram->isVisible());
+    EXPECT_FALSE(frame->frameState().windowVisible(resources::cmd::Ram));
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Step));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; }, 5000));
     std::uint32_t stepped = 0;
