@@ -155,7 +155,10 @@ void CMainFrame::wireDebugWindows()
                std::uint8_t code) { return WriteTargetMemory(buffer, address, length, code); },
         [this] { return isConnected(); });
     m_windows->bind({std::move(memory), m_debug->disassembler(),
-                     [this] { return std::uint32_t(m_debug->pc()); }, {}});
+                     [this] { return std::uint32_t(m_debug->pc()); },
+                     [this](std::uint8_t values[8]) {
+                         return m_debug->ReadCurrentRegisterBank(values);
+                     }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
@@ -233,6 +236,9 @@ void CMainFrame::registerFrameHandlers()
 {
     namespace cmd = resources::cmd;
     m_hub->setHandler(cmd::SaveAll, [this] { OnSaveAll(); });
+    m_hub->setHandler(cmd::Registers, [this] {
+        m_windows->toggleRegisterWindow(isConnected() && !m_debug->snapshot().running);
+    });
     for (const auto &[command, barId] : MemoryWindowCommands) {
         m_hub->setHandler(command, [this, barId = barId] {
             m_windows->toggleMemoryWindow(barId, isConnected() && !m_debug->snapshot().running);
@@ -349,6 +355,8 @@ commands::FrameState CMainFrame::frameState() const
         s.visibleWindows.insert(resources::cmd::ProjectWindow);
     if (windows.watchVisible)
         s.visibleWindows.insert(resources::cmd::WatchWindow);
+    if (windows.registersVisible)
+        s.visibleWindows.insert(resources::cmd::Registers);
     for (const auto &[command, barId] : MemoryWindowCommands) {
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
                       barId)

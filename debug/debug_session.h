@@ -146,6 +146,8 @@ public:
     int VerifyFlash();
     void OnVerifyDeviceContent();
     void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
+    /// R0-R7 of the register bank that the halted core's PSW selects (its halt copy).
+    adapter::AdapterStatus ReadCurrentRegisterBank(std::uint8_t values[8]);
     adapter::AdapterStatus ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
                                             std::uint32_t length, std::uint8_t code);
     adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,

@@ -240,10 +240,26 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
     window->Refresh();
 }
 
+void DebugWindows::toggleRegisterWindow(bool halted)
+{
+    if (!m_registers)
+        return;
+    if (m_registers->isVisible()) {
+        m_registers->hide();
+        return;
+    }
+    m_registers->SetReadOnly(!halted);
+    m_registers->show();
+    std::uint8_t values[8] = {};
+    if (halted && m_readRegisterBank && m_readRegisterBank(values) >= 0)
+        m_registers->SetRegisters(values);
+}
+
 DebugWindowsSnapshot DebugWindows::snapshot() const
 {
     DebugWindowsSnapshot s;
     s.watchVisible = m_watch && m_watch->isVisible();
+    s.registersVisible = m_registers && m_registers->isVisible();
     for (DebugBar *bar : m_viewers) {
         auto *memory = qobject_cast<MemWnd *>(bar);
         if (memory && memory->isVisible())

@@ -38,6 +38,7 @@ struct DebugWindowsSnapshot
 {
     bool watchVisible = false;
     std::vector<int> visibleMemoryWindows; ///< bar ids of the shown memory and Disassembly windows
+    bool registersVisible = false;
 };
 
 // The debug windows the frame docks for its whole life: the watch bar, the four external
@@ -63,6 +64,7 @@ public:
     const std::vector<DebugBar *> &viewers() const { return m_viewers; }
     /// The memory window (or the Disassembly window) of a bar id; null for other ids.
     MemWnd *memoryWindow(int barId) const;
+    RnRegWnd *registerWindow() const { return m_registers; }
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
 
     /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
@@ -73,6 +75,8 @@ public:
     /// The View toggle of a memory or Disassembly window (by bar id): a shown window hides;
     /// otherwise it is writable only while the target is halted, shows and reads the target.
     void toggleMemoryWindow(int barId, bool halted);
+    /// The same for the R0-R7 window, read through the bound register-bank reader.
+    void toggleRegisterWindow(bool halted);
     std::int32_t refreshVisible();
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.

@@ -26,6 +26,8 @@
 #include "debug/run_control.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
+#include "views/model/gen_reg_model.h"
+#include "views/rn_reg_wnd.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
@@ -295,6 +297,24 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Ram));
     EXPECT_FALSE(ram->isVisible());
     EXPECT_FALSE(frame->frameState().windowVisible(resources::cmd::Ram));
+
+    // The Registers command shows R0-R7 of the bank PSW selects: bank 0 here, as the target
+    // holds it.
+    views::RnRegWnd *registers = frame->debugWindows().registerWindow();
+    ASSERT_NE(registers, nullptr);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Registers));
+    EXPECT_TRUE(registers->isVisible());
+    EXPECT_TRUE(frame->frameState().windowVisible(resources::cmd::Registers));
+    std::uint8_t bank[8] = {};
+    ASSERT_GE(frame->debugSession().ReadCurrentRegisterBank(bank), 0);
+    std::uint8_t r3to7[5] = {};
+    ASSERT_GE(frame->ReadTargetMemory(r3to7, 3, 5, InternalRamSpace), 0);
+    for (int n = 3; n < 8; ++n)
+        EXPECT_EQ(registers->model().field(n).value, bank[n]) << "R" << n;
+    EXPECT_EQ(std::vector<std::uint8_t>(bank + 3, bank + 8),
+              std::vector<std::uint8_t>(r3to7, r3to7 + 5));
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Registers));
+    EXPECT_FALSE(registers->isVisible());
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Step));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; }, 5000));
     std::uint32_t stepped = 0;
