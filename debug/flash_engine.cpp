@@ -1729,17 +1729,8 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
             return stop("Failed Initializing Flash Access.\r\n", s);
         opened = true;
     } else {
-        std::uint8_t state = runstate::CoreSuspend;
-        if (f == 7) {
-            m_host.setRunState(runstate::Reset);
-            runControl(runstate::Reset);
-            state = runstate::CoreReset;
-        }
-        m_host.setRunState(state);
-        if (failed(s = runControl(state))) {
-            m_host.setRunState(runstate::Unknown);
+        if (failed(s = suspendForJtagErase()))
             return stop("Failed setting suspend state to access flash.\r\n", s);
-        }
         if (failed(s = m_protocol.JtagWriteFlashScale(record().flashScale)))
             return stop("Failed Setting Flash Scale.\r\n", s);
     }
@@ -1773,34 +1764,44 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
             return stop("Failed Post Flash Access Processing.\r\n", s);
     }
     progress.reset();
-    if (f == 7) {
-        m_host.setRunState(runstate::Reset);
-        if (failed(s = runControl(runstate::Reset)))
-            return stop("Failed Setting Board State.\r\n", s);
-    }
+    if (failed(s = resetAfterJtagErase()))
+        return stop("Failed Setting Board State.\r\n", s);
     return s;
 }
 
-AdapterStatus FlashEngine::JtagMassErase()
+AdapterStatus FlashEngine::suspendForJtagErase()
 {
-    const std::uint16_t f = record().familyCode;
-    m_image.fill(record().codeSize);
-    auto stop = [&](const char *message, AdapterStatus s) {
-        warnWithStatus(message, s);
-        return s;
-    };
     std::uint8_t state = runstate::CoreSuspend;
-    if (f == 7) {
+    if (record().familyCode == 7) {
         m_host.setRunState(runstate::Reset);
         runControl(runstate::Reset);
         state = runstate::CoreReset;
     }
     m_host.setRunState(state);
-    AdapterStatus s = runControl(state);
-    if (failed(s)) {
+    const AdapterStatus s = runControl(state);
+    if (failed(s))
         m_host.setRunState(runstate::Unknown);
+    return s;
+}
+
+AdapterStatus FlashEngine::resetAfterJtagErase()
+{
+    if (record().familyCode != 7)
+        return st::Ok;
+    m_host.setRunState(runstate::Reset);
+    return runControl(runstate::Reset);
+}
+
+AdapterStatus FlashEngine::JtagMassErase()
+{
+    m_image.fill(record().codeSize);
+    auto stop = [&](const char *message, AdapterStatus s) {
+        warnWithStatus(message, s);
+        return s;
+    };
+    AdapterStatus s = suspendForJtagErase();
+    if (failed(s))
         return stop("Failed Setting Board State.\r\n", s);
-    }
     if (failed(s = m_protocol.JtagWriteFlashScale(record().flashScale))
         || failed(s = m_protocol.JtagWriteFlashScale(m_device.state().massEraseScale)))
         return stop("Failed Setting Flash Scale.\r\n", s);
@@ -1814,11 +1815,8 @@ AdapterStatus FlashEngine::JtagMassErase()
     std::uint8_t v = 0;
     if (failed(s = m_protocol.JtagReadFlashData(&v)))
         return stop("Failed Erasing Flash.\r\nFlash did not respond after erase.\r\n", s);
-    if (f == 7) {
-        m_host.setRunState(runstate::Reset);
-        if (failed(s = runControl(runstate::Reset)))
-            return stop("Failed Setting Board State.\r\n", s);
-    }
+    if (failed(s = resetAfterJtagErase()))
+        return stop("Failed Setting Board State.\r\n", s);
     return s;
 }
 

@@ -153,6 +153,11 @@ private:
     adapter::AdapterStatus c2PrepareVddMonitor(bool forWriting);
     adapter::AdapterStatus c2RestoreVddMonitor();
     adapter::AdapterStatus runControl(std::uint8_t state);
+    // The state a JTAG erase runs in: family 7 is reset, then held in core reset; the others
+    // are suspended. A refusal leaves the run state unknown.
+    adapter::AdapterStatus suspendForJtagErase();
+    // Family 7 goes back to reset after a JTAG erase; the others stay as they are.
+    adapter::AdapterStatus resetAfterJtagErase();
     adapter::AdapterStatus lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
                                        std::uint8_t page);
     adapter::AdapterStatus probeLocked(std::uint32_t address, bool &locked);
