@@ -14,6 +14,7 @@
 #include "debug/debug_session.h"
 #include "debug/gui/dl_progress.h"
 #include "debug/gui/download_dlg.h"
+#include "devices/device_session.h"
 #include "devices/family_capabilities.h"
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
@@ -158,11 +159,16 @@ void CMainFrame::wireDebugWindows()
                      [this] { return std::uint32_t(m_debug->pc()); },
                      [this](std::uint8_t values[8]) {
                          return m_debug->ReadCurrentRegisterBank(values);
+                     },
+                     [this]() -> const devices::TargetDeviceRecord * {
+                         return isConnected() && m_debug->device() ? &m_debug->device()->record()
+                                                                   : nullptr;
                      }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
     m_debug->flashHostHooks().refreshCodeWindows = [this] { RefreshCodeMemoryWindows(); };
+    bindDebugWindowPasses();
 }
 
 // The download road runs in the debug session over the frame's link; the frame gives it the

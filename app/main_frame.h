@@ -157,6 +157,12 @@ public:
     void ApplyDebugWindowFont() override;
     void SetMemoryWindowsOption(bool showAscii);
     void RefreshCodeMemoryWindows();
+    // The debug windows' refresh pass after a halt; the first failed read's status.
+    std::int32_t RefreshAllDebugWindows();
+    // The Symbol View refilled from the loaded symbols under `rootText`.
+    void UpdateSymbolView(const std::string &rootText);
+    // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.
+    void OnFillMemory(int kind);
     void SelectSavedUsbAdapter();
 
     // Build commands, forwarded to the build wiring and the build manager.
@@ -346,6 +352,7 @@ private:
     void registerBuildHandlers();
     void wireDownloadRoad();
     void wireDebugWindows();
+    void bindDebugWindowPasses();
     // The Recent Projects items from the stored list.
     void refreshRecentProjects();
     void wireConnection();

@@ -72,9 +72,7 @@ debug::AdapterStatus FrameRunHost::readPcAndShowSource()
 {
     const debug::AdapterStatus r = m_frame.ReadPcAndShowSource();
     // Every visible debug window shows the halted target.
-    if (r >= 0)
-        m_frame.debugWindows().refreshVisible();
-    return r;
+    return r < 0 ? r : m_frame.RefreshAllDebugWindows();
 }
 
 void FrameRunHost::onTargetFailure()

@@ -3,6 +3,7 @@
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
 #include "views/mem_edit.h"
+#include "views/symbol_view.h"
 
 #include <QMainWindow>
 
@@ -89,6 +90,13 @@ void DebugWindows::createViewers()
     };
     QObject::connect(code, &MemWnd::bytesWritten, m_disassembly, patch(m_disassembly));
     QObject::connect(m_disassembly, &MemWnd::bytesWritten, code, patch(code));
+    // A typed RAM byte waits in the host image, which the next read of internal RAM
+    // overwrites: the write-back sends the bytes the user typed, not the image.
+    QObject::connect(memoryWindow(RamId), &MemWnd::bytesWritten, &m_frame,
+                     [this](std::uint8_t, std::uint32_t address, const QByteArray &bytes) {
+                         for (int i = 0; i < bytes.size(); ++i)
+                             m_pendingRam[address + std::uint32_t(i)] = std::uint8_t(bytes[i]);
+                     });
     auto *stack = new StackRegWnd(61891, QObject::tr("Stack Viewer"), 150, &m_frame);
     stack->SetShowContents(false);
     m_viewers.push_back(stack);
@@ -115,6 +123,8 @@ void DebugWindows::bind(DebugWindowsBinding binding)
     m_memory = std::move(binding.memory);
     m_pc = std::move(binding.pc);
     m_readRegisterBank = std::move(binding.readRegisterBank);
+    m_device = std::move(binding.device);
+    m_deviceKey = 0;
     if (!m_disassembly)
         return;
     m_disassembly->setDisassembler(binding.disassembler);
@@ -139,31 +149,135 @@ MemWnd *DebugWindows::memoryWindow(int barId) const
 
 std::int32_t DebugWindows::refreshVisible()
 {
+    debug::DebugWindowPass pass;
+    pass.setRefreshOrder(refreshSlots());
+    const std::int32_t status = pass.RefreshAllDebugWindows();
+    return status < 0 ? status : 0;
+}
+
+std::int32_t DebugWindows::refreshRegisters()
+{
+    m_registers->SetReadOnly(false);
+    std::uint8_t values[8] = {};
+    const std::int32_t status =
+        m_readRegisterBank ? m_readRegisterBank(values) : adapter::status::NotConnected;
+    if (status >= 0)
+        m_registers->SetRegisters(values);
+    return status;
+}
+
+static std::function<bool()> visibleOf(const QWidget *w)
+{
+    return [w] { return w && w->isVisible(); };
+}
+
+using Step = std::function<std::int32_t()>;
+
+static debug::WindowSlot windowSlot(std::string name, const QWidget *w, Step refresh,
+                                    Step writeBack)
+{
+    debug::WindowSlot slot;
+    slot.name = std::move(name);
+    slot.visible = visibleOf(w);
+    slot.refresh = std::move(refresh);
+    slot.writeBack = std::move(writeBack);
+    return slot;
+}
+
+std::vector<debug::WindowSlot> DebugWindows::refreshSlots()
+{
+    std::vector<debug::WindowSlot> order;
     for (int id : {RamId, ExternalRamId, PrivateRamId, CodeId, ScratchPadId}) {
         MemWnd *w = memoryWindow(id);
-        if (!w || !w->isVisible())
+        if (!w)
             continue;
-        w->SetReadOnly(false);
-        if (!w->Refresh())
-            return refreshFailure(*w);
+        order.push_back(windowSlot(w->windowTitle().toStdString(), w, [w] {
+            w->SetReadOnly(false);
+            return w->Refresh() ? 0 : refreshFailure(*w);
+        }, {}));
     }
-    if (m_disassembly && m_disassembly->isVisible()) {
-        m_disassembly->SetReadOnly(false);
-        const bool ok = m_disassembly->Refresh();
-        m_disassembly->Relayout();
-        if (!ok)
-            return refreshFailure(*m_disassembly);
+    if (DissMemWnd *w = m_disassembly) {
+        order.push_back(windowSlot("Disassembly", w, [w] {
+            w->SetReadOnly(false);
+            const bool ok = w->Refresh();
+            w->Relayout();
+            return ok ? 0 : refreshFailure(*w);
+        }, {}));
     }
-    if (m_registers && m_registers->isVisible()) {
-        m_registers->SetReadOnly(false);
-        std::uint8_t values[8] = {};
-        const std::int32_t status =
-            m_readRegisterBank ? m_readRegisterBank(values) : adapter::status::NotConnected;
-        if (status < 0)
-            return status;
-        m_registers->SetRegisters(values);
-    }
-    return 0;
+    if (m_registers)
+        order.push_back(
+            windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
+    return order;
+}
+
+std::int32_t DebugWindows::writeBackRegisters(const DebugWindowsWriteBack &target)
+{
+    m_registers->SetReadOnly(true);
+    const auto edited = std::uint8_t(m_registers->GetModifiedFlags());
+    if (edited == 0)
+        return 0;
+    const std::array<std::uint8_t, 8> values = m_registers->TakeEditedValues();
+    std::uint8_t psw = 0;
+    if (!target.readPsw)
+        return adapter::status::NotConnected;
+    if (const std::int32_t r = target.readPsw(psw); r < 0)
+        return r;
+    return debug::writeBackRegisterBank(
+        psw, edited, values, [this, &target](std::uint8_t address, std::uint8_t value) {
+            // Through the RAM image first, so a RAM window over the same byte agrees.
+            m_memory.write(&value, address, 1, 19);
+            m_pendingRam.erase(address);
+            return target.writeOnboardRam ? target.writeOnboardRam(address, 1, &value)
+                                          : adapter::status::NotConnected;
+        });
+}
+
+// A write-back step of a memory window: read-only first, then `send` when `dirty` says so.
+static debug::WindowSlot memoryWriteBack(MemWnd *w, std::function<bool()> dirty, Step send)
+{
+    return windowSlot(w ? w->windowTitle().toStdString() : std::string(), w, {},
+                      [w, dirty = std::move(dirty), send = std::move(send)]() -> std::int32_t {
+                          w->SetReadOnly(true);
+                          if (!dirty || !send || !dirty())
+                              return 0;
+                          return send();
+                      });
+}
+
+std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBack target)
+{
+    auto shared = std::make_shared<DebugWindowsWriteBack>(std::move(target));
+    std::vector<debug::WindowSlot> order;
+    order.push_back(memoryWriteBack(
+        memoryWindow(RamId), [this] { return !m_pendingRam.empty(); },
+        [this, shared]() -> std::int32_t {
+            if (!shared->writeOnboardRam)
+                return adapter::status::NotConnected;
+            // Each byte on its own: the bytes between typed ones were never read back, and
+            // the image's copy of them may be stale.
+            while (!m_pendingRam.empty()) {
+                const auto [address, value] = *m_pendingRam.begin();
+                const std::int32_t r = shared->writeOnboardRam(address, 1, &value);
+                if (r < 0)
+                    return r;
+                m_pendingRam.erase(m_pendingRam.begin());
+            }
+            return 0;
+        }));
+    order.push_back(memoryWriteBack(memoryWindow(ExternalRamId), shared->hasDirtyXdata,
+                                    shared->flushXdata));
+    order.push_back(memoryWriteBack(memoryWindow(PrivateRamId), shared->shadowDirty,
+                                    shared->writeShadow));
+    // The code and Disassembly windows share the code image: programmed at most once.
+    auto flash = [shared]() -> std::int32_t {
+        return shared->programFlash && shared->programFlash() == 1 ? 0 : -1;
+    };
+    order.push_back(memoryWriteBack(memoryWindow(CodeId), shared->hasDirtyPages, flash));
+    order.push_back(memoryWriteBack(m_disassembly, shared->hasDirtyPages, flash));
+    if (m_registers)
+        order.push_back(windowSlot("R0-R7", m_registers, {},
+                                   [this, shared] { return writeBackRegisters(*shared); }));
+    return order;
 }
 
 // A window whose memory another operation changed reads it again; the Disassembly window
@@ -226,6 +340,40 @@ void DebugWindows::clearForClose()
     clearExternalRegisters();
 }
 
+static bool banksCode(const devices::TargetDeviceRecord &r)
+{
+    const std::uint8_t d = r.derivativeId;
+    return (r.familyCode == 7 && ((d >= 0x48 && d <= 0x4F) || d == 0x6B || d == 0x6C))
+        || r.familyCode == 32 || r.familyCode == 42;
+}
+
+void DebugWindows::setDevice(const devices::TargetDeviceRecord &record)
+{
+    m_deviceKey = ((std::uint32_t(record.familyCode) << 8) | record.derivativeId) + 1;
+    for (DebugBar *bar : m_viewers) {
+        if (auto *w = qobject_cast<MemWnd *>(bar))
+            w->setDevice(record);
+    }
+    const bool banked = banksCode(record);
+    for (int id : {CodeId, DisassemblyId}) {
+        MemWnd *w = memoryWindow(id);
+        if (record.codeSize)
+            w->SetEndAddress(record.codeSize);
+        w->SetBanked(banked);
+        w->SetAddressDigits(banked ? 8 : 5);
+    }
+    // 8051 internal RAM ends at 0xFF; a larger end would show pages no read can fill.
+    if (record.internalRamSize > 0)
+        memoryWindow(RamId)->SetEndAddress(std::uint32_t(record.internalRamSize));
+    if (record.externalRamSize)
+        memoryWindow(ExternalRamId)->SetEndAddress(record.externalRamSize);
+    if (record.scratchSize) {
+        MemWnd *scratch = memoryWindow(ScratchPadId);
+        scratch->SetStartAddress(record.scratchStart);
+        scratch->SetEndAddress(record.scratchStart + record.scratchSize);
+    }
+}
+
 void DebugWindows::toggleMemoryWindow(int barId, bool halted)
 {
     MemWnd *window = memoryWindow(barId);
@@ -235,9 +383,18 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
         window->hide();
         return;
     }
+    if (const devices::TargetDeviceRecord *record = m_device ? m_device() : nullptr) {
+        const std::uint32_t key = ((std::uint32_t(record->familyCode) << 8)
+                                   | record->derivativeId) + 1;
+        if (key != m_deviceKey)
+            setDevice(*record);
+    }
     window->SetReadOnly(!halted);
     window->show();
     window->Refresh();
+    // The Disassembly window opens at the program counter.
+    if (window == m_disassembly)
+        m_disassembly->Relayout();
 }
 
 void DebugWindows::toggleRegisterWindow(bool halted)
@@ -253,6 +410,13 @@ void DebugWindows::toggleRegisterWindow(bool halted)
     std::uint8_t values[8] = {};
     if (halted && m_readRegisterBank && m_readRegisterBank(values) >= 0)
         m_registers->SetRegisters(values);
+}
+
+void DebugWindows::UpdateSymbolView(const std::string &rootText,
+                                    const objfiles::CSymFile &symbols)
+{
+    if (m_symbolView)
+        m_symbolView->FillFromSymbols(rootText, symbols);
 }
 
 DebugWindowsSnapshot DebugWindows::snapshot() const

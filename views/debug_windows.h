@@ -1,16 +1,22 @@
 #pragma once
 
+#include "debug/debug_window_pass.h"
+#include "devices/target_device_record.h"
 #include "views/bound_target_memory.h"
+#include "views/model/symbol_tree_model.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 class QMainWindow;
 
 namespace qm::objfiles {
 class CDisassembly;
+class CSymFile;
 } // namespace qm::objfiles
 
 namespace qm::views {
@@ -20,6 +26,7 @@ class DebugBar;
 class DissMemWnd;
 class MemWnd;
 class RnRegWnd;
+class SymbolView;
 class WatchControlBar;
 
 // What the frame hands the debug windows once, at creation: the target's memory spaces, the
@@ -31,6 +38,29 @@ struct DebugWindowsBinding
     std::function<std::uint32_t()> pc{};
     /// R0-R7 of the register bank PSW selects, into `values`; the adapter status.
     std::function<std::int32_t(std::uint8_t values[8])> readRegisterBank{};
+    /// The connected part's record; null while none is known.
+    std::function<const devices::TargetDeviceRecord *()> device{};
+};
+
+// Where the write-back before a run sends what the windows hold, bound by the frame. An empty
+// member reads as "nothing to send".
+struct DebugWindowsWriteBack
+{
+    using Status = std::int32_t;
+    /// Internal data RAM bytes written to the target (the debugger's own copies of bytes 0-2
+    /// included).
+    std::function<Status(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)>
+        writeOnboardRam{};
+    std::function<bool()> hasDirtyXdata{};
+    std::function<Status()> flushXdata{};
+    /// The private RAM window's direct-space shadow.
+    std::function<bool()> shadowDirty{};
+    std::function<Status()> writeShadow{};
+    /// Edited code bytes waiting in the code image; programFlash answers 1 on success.
+    std::function<bool()> hasDirtyPages{};
+    std::function<Status()> programFlash{};
+    /// PSW as the halted core holds it (its halt copy).
+    std::function<Status(std::uint8_t &psw)> readPsw{};
 };
 
 // What the command rules read of the debug windows.
@@ -59,6 +89,10 @@ public:
     /// its program counter. A later bind replaces the whole binding.
     void bind(DebugWindowsBinding binding);
     TargetMemory &targetMemory() { return m_memory; }
+    /// The memory windows sized for the part: code and Disassembly to its flash (banked
+    /// addresses where the part banks its code), RAM, external RAM and scratch pad to the
+    /// record's sizes. A window opened by its View command takes the bound part's record first.
+    void setDevice(const devices::TargetDeviceRecord &record);
 
     WatchControlBar *watchBar() const { return m_watch; }
     const std::vector<DebugBar *> &viewers() const { return m_viewers; }
@@ -78,6 +112,17 @@ public:
     /// The same for the R0-R7 window, read through the bound register-bank reader.
     void toggleRegisterWindow(bool halted);
     std::int32_t refreshVisible();
+    /// The refresh after a halt, in its order: RAM, external RAM, private RAM, code and
+    /// scratch pad, Disassembly (moved to the program counter), R0-R7. Each visible window is
+    /// made writable and read; the first failed read ends the pass.
+    std::vector<debug::WindowSlot> refreshSlots();
+    /// The write-back before a run, in its order: RAM bytes typed since the last write-back,
+    /// dirty external RAM, the private RAM shadow, the code image's dirty pages (once for the
+    /// code and Disassembly windows), R0-R7 edits at the bank PSW selects. Each visible window
+    /// becomes read-only when its turn comes; the first failure ends the pass.
+    std::vector<debug::WindowSlot> writeBackSlots(DebugWindowsWriteBack target);
+    /// Internal RAM bytes typed in the RAM window that the next write-back sends, by address.
+    const std::map<std::uint32_t, std::uint8_t> &pendingRamBytes() const { return m_pendingRam; }
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.
     void RefreshCodeMemoryWindows();
@@ -89,6 +134,15 @@ public:
     /// when hidden. A code fill does the same to the Disassembly window.
     void refreshMemoryWindow(int barId);
 
+    /// The project window's Symbol View, which UpdateSymbolView fills; not owned.
+    void setSymbolView(SymbolView *view) { m_symbolView = view; }
+    /// The Symbol View rebuilt from the loaded symbols under `rootText` (the object file's
+    /// path), after an object-file download and after a verify.
+    void UpdateSymbolView(const std::string &rootText, const objfiles::CSymFile &symbols);
+    /// The symbol a right click in the Symbol View picked, for the watch commands.
+    void setWatchCandidate(const WatchCandidate &candidate) { m_watchCandidate = candidate; }
+    const WatchCandidate &watchCandidate() const { return m_watchCandidate; }
+
     void setShowAscii(bool showAscii);
     void clearExternalRegisters();
     // At the program's close: the watches and the external register views are emptied.
@@ -98,6 +152,8 @@ public:
 
 private:
     void readAgain(MemWnd &w);
+    std::int32_t refreshRegisters();
+    std::int32_t writeBackRegisters(const DebugWindowsWriteBack &target);
 
     QMainWindow &m_frame;
     WatchControlBar *m_watch = nullptr;
@@ -109,6 +165,11 @@ private:
     BoundTargetMemory m_memory;
     std::function<std::uint32_t()> m_pc;
     std::function<std::int32_t(std::uint8_t values[8])> m_readRegisterBank;
+    std::function<const devices::TargetDeviceRecord *()> m_device;
+    std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
+    std::map<std::uint32_t, std::uint8_t> m_pendingRam;
+    SymbolView *m_symbolView = nullptr;
+    WatchCandidate m_watchCandidate{};
 };
 
 } // namespace qm::views

@@ -25,8 +25,15 @@ public:
     void Relayout() override;
     CDisMask *disGrid() const { return static_cast<CDisMask *>(grid()); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeBody();
+
     std::function<std::uint32_t()> m_pc;
+    QWidget *m_body = nullptr;
+    QWidget *m_margins[2] = {};
 };
 
 } // namespace qm::views

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "views/mem_edit.h"
 #include "views/model/mask_buffer.h"
 #include "views/model/mem_grid_model.h"
 
 #include <QImage>
 #include <QWidget>
+#include <QtTest/QTest>
 
 #include <string>
 
@@ -62,6 +64,18 @@ inline std::string cellText(const qm::views::MemGridModel &m, std::uint32_t addr
     const int k = int((address - top) % std::uint32_t(m.cellsPerRow()));
     const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
     return m.display().substr(std::size_t(at), std::size_t(m.digitsPerCell()));
+}
+
+// A click on the cell of a grid's visible rows, then the digits typed.
+inline void typeInto(qm::views::CMemEdit &grid, std::uint32_t address, const char *digits)
+{
+    const qm::views::MemGridModel &m = grid.model();
+    const std::uint32_t offset = address - m.GetFirstVisibleAddress();
+    const int row = int(offset / std::uint32_t(m.cellsPerRow()));
+    const int k = int(offset % std::uint32_t(m.cellsPerRow()));
+    const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(at).center());
+    QTest::keyClicks(&grid, digits);
 }
 
 } // namespace qm::test

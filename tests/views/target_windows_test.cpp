@@ -130,17 +130,6 @@ std::string hex2(std::uint8_t v)
     return s;
 }
 
-// A click on the cell, then the digits typed.
-void typeInto(CMemEdit &grid, std::uint32_t address, const char *digits)
-{
-    const MemGridModel &m = grid.model();
-    const std::uint32_t offset = address - m.GetFirstVisibleAddress();
-    const int row = int(offset / std::uint32_t(m.cellsPerRow()));
-    const int k = int(offset % std::uint32_t(m.cellsPerRow()));
-    const int at = m.lineStart(row) + m.firstCellColumn() + k * (m.digitsPerCell() + 1);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(at).center());
-    QTest::keyClicks(&grid, digits);
-}
 
 TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
 {
@@ -163,7 +152,7 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
 
     // A typed RAM cell goes into the engine's image at once and reaches the chip with the
     // write-back before the target runs; the cell keeps it through the next refresh.
-    typeInto(*ramWnd->grid(), 0x32, "e7");
+    qm::test::typeInto(*ramWnd->grid(), 0x32, "e7");
     EXPECT_EQ(spaces.ramImage()[0x32], 0xE7);
     EXPECT_EQ(ramOnTarget(0x32), 0x33);
     spaces.CommitTargetWrite(spaces.ramImage().data() + 0x30, 0x30, 8,
@@ -176,7 +165,7 @@ TEST_F(TargetWindows, RamAndCodeWindowsShowTheTargetsBytesAndTypedCellsReachIt)
     // A typed code byte lands in the code image, dirty, and the flash programming of the
     // write-back puts it into the chip.
     const std::uint32_t at = std::uint32_t(c.cellsPerRow()) + 3;
-    typeInto(*codeWnd->grid(), at, "5c");
+    qm::test::typeInto(*codeWnd->grid(), at, "5c");
     EXPECT_EQ(image.at(at), 0x5C);
     EXPECT_TRUE(image.HasDirtyPages());
     EXPECT_EQ(simCode(at + 1)[at], code[at]);
@@ -320,6 +309,81 @@ TEST_F(TargetWindows, HaltRefreshReadsVisibleWindowsAndMarksWhatChanged)
     EXPECT_EQ(windows.refreshVisible(), adapter::status::NotConnected);
     EXPECT_EQ(qm::test::cellText(r, 0x41), "??");
     qm::test::grabbed(*ramWnd, "target-ram-window-unconnected");
+}
+
+// The write-back before a run sends what was typed in each window and nothing else: the RAM
+// byte itself (not the host image, whose neighbours may be stale), the dirty external block,
+// the code image's page and R3 at the bank PSW selects; a second pass has nothing to send.
+TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
+{
+    const std::uint8_t psw = device.state().haltMap.psw;
+    server.with([psw](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(psw, 0x10); // bank 2
+        for (std::uint8_t i = 0; i < 8; ++i) {
+            a.target().writeIndirectDebug(std::uint8_t(0x10 + i), std::uint8_t(0x60 + i));
+            a.target().writeIndirectDebug(std::uint8_t(0x30 + i), std::uint8_t(0x20 + i));
+            a.target().xdata()[0x10 + i] = std::uint8_t(0x40 + i);
+        }
+    });
+    downloadBlink();
+    MemWnd *ramWnd = open(61875, {560, 200});
+    MemWnd *xramWnd = open(61956, {760, 200});
+    MemWnd *codeWnd = open(61871, {760, 200});
+    auto *regs = windows.registerWindow();
+    regs->setFloating(true);
+    regs->resize(200, 260);
+    regs->show();
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    EXPECT_EQ(qm::test::cellText(xramWnd->grid()->model(), 0x12), "42");
+
+    qm::test::typeInto(*ramWnd->grid(), 0x32, "e7");
+    qm::test::typeInto(*xramWnd->grid(), 0x12, "5a");
+    const std::uint32_t at = std::uint32_t(codeWnd->grid()->model().cellsPerRow()) + 3;
+    qm::test::typeInto(*codeWnd->grid(), at, "5c");
+    CGenRegEdit &edit = *regs->edit();
+    edit.buffer().setCaret(edit.buffer().lineStart(3) + 5);
+    QTest::keyClicks(&edit, "a5");
+    ASSERT_EQ(regs->GetModifiedFlags(), 1u << 3);
+    // The program changes a RAM byte beside the typed one behind the windows.
+    server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x33, 0x99); });
+    const std::uint8_t bank0R3 = ramOnTarget(0x0B);
+
+    DebugWindowsWriteBack target;
+    target.writeOnboardRam = [this](std::uint32_t address, std::uint32_t count,
+                                    const std::uint8_t *data) {
+        return proto.WriteRam(count, std::uint8_t(address), data);
+    };
+    target.hasDirtyXdata = [this] { return spaces.HasDirtyXdata(); };
+    target.flushXdata = [this] { return spaces.FlushXdata(); };
+    target.hasDirtyPages = [this] { return engine.HasDirtyPages(); };
+    target.programFlash = [this] { return engine.DownloadAndVerifyFlash(); };
+    target.readPsw = [this, psw](std::uint8_t &value) {
+        std::uint8_t copy[2] = {};
+        const std::int32_t r = spaces.ReadTargetMemory(copy, psw, 2, debug::space::Direct);
+        value = copy[0];
+        return r;
+    };
+    debug::DebugWindowPass pass;
+    pass.setWriteBackOrder(windows.writeBackSlots(target));
+    ASSERT_GE(pass.WriteBackDebugWindows(), 0);
+    EXPECT_TRUE(ramWnd->isReadOnly());
+    EXPECT_TRUE(regs->isReadOnly());
+    EXPECT_EQ(ramOnTarget(0x32), 0xE7);
+    EXPECT_EQ(ramOnTarget(0x33), 0x99);
+    EXPECT_EQ(ramOnTarget(0x13), 0xA5);
+    EXPECT_EQ(ramOnTarget(0x0B), bank0R3);
+    EXPECT_EQ(server.with([](sim::AdapterSim &a) { return a.target().xdata()[0x12]; }), 0x5A);
+    EXPECT_EQ(simCode(at + 1)[at], 0x5C);
+    EXPECT_FALSE(engine.HasDirtyPages());
+
+    const int before = frames();
+    ASSERT_GE(pass.WriteBackDebugWindows(), 0);
+    EXPECT_EQ(frames(), before);
+
+    ASSERT_EQ(windows.refreshVisible(), 0);
+    EXPECT_EQ(qm::test::cellText(ramWnd->grid()->model(), 0x32), "E7");
+    EXPECT_EQ(qm::test::cellText(xramWnd->grid()->model(), 0x12), "5A");
+    EXPECT_EQ(qm::test::lineOf(edit.buffer(), 3), "R3 = A5");
 }
 
 } // namespace

@@ -101,10 +101,10 @@ void StackRegModel::CommitField(int id)
             m_edited.limit = std::uint16_t(field->value);
             setEdited(kLimitBit);
         } else if (field == &underflow) {
-            m_edited.underflowCheck = std::uint8_t(field->value);
+            m_edited.underflowCheck = field->value != 0;
             setEdited(kUnderflowBit);
         } else {
-            m_edited.overflowCheck = std::uint8_t(field->value);
+            m_edited.overflowCheck = field->value != 0;
             setEdited(kOverflowBit);
         }
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/stack_state.h"
 #include "views/model/gen_reg_model.h"
 
 #include <cstdint>
@@ -8,19 +9,7 @@
 
 namespace qm::views {
 
-// What the frame reads of the stack after a halt, and what the write-back takes.
-struct StackState
-{
-    /// From the top of the stack down, one bit per entry: set = a return address (two
-    /// bytes, and the next bit set means an interrupt return), clear = a pushed byte.
-    std::uint32_t entryMarkers = 0;
-    std::uint16_t byteCount = 0;  ///< stack bytes to list
-    std::uint16_t count = 0;
-    std::uint16_t limit = 0;
-    std::uint8_t underflowCheck = 0;  ///< 0 or 1
-    std::uint8_t overflowCheck = 0;   ///< 0 or 1
-    std::uint8_t stackPointer = 0;
-};
+using debug::StackState;
 
 // The stack window's rules: the stack pointer, limit, count and check flags, and when asked a
 // listing of the stack bytes decoded into return addresses and pushed bytes.

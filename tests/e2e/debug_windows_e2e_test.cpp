@@ -1,0 +1,397 @@
+// The debug windows in the real frame, offscreen, over the simulated adapter on a real pty as
+// COM1: what the simulated chip holds is what the windows show, what the user types or fills
+// reaches the chip, and memory changed behind the windows shows after the next halt.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "sim/pty_server.h"
+
+#include "tests/support/scripted_message_box.h"
+#include "tests/views/grab_support.h"
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/project_workspace_wnd.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "devices/device_session.h"
+#include "objfiles/disassembly.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/message_pump.h"
+#include "app/ide_settings.h"
+#include "platform/profile_store.h"
+#include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "tests/support/temp_dir.h"
+#include "views/address_edit.h"
+#include "views/debug_windows.h"
+#include "views/dis_mask.h"
+#include "views/dis_mem_wnd.h"
+#include "views/gen_reg_edit.h"
+#include "views/mem_edit.h"
+#include "views/rn_reg_wnd.h"
+#include "views/symbol_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace qm;
+namespace cmd = resources::cmd;
+
+namespace {
+
+constexpr int CodeId = 61871, RamId = 61875, ExternalId = 61956;
+
+std::string hex2(std::uint8_t v)
+{
+    char s[3];
+    std::snprintf(s, sizeof s, "%02X", unsigned(v));
+    return s;
+}
+
+
+// Family 20 on C2, connected through the frame's Connect command, the blink program downloaded.
+class DebugWindowsRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start().ok());
+        const std::string pty = server.slavePath();
+        oldMapping = platform::setComPortMapping(
+            [pty](int port) { return port == 1 ? pty : std::string(); });
+        auto section = std::make_unique<app::MemoryProfileSection>();
+        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                           {"Load Project", "0"}};
+        app.setSettingsSection(std::move(section));
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1200, 900);
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_TRUE(frame->isConnected());
+        ASSERT_EQ(frame->device()->record().familyCode, 20);
+        ASSERT_NO_FATAL_FAILURE(download());
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    void download()
+    {
+        frame->DownloadOmfFile(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
+        ASSERT_TRUE(frame->frameState().downloaded);
+    }
+
+    // Floated at a size that shows its rows, then opened by its View > Debug Windows command.
+    template<typename W>
+    W *open(int command, W *window, QSize size)
+    {
+        window->setFloating(true);
+        window->resize(size);
+        EXPECT_TRUE(frame->hub()->execute(command));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    views::MemWnd *openMemory(int command, int barId, QSize size = {760, 240})
+    {
+        return open(command, frame->debugWindows().memoryWindow(barId), size);
+    }
+
+    void step()
+    {
+        debug::RunControl &run = *frame->debugSession().runControl();
+        ASSERT_TRUE(frame->hub()->execute(cmd::Step));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
+                                        5000));
+    }
+
+    template<typename Fn>
+    auto sim(Fn fn)
+    {
+        return server.with([&](sim::AdapterSim &a) { return fn(a.target()); });
+    }
+    std::uint32_t simPc()
+    {
+        return sim([](sim::TargetModel &t) { return std::uint32_t(t.core().pc); });
+    }
+
+    test::TempDir config;
+    sim::PtyServer server{20};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+// Sound: the cells show the chip's bytes, and a typed byte reaches the chip with the write-back
+// of the next step and stays on screen after its refresh. Faulty: a typed byte that waits in a
+// host image nobody sends, or an image that a later read overwrites.
+TEST_F(DebugWindowsRoad, MemoryWindowsShowTheChipsBytesAndTypedBytesReachIt)
+{
+    sim([](sim::TargetModel &t) {
+        for (std::uint8_t i = 0; i < 8; ++i) {
+            t.writeIndirectDebug(std::uint8_t(0x70 + i), std::uint8_t(0x11 * (i + 1)));
+            t.xdata()[0x100 + i] = std::uint8_t(0xA0 + i);
+            t.setCodeByte(0x1000 + i, std::uint8_t(0x30 + i));
+        }
+    });
+    views::MemWnd *ram = openMemory(cmd::Ram, RamId, {560, 240});
+    views::MemWnd *xram = openMemory(cmd::ExternalMemory, ExternalId);
+    views::MemWnd *code = openMemory(cmd::CodeMemory, CodeId);
+    ASSERT_TRUE(ram->GoToAddress(0x70));
+    ASSERT_TRUE(xram->GoToAddress(0x100));
+    ASSERT_TRUE(code->GoToAddress(0x1000));
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(test::cellText(ram->grid()->model(), 0x70 + i), hex2(std::uint8_t(0x11 * (i + 1))));
+        EXPECT_EQ(test::cellText(xram->grid()->model(), 0x100 + i), hex2(std::uint8_t(0xA0 + i)));
+        EXPECT_EQ(test::cellText(code->grid()->model(), 0x1000 + i), hex2(std::uint8_t(0x30 + i)));
+    }
+
+    test::typeInto(*ram->grid(), 0x72, "e7");
+    test::typeInto(*xram->grid(), 0x102, "5a");
+    test::typeInto(*code->grid(), 0x1003, "5c");
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x72); }), 0x33);
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.xdata()[0x102]; }), 0xA2);
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x72); }), 0xE7);
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x73); }), 0x44);
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.xdata()[0x102]; }), 0x5A);
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.codeByte(0x1003); }), 0x5C);
+    EXPECT_EQ(test::cellText(ram->grid()->model(), 0x72), "E7");
+    EXPECT_EQ(test::cellText(xram->grid()->model(), 0x102), "5A");
+    EXPECT_EQ(test::cellText(code->grid()->model(), 0x1003), "5C");
+    EXPECT_FALSE(ram->isReadOnly());
+}
+
+// The Memory Fill commands show the real dialog: the chip holds the pattern over the range and
+// the visible window shows it; an end beyond the memory is clamped with a warning.
+TEST_F(DebugWindowsRoad, MemoryFillThroughTheDialogReachesTheChipAndTheWindows)
+{
+    views::MemWnd *ram = openMemory(cmd::Ram, RamId, {560, 240});
+    views::MemWnd *xram = openMemory(cmd::ExternalMemory, ExternalId);
+    ASSERT_TRUE(ram->GoToAddress(0x60));
+    auto fill = [&](int command, const char *start, const char *end, const char *byte) {
+        int shown = 0;
+        platform::ScopedModalResponder responder([&](QDialog &dialog, const std::string &) {
+            ++shown;
+            dialog.findChild<QLineEdit *>("1170")->setText(start);
+            dialog.findChild<QLineEdit *>("1171")->setText(end);
+            dialog.findChild<QRadioButton *>("1174")->click();
+            dialog.findChild<QLineEdit *>("1175")->setText(byte);
+            dialog.findChild<QPushButton *>("1")->click();
+            return dialog.result();
+        });
+        EXPECT_TRUE(frame->hub()->execute(command));
+        EXPECT_EQ(shown, 1);
+    };
+    {
+        test::ScriptedMessageBox boxes;
+        fill(cmd::FillRam, "68", "6F", "C6");
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    for (std::uint8_t a = 0x68; a <= 0x6F; ++a)
+        EXPECT_EQ(sim([a](sim::TargetModel &t) { return t.readIndirectDebug(a); }), 0xC6) << a;
+    EXPECT_NE(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x67); }), 0xC6);
+    EXPECT_EQ(test::cellText(ram->grid()->model(), 0x6C), "C6");
+
+    const std::uint32_t xramEnd = frame->device()->record().externalRamSize - 1;
+    ASSERT_GT(xramEnd, 0x20u);
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk("Ending fill address has been re-assigned = " + [&] {
+            char s[8];
+            std::snprintf(s, sizeof s, "%04X", unsigned(xramEnd));
+            return std::string(s);
+        }());
+        fill(cmd::FillExternal, "0", "FFFFF", "3B");
+    }
+    EXPECT_EQ(sim([&](sim::TargetModel &t) { return t.xdata()[xramEnd]; }), 0x3B);
+    EXPECT_EQ(sim([&](sim::TargetModel &t) { return t.xdata()[0x10]; }), 0x3B);
+    EXPECT_EQ(test::cellText(xram->grid()->model(), 0x10), "3B");
+}
+
+// Sound: opened after a download and a few steps, the Disassembly window shows the PC's row
+// blue and each row as the disassembler reads the chip's bytes. Faulty: it opened at 0000.
+TEST_F(DebugWindowsRoad, DisassemblyOpensAtThePcWithTheDisassemblersText)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(step());
+    const std::uint32_t pc = simPc();
+    ASSERT_GT(pc, 0x40u);
+    views::DissMemWnd *wnd
+        = open(cmd::Disassembly, frame->debugWindows().disassemblyWindow(), {460, 300});
+    const views::DisGridModel &m = wnd->disGrid()->disModel();
+    ASSERT_GE(m.pcRow(), 0);
+    EXPECT_EQ(m.lines()[std::size_t(m.viewOffset() + m.pcRow())].address, pc);
+    const std::vector<std::uint8_t> bytes = sim([](sim::TargetModel &t) {
+        std::vector<std::uint8_t> out(0x2000);
+        for (std::uint32_t a = 0; a < out.size(); ++a)
+            out[a] = t.codeByte(a);
+        return out;
+    });
+    const objfiles::CDisassembly disassembler;
+    const int rows = std::min(m.visibleRows(), int(m.lines().size()) - m.viewOffset());
+    ASSERT_GT(rows, 4);
+    for (int row = 0; row < rows; ++row) {
+        const auto &line = m.lines()[std::size_t(m.viewOffset() + row)];
+        std::size_t at = line.address;
+        EXPECT_EQ(disassembler.DisassembleOne(bytes.data(), bytes.size(), at), line.text)
+            << "address " << line.address;
+    }
+    views::CDisMask &grid = *wnd->disGrid();
+    const QImage shot = test::grabbed(*wnd, "e2e-disassembly-window");
+    const QRect pcRow = grid.cellRect(m.lineStart(m.pcRow()))
+                            .united(grid.cellRect(m.lineStart(m.pcRow()) + 20))
+                            .translated(grid.viewport()->mapTo(wnd, QPoint(0, 0)));
+    EXPECT_GT(test::bluePixels(shot, pcRow), 0);
+}
+
+// PSW selects bank 2: the R0-R7 window shows data bytes 0x10-0x17, and R3 typed there reaches
+// 0x13 with the write-back of the next step.
+TEST_F(DebugWindowsRoad, RegisterWindowFollowsPswAndWritesR3Back)
+{
+    const std::uint8_t psw = frame->device()->state().haltMap.psw;
+    sim([psw](sim::TargetModel &t) {
+        t.writeDirectDebug(psw, 0x10);
+        for (std::uint8_t i = 0; i < 8; ++i)
+            t.writeIndirectDebug(std::uint8_t(0x10 + i), std::uint8_t(0x60 + i));
+    });
+    views::RnRegWnd *regs = open(cmd::Registers, frame->debugWindows().registerWindow(),
+                                 {200, 260});
+    views::CGenRegEdit &edit = *regs->edit();
+    for (int r = 0; r < 8; ++r) {
+        const std::string n = std::to_string(r);
+        EXPECT_EQ(test::lineOf(edit.buffer(), r), "R" + n + " = 6" + n);
+    }
+    const std::uint8_t bank0R3 = sim([](sim::TargetModel &t) { return t.readIndirectDebug(3); });
+    edit.buffer().setCaret(edit.buffer().lineStart(3) + 5);
+    QTest::keyClicks(&edit, "a5");
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x13); }), 0xA5);
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.readIndirectDebug(3); }), bank0R3);
+    EXPECT_EQ(test::lineOf(edit.buffer(), 3), "R3 = A5");
+}
+
+// The mends: a refused code edit keeps the old byte in both code windows; memory changed
+// behind the windows shows after Go and Stop, after a download and in a hidden window opened
+// later; addresses outside the window or unreadable are refused with their messages.
+TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
+{
+    views::MemWnd *code = openMemory(cmd::CodeMemory, CodeId);
+    views::DissMemWnd *dis
+        = open(cmd::Disassembly, frame->debugWindows().disassemblyWindow(), {460, 300});
+    const devices::TargetDeviceRecord &record = frame->device()->record();
+    const std::uint32_t refused = record.writeLockAddress;
+    ASSERT_TRUE(code->GoToAddress(refused & ~0xFu));
+    const std::string before = test::cellText(code->grid()->model(), refused);
+    ASSERT_EQ(before.size(), 2u);
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk();
+        test::typeInto(*code->grid(), refused, "0");
+        ASSERT_EQ(boxes.texts().size(), 1u) << boxes.texts().back();
+        EXPECT_NE(boxes.texts().front().find("Code edit has been cancelled"), std::string::npos)
+            << boxes.texts().front();
+    }
+    EXPECT_EQ(test::cellText(code->grid()->model(), refused), before);
+    std::uint8_t cached = 0;
+    ASSERT_GE(dis->grid()->model().cache().Read(&cached, refused, 1), 0);
+    EXPECT_EQ(hex2(cached), before);
+
+    // Go and Stop: the program runs its loop; a byte the chip changed meanwhile shows, red.
+    views::MemWnd *ram = openMemory(cmd::Ram, RamId, {560, 240});
+    ASSERT_TRUE(ram->GoToAddress(0x70));
+    debug::RunControl &run = *frame->debugSession().runControl();
+    ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+    ASSERT_TRUE(run.running());
+    sim([](sim::TargetModel &t) { t.writeIndirectDebug(0x7A, 0x5D); });
+    ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+    EXPECT_EQ(test::cellText(ram->grid()->model(), 0x7A), "5D");
+    EXPECT_TRUE(ram->grid()->model().changedCells().count(0x7A));
+
+    // A hidden window reads the chip when it is opened again.
+    ASSERT_TRUE(frame->hub()->execute(cmd::Ram));
+    ASSERT_FALSE(ram->isVisible());
+    sim([](sim::TargetModel &t) { t.writeIndirectDebug(0x7B, 0x6E); });
+    ram = openMemory(cmd::Ram, RamId, {560, 240});
+    ASSERT_TRUE(ram->GoToAddress(0x70));
+    EXPECT_EQ(test::cellText(ram->grid()->model(), 0x7B), "6E");
+
+    // A download puts the object's bytes back over a code byte changed behind the window.
+    const std::uint8_t first = sim([](sim::TargetModel &t) { return t.codeByte(0); });
+    sim([first](sim::TargetModel &t) { t.setCodeByte(0, std::uint8_t(~first)); });
+    {
+        test::ScriptedMessageBox boxes;
+        ASSERT_NO_FATAL_FAILURE(download());
+    }
+    ASSERT_TRUE(code->GoToAddress(0));
+    EXPECT_EQ(test::cellText(code->grid()->model(), 0), hex2(first));
+
+    // Addresses typed into the address box.
+    struct Case
+    {
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"300", "Address is out of range."},
+        {"zz", "Address is Invalid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk();
+        ram->addressBox()->setText(c.text);
+        QTest::keyClick(ram->addressBox(), Qt::Key_Return);
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_EQ(boxes.texts().front().rfind(c.message, 0), 0u) << boxes.texts().front();
+    }
+}
+
+// After the download the Symbol View lists the object's modules and symbols; a right click on
+// a symbol row keeps it as the watch candidate and opens the "Add to Watch" menu.
+TEST_F(DebugWindowsRoad, SymbolViewFollowsTheDownload)
+{
+    views::SymbolView *symbols = frame->projectBar()->symbolView();
+    ASSERT_NE(symbols->currentRoot(), nullptr);
+    EXPECT_NE(symbols->currentRoot()->text(0).toStdString().find("blink.omf"), std::string::npos);
+    QTreeWidgetItem *row = nullptr;
+    for (QTreeWidgetItemIterator it(symbols); *it; ++it) {
+        if ((*it)->childCount() == 0 && (*it)->text(0).contains("origin"))
+            row = *it;
+    }
+    ASSERT_NE(row, nullptr);
+    frame->projectBar()->show();
+    symbols->window()->show();
+    symbols->scrollToItem(row);
+    QApplication::processEvents();
+    const QPoint at = symbols->visualItemRect(row).center();
+    QTest::mousePress(symbols->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(symbols->viewport(), Qt::RightButton, {}, at);
+    EXPECT_NE(frame->debugWindows().watchCandidate().text.find("origin"), std::string::npos);
+    QMenu *menu = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr);
+    bool addToWatch = false;
+    for (QAction *a : menu->actions())
+        addToWatch = addToWatch || a->text().contains("Add to Watch");
+    EXPECT_TRUE(addToWatch);
+    menu->close();
+}
+
+} // namespace
