@@ -255,6 +255,15 @@ TEST_F(DebugWindowsRoad, DisassemblyOpensAtThePcWithTheDisassemblersText)
                             .united(grid.cellRect(m.lineStart(m.pcRow()) + 20))
                             .translated(grid.viewport()->mapTo(wnd, QPoint(0, 0)));
     EXPECT_GT(test::bluePixels(shot, pcRow), 0);
+    // Left of the grid, 8 pixels of the grey margin boxes show.
+    for (const char *id : {"61913", "61914"}) {
+        QWidget *margin = wnd->findChild<QWidget *>(id);
+        ASSERT_NE(margin, nullptr) << id;
+        EXPECT_EQ(margin->width(), 10);
+    }
+    EXPECT_EQ(grid.x(), 8);
+    const QPoint inMargin = wnd->findChild<QWidget *>("61913")->mapTo(wnd, QPoint(3, 20));
+    EXPECT_EQ(shot.pixelColor(inMargin), QColor(0xC3, 0xC3, 0xC3));
 }
 
 // PSW selects bank 2: the R0-R7 window shows data bytes 0x10-0x17, and R3 typed there reaches
@@ -392,6 +401,74 @@ TEST_F(DebugWindowsRoad, SymbolViewFollowsTheDownload)
         addToWatch = addToWatch || a->text().contains("Add to Watch");
     EXPECT_TRUE(addToWatch);
     menu->close();
+}
+
+// The frame and its debug windows as drawn, with the simulated chip's contents: saved as PNGs
+// where QM_SCREENSHOT_DIR points (scripts/screenshots.sh runs this under Xvfb). Halted: the
+// RAM byte the program changed in red, the PC's row blue; running: '?' in every cell.
+TEST_F(DebugWindowsRoad, Screenshots)
+{
+    sim([](sim::TargetModel &t) {
+        for (std::uint32_t i = 0; i < 32; ++i) {
+            t.writeIndirectDebug(std::uint8_t(0x60 + i), std::uint8_t(i * 7));
+            t.xdata()[0x20 + i] = std::uint8_t(0xF0 - i);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(step());
+    views::MemWnd *code = openMemory(cmd::CodeMemory, CodeId);
+    views::MemWnd *ram = openMemory(cmd::Ram, RamId, {560, 240});
+    views::MemWnd *xram = openMemory(cmd::ExternalMemory, ExternalId);
+    views::DissMemWnd *dis
+        = open(cmd::Disassembly, frame->debugWindows().disassemblyWindow(), {460, 300});
+    views::RnRegWnd *regs = open(cmd::Registers, frame->debugWindows().registerWindow(),
+                                 {200, 260});
+    // The dockable ones in the frame's right dock; code and Disassembly float, as they must.
+    for (views::DebugBar *w : std::initializer_list<views::DebugBar *>{ram, xram, regs})
+        w->setFloating(false);
+    frame->resize(1400, 1000);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::processEvents();
+    ASSERT_TRUE(ram->GoToAddress(0x60));
+    sim([](sim::TargetModel &t) { t.writeIndirectDebug(0x65, 0xEE); });
+    ASSERT_NO_FATAL_FAILURE(step());
+    QApplication::processEvents();
+    test::grabbed(*frame, "frame-halted");
+
+    const views::MemGridModel &cells = ram->grid()->model();
+    ASSERT_TRUE(cells.changedCells().count(0x65));
+    const QImage ramShot = test::grabbed(*ram, "ram-window");
+    views::CMemEdit &grid = *ram->grid();
+    const std::uint32_t offset = 0x65 - cells.GetFirstVisibleAddress();
+    const auto perRow = std::uint32_t(cells.cellsPerRow());
+    const int cell = cells.lineStart(int(offset / perRow)) + cells.firstCellColumn()
+        + int(offset % perRow) * (cells.digitsPerCell() + 1);
+    const QRect digits = grid.cellRect(cell).united(grid.cellRect(cell + 1))
+                             .translated(grid.viewport()->mapTo(ram, QPoint(0, 0)));
+    EXPECT_GT(test::redPixels(ramShot, digits), 0);
+    test::grabbed(*code, "code-window");
+    test::grabbed(*xram, "external-window");
+    test::grabbed(*regs, "r0-r7-window");
+    const QImage disShot = test::grabbed(*dis, "disassembly-window");
+    const views::DisGridModel &rows = dis->disGrid()->disModel();
+    ASSERT_GE(rows.pcRow(), 0);
+    const QRect pcRow = dis->disGrid()
+                            ->cellRect(rows.lineStart(rows.pcRow()))
+                            .united(dis->disGrid()->cellRect(rows.lineStart(rows.pcRow()) + 20))
+                            .translated(dis->disGrid()->viewport()->mapTo(dis, QPoint(0, 0)));
+    EXPECT_GT(test::bluePixels(disShot, pcRow), 0);
+
+    debug::RunControl &run = *frame->debugSession().runControl();
+    ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+    ASSERT_TRUE(run.running());
+    QApplication::processEvents();
+    // Register windows show '?' while the target runs; memory windows keep the last values,
+    // read-only.
+    EXPECT_EQ(test::lineOf(regs->edit()->buffer(), 0), "R0 = ??");
+    EXPECT_TRUE(ram->isReadOnly());
+    test::grabbed(*frame, "frame-running");
+    ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
 }
 
 } // namespace
