@@ -338,14 +338,17 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     ASSERT_TRUE(ram->GoToAddress(0x70));
     EXPECT_EQ(test::cellText(ram->grid()->model(), 0x7B), "6E");
 
-    // A download puts the object's bytes back over a code byte changed behind the window.
+    // A download puts the object's bytes back over a code byte changed behind the window,
+    // and the visible window shows them without being moved.
+    ASSERT_TRUE(code->GoToAddress(0));
     const std::uint8_t first = sim([](sim::TargetModel &t) { return t.codeByte(0); });
     sim([first](sim::TargetModel &t) { t.setCodeByte(0, std::uint8_t(~first)); });
+    ASSERT_TRUE(code->Refresh());
+    ASSERT_EQ(test::cellText(code->grid()->model(), 0), hex2(std::uint8_t(~first)));
     {
         test::ScriptedMessageBox boxes;
         ASSERT_NO_FATAL_FAILURE(download());
     }
-    ASSERT_TRUE(code->GoToAddress(0));
     EXPECT_EQ(test::cellText(code->grid()->model(), 0), hex2(first));
 
     // Addresses typed into the address box.
