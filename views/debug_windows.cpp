@@ -300,6 +300,8 @@ void DebugWindows::RefreshCodeMemoryWindows()
 
 void DebugWindows::resetCaches()
 {
+    // A download replaces what the target holds; a byte typed before it is not sent after it.
+    m_pendingRam.clear();
     for (MemWnd *w : m_memWnds)
         w->ResetCache();
     if (m_disassembly)
@@ -389,6 +391,10 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
         if (key != m_deviceKey)
             setDevice(*record);
     }
+    // Shown again, the window reads the target afresh: typed bytes it no longer shows are
+    // not sent.
+    if (barId == RamId)
+        m_pendingRam.clear();
     window->SetReadOnly(!halted);
     window->show();
     window->Refresh();

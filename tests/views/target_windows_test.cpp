@@ -386,5 +386,20 @@ TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
     EXPECT_EQ(qm::test::lineOf(edit.buffer(), 3), "R3 = A5");
 }
 
+// Sound: a RAM byte typed, then the window hidden and shown again (read afresh, the byte no
+// longer on screen) is not sent by a later write-back. Faulty: it waited and overwrote the
+// target's value at the next run.
+TEST_F(TargetWindows, ATypedRamByteTheWindowNoLongerShowsIsNotSent)
+{
+    MemWnd *ramWnd = open(61875, {560, 200});
+    qm::test::typeInto(*ramWnd->grid(), 0x32, "e7");
+    ASSERT_EQ(windows.pendingRamBytes().size(), 1u);
+    windows.toggleMemoryWindow(61875, true);
+    ASSERT_FALSE(ramWnd->isVisible());
+    windows.toggleMemoryWindow(61875, true);
+    EXPECT_TRUE(windows.pendingRamBytes().empty());
+    EXPECT_EQ(qm::test::cellText(ramWnd->grid()->model(), 0x32), hex2(ramOnTarget(0x32)));
+}
+
 } // namespace
 } // namespace qm::views
