@@ -226,7 +226,6 @@ std::int32_t DebugWindows::writeBackRegisters(const DebugWindowsWriteBack &targe
         psw, edited, values, [this, &target](std::uint8_t address, std::uint8_t value) {
             // Through the RAM image first, so a RAM window over the same byte agrees.
             m_memory.write(&value, address, 1, 19);
-            m_pendingRam.erase(address);
             return target.writeOnboardRam ? target.writeOnboardRam(address, 1, &value)
                                           : adapter::status::NotConnected;
         });
