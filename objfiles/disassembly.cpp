@@ -2,6 +2,7 @@
 
 #include "objfiles/isa8051/opcode_table.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -12,109 +13,201 @@ namespace {
 using isa8051::OperandKind;
 
 constexpr std::string_view kUnknown = "*** unknown machine code ***";
-static_assert(kUnknown.size() <= CDisassembly::kMaxText);
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Appends to a buffer the caller sized for the longest instruction: no bounds checks, no
-// formatting calls, no temporaries.
-class TextWriter
+// Every operand field has a fixed width, so each opcode's text is one fixed template with at
+// most two two-digit holes, one per operand byte. The templates are rendered from the opcode
+// table's operand kinds at compile time; decoding copies one and fills its holes without a
+// branch per operand.
+struct Hole
 {
-public:
-    explicit TextWriter(char *out) : m_begin(out), m_end(out) {}
-
-    void put(char c) { *m_end++ = c; }
-    void put(std::string_view s)
-    {
-        std::memcpy(m_end, s.data(), s.size());
-        m_end += s.size();
-    }
-    void digit(unsigned v) { put("0123456789ABCDEF"[v & 0x0F]); }
-    void hex2(std::uint8_t v)
-    {
-        digit(v >> 4);
-        digit(v);
-    }
-    // "12H": a byte the way every address, direct operand and offset is written.
-    void byte(std::uint8_t v)
-    {
-        hex2(v);
-        put('H');
-    }
-    // Bits 00-7F sit in RAM bytes 20-2F; a bit from 80 on belongs to the SFR at its address
-    // with the low three bits clear. Shown as "22.2H".
-    void bit(std::uint8_t b)
-    {
-        hex2(b >= 0x80 ? std::uint8_t(b & 0xF8) : std::uint8_t((b >> 3) | 0x20));
-        put('.');
-        digit(b & 7);
-        put('H');
-    }
-    std::size_t size() const { return std::size_t(m_end - m_begin); }
-
-private:
-    char *m_begin;
-    char *m_end;
+    std::uint8_t at = 0;       // where the two hex digits go
+    std::uint8_t from = 0;     // instruction byte they show
+    std::uint8_t bitAt = 0;    // where a bit's number goes
+    bool bit = false;          // show the bit's byte address rather than the byte itself
 };
 
-// `bytes` holds the whole instruction, opcode first.
-void writeOperand(TextWriter &w, const isa8051::Operand &operand, const std::uint8_t *bytes)
+// Unused holes write here, past the longest text, so every decode fills two of them.
+constexpr std::uint8_t kScratch = CDisassembly::kMaxText - 3;
+constexpr std::uint8_t kBitScratch = CDisassembly::kMaxText - 1;
+
+struct Template
 {
-    const std::uint8_t op = bytes[0];
-    const std::uint8_t value = bytes[operand.offset];
-    switch (operand.kind) {
-    case OperandKind::None:
-        break;
-    case OperandKind::A:
-        w.put('A');
-        break;
-    case OperandKind::C:
-        w.put('C');
-        break;
-    case OperandKind::AB:
-        w.put("AB");
-        break;
-    case OperandKind::Dptr:
-        w.put("DPTR");
-        break;
-    case OperandKind::AtDptr:
-        w.put("@DPTR");
-        break;
-    case OperandKind::AtADptr:
-        w.put("@A+DPTR");
-        break;
-    case OperandKind::AtAPc:
-        w.put("@A+PC");
-        break;
+    char text[24] = {};
+    std::uint8_t length = 0;
+    Hole holes[2];
+};
+static_assert(sizeof(Template::text) <= kScratch);
+
+class TemplateBuilder
+{
+public:
+    constexpr explicit TemplateBuilder(Template &t) : m_t(t)
+    {
+        for (Hole &h : m_t.holes)
+            h = Hole{kScratch, 0, kBitScratch, false};
+    }
+    constexpr void put(char c) { m_t.text[m_t.length++] = c; }
+    constexpr void put(std::string_view s)
+    {
+        for (char c : s)
+            put(c);
+    }
+    // Two digits of instruction byte `from`.
+    constexpr void hole(std::uint8_t from)
+    {
+        m_t.holes[m_holes++] = Hole{m_t.length, from, kBitScratch, false};
+        put("??");
+    }
+    // "22.2H": bits 00-7F sit in RAM bytes 20-2F, a bit from 80 on in the SFR at its address
+    // with the low three bits clear (the digit pairs below hold that mapping).
+    constexpr void bitHole(std::uint8_t from)
+    {
+        m_t.holes[m_holes++] = Hole{m_t.length, from, std::uint8_t(m_t.length + 3), true};
+        put("??.?H");
+    }
+
+private:
+    Template &m_t;
+    int m_holes = 0;
+};
+
+constexpr void renderOperand(TemplateBuilder &b, std::uint8_t op, const isa8051::Operand &o)
+{
+    switch (o.kind) {
+    case OperandKind::None: break;
+    case OperandKind::A: b.put('A'); break;
+    case OperandKind::C: b.put('C'); break;
+    case OperandKind::AB: b.put("AB"); break;
+    case OperandKind::Dptr: b.put("DPTR"); break;
+    case OperandKind::AtDptr: b.put("@DPTR"); break;
+    case OperandKind::AtADptr: b.put("@A+DPTR"); break;
+    case OperandKind::AtAPc: b.put("@A+PC"); break;
     case OperandKind::AtRi:
-        w.put('@');
+        b.put('@');
         [[fallthrough]];
     case OperandKind::Rn:
-        w.put('R');
-        w.digit(isa8051::registerIndex(op));
+        b.put('R');
+        b.put(kHexDigits[isa8051::registerIndex(op)]);
         break;
     case OperandKind::Immediate:
-        w.put('#');
+        b.put('#');
         [[fallthrough]];
     case OperandKind::Direct:
     case OperandKind::Rel: // the raw offset, not the target
-        w.byte(value);
+        b.hole(o.offset);
+        b.put('H');
         break;
     case OperandKind::NotBit:
-        w.put('/');
+        b.put('/');
         [[fallthrough]];
     case OperandKind::Bit:
-        w.bit(value);
+        b.bitHole(o.offset);
         break;
     case OperandKind::Addr11: // the eleven address bits, not the target: "712H"
-        w.digit(op >> 5);
-        w.byte(value);
+        b.put(kHexDigits[op >> 5]);
+        b.hole(o.offset);
+        b.put('H');
         break;
     case OperandKind::Immediate16:
-        w.put('#');
+        b.put('#');
         [[fallthrough]];
     case OperandKind::Addr16:
-        w.hex2(value);
-        w.byte(bytes[operand.offset + 1]);
+        b.hole(o.offset);
+        b.hole(std::uint8_t(o.offset + 1));
+        b.put('H');
         break;
+    }
+}
+
+constexpr std::array<Template, 256> renderTemplates()
+{
+    std::array<Template, 256> all{};
+    for (int op = 0; op < 256; ++op) {
+        const isa8051::OpcodeInfo &info = isa8051::kOpcodes[op];
+        TemplateBuilder b(all[op]);
+        if (op == 0xA5) {
+            b.put("illegal opcode");
+            continue;
+        }
+        b.put(info.mnemonic);
+        // RET and RETI keep the tab after the mnemonic, as they always have been shown.
+        if (info.operandCount || info.flow == isa8051::Flow::Return)
+            b.put('\t');
+        for (std::uint8_t i = 0; i < info.operandCount; ++i) {
+            if (i)
+                b.put(',');
+            renderOperand(b, std::uint8_t(op), info.operands[i]);
+        }
+    }
+    return all;
+}
+
+constexpr std::array<Template, 256> kTemplates = renderTemplates();
+
+// The two digits a hole shows for each byte value: [0] the byte itself, [1] a bit's byte
+// address, so filling a hole is one look-up and one store.
+constexpr std::array<std::array<std::array<char, 2>, 256>, 2> makeDigitPairs()
+{
+    std::array<std::array<std::array<char, 2>, 256>, 2> pairs{};
+    for (int b = 0; b < 256; ++b) {
+        const int bitByte = b >= 0x80 ? (b & 0xF8) : ((b >> 3) | 0x20);
+        pairs[0][b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+        pairs[1][b] = {kHexDigits[bitByte >> 4], kHexDigits[bitByte & 0x0F]};
+    }
+    return pairs;
+}
+
+constexpr auto kDigitPairs = makeDigitPairs();
+
+static_assert(kUnknown.size() <= CDisassembly::kMaxText);
+static_assert(std::string_view(kTemplates[0x85].text) == "MOV\t??H,??H");
+static_assert(kTemplates[0x85].holes[0].from == 2 && kTemplates[0x85].holes[1].from == 1);
+
+// Decodes one instruction into `out` (kMaxText bytes) and `bytes` (its bytes, zero past the
+// instruction or past `size`); returns the text's length and advances `pos`.
+std::size_t decode(char *out, std::uint8_t (&bytes)[3], const std::uint8_t *code,
+                   std::size_t size, std::size_t &pos)
+{
+    if (!code || pos >= size) {
+        ++pos;
+        bytes[0] = bytes[1] = bytes[2] = 0;
+        std::memcpy(out, kUnknown.data(), kUnknown.size());
+        return kUnknown.size();
+    }
+    const std::uint8_t op = code[pos];
+    const std::uint8_t length = isa8051::instructionLength(op);
+    bytes[0] = op;
+    bytes[1] = length > 1 && pos + 1 < size ? code[pos + 1] : 0;
+    bytes[2] = length > 2 && pos + 2 < size ? code[pos + 2] : 0;
+    pos += length;
+
+    const Template &t = kTemplates[op];
+    std::memcpy(out, t.text, sizeof t.text);
+    for (const Hole &h : t.holes) {
+        const std::uint8_t b = bytes[h.from];
+        std::memcpy(out + h.at, kDigitPairs[h.bit][b].data(), 2);
+        out[h.bitAt] = char('0' + (b & 7));
+    }
+    return t.length;
+}
+
+// string::assign copies a short text with a variable-length move that costs more than the
+// decode itself; two overlapping fixed-size moves do the same. `n` is 1..kMaxText.
+void setText(std::string &to, const char *from, std::size_t n)
+{
+    to.resize(n);
+    char *d = to.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            std::memcpy(d + i, from + i, 8);
+        std::memcpy(d + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, from, 4);
+        std::memcpy(d + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = from[i];
     }
 }
 
@@ -123,33 +216,8 @@ void writeOperand(TextWriter &w, const isa8051::Operand &operand, const std::uin
 std::size_t CDisassembly::FormatOne(char *out, const std::uint8_t *code, std::size_t size,
                                     std::size_t &pos) const
 {
-    if (!code || pos >= size) {
-        ++pos;
-        std::memcpy(out, kUnknown.data(), kUnknown.size());
-        return kUnknown.size();
-    }
-    const std::uint8_t op = code[pos];
-    const isa8051::OpcodeInfo &info = isa8051::opcodeInfo(op);
-    std::uint8_t bytes[3] = {op, 0, 0};
-    for (std::size_t i = 1; i < info.length && pos + i < size; ++i)
-        bytes[i] = code[pos + i];
-    pos += info.length;
-
-    TextWriter w(out);
-    if (op == 0xA5) {
-        w.put("illegal opcode");
-        return w.size();
-    }
-    w.put(info.mnemonic);
-    // RET and RETI keep the tab after the mnemonic, as they always have been shown.
-    if (info.operandCount || info.flow == isa8051::Flow::Return)
-        w.put('\t');
-    for (std::uint8_t i = 0; i < info.operandCount; ++i) {
-        if (i)
-            w.put(',');
-        writeOperand(w, info.operands[i], bytes);
-    }
-    return w.size();
+    std::uint8_t bytes[3];
+    return decode(out, bytes, code, size, pos);
 }
 
 std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t size,
@@ -166,19 +234,23 @@ std::size_t CDisassembly::DisassembleBlock(std::vector<DisassemblyLine> &lines,
     // No instruction is shorter than one byte, so `count` lines always suffice.
     lines.reserve(count);
     std::size_t n = 0;
+    std::size_t have = lines.size();
     std::size_t pos = 0;
     char text[kMaxText];
+    std::uint8_t bytes[3];
     while (pos < count) {
         const std::size_t begin = pos;
-        const std::size_t length = FormatOne(text, code, size, pos);
-        if (n == lines.size())
+        const std::size_t length = decode(text, bytes, code, size, pos);
+        if (n == have) {
             lines.emplace_back();
+            ++have;
+        }
         DisassemblyLine &line = lines[n++];
         line.address = start + std::uint32_t(begin);
         line.length = std::uint16_t(pos - begin);
-        line.text.assign(text, length);
-        for (std::size_t i = 0; i < sizeof line.bytes; ++i)
-            line.bytes[i] = i < line.length && begin + i < size ? code[begin + i] : 0;
+        std::memcpy(line.bytes, bytes, sizeof bytes);
+        std::memset(line.bytes + sizeof bytes, 0, sizeof line.bytes - sizeof bytes);
+        setText(line.text, text, length);
     }
     lines.resize(n);
     return n;

@@ -19,7 +19,7 @@ struct DisassemblyLine
 class CDisassembly
 {
 public:
-    /// Room `FormatOne` needs: the longest text of one instruction, plus slack.
+    /// Room `FormatOne` needs in `out`: the longest text and a few bytes of scratch.
     static constexpr std::size_t kMaxText = 32;
 
     /// Decodes the instruction at `code[pos]` and advances `pos` past it. Operand bytes beyond
