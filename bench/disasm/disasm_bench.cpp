@@ -25,8 +25,9 @@ double fastest(const std::vector<double> &v)
 void setLines(benchmark::State &state, std::size_t lines)
 {
     state.counters["lines"] = double(lines);
-    state.counters["per_line"] = benchmark::Counter(
-        double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_line"] =
+        benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate
+                                              | benchmark::Counter::kInvert);
 }
 
 void BM_LengthWalk(benchmark::State &state)

@@ -57,9 +57,12 @@ def main():
     source = os.path.join(out, "image.c")
     with open(source, "w") as f:
         f.write("\n\n".join(parts) + "\n")
-    subprocess.run(["sdcc", "-mmcs51", "--model-large", "--stack-auto", "--debug", "-o",
-                    os.path.join(out, "image.ihx"), source], check=True, cwd=out,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # --stack-auto keeps the locals of a few hundred functions out of the 256 bytes of RAM.
+    build = subprocess.run(["sdcc", "-mmcs51", "--model-large", "--stack-auto", "--debug",
+                            "-o", os.path.join(out, "image.ihx"), source],
+                           cwd=out, capture_output=True, text=True)
+    if build.returncode != 0:
+        sys.exit("sdcc failed:\n" + build.stdout + build.stderr)
     hex_path = os.path.join(out, "image.hex")
     os.replace(os.path.join(out, "image.ihx"), hex_path)
     print(hex_path)

@@ -54,7 +54,7 @@ def main():
 
     work = args.work or tempfile.mkdtemp(prefix="disasm-bench-")
     image = subprocess.run([sys.executable, os.path.join(HERE, "make_sdcc_image.py"), work],
-                           check=True, capture_output=True, text=True).stdout.strip()
+                           check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
     print(f"image: {image} ({os.path.getsize(image)} bytes of HEX)")
 
     bench = os.path.join(args.build, "bench", "disasm", "disasm_bench")
