@@ -2,248 +2,258 @@
 
 #include "objfiles/isa8051/opcode_table.h"
 
-#include <cstdio>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 namespace qm::objfiles {
 
-CDisassembly::CDisassembly()
-{
-    using F = Format;
-    // First match wins, so the fixed opcodes come before the masked groups.
-    m_patterns = {
-        {"ANL\tC,", "", 0xFF, 0x82, F::Bit},        {"ANL\tC,/", "", 0xFF, 0xB0, F::Bit},
-        {"CLR\tA", "", 0xFF, 0xE4, F::None},        {"CLR\tC", "", 0xFF, 0xC3, F::None},
-        {"CLR\t", "", 0xFF, 0xC2, F::Bit},          {"CPL\tA", "", 0xFF, 0xF4, F::None},
-        {"CPL\tC", "", 0xFF, 0xB3, F::None},        {"CPL\t", "", 0xFF, 0xB2, F::Bit},
-        {"DA\tA", "", 0xFF, 0xD4, F::None},         {"DIV\tAB", "", 0xFF, 0x84, F::None},
-        {"INC\tDPTR", "", 0xFF, 0xA3, F::None},
-        {"JB\t", "", 0xFF, 0x20, F::BitRel},        {"JBC\t", "", 0xFF, 0x10, F::BitRel},
-        {"JC\t", "", 0xFF, 0x40, F::Rel},           {"JMP\t@A+DPTR", "", 0xFF, 0x73, F::None},
-        {"JNB\t", "", 0xFF, 0x30, F::BitRel},       {"JNC\t", "", 0xFF, 0x50, F::Rel},
-        {"JNZ\t", "", 0xFF, 0x70, F::Rel},          {"JZ\t", "", 0xFF, 0x60, F::Rel},
-        {"LCALL\t", "", 0xFF, 0x12, F::Addr16},     {"LJMP\t", "", 0xFF, 0x02, F::Addr16},
-        {"MOV\tA,", "", 0xFF, 0xE5, F::Direct},     {"MOV\tA,", "", 0xFE, 0xE6, F::Register},
-        {"MOV\t", ",A", 0xFF, 0xF5, F::Direct},     {"MOV\tC,", "", 0xFF, 0xA2, F::Bit},
-        {"MOV\t", ",C", 0xFF, 0x92, F::Bit},        {"MOV\tDPTR,", "", 0xFF, 0x90, F::Imm16},
-        {"MOVC\tA,@A+DPTR", "", 0xFF, 0x93, F::None},
-        {"MOVC\tA,@A+PC", "", 0xFF, 0x83, F::None},
-        {"MOVX\tA,@", "", 0xFE, 0xE2, F::Ri},       {"MOVX\t@", ",A", 0xFE, 0xF2, F::Ri},
-        {"MOVX\tA,@DPTR", "", 0xFF, 0xE0, F::None}, {"MOVX\t@DPTR,A", "", 0xFF, 0xF0, F::None},
-        {"MUL\tAB", "", 0xFF, 0xA4, F::None},       {"NOP", "", 0xFF, 0x00, F::None},
-        {"ORL\tC,", "", 0xFF, 0x72, F::Bit},        {"ORL\tC,/", "", 0xFF, 0xA0, F::Bit},
-        {"POP\t", "", 0xFF, 0xD0, F::Direct},       {"PUSH\t", "", 0xFF, 0xC0, F::Direct},
-        {"RET\t", "", 0xFF, 0x22, F::None},         {"RETI\t", "", 0xFF, 0x32, F::None},
-        {"RL\tA", "", 0xFF, 0x23, F::None},         {"RLC\tA", "", 0xFF, 0x33, F::None},
-        {"RR\tA", "", 0xFF, 0x03, F::None},         {"RRC\tA", "", 0xFF, 0x13, F::None},
-        {"SETB\tC", "", 0xFF, 0xD3, F::None},       {"SETB\t", "", 0xFF, 0xD2, F::Bit},
-        {"SJMP\t", "", 0xFF, 0x80, F::Rel},         {"SWAP\tA", "", 0xFF, 0xC4, F::None},
-        {"XCHD\tA,", "", 0xFE, 0xD6, F::Register},  {"illegal opcode", "", 0xFF, 0xA5, F::None},
-        {"ACALL\t", "", 0x1F, 0x11, F::Addr11},     {"AJMP\t", "", 0x1F, 0x01, F::Addr11},
-        {"ADD\t", "", 0xF0, 0x20, F::Arith},        {"ADDC\t", "", 0xF0, 0x30, F::Arith},
-        {"ANL\t", "", 0xF0, 0x50, F::Arith},        {"CJNE\t", "", 0xF0, 0xB0, F::Cjne},
-        {"DEC\t", "", 0xF0, 0x10, F::IncDec},       {"DJNZ\t", "", 0xF0, 0xD0, F::Djnz},
-        {"INC\t", "", 0xF0, 0x00, F::IncDec},       {"MOV\tA,", "", 0xF8, 0xE8, F::Register},
-        {"MOV\t", "", 0xF0, 0x70, F::Mov70},        {"MOV\t", ",A", 0xF0, 0xF0, F::Register},
-        {"MOV\t", "", 0xF0, 0xA0, F::MovA0},        {"MOV\t", "", 0xF0, 0x80, F::Mov80},
-        {"ORL\t", "", 0xF0, 0x40, F::Arith},        {"SUBB\t", "", 0xF0, 0x90, F::Arith},
-        {"XCH\t", "", 0xF0, 0xC0, F::Arith},        {"XRL\t", "", 0xF0, 0x60, F::Arith},
-    };
-}
-
 namespace {
 
-// Reads operand bytes; bytes past the end of the buffer read as 0.
-struct Operands
+using isa8051::OperandKind;
+
+constexpr std::string_view kUnknown = "*** unknown machine code ***";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Every operand field has a fixed width, so each opcode's text is one fixed template with at
+// most two two-digit holes, one per operand byte. The templates are rendered from the opcode
+// table's operand kinds at compile time; decoding copies one and fills its holes without a
+// branch per operand.
+struct Hole
 {
-    const std::uint8_t *code;
-    std::size_t size;
-    std::size_t pos;
-    std::uint8_t next() { return pos < size ? code[pos++] : (++pos, std::uint8_t(0)); }
+    std::uint8_t at = 0;       // where the two hex digits go
+    std::uint8_t from = 0;     // instruction byte they show
+    std::uint8_t bitAt = 0;    // where a bit's number goes
+    bool bit = false;          // show the bit's byte address rather than the byte itself
 };
 
-std::string hex2(std::uint8_t v, const char *format = "%02XH")
+// Unused holes write here, past the longest text, so every decode fills two of them.
+constexpr std::uint8_t kScratch = CDisassembly::kMaxText - 3;
+constexpr std::uint8_t kBitScratch = CDisassembly::kMaxText - 1;
+
+struct Template
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
+    char text[24] = {};
+    std::uint8_t length = 0;
+    Hole holes[2];
+};
+static_assert(sizeof(Template::text) <= kScratch);
+
+class TemplateBuilder
+{
+public:
+    constexpr explicit TemplateBuilder(Template &t) : m_t(t)
+    {
+        for (Hole &h : m_t.holes)
+            h = Hole{kScratch, 0, kBitScratch, false};
+    }
+    constexpr void put(char c) { m_t.text[m_t.length++] = c; }
+    constexpr void put(std::string_view s)
+    {
+        for (char c : s)
+            put(c);
+    }
+    // Two digits of instruction byte `from`.
+    constexpr void hole(std::uint8_t from)
+    {
+        m_t.holes[m_holes++] = Hole{m_t.length, from, kBitScratch, false};
+        put("??");
+    }
+    // "22.2H": bits 00-7F sit in RAM bytes 20-2F, a bit from 80 on in the SFR at its address
+    // with the low three bits clear (the digit pairs below hold that mapping).
+    constexpr void bitHole(std::uint8_t from)
+    {
+        m_t.holes[m_holes++] = Hole{m_t.length, from, std::uint8_t(m_t.length + 3), true};
+        put("??.?H");
+    }
+
+private:
+    Template &m_t;
+    int m_holes = 0;
+};
+
+constexpr void renderOperand(TemplateBuilder &b, std::uint8_t op, const isa8051::Operand &o)
+{
+    switch (o.kind) {
+    case OperandKind::None: break;
+    case OperandKind::A: b.put('A'); break;
+    case OperandKind::C: b.put('C'); break;
+    case OperandKind::AB: b.put("AB"); break;
+    case OperandKind::Dptr: b.put("DPTR"); break;
+    case OperandKind::AtDptr: b.put("@DPTR"); break;
+    case OperandKind::AtADptr: b.put("@A+DPTR"); break;
+    case OperandKind::AtAPc: b.put("@A+PC"); break;
+    case OperandKind::AtRi:
+        b.put('@');
+        [[fallthrough]];
+    case OperandKind::Rn:
+        b.put('R');
+        b.put(kHexDigits[isa8051::registerIndex(op)]);
+        break;
+    case OperandKind::Immediate:
+        b.put('#');
+        [[fallthrough]];
+    case OperandKind::Direct:
+    case OperandKind::Rel: // the raw offset, not the target
+        b.hole(o.offset);
+        b.put('H');
+        break;
+    case OperandKind::NotBit:
+        b.put('/');
+        [[fallthrough]];
+    case OperandKind::Bit:
+        b.bitHole(o.offset);
+        break;
+    case OperandKind::Addr11: // the eleven address bits, not the target: "712H"
+        b.put(kHexDigits[op >> 5]);
+        b.hole(o.offset);
+        b.put('H');
+        break;
+    case OperandKind::Immediate16:
+        b.put('#');
+        [[fallthrough]];
+    case OperandKind::Addr16:
+        b.hole(o.offset);
+        b.hole(std::uint8_t(o.offset + 1));
+        b.put('H');
+        break;
+    }
 }
 
-std::string bitText(std::uint8_t b)
+constexpr std::array<Template, 256> renderTemplates()
 {
-    const unsigned byte = b >= 0x80 ? (b & 0xF8) : ((b >> 3) | 0x20);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02X.%uH", byte, unsigned(b & 7));
-    return buf;
+    std::array<Template, 256> all{};
+    for (int op = 0; op < 256; ++op) {
+        const isa8051::OpcodeInfo &info = isa8051::kOpcodes[op];
+        TemplateBuilder b(all[op]);
+        if (op == 0xA5) {
+            b.put("illegal opcode");
+            continue;
+        }
+        b.put(info.mnemonic);
+        // RET and RETI keep the tab after the mnemonic, as they always have been shown.
+        if (info.operandCount || info.flow == isa8051::Flow::Return)
+            b.put('\t');
+        for (std::uint8_t i = 0; i < info.operandCount; ++i) {
+            if (i)
+                b.put(',');
+            renderOperand(b, std::uint8_t(op), info.operands[i]);
+        }
+    }
+    return all;
 }
 
-bool isRegister(std::uint8_t op)
+constexpr std::array<Template, 256> kTemplates = renderTemplates();
+
+// The two digits a hole shows for each byte value: [0] the byte itself, [1] a bit's byte
+// address, so filling a hole is one look-up and one store.
+constexpr std::array<std::array<std::array<char, 2>, 256>, 2> makeDigitPairs()
 {
-    return (op & 0x08) || (op & 0x0E) == 6;
+    std::array<std::array<std::array<char, 2>, 256>, 2> pairs{};
+    for (int b = 0; b < 256; ++b) {
+        const int bitByte = b >= 0x80 ? (b & 0xF8) : ((b >> 3) | 0x20);
+        pairs[0][b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+        pairs[1][b] = {kHexDigits[bitByte >> 4], kHexDigits[bitByte & 0x0F]};
+    }
+    return pairs;
 }
 
-std::string registerText(std::uint8_t op)
+constexpr auto kDigitPairs = makeDigitPairs();
+
+static_assert(kUnknown.size() <= CDisassembly::kMaxText);
+static_assert(std::string_view(kTemplates[0x85].text) == "MOV\t??H,??H");
+static_assert(kTemplates[0x85].holes[0].from == 2 && kTemplates[0x85].holes[1].from == 1);
+
+// Decodes one instruction into `out` (kMaxText bytes) and `bytes` (its bytes, zero past the
+// instruction or past `size`); returns the text's length and advances `pos`.
+std::size_t decode(char *out, std::uint8_t (&bytes)[3], const std::uint8_t *code,
+                   std::size_t size, std::size_t &pos)
 {
-    char buf[8];
-    if (op & 0x08)
-        std::snprintf(buf, sizeof buf, "R%u", unsigned(op & 7));
-    else if ((op & 0x0E) == 6)
-        std::snprintf(buf, sizeof buf, "@R%u", unsigned(op & 1));
-    else
-        return "?";
-    return buf;
+    if (!code || pos >= size) {
+        ++pos;
+        bytes[0] = bytes[1] = bytes[2] = 0;
+        std::memcpy(out, kUnknown.data(), kUnknown.size());
+        return kUnknown.size();
+    }
+    const std::uint8_t op = code[pos];
+    const std::uint8_t length = isa8051::instructionLength(op);
+    bytes[0] = op;
+    bytes[1] = length > 1 && pos + 1 < size ? code[pos + 1] : 0;
+    bytes[2] = length > 2 && pos + 2 < size ? code[pos + 2] : 0;
+    pos += length;
+
+    const Template &t = kTemplates[op];
+    std::memcpy(out, t.text, sizeof t.text);
+    for (const Hole &h : t.holes) {
+        const std::uint8_t b = bytes[h.from];
+        std::memcpy(out + h.at, kDigitPairs[h.bit][b].data(), 2);
+        out[h.bitAt] = char('0' + (b & 7));
+    }
+    return t.length;
+}
+
+// string::assign copies a short text with a variable-length move that costs more than the
+// decode itself; two overlapping fixed-size moves do the same. `n` is 1..kMaxText.
+void setText(std::string &to, const char *from, std::size_t n)
+{
+    to.resize(n);
+    char *d = to.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            std::memcpy(d + i, from + i, 8);
+        std::memcpy(d + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, from, 4);
+        std::memcpy(d + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = from[i];
+    }
 }
 
 } // namespace
 
+std::size_t CDisassembly::FormatOne(char *out, const std::uint8_t *code, std::size_t size,
+                                    std::size_t &pos) const
+{
+    std::uint8_t bytes[3];
+    return decode(out, bytes, code, size, pos);
+}
+
 std::string CDisassembly::DisassembleOne(const std::uint8_t *code, std::size_t size,
                                          std::size_t &pos) const
 {
-    if (!code || pos >= size) {
-        ++pos;
-        return "*** unknown machine code ***";
-    }
-    const std::uint8_t op = code[pos];
-    Operands in{code, size, pos + 1};
-    const OpcodePattern *pattern = nullptr;
-    for (const OpcodePattern &p : m_patterns) {
-        if ((op & p.mask) == p.match) {
-            pattern = &p;
-            break;
-        }
-    }
-    if (!pattern) {
-        ++pos;
-        return "*** unknown machine code ***";
-    }
-    std::string text = pattern->prefix;
-    const unsigned n = op & 0x0F;
-    const bool reg = isRegister(op);
-    switch (pattern->format) {
-    case Format::None:
-        break;
-    case Format::Bit:
-        text += bitText(in.next());
-        break;
-    case Format::BitRel:
-        text += bitText(in.next());
-        text.append(",").append(hex2(in.next()));
-        break;
-    case Format::Rel:
-    case Format::Direct:
-        text += hex2(in.next());
-        break;
-    case Format::Addr16:
-    case Format::Imm16: {
-        const std::uint8_t hi = in.next();
-        const std::uint8_t lo = in.next();
-        text += hex2(hi, pattern->format == Format::Imm16 ? "#%02X" : "%02X") + hex2(lo);
-        break;
-    }
-    case Format::Register:
-        text += registerText(op);
-        break;
-    case Format::Ri:
-        text.append("R").append(std::to_string(op & 1));
-        break;
-    case Format::Addr11: {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%03XH", unsigned(((op & 0xE0) << 3) | in.next()));
-        text += buf;
-        break;
-    }
-    case Format::Arith:
-        if (reg) {
-            text += "A," + registerText(op);
-        } else if (n == 5) {
-            text += "A," + hex2(in.next());
-        } else if (n == 4) {
-            text += "A," + hex2(in.next(), "#%02XH");
-        } else if (n == 2) {
-            text += hex2(in.next()) + ",A";
-        } else if (n == 3) {
-            text += hex2(in.next());
-            text.append(",").append(hex2(in.next(), "#%02XH"));
-        } else {
-            text += "?";
-        }
-        break;
-    case Format::IncDec:
-        text += reg ? registerText(op) : n == 4 ? "A" : n == 5 ? hex2(in.next()) : "?";
-        break;
-    case Format::Cjne:
-        if (n == 5) {
-            text += "A," + hex2(in.next());
-        } else if (n == 4) {
-            text += "A," + hex2(in.next(), "#%02XH");
-        } else if (reg) {
-            text += registerText(op) + "," + hex2(in.next(), "#%02XH");
-        } else {
-            text += "?";
-            break;
-        }
-        text.append(",").append(hex2(in.next()));
-        break;
-    case Format::Djnz:
-        if (op & 0x08) {
-            text += registerText(op);
-        } else if (n == 5) {
-            text += hex2(in.next());
-        } else {
-            text += "?";
-            break;
-        }
-        text.append(",").append(hex2(in.next()));
-        break;
-    case Format::Mov70:
-        if (n == 4) {
-            text += "A," + hex2(in.next(), "#%02XH");
-        } else if (reg) {
-            text += registerText(op) + "," + hex2(in.next(), "#%02XH");
-        } else if (n == 5) {
-            text += hex2(in.next());
-            text.append(",").append(hex2(in.next(), "#%02XH"));
-        } else {
-            text += "?";
-        }
-        break;
-    case Format::Mov80:
-        if (reg) {
-            text += hex2(in.next()) + "," + registerText(op);
-        } else if (n == 5) {
-            // The source byte comes first in the code, the destination is written first.
-            const std::uint8_t source = in.next();
-            const std::uint8_t dest = in.next();
-            text += hex2(dest) + "," + hex2(source);
-        } else {
-            text += "?";
-        }
-        break;
-    case Format::MovA0:
-        text += reg ? registerText(op) + "," + hex2(in.next()) : "?";
-        break;
-    }
-    text += pattern->suffix;
-    pos = in.pos;
-    return text;
+    char text[kMaxText];
+    return std::string(text, FormatOne(text, code, size, pos));
 }
 
 std::size_t CDisassembly::DisassembleBlock(std::vector<DisassemblyLine> &lines,
                                            std::uint32_t start, const std::uint8_t *code,
                                            std::size_t size, std::size_t count) const
 {
-    lines.clear();
+    // No instruction is shorter than one byte, so `count` lines always suffice.
+    lines.reserve(count);
+    std::size_t n = 0;
+    std::size_t have = lines.size();
     std::size_t pos = 0;
+    char text[kMaxText];
+    std::uint8_t bytes[3];
     while (pos < count) {
-        DisassemblyLine line;
-        line.address = start + std::uint32_t(pos);
         const std::size_t begin = pos;
-        line.text = DisassembleOne(code, size, pos);
+        const std::size_t length = decode(text, bytes, code, size, pos);
+        if (n == have) {
+            lines.emplace_back();
+            ++have;
+        }
+        DisassemblyLine &line = lines[n++];
+        line.address = start + std::uint32_t(begin);
         line.length = std::uint16_t(pos - begin);
-        for (std::size_t i = 0; i < line.length && i < sizeof line.bytes; ++i)
-            line.bytes[i] = begin + i < size ? code[begin + i] : 0;
-        lines.push_back(std::move(line));
+        std::memcpy(line.bytes, bytes, sizeof bytes);
+        std::memset(line.bytes + sizeof bytes, 0, sizeof line.bytes - sizeof bytes);
+        setText(line.text, text, length);
     }
-    return lines.size();
+    lines.resize(n);
+    return n;
 }
 
 bool IsJumpOpcode(std::uint8_t opcode)

@@ -9,6 +9,7 @@ packages=(
     libqscintilla2-qt6-dev libtinyxml2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     sdcc sdcc-ucsim
+    d52 dis51 # only the disassembly bench runs them, as peers to time against
     xvfb xauth
 )
 

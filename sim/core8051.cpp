@@ -82,9 +82,25 @@ int Core8051::step()
         m_instruction[i] = m_bus.readCode(uint16_t(start + i));
     m_next = 1;
     pc = uint16_t(start + m_length);
-    // Exactly one class owns each opcode; 0xA5, the undefined one, runs as a no-op.
-    bool known = execTransfer(*this, op) || execArithmetic(*this, op) || execLogic(*this, op)
-                 || execBit(*this, op) || execBranch(*this, op);
+    // The table names the class that owns each opcode; 0xA5, the undefined one, runs as a no-op.
+    bool known = false;
+    switch (info.instructionClass) {
+    case isa8051::InstructionClass::Arithmetic:
+        known = execArithmetic(*this, op);
+        break;
+    case isa8051::InstructionClass::Logic:
+        known = execLogic(*this, op);
+        break;
+    case isa8051::InstructionClass::Transfer:
+        known = execTransfer(*this, op);
+        break;
+    case isa8051::InstructionClass::Bit:
+        known = execBit(*this, op);
+        break;
+    case isa8051::InstructionClass::Branch:
+        known = execBranch(*this, op);
+        break;
+    }
     QM_ASSERT(known, );
     QM_ASSERT(m_next == m_length, );
     // PSW.P always mirrors the accumulator's parity.

@@ -100,7 +100,8 @@ private:
     bool m_interruptRegsWritten = false; // IE or IP written: the next instruction runs first
 };
 
-// One per instruction class; each returns false for an opcode that is not its own.
+// One per instruction class; step() picks the one the opcode table's class column names. Each
+// returns false for an opcode that is not its own, so a table row and its handler cannot drift.
 bool execArithmetic(Core8051 &core, uint8_t op);
 bool execLogic(Core8051 &core, uint8_t op);
 bool execTransfer(Core8051 &core, uint8_t op);

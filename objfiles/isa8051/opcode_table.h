@@ -31,6 +31,9 @@ enum class OperandKind : std::uint8_t {
 
 enum class Flow : std::uint8_t { None, Jump, CondJump, Call, Return };
 
+// The simulator's core keeps one handler file per class; the core dispatches on this column.
+enum class InstructionClass : std::uint8_t { Arithmetic, Logic, Transfer, Bit, Branch };
+
 struct Operand
 {
     OperandKind kind = OperandKind::None;
@@ -43,6 +46,7 @@ struct OpcodeInfo
     std::uint8_t length = 1;   // 1..3 bytes, opcode included
     std::uint8_t cycles = 1;   // machine cycles of the standard 12-clock core
     Flow flow = Flow::None;
+    InstructionClass instructionClass = InstructionClass::Branch;
     std::uint8_t operandCount = 0;
     std::array<Operand, 3> operands{};
 };
@@ -67,11 +71,12 @@ constexpr std::uint8_t bytesOf(OperandKind k)
     }
 }
 
-constexpr OpcodeInfo make(std::string_view mnemonic, std::uint8_t cycles, Flow flow,
-                          OperandKind a = OperandKind::None, OperandKind b = OperandKind::None,
-                          OperandKind c = OperandKind::None)
+constexpr OpcodeInfo make(InstructionClass cls, std::string_view mnemonic, std::uint8_t cycles,
+                          Flow flow, OperandKind a = OperandKind::None,
+                          OperandKind b = OperandKind::None, OperandKind c = OperandKind::None)
 {
     OpcodeInfo info;
+    info.instructionClass = cls;
     info.mnemonic = mnemonic;
     info.cycles = cycles;
     info.flow = flow;
@@ -93,128 +98,131 @@ constexpr std::array<OpcodeInfo, 256> buildTable()
 {
     using K = OperandKind;
     using F = Flow;
+    using C = InstructionClass;
     std::array<OpcodeInfo, 256> t{};
     // Columns 1..F of each row follow the regular 8051 layout; fill them first, then the
     // irregular columns 0..5 of every row.
     for (int r = 0; r < 8; ++r) {
-        t[0x01 + r * 0x20] = make("AJMP", 2, F::Jump, K::Addr11);
-        t[0x11 + r * 0x20] = make("ACALL", 2, F::Call, K::Addr11);
+        t[0x01 + r * 0x20] = make(C::Branch, "AJMP", 2, F::Jump, K::Addr11);
+        t[0x11 + r * 0x20] = make(C::Branch, "ACALL", 2, F::Call, K::Addr11);
     }
     for (int lo = 6; lo < 16; ++lo) {
         const K reg = lo < 8 ? K::AtRi : K::Rn;
-        t[0x00 + lo] = make("INC", 1, F::None, reg);
-        t[0x10 + lo] = make("DEC", 1, F::None, reg);
-        t[0x20 + lo] = make("ADD", 1, F::None, K::A, reg);
-        t[0x30 + lo] = make("ADDC", 1, F::None, K::A, reg);
-        t[0x40 + lo] = make("ORL", 1, F::None, K::A, reg);
-        t[0x50 + lo] = make("ANL", 1, F::None, K::A, reg);
-        t[0x60 + lo] = make("XRL", 1, F::None, K::A, reg);
-        t[0x70 + lo] = make("MOV", 1, F::None, reg, K::Immediate);
-        t[0x80 + lo] = make("MOV", 2, F::None, K::Direct, reg);
-        t[0x90 + lo] = make("SUBB", 1, F::None, K::A, reg);
-        t[0xA0 + lo] = make("MOV", 2, F::None, reg, K::Direct);
-        t[0xB0 + lo] = make("CJNE", 2, F::CondJump, reg, K::Immediate, K::Rel);
-        t[0xC0 + lo] = make("XCH", 1, F::None, K::A, reg);
-        t[0xE0 + lo] = make("MOV", 1, F::None, K::A, reg);
-        t[0xF0 + lo] = make("MOV", 1, F::None, reg, K::A);
+        t[0x00 + lo] = make(C::Arithmetic, "INC", 1, F::None, reg);
+        t[0x10 + lo] = make(C::Arithmetic, "DEC", 1, F::None, reg);
+        t[0x20 + lo] = make(C::Arithmetic, "ADD", 1, F::None, K::A, reg);
+        t[0x30 + lo] = make(C::Arithmetic, "ADDC", 1, F::None, K::A, reg);
+        t[0x40 + lo] = make(C::Logic, "ORL", 1, F::None, K::A, reg);
+        t[0x50 + lo] = make(C::Logic, "ANL", 1, F::None, K::A, reg);
+        t[0x60 + lo] = make(C::Logic, "XRL", 1, F::None, K::A, reg);
+        t[0x70 + lo] = make(C::Transfer, "MOV", 1, F::None, reg, K::Immediate);
+        t[0x80 + lo] = make(C::Transfer, "MOV", 2, F::None, K::Direct, reg);
+        t[0x90 + lo] = make(C::Arithmetic, "SUBB", 1, F::None, K::A, reg);
+        t[0xA0 + lo] = make(C::Transfer, "MOV", 2, F::None, reg, K::Direct);
+        t[0xB0 + lo] = make(C::Branch, "CJNE", 2, F::CondJump, reg, K::Immediate, K::Rel);
+        t[0xC0 + lo] = make(C::Transfer, "XCH", 1, F::None, K::A, reg);
+        t[0xE0 + lo] = make(C::Transfer, "MOV", 1, F::None, K::A, reg);
+        t[0xF0 + lo] = make(C::Transfer, "MOV", 1, F::None, reg, K::A);
         if (lo < 8)
-            t[0xD0 + lo] = make("XCHD", 1, F::None, K::A, reg);
+            t[0xD0 + lo] = make(C::Transfer, "XCHD", 1, F::None, K::A, reg);
         else
-            t[0xD0 + lo] = make("DJNZ", 2, F::CondJump, reg, K::Rel);
+            t[0xD0 + lo] = make(C::Branch, "DJNZ", 2, F::CondJump, reg, K::Rel);
     }
     // Row 0x0_ and 0x1_
-    t[0x00] = make("NOP", 1, F::None);
-    t[0x02] = make("LJMP", 2, F::Jump, K::Addr16);
-    t[0x03] = make("RR", 1, F::None, K::A);
-    t[0x04] = make("INC", 1, F::None, K::A);
-    t[0x05] = make("INC", 1, F::None, K::Direct);
-    t[0x10] = make("JBC", 2, F::CondJump, K::Bit, K::Rel);
-    t[0x12] = make("LCALL", 2, F::Call, K::Addr16);
-    t[0x13] = make("RRC", 1, F::None, K::A);
-    t[0x14] = make("DEC", 1, F::None, K::A);
-    t[0x15] = make("DEC", 1, F::None, K::Direct);
+    t[0x00] = make(C::Branch, "NOP", 1, F::None);
+    t[0x02] = make(C::Branch, "LJMP", 2, F::Jump, K::Addr16);
+    t[0x03] = make(C::Logic, "RR", 1, F::None, K::A);
+    t[0x04] = make(C::Arithmetic, "INC", 1, F::None, K::A);
+    t[0x05] = make(C::Arithmetic, "INC", 1, F::None, K::Direct);
+    t[0x10] = make(C::Bit, "JBC", 2, F::CondJump, K::Bit, K::Rel);
+    t[0x12] = make(C::Branch, "LCALL", 2, F::Call, K::Addr16);
+    t[0x13] = make(C::Logic, "RRC", 1, F::None, K::A);
+    t[0x14] = make(C::Arithmetic, "DEC", 1, F::None, K::A);
+    t[0x15] = make(C::Arithmetic, "DEC", 1, F::None, K::Direct);
     // Rows 0x2_ .. 0x3_
-    t[0x20] = make("JB", 2, F::CondJump, K::Bit, K::Rel);
-    t[0x22] = make("RET", 2, F::Return);
-    t[0x23] = make("RL", 1, F::None, K::A);
-    t[0x24] = make("ADD", 1, F::None, K::A, K::Immediate);
-    t[0x25] = make("ADD", 1, F::None, K::A, K::Direct);
-    t[0x30] = make("JNB", 2, F::CondJump, K::Bit, K::Rel);
-    t[0x32] = make("RETI", 2, F::Return);
-    t[0x33] = make("RLC", 1, F::None, K::A);
-    t[0x34] = make("ADDC", 1, F::None, K::A, K::Immediate);
-    t[0x35] = make("ADDC", 1, F::None, K::A, K::Direct);
+    t[0x20] = make(C::Bit, "JB", 2, F::CondJump, K::Bit, K::Rel);
+    t[0x22] = make(C::Branch, "RET", 2, F::Return);
+    t[0x23] = make(C::Logic, "RL", 1, F::None, K::A);
+    t[0x24] = make(C::Arithmetic, "ADD", 1, F::None, K::A, K::Immediate);
+    t[0x25] = make(C::Arithmetic, "ADD", 1, F::None, K::A, K::Direct);
+    t[0x30] = make(C::Bit, "JNB", 2, F::CondJump, K::Bit, K::Rel);
+    t[0x32] = make(C::Branch, "RETI", 2, F::Return);
+    t[0x33] = make(C::Logic, "RLC", 1, F::None, K::A);
+    t[0x34] = make(C::Arithmetic, "ADDC", 1, F::None, K::A, K::Immediate);
+    t[0x35] = make(C::Arithmetic, "ADDC", 1, F::None, K::A, K::Direct);
     // Rows 0x4_ .. 0x6_: the logic group shares one layout
     const struct
     {
         std::uint8_t base;
         std::string_view name;
         std::string_view jump;
-    } logic[] = {{0x40, "ORL", "JC"}, {0x50, "ANL", "JNC"}, {0x60, "XRL", "JZ"}};
+        InstructionClass jumpClass; // JC and JNC test the carry bit, JZ the accumulator
+    } logic[] = {{0x40, "ORL", "JC", C::Bit}, {0x50, "ANL", "JNC", C::Bit},
+                 {0x60, "XRL", "JZ", C::Branch}};
     for (const auto &g : logic) {
-        t[g.base + 0] = make(g.jump, 2, F::CondJump, K::Rel);
-        t[g.base + 2] = make(g.name, 1, F::None, K::Direct, K::A);
-        t[g.base + 3] = make(g.name, 2, F::None, K::Direct, K::Immediate);
-        t[g.base + 4] = make(g.name, 1, F::None, K::A, K::Immediate);
-        t[g.base + 5] = make(g.name, 1, F::None, K::A, K::Direct);
+        t[g.base + 0] = make(g.jumpClass, g.jump, 2, F::CondJump, K::Rel);
+        t[g.base + 2] = make(C::Logic, g.name, 1, F::None, K::Direct, K::A);
+        t[g.base + 3] = make(C::Logic, g.name, 2, F::None, K::Direct, K::Immediate);
+        t[g.base + 4] = make(C::Logic, g.name, 1, F::None, K::A, K::Immediate);
+        t[g.base + 5] = make(C::Logic, g.name, 1, F::None, K::A, K::Direct);
     }
     // Row 0x7_
-    t[0x70] = make("JNZ", 2, F::CondJump, K::Rel);
-    t[0x72] = make("ORL", 2, F::None, K::C, K::Bit);
-    t[0x73] = make("JMP", 2, F::Jump, K::AtADptr);
-    t[0x74] = make("MOV", 1, F::None, K::A, K::Immediate);
-    t[0x75] = make("MOV", 2, F::None, K::Direct, K::Immediate);
+    t[0x70] = make(C::Branch, "JNZ", 2, F::CondJump, K::Rel);
+    t[0x72] = make(C::Bit, "ORL", 2, F::None, K::C, K::Bit);
+    t[0x73] = make(C::Branch, "JMP", 2, F::Jump, K::AtADptr);
+    t[0x74] = make(C::Transfer, "MOV", 1, F::None, K::A, K::Immediate);
+    t[0x75] = make(C::Transfer, "MOV", 2, F::None, K::Direct, K::Immediate);
     // Row 0x8_
-    t[0x80] = make("SJMP", 2, F::Jump, K::Rel);
-    t[0x82] = make("ANL", 2, F::None, K::C, K::Bit);
-    t[0x83] = make("MOVC", 2, F::None, K::A, K::AtAPc);
-    t[0x84] = make("DIV", 4, F::None, K::AB);
+    t[0x80] = make(C::Branch, "SJMP", 2, F::Jump, K::Rel);
+    t[0x82] = make(C::Bit, "ANL", 2, F::None, K::C, K::Bit);
+    t[0x83] = make(C::Transfer, "MOVC", 2, F::None, K::A, K::AtAPc);
+    t[0x84] = make(C::Arithmetic, "DIV", 4, F::None, K::AB);
     // MOV direct,direct stores the source byte first, the destination second.
-    t[0x85] = make("MOV", 2, F::None, K::Direct, K::Direct);
+    t[0x85] = make(C::Transfer, "MOV", 2, F::None, K::Direct, K::Direct);
     t[0x85].operands[0].offset = 2;
     t[0x85].operands[1].offset = 1;
     // Row 0x9_
-    t[0x90] = make("MOV", 2, F::None, K::Dptr, K::Immediate16);
-    t[0x92] = make("MOV", 2, F::None, K::Bit, K::C);
-    t[0x93] = make("MOVC", 2, F::None, K::A, K::AtADptr);
-    t[0x94] = make("SUBB", 1, F::None, K::A, K::Immediate);
-    t[0x95] = make("SUBB", 1, F::None, K::A, K::Direct);
+    t[0x90] = make(C::Transfer, "MOV", 2, F::None, K::Dptr, K::Immediate16);
+    t[0x92] = make(C::Bit, "MOV", 2, F::None, K::Bit, K::C);
+    t[0x93] = make(C::Transfer, "MOVC", 2, F::None, K::A, K::AtADptr);
+    t[0x94] = make(C::Arithmetic, "SUBB", 1, F::None, K::A, K::Immediate);
+    t[0x95] = make(C::Arithmetic, "SUBB", 1, F::None, K::A, K::Direct);
     // Row 0xA_
-    t[0xA0] = make("ORL", 2, F::None, K::C, K::NotBit);
-    t[0xA2] = make("MOV", 1, F::None, K::C, K::Bit);
-    t[0xA3] = make("INC", 2, F::None, K::Dptr);
-    t[0xA4] = make("MUL", 4, F::None, K::AB);
-    t[0xA5] = make("???", 1, F::None);
+    t[0xA0] = make(C::Bit, "ORL", 2, F::None, K::C, K::NotBit);
+    t[0xA2] = make(C::Bit, "MOV", 1, F::None, K::C, K::Bit);
+    t[0xA3] = make(C::Arithmetic, "INC", 2, F::None, K::Dptr);
+    t[0xA4] = make(C::Arithmetic, "MUL", 4, F::None, K::AB);
+    t[0xA5] = make(C::Branch, "???", 1, F::None); // reserved; the core runs it as a NOP
     // Row 0xB_
-    t[0xB0] = make("ANL", 2, F::None, K::C, K::NotBit);
-    t[0xB2] = make("CPL", 1, F::None, K::Bit);
-    t[0xB3] = make("CPL", 1, F::None, K::C);
-    t[0xB4] = make("CJNE", 2, F::CondJump, K::A, K::Immediate, K::Rel);
-    t[0xB5] = make("CJNE", 2, F::CondJump, K::A, K::Direct, K::Rel);
+    t[0xB0] = make(C::Bit, "ANL", 2, F::None, K::C, K::NotBit);
+    t[0xB2] = make(C::Bit, "CPL", 1, F::None, K::Bit);
+    t[0xB3] = make(C::Bit, "CPL", 1, F::None, K::C);
+    t[0xB4] = make(C::Branch, "CJNE", 2, F::CondJump, K::A, K::Immediate, K::Rel);
+    t[0xB5] = make(C::Branch, "CJNE", 2, F::CondJump, K::A, K::Direct, K::Rel);
     // Row 0xC_
-    t[0xC0] = make("PUSH", 2, F::None, K::Direct);
-    t[0xC2] = make("CLR", 1, F::None, K::Bit);
-    t[0xC3] = make("CLR", 1, F::None, K::C);
-    t[0xC4] = make("SWAP", 1, F::None, K::A);
-    t[0xC5] = make("XCH", 1, F::None, K::A, K::Direct);
+    t[0xC0] = make(C::Transfer, "PUSH", 2, F::None, K::Direct);
+    t[0xC2] = make(C::Bit, "CLR", 1, F::None, K::Bit);
+    t[0xC3] = make(C::Bit, "CLR", 1, F::None, K::C);
+    t[0xC4] = make(C::Logic, "SWAP", 1, F::None, K::A);
+    t[0xC5] = make(C::Transfer, "XCH", 1, F::None, K::A, K::Direct);
     // Row 0xD_
-    t[0xD0] = make("POP", 2, F::None, K::Direct);
-    t[0xD2] = make("SETB", 1, F::None, K::Bit);
-    t[0xD3] = make("SETB", 1, F::None, K::C);
-    t[0xD4] = make("DA", 1, F::None, K::A);
-    t[0xD5] = make("DJNZ", 2, F::CondJump, K::Direct, K::Rel);
+    t[0xD0] = make(C::Transfer, "POP", 2, F::None, K::Direct);
+    t[0xD2] = make(C::Bit, "SETB", 1, F::None, K::Bit);
+    t[0xD3] = make(C::Bit, "SETB", 1, F::None, K::C);
+    t[0xD4] = make(C::Arithmetic, "DA", 1, F::None, K::A);
+    t[0xD5] = make(C::Branch, "DJNZ", 2, F::CondJump, K::Direct, K::Rel);
     // Row 0xE_
-    t[0xE0] = make("MOVX", 2, F::None, K::A, K::AtDptr);
-    t[0xE2] = make("MOVX", 2, F::None, K::A, K::AtRi);
-    t[0xE3] = make("MOVX", 2, F::None, K::A, K::AtRi);
-    t[0xE4] = make("CLR", 1, F::None, K::A);
-    t[0xE5] = make("MOV", 1, F::None, K::A, K::Direct);
+    t[0xE0] = make(C::Transfer, "MOVX", 2, F::None, K::A, K::AtDptr);
+    t[0xE2] = make(C::Transfer, "MOVX", 2, F::None, K::A, K::AtRi);
+    t[0xE3] = make(C::Transfer, "MOVX", 2, F::None, K::A, K::AtRi);
+    t[0xE4] = make(C::Logic, "CLR", 1, F::None, K::A);
+    t[0xE5] = make(C::Transfer, "MOV", 1, F::None, K::A, K::Direct);
     // Row 0xF_
-    t[0xF0] = make("MOVX", 2, F::None, K::AtDptr, K::A);
-    t[0xF2] = make("MOVX", 2, F::None, K::AtRi, K::A);
-    t[0xF3] = make("MOVX", 2, F::None, K::AtRi, K::A);
-    t[0xF4] = make("CPL", 1, F::None, K::A);
-    t[0xF5] = make("MOV", 1, F::None, K::Direct, K::A);
+    t[0xF0] = make(C::Transfer, "MOVX", 2, F::None, K::AtDptr, K::A);
+    t[0xF2] = make(C::Transfer, "MOVX", 2, F::None, K::AtRi, K::A);
+    t[0xF3] = make(C::Transfer, "MOVX", 2, F::None, K::AtRi, K::A);
+    t[0xF4] = make(C::Logic, "CPL", 1, F::None, K::A);
+    t[0xF5] = make(C::Transfer, "MOV", 1, F::None, K::Direct, K::A);
     return t;
 }
 

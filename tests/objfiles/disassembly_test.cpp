@@ -115,3 +115,24 @@ TEST(Disassembly, BlockStopsAtCountAndNeverReadsPastItsBytes)
         ASSERT_EQ(lines.size(), 1u);
     }
 }
+
+// Sound: a sweep into a vector that held a longer sweep shows only its own lines and bytes.
+// Faulty: stale lines at the end, or operand bytes of the earlier instruction in a shorter one.
+TEST(Disassembly, ReusedLinesKeepNothingOfTheEarlierSweep)
+{
+    CDisassembly dis;
+    std::vector<DisassemblyLine> lines;
+    const std::uint8_t wide[] = {0x02, 0x12, 0x34, 0x90, 0xAB, 0xCD, 0x75, 0x81, 0x07};
+    ASSERT_EQ(dis.DisassembleBlock(lines, 0, wide, sizeof wide, sizeof wide), 3u);
+    const std::uint8_t narrow[] = {0xE4, 0x22};
+    ASSERT_EQ(dis.DisassembleBlock(lines, 0x10, narrow, sizeof narrow, sizeof narrow), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "CLR\tA");
+    EXPECT_EQ(lines[1].text, "RET\t");
+    EXPECT_EQ(lines[1].address, 0x11u);
+    for (const DisassemblyLine &line : lines) {
+        EXPECT_EQ(line.length, 1);
+        EXPECT_EQ(line.bytes[1], 0);
+        EXPECT_EQ(line.bytes[2], 0);
+    }
+}
