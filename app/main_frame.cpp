@@ -290,6 +290,10 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
     m_hub->setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
     m_hub->setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
+    m_hub->setHandler(cmd::NewFile, [this] { NewFileOrProject(false); });
+    m_hub->setHandler(cmd::NewProject, [this] { OnNewProject(); });
+    m_hub->setHandler(cmd::ResetProject, [this] { CloseProject(); });
+    m_hub->setHandler(cmd::TargetBuildConfiguration, [this] { OnTargetBuildConfiguration(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -1033,6 +1037,37 @@ void CMainFrame::OnAddGroupsToProject()
 void CMainFrame::AddFilesToProjectDialog(const std::string &group)
 {
     m_buildWiring->addFilesToProject(group);
+}
+
+void CMainFrame::OnNewProject()
+{
+    m_buildWiring->newProject();
+}
+
+void CMainFrame::NewFileOrProject(bool startOnProjectTab)
+{
+    m_buildWiring->newFileOrProject(startOnProjectTab);
+}
+
+bool CMainFrame::CloseProject()
+{
+    return m_buildWiring->closeProject();
+}
+
+void CMainFrame::OnTargetBuildConfiguration()
+{
+    m_buildWiring->targetBuildConfiguration();
+}
+
+int CMainFrame::CloseDocumentsOfFile(const std::string &path)
+{
+    m_buildWiring->closeDocumentsOfFile(path);
+    return 1;
+}
+
+bool CMainFrame::BrowseOutputFile(std::string &path)
+{
+    return m_buildWiring->browseOutputFile(path);
 }
 
 void CMainFrame::OnFindInFiles()

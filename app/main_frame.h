@@ -168,6 +168,12 @@ public:
     void OnAddFilesToProject();
     void OnAddGroupsToProject();
     void AddFilesToProjectDialog(const std::string &group);
+    void OnNewProject();
+    void NewFileOrProject(bool startOnProjectTab);
+    bool CloseProject();
+    void OnTargetBuildConfiguration();
+    int CloseDocumentsOfFile(const std::string &path);
+    bool BrowseOutputFile(std::string &path);
     void RequestBuildAbort();
     BuildWiring &buildWiring() const { return *m_buildWiring; }
     void OnFindInFiles();
