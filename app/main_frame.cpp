@@ -913,7 +913,19 @@ void CMainFrame::ImportProjectXmlFile(const std::string &path)
 }
 
 void CMainFrame::InitDialogFoldersFromLastProject()
-{ }
+{
+    m_build->dialogFolders().InitDialogFoldersFromLastProject(m_settings.projectName);
+}
+
+std::string CMainFrame::dialogFolder() const
+{
+    return m_build->dialogFolders().GetRememberedFolder(0);
+}
+
+void CMainFrame::rememberDialogFolder(const std::string &folder)
+{
+    m_build->dialogFolders().SetRememberedFolder(folder, 0);
+}
 
 // --- help ---
 

@@ -345,4 +345,28 @@ TEST_F(ProjectCommands, NewFileOpensTheFileAndAddsItToTheProjectAndTheBuild)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// The file dialogs open where the user last worked: the last project's folder at start, and
+// the workspace and document dialogs share the project files' folder.
+TEST(DialogFoldersInFrame, StartInTheLastProjectsFolderAndAreShared)
+{
+    test::TempDir dir;
+    const std::string last = dir.write("last.wsp", "").string();
+    auto section = std::make_unique<MemoryProfileSection>();
+    section->values = {{"Load Project", "0"}, {"ProjectName", last}};
+    CZedApp app;
+    app.setSettingsSection(std::move(section));
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame *frame = app.mainFrame();
+    frame->hub()->setRefreshInterval(0);
+    test::ScriptedFileDialog files;
+    files.choose(platform::FileDialogKind::OpenMany, std::vector<std::string>{});
+    ASSERT_TRUE(frame->hub()->execute(cmd::OpenFile));
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].folder, dir.path().string());
+    editor::EditorHost &host = *frame;
+    EXPECT_EQ(host.dialogFolder(), dir.path().string());
+    host.rememberDialogFolder("/work/elsewhere");
+    EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), "/work/elsewhere");
+}
+
 } // namespace
