@@ -20,6 +20,7 @@
 #include "toolchain/gui/assemble_dialog.h"
 #include "toolchain/gui/backup_count_dialog.h"
 #include "toolchain/gui/build_config_dialog.h"
+#include "toolchain/gui/build_dialog.h"
 #include "toolchain/gui/new_file_dialog.h"
 #include "toolchain/gui/project_groups_dialog.h"
 #include "toolchain/new_project.h"
@@ -158,16 +159,35 @@ void BuildWiring::targetBuildConfiguration()
     toolchain::ProjectBuildConfig &record = buildConfig();
     const toolchain::BuildConfigValues shown
         = toolchain::prepareBuildConfigValues(record, m_runToMain);
-    const bool noBuildLists
-        = record.assemblyFiles.empty() && record.cFiles.empty() && record.libraryFiles.empty();
-    toolchain::CBuildConfigDlg dialog(shown, m_frame.buildManager().dialogFolders(), noBuildLists,
-                                      &m_frame);
+    toolchain::CBuildConfigDlg dialog(
+        shown, m_frame.buildManager().dialogFolders(),
+        [&record] {
+            return record.assemblyFiles.empty() && record.cFiles.empty()
+                   && record.libraryFiles.empty();
+        },
+        &m_frame);
+    dialog.customize = [this] { defineBuildFiles(true); };
     dialog.showHelpTopic = [this](const std::string &topic) { m_frame.ShowHelpTopic(topic); };
     if (platform::execModal(dialog, "BuildConfigDialog") != QDialog::Accepted)
         return;
     markBuildDefined();
     markProjectModified();
     toolchain::storeBuildConfigValues(record, dialog.values, m_runToMain);
+}
+
+bool BuildWiring::defineBuildFiles(bool fromConfiguration)
+{
+    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::CBuildDlg dialog(buildConfig(), fromConfiguration, build.proMode(),
+                                build.dialogFolders(), &m_frame);
+    dialog.addFilesToProject = [this] { addFilesToProject({}); };
+    const bool accepted = platform::execModal(dialog, "BuildDialog") == QDialog::Accepted;
+    if (accepted)
+        markProjectModified();
+    // From the configuration only an OK changed what the tree shows.
+    if (accepted || !fromConfiguration)
+        refreshProjectTree();
+    return accepted;
 }
 
 bool BuildWiring::closeProject()

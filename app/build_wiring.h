@@ -35,6 +35,8 @@ public:
     /// Target Build Configuration: the record's defaults, the dialog, and the values back.
     void targetBuildConfiguration();
     bool runToMainOption() const { return m_runToMain; }
+    /// The Project Build Definition dialog on the record's lists; true after OK.
+    bool defineBuildFiles(bool fromConfiguration) override;
 
     /// Closes the project: asks whether to save it and each changed document first; false
     /// when the user cancelled or a save failed, and then nothing is closed.

@@ -294,6 +294,7 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::NewProject, [this] { OnNewProject(); });
     m_hub->setHandler(cmd::ResetProject, [this] { CloseProject(); });
     m_hub->setHandler(cmd::TargetBuildConfiguration, [this] { OnTargetBuildConfiguration(); });
+    m_hub->setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -1069,6 +1070,11 @@ bool CMainFrame::CloseProject()
 void CMainFrame::OnTargetBuildConfiguration()
 {
     m_buildWiring->targetBuildConfiguration();
+}
+
+void CMainFrame::OnFileBuildConfiguration()
+{
+    m_buildWiring->defineBuildFiles(false);
 }
 
 int CMainFrame::CloseDocumentsOfFile(const std::string &path)

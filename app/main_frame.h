@@ -172,6 +172,7 @@ public:
     void NewFileOrProject(bool startOnProjectTab);
     bool CloseProject();
     void OnTargetBuildConfiguration();
+    void OnFileBuildConfiguration();
     int CloseDocumentsOfFile(const std::string &path);
     bool BrowseOutputFile(std::string &path);
     void RequestBuildAbort();

@@ -12,6 +12,7 @@
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/gui/build_config_dialog.h"
+#include "toolchain/gui/build_dialog.h"
 #include "toolchain/gui/new_file_dialog.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/tool_defaults.h"
@@ -202,12 +203,56 @@ TEST_F(ProjectCommands, TargetBuildConfigurationShowsTheDefaultsAndStoresOk)
     EXPECT_EQ(boxes.pending(), 0u);
 }
 
+// The build definition from its own command and from Customize: OK writes the lists, and a
+// configuration cancelled afterwards keeps them.
+TEST_F(ProjectCommands, TheBuildDefinitionEditsTheListsFromItsCommandAndFromCustomize)
+{
+    projectWith("main.c");
+    projectWith("start.a51");
+    frame->GetBuildConfig()->toolChainType = toolchain::kVendorKeil;
+    int definitions = 0;
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        if (name == "BuildConfigDialog") {
+            auto &config = dynamic_cast<toolchain::CBuildConfigDlg &>(dialog);
+            config.customizeButton()->click();
+            config.reject();
+            return config.result();
+        }
+        EXPECT_EQ(name, "BuildDialog");
+        auto &definition = dynamic_cast<toolchain::CBuildDlg &>(dialog);
+        using Tab = toolchain::CBuildDlg::Tab;
+        if (++definitions == 1) {
+            EXPECT_EQ(definition.tabs()->count(), 3);
+            EXPECT_EQ(definition.lowerList(Tab::Compile)->topLevelItem(0)->text(0), "main.c");
+            EXPECT_EQ(definition.lowerList(Tab::Compile)->topLevelItem(0)->text(1).toStdString(),
+                      dir.path().string() + "/");
+            EXPECT_EQ(definition.lowerList(Tab::Link)->topLevelItemCount(), 2);
+        } else {
+            definition.removeAll(Tab::Compile);
+        }
+        definition.accept();
+        return definition.result();
+    });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Default assemble, compile, and link selections have been made");
+    ASSERT_TRUE(frame->hub()->execute(cmd::FileBuildConfiguration));
+    EXPECT_EQ(frame->buildConfig()->cFiles, std::vector<std::string>{path("main.c")});
+    EXPECT_TRUE(frame->IsFileInBuild(path("start.a51")));
+    EXPECT_TRUE(frame->projectModified());
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::TargetBuildConfiguration));
+    EXPECT_EQ(definitions, 2);
+    EXPECT_TRUE(frame->buildConfig()->cFiles.empty());
+    EXPECT_EQ(frame->buildConfig()->assemblyFiles, std::vector<std::string>{path("start.a51")});
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
 TEST(BuildConfigDialog, OkAsksForWhatIsMissingAndClosesWhateverTheAnswer)
 {
     toolchain::DialogFolders folders;
     toolchain::BuildConfigValues values;
     values.useMake = true;
-    toolchain::CBuildConfigDlg dialog(values, folders, false);
+    toolchain::CBuildConfigDlg dialog(values, folders, [] { return false; });
     EXPECT_TRUE(dialog.batchEdit()->isEnabled());
     EXPECT_FALSE(dialog.customizeButton()->isEnabled());
     test::ScriptedMessageBox boxes;
@@ -222,10 +267,11 @@ TEST(BuildConfigDialog, OkAsksForWhatIsMissingAndClosesWhateverTheAnswer)
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(files.pending(), 0u);
 
-    // The defined build turns the batch file's controls off.
+    // The defined build turns the batch file's controls off and Customize on.
     dialog.defineBuildButton()->click();
     EXPECT_FALSE(dialog.batchEdit()->isEnabled());
     EXPECT_FALSE(dialog.batchBrowseButton()->isEnabled());
+    EXPECT_TRUE(dialog.customizeButton()->isEnabled());
 }
 
 TEST(NewFileDialog, EachTabKeepsItsNameAndOkCreatesWhatWasAsked)

@@ -34,11 +34,11 @@ static QPushButton *namedButton(const QString &text, const char *name, QWidget *
 }
 
 CBuildConfigDlg::CBuildConfigDlg(const BuildConfigValues &initial, DialogFolders &folders,
-                                 bool noBuildLists, QWidget *parent)
+                                 std::function<bool()> noBuildLists, QWidget *parent)
     : QDialog(parent)
     , values(initial)
     , m_folders(folders)
-    , m_noBuildLists(noBuildLists)
+    , m_noBuildLists(std::move(noBuildLists))
 {
     setObjectName("BuildConfigDialog");
     setWindowTitle(tr("Target Build Configuration"));
@@ -107,6 +107,10 @@ CBuildConfigDlg::CBuildConfigDlg(const BuildConfigValues &initial, DialogFolders
     connect(m_define, &QRadioButton::clicked, this, [this] { chooseBatchBuild(false); });
     connect(m_useBatch, &QRadioButton::clicked, this, [this] { chooseBatchBuild(true); });
     connect(m_generateHex, &QCheckBox::toggled, this, &CBuildConfigDlg::updateHexControls);
+    connect(m_customize, &QPushButton::clicked, this, [this] {
+        if (customize)
+            customize();
+    });
     connect(help, &QPushButton::clicked, this, [this] {
         if (showHelpTopic)
             showHelpTopic("::/html\\targetbuildconfig.htm");
@@ -122,8 +126,7 @@ void CBuildConfigDlg::chooseBatchBuild(bool useBatch)
     m_define->setChecked(!useBatch);
     m_batch->setEnabled(useBatch);
     m_batchBrowse->setEnabled(useBatch);
-    // The build definition's file lists are edited in their own dialog, which is not there yet.
-    m_customize->setEnabled(false);
+    m_customize->setEnabled(!useBatch);
 }
 
 void CBuildConfigDlg::updateHexControls()
@@ -185,9 +188,9 @@ void CBuildConfigDlg::readControls()
 void CBuildConfigDlg::accept()
 {
     readControls();
-    // Until the build definition has a dialog of its own, Yes here leaves the lists as they are.
-    if (!values.useMake && m_noBuildLists)
-        platform::AskQuestion(kNoBuildFilesQuestion);
+    if (!values.useMake && m_noBuildLists && m_noBuildLists()
+        && platform::AskQuestion(kNoBuildFilesQuestion) == platform::Answer::Yes && customize)
+        customize();
     if (values.useMake && values.makeFile.empty()
         && platform::AskQuestion(kNoBatchFileQuestion) == platform::Answer::Yes)
         browseBatchFile();

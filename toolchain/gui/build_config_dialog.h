@@ -23,12 +23,14 @@ class CBuildConfigDlg : public QDialog
 {
     Q_OBJECT
 public:
-    /// `folders` (the remembered dialog folders) outlives the dialog; `noBuildLists` says the
-    /// project assembles, compiles and links nothing yet.
-    CBuildConfigDlg(const BuildConfigValues &values, DialogFolders &folders, bool noBuildLists,
-                    QWidget *parent = nullptr);
+    /// `folders` (the remembered dialog folders) outlives the dialog; `noBuildLists` tells
+    /// whether the project assembles, compiles and links nothing yet.
+    CBuildConfigDlg(const BuildConfigValues &values, DialogFolders &folders,
+                    std::function<bool()> noBuildLists, QWidget *parent = nullptr);
 
     BuildConfigValues values;
+    /// "Customize": the build definition of the project's files; unset, the button stays off.
+    std::function<void()> customize;
     /// "Help" opens this topic through the frame; unset: the button does nothing.
     std::function<void(const std::string &)> showHelpTopic;
 
@@ -61,7 +63,7 @@ private:
     void readControls();
 
     DialogFolders &m_folders;
-    bool m_noBuildLists;
+    std::function<bool()> m_noBuildLists;
     QLineEdit *m_output;
     QLineEdit *m_batch;
     QLineEdit *m_hex;
