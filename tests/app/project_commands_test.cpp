@@ -274,6 +274,35 @@ TEST(BuildConfigDialog, OkAsksForWhatIsMissingAndClosesWhateverTheAnswer)
     EXPECT_TRUE(dialog.customizeButton()->isEnabled());
 }
 
+// Yes to choosing the build files runs Customize; a Dunfield project has no link tab.
+TEST(BuildConfigDialog, YesToChoosingFilesRunsCustomize)
+{
+    toolchain::DialogFolders folders;
+    toolchain::BuildConfigValues values;
+    values.outputFile = "/work/p/out.omf";
+    bool lists = false;
+    int customized = 0;
+    toolchain::CBuildConfigDlg dialog(values, folders, [&] { return !lists; });
+    dialog.customize = [&] {
+        ++customized;
+        lists = true;
+    };
+    test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::Yes, "Do you want to select files now?");
+    dialog.accept();
+    EXPECT_EQ(customized, 1);
+    // Once the lists exist nothing is asked.
+    dialog.accept();
+    EXPECT_EQ(customized, 1);
+    EXPECT_EQ(boxes.pending(), 0u);
+
+    toolchain::ProjectBuildConfig record;
+    record.toolChainType = toolchain::kVendorDunfield;
+    toolchain::CBuildDlg definition(record, false, false, folders);
+    EXPECT_EQ(definition.tabs()->count(), 2);
+    EXPECT_EQ(definition.bankCombo()->count(), 0);
+}
+
 TEST(NewFileDialog, EachTabKeepsItsNameAndOkCreatesWhatWasAsked)
 {
     test::TempDir dir;

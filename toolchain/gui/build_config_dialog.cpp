@@ -75,7 +75,7 @@ CBuildConfigDlg::CBuildConfigDlg(const BuildConfigValues &initial, DialogFolders
 
     m_autoSave = new QCheckBox(tr("Save all files before build"), this);
     m_download = new QCheckBox(tr("Connect and download after build"), this);
-    m_runToMain = new QCheckBox(tr("Run to main() after download"), this);
+    m_runToMain = new QCheckBox(tr("Run to main() on code download."), this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Ok);
