@@ -222,10 +222,6 @@ bool BuildWiring::closeProject()
     host.ClearListOutput();
     host.ResetProjectView();
     host.ClearProjectTree();
-    if (ProjectWorkspaceWnd *bar = m_frame.projectBar()) {
-        bar->ClearFileView();
-        bar->ShowNewProjectRoot();
-    }
     host.ResetLineTable();
     host.RemoveAllBreakpoints();
     host.ClearWatchpointSlots();

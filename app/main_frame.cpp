@@ -1159,6 +1159,24 @@ bool CMainFrame::ResolveSourcePath(const std::string &reference, const std::stri
     return m_build->ResolveSourcePath(reference, name, out);
 }
 
+void CMainFrame::ResetProjectView()
+{
+    m_wndProject->ClearFileView();
+}
+
+void CMainFrame::ClearProjectTree()
+{
+    // Back to the placeholder root the tree shows at start-up.
+    m_wndProject->ClearFileView();
+    m_wndProject->ShowNewProjectRoot();
+}
+
+void CMainFrame::ResetLineTable()
+{
+    if (objfiles::CSymFile *symbols = symFile())
+        symbols->ClearCache();
+}
+
 void CMainFrame::RefreshProjectTree()
 {
     m_buildWiring->refreshProjectTree();

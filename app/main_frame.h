@@ -216,6 +216,10 @@ public:
     toolchain::ProjectBuildConfig &NewBuildConfig() override;
     void setProjectName(const std::string &path) override { m_settings.projectName = path; }
     void ClearExtRegWindows() override;
+    // The project view and the line table, emptied when the project closes.
+    void ResetProjectView() override;
+    void ClearProjectTree() override;
+    void ResetLineTable() override;
     editor_model::ProjectFrameValues frameValues() const override;
     void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
     bool symbolsLoaded() const override { return m_bSymbolsLoaded; }

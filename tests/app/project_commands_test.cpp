@@ -141,6 +141,20 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
     EXPECT_EQ(frame->buildConfig(), nullptr);
 }
 
+// Sound: Close Project empties the project tree; faulty: the tree went on showing the closed
+// project's files, which no longer resolved.
+TEST_F(ProjectCommands, TheWorkspaceCloseEmptiesTheProjectTree)
+{
+    projectWith("main.c");
+    ASSERT_EQ(treeRoot()->childCount(), 1);
+    test::ScriptedMessageBox boxes;
+    boxes.expect(Answer::No, "You are about to close this project.");
+    ASSERT_TRUE(frame->hub()->execute(cmd::CloseProject));
+    EXPECT_EQ(frame->buildConfig(), nullptr);
+    EXPECT_EQ(treeRoot()->text(0), "New_Project");
+    EXPECT_EQ(treeRoot()->childCount(), 0);
+}
+
 TEST_F(ProjectCommands, RemovingAFileFromTheProjectClosesItsDocuments)
 {
     projectWith("main.c");
