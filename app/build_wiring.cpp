@@ -5,16 +5,29 @@
 #include "app/project_workspace_wnd.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/workspace_manager.h"
+#include "editor/zed_doc.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "resources/command_ids.h"
+#include "resources/string_table.h"
+#include "toolchain/build_config_values.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/gui/assemble_dialog.h"
 #include "toolchain/gui/backup_count_dialog.h"
+#include "toolchain/gui/build_config_dialog.h"
+#include "toolchain/gui/build_dialog.h"
+#include "toolchain/gui/new_file_dialog.h"
 #include "toolchain/gui/project_groups_dialog.h"
+#include "toolchain/new_project.h"
+#include "toolchain/project_tree_layout.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -141,6 +154,176 @@ void BuildWiring::showProjectGroupsDialog()
     platform::execModal(dialog, "ProjectGroupsDialog");
 }
 
+void BuildWiring::targetBuildConfiguration()
+{
+    toolchain::ProjectBuildConfig &record = buildConfig();
+    const toolchain::BuildConfigValues shown
+        = toolchain::prepareBuildConfigValues(record, m_runToMain);
+    toolchain::CBuildConfigDlg dialog(
+        shown, m_frame.buildManager().dialogFolders(),
+        [&record] {
+            return record.assemblyFiles.empty() && record.cFiles.empty()
+                   && record.libraryFiles.empty();
+        },
+        &m_frame);
+    dialog.customize = [this] { defineBuildFiles(true); };
+    dialog.showHelpTopic = [this](const std::string &topic) { m_frame.ShowHelpTopic(topic); };
+    if (platform::execModal(dialog, "BuildConfigDialog") != QDialog::Accepted)
+        return;
+    markBuildDefined();
+    markProjectModified();
+    toolchain::storeBuildConfigValues(record, dialog.values, m_runToMain);
+}
+
+bool BuildWiring::defineBuildFiles(bool fromConfiguration)
+{
+    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::CBuildDlg dialog(buildConfig(), fromConfiguration, build.proMode(),
+                                build.dialogFolders(), &m_frame);
+    dialog.addFilesToProject = [this] { addFilesToProject({}); };
+    const bool accepted = platform::execModal(dialog, "BuildDialog") == QDialog::Accepted;
+    if (accepted)
+        markProjectModified();
+    // From the configuration only an OK changed what the tree shows.
+    if (accepted || !fromConfiguration)
+        refreshProjectTree();
+    return accepted;
+}
+
+bool BuildWiring::closeProject()
+{
+    const toolchain::ProjectBuildConfig *record = m_frame.buildConfig();
+    const std::string workspace = record ? record->workspacePath : std::string();
+    editor::CCustomWrkspcEx &manager = m_frame.documents().workspaceManager();
+    if (m_frame.projectModified()) {
+        const bool unnamed = workspace.empty()
+                             || platform::PathsEqual(workspace, toolchain::kNewProjectName);
+        const platform::Answer answer
+            = platform::ShowMessage(resources::loadString(unnamed ? 61950 : 61968),
+                                    platform::Icon::Question, platform::Buttons::YesNoCancel);
+        if (answer == platform::Answer::Cancel)
+            return false;
+        if (answer == platform::Answer::Yes) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool saved = unnamed ? manager.saveAs() : manager.save();
+            QApplication::restoreOverrideCursor();
+            if (!saved)
+                return false;
+        }
+    }
+    // Every changed document is asked about before anything closes, so Cancel loses nothing.
+    editor::SourceDocTemplate &documents = m_frame.documents().sourceDocuments();
+    for (editor::CZedDoc *document : documents.documents()) {
+        if (!document->SaveModified())
+            return false;
+    }
+    editor::WorkspaceHost &host = m_frame;
+    host.ClearOutput();
+    host.ClearListOutput();
+    host.ResetProjectView();
+    host.ClearProjectTree();
+    host.ResetLineTable();
+    host.RemoveAllBreakpoints();
+    host.ClearWatchpointSlots();
+    host.ClearWatchWindow();
+    host.ClearExtRegWindows();
+    host.ResetSessionState();
+    host.FreeBuildConfig();
+    host.HideDebugWindows();
+    documents.closeAllDocuments();
+    return true;
+}
+
+void BuildWiring::newProject()
+{
+    if (closeProject())
+        newFileOrProject(true);
+}
+
+void BuildWiring::newFileOrProject(bool startOnProjectTab)
+{
+    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    toolchain::CNewFileDialog dialog(
+        startOnProjectTab, toolchain::exampleFamilies(m_frame.programFolder()), &m_frame);
+    std::string location = folders.GetRememberedFolder(0);
+    if (location.empty())
+        location = QDir::homePath().toStdString();
+    dialog.SetLocation(location);
+    if (platform::execModal(dialog, "NewFileDialog") != QDialog::Accepted)
+        return;
+    toolchain::BuildManager &build = m_frame.buildManager();
+    if (dialog.projectCreated()) {
+        const std::string path = dialog.GetProjectPath();
+        if (!closeProject())
+            return;
+        toolchain::ProjectBuildConfig &record = buildConfig();
+        record.workspacePath = path;
+        build.AddFileToGroup("Source Files", {}, 0);
+        build.AddFileToGroup("Header Files", {}, 0);
+        if (!dialog.blankProject()) {
+            const std::string source = platform::toNativePath(
+                m_frame.programFolder() + "/Examples/" + dialog.GetSelectedFamily()
+                + "/Header_Files/");
+            for (const std::string &header : toolchain::CopyExampleHeader(
+                     source, dialog.IsAsmProject() ? "*.INC" : "*_defs.h",
+                     dialog.GetLocationNoSlash()))
+                build.AddFileToGroup("Header Files", header, 0);
+            if (dialog.fileCreated() && dialog.addToProject()) {
+                build.AddFileToGroup("Source Files", dialog.GetFilePath(), 0);
+                if (dialog.addToBuild())
+                    addFileToBuild(dialog.GetFilePath(), true);
+            }
+        }
+        // A new project starts on JTAG; a live connection keeps its interface until it ends.
+        record.debugInterface = 0;
+        if (!m_frame.isConnected())
+            m_frame.SelectDebugInterface(0);
+        refreshProjectTree();
+        markProjectModified();
+        // The save reads back what it wrote into a new record.
+        m_frame.documents().workspaceManager().saveToPath(path);
+        folders.InitDialogFoldersFromProject(m_frame.buildConfig());
+        return;
+    }
+    if (dialog.fileCreated()) {
+        const std::string path = dialog.GetFilePath();
+        m_frame.OpenSourceFile(path);
+        if (dialog.addToProject()) {
+            buildConfig();
+            build.AddFileToGroup("Source Files", path, 0);
+            if (dialog.addToBuild())
+                addFileToBuild(path, false);
+            markProjectModified();
+            refreshProjectTree();
+        }
+        folders.SetRememberedFolder(dialog.GetLocationNoSlash(), 0);
+        return;
+    }
+    m_frame.documents().sourceDocuments().NewDocument();
+}
+
+void BuildWiring::closeDocumentsOfFile(const std::string &path)
+{
+    editor::SourceDocTemplate &documents = m_frame.documents().sourceDocuments();
+    for (editor::CZedDoc *document : documents.documents()) {
+        if (platform::PathsEqual(document->pathName(), path) && document->SaveModified())
+            documents.closeDocument(*document);
+    }
+}
+
+bool BuildWiring::browseOutputFile(std::string &path)
+{
+    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    const std::optional<std::string> chosen = platform::getSaveFileName(
+        "Output filename required...", folders.GetRememberedFolder(0),
+        platform::filterFromPipes("Absolute OMF-51 (*.*; *.omf)|*.*;*.omf|All Files (*.*)|*.*||"));
+    if (!chosen)
+        return false;
+    path = *chosen;
+    folders.RememberDialogFolder(0, {*chosen});
+    return true;
+}
+
 void BuildWiring::locateBuildError(const std::string &line, const std::string &above,
                                    const std::string &upwardFile)
 {
@@ -169,7 +352,7 @@ void BuildWiring::refreshProjectTree()
 {
     ProjectWorkspaceWnd *bar = m_frame.projectBar();
     if (bar && m_frame.buildConfig())
-        bar->refresh(*m_frame.buildConfig());
+        bar->refresh(m_frame.buildManager().projectTree());
 }
 
 toolchain::FrameSettings BuildWiring::frameSettings() const
@@ -238,6 +421,7 @@ int BuildWiring::removeFileFromProject(const std::string &path, bool refresh)
     if (m_frame.buildManager().RemoveFileFromProject(path)) {
         if (refresh)
             refreshProjectTree();
+        closeDocumentsOfFile(path);
         markProjectModified();
     }
     return 0;

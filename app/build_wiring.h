@@ -32,6 +32,22 @@ public:
     void addFilesToProject(const std::string &group);
     /// Add Groups to Project: the project groups dialog.
     void showProjectGroupsDialog();
+    /// Target Build Configuration: the record's defaults, the dialog, and the values back.
+    void targetBuildConfiguration();
+    bool runToMainOption() const { return m_runToMain; }
+    /// The Project Build Definition dialog on the record's lists; true after OK.
+    bool defineBuildFiles(bool fromConfiguration) override;
+
+    /// Closes the project: asks whether to save it and each changed document first; false
+    /// when the user cancelled or a save failed, and then nothing is closed.
+    bool closeProject();
+    /// New Project: closes the project, then the New dialog on its Project tab.
+    void newProject();
+    /// The New dialog and what follows it: the file opened or added, the project set up.
+    void newFileOrProject(bool startOnProjectTab);
+    /// Closes every open document of that file (case ignored); a changed one is asked about
+    /// and stays open on Cancel.
+    void closeDocumentsOfFile(const std::string &path);
 
     /// A Build-pane double-click: opens and marks the line the message names.
     void locateBuildError(const std::string &line, const std::string &above,
@@ -66,6 +82,7 @@ public:
     void markBuildDefined() override;
     std::optional<std::string> activeDocumentPath() override;
     std::string connectedPartName() override;
+    bool browseOutputFile(std::string &path) override;
     void loadBrowseInfo() override;
     void pumpMessages() override;
 
@@ -78,6 +95,7 @@ private:
 
     CMainFrame &m_frame;
     bool m_closeAfterBuild = false;
+    bool m_runToMain = false;
 };
 
 } // namespace qm::app

@@ -296,6 +296,11 @@ void CMainFrame::registerBuildHandlers()
     m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
     m_hub->setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
     m_hub->setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
+    m_hub->setHandler(cmd::NewFile, [this] { NewFileOrProject(false); });
+    m_hub->setHandler(cmd::NewProject, [this] { OnNewProject(); });
+    m_hub->setHandler(cmd::ResetProject, [this] { CloseProject(); });
+    m_hub->setHandler(cmd::TargetBuildConfiguration, [this] { OnTargetBuildConfiguration(); });
+    m_hub->setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -915,7 +920,19 @@ void CMainFrame::ImportProjectXmlFile(const std::string &path)
 }
 
 void CMainFrame::InitDialogFoldersFromLastProject()
-{ }
+{
+    m_build->dialogFolders().InitDialogFoldersFromLastProject(m_settings.projectName);
+}
+
+std::string CMainFrame::dialogFolder() const
+{
+    return m_build->dialogFolders().GetRememberedFolder(0);
+}
+
+void CMainFrame::rememberDialogFolder(const std::string &folder)
+{
+    m_build->dialogFolders().SetRememberedFolder(folder, 0);
+}
 
 // --- help ---
 
@@ -1041,6 +1058,42 @@ void CMainFrame::AddFilesToProjectDialog(const std::string &group)
     m_buildWiring->addFilesToProject(group);
 }
 
+void CMainFrame::OnNewProject()
+{
+    m_buildWiring->newProject();
+}
+
+void CMainFrame::NewFileOrProject(bool startOnProjectTab)
+{
+    m_buildWiring->newFileOrProject(startOnProjectTab);
+}
+
+bool CMainFrame::CloseProject()
+{
+    return m_buildWiring->closeProject();
+}
+
+void CMainFrame::OnTargetBuildConfiguration()
+{
+    m_buildWiring->targetBuildConfiguration();
+}
+
+void CMainFrame::OnFileBuildConfiguration()
+{
+    m_buildWiring->defineBuildFiles(false);
+}
+
+int CMainFrame::CloseDocumentsOfFile(const std::string &path)
+{
+    m_buildWiring->closeDocumentsOfFile(path);
+    return 1;
+}
+
+bool CMainFrame::BrowseOutputFile(std::string &path)
+{
+    return m_buildWiring->browseOutputFile(path);
+}
+
 void CMainFrame::OnFindInFiles()
 {
     m_findInFiles->OnFindInFiles();
@@ -1110,6 +1163,24 @@ bool CMainFrame::ResolveSourcePath(const std::string &reference, const std::stri
                                    std::string &out) const
 {
     return m_build->ResolveSourcePath(reference, name, out);
+}
+
+void CMainFrame::ResetProjectView()
+{
+    m_wndProject->ClearFileView();
+}
+
+void CMainFrame::ClearProjectTree()
+{
+    // Back to the placeholder root the tree shows at start-up.
+    m_wndProject->ClearFileView();
+    m_wndProject->ShowNewProjectRoot();
+}
+
+void CMainFrame::ResetLineTable()
+{
+    if (objfiles::CSymFile *symbols = symFile())
+        symbols->ClearCache();
 }
 
 void CMainFrame::RefreshProjectTree()

@@ -174,6 +174,13 @@ public:
     void OnAddFilesToProject();
     void OnAddGroupsToProject();
     void AddFilesToProjectDialog(const std::string &group);
+    void OnNewProject();
+    void NewFileOrProject(bool startOnProjectTab);
+    bool CloseProject();
+    void OnTargetBuildConfiguration();
+    void OnFileBuildConfiguration();
+    int CloseDocumentsOfFile(const std::string &path);
+    bool BrowseOutputFile(std::string &path);
     void RequestBuildAbort();
     BuildWiring &buildWiring() const { return *m_buildWiring; }
     void OnFindInFiles();
@@ -215,6 +222,10 @@ public:
     toolchain::ProjectBuildConfig &NewBuildConfig() override;
     void setProjectName(const std::string &path) override { m_settings.projectName = path; }
     void ClearExtRegWindows() override;
+    // The project view and the line table, emptied when the project closes.
+    void ResetProjectView() override;
+    void ClearProjectTree() override;
+    void ResetLineTable() override;
     editor_model::ProjectFrameValues frameValues() const override;
     void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
     bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
@@ -227,11 +238,9 @@ public:
     const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
     void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
                          int globalY) override;
-    std::string dialogFolder() const override { return m_sourceDialogFolder; }
-    void rememberDialogFolder(const std::string &folder) override
-    {
-        m_sourceDialogFolder = folder;
-    }
+    // The documents' and workspaces' file dialogs share the project files' remembered folder.
+    std::string dialogFolder() const override;
+    void rememberDialogFolder(const std::string &folder) override;
     bool makeNumberedBackup(const std::string &path) override { return MakeNumberedBackup(path); }
     // Until run control keeps the PC line and the breakpoint list, there are none to show.
     std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
@@ -400,10 +409,9 @@ private:
     std::array<QLabel *, 12> m_statusPanes{};
 
     // Editor values kept here until their own subsystems hold them: the symbols-loaded flag
-    // (the watch window), the context menu's record and the source dialogs' folder.
+    // (the watch window) and the context menu's record.
     bool m_bSymbolsLoaded = false;
     editor::EditorContextRecord m_contextRecord;
-    std::string m_sourceDialogFolder;
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     class SessionDisplayHost;
     std::unique_ptr<SessionDisplayHost> m_sessionDisplay;

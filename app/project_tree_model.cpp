@@ -14,7 +14,6 @@ static constexpr int kStrAddFilesToProject = 62024;
 static constexpr int kStrAddGroupsToProject = 62028;
 static constexpr int kStrAddFileToGroup = 62030;
 static constexpr int kStrSaveProject = 62038;
-static constexpr int kStrNewProject = 62044;
 static const char kMultipleFiles[] = "Multiple files selected.";
 
 std::optional<TreeItemKind> itemKindOfImage(int image, bool firstItem)
@@ -57,23 +56,6 @@ std::optional<std::string> resolveTreeFile(const toolchain::ProjectBuildConfig *
             return *f;
     }
     return std::nullopt;
-}
-
-ProjectTreeLayout projectTreeLayout(const toolchain::ProjectBuildConfig &record)
-{
-    ProjectTreeLayout layout;
-    layout.rootText = record.workspacePath.empty()
-                          ? resources::loadString(kStrNewProject)
-                          : platform::GetPathBaseName(record.workspacePath);
-    for (const std::string &path : record.projectFiles)
-        layout.files.push_back({path, toolchain::IsFileInBuild(record, path)});
-    for (const toolchain::ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get()) {
-        TreeGroupEntry group{g->name, g->flags, {}};
-        for (const std::string &path : g->files)
-            group.files.push_back({path, toolchain::IsFileInBuild(record, path)});
-        layout.groups.push_back(std::move(group));
-    }
-    return layout;
 }
 
 std::size_t sortedInsertIndex(const std::vector<std::string> &siblings, const std::string &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolchain/project_tree_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,8 +14,8 @@ struct ProjectBuildConfig;
 
 namespace qm::app {
 
-// The File View's rules without widgets: what the tree shows for a project record, what an
-// item's image means, and which context menu a selection gets.
+// The File View's rules without widgets (the tree's contents are toolchain::projectTreeLayout):
+// what an item's image means, and which context menu a selection gets.
 
 enum class TreeItemKind { Project, Group, File };
 
@@ -22,31 +24,6 @@ enum class TreeImage { Group = 0, FileOutOfBuild = 2, Project = 4, FileInBuild =
 
 /// The first item of the tree is the project whatever its image; nullopt for an unknown image.
 std::optional<TreeItemKind> itemKindOfImage(int image, bool firstItem);
-
-/// Items carry the full path, so two files of one name in different folders stay apart.
-struct TreeFileEntry
-{
-    std::string path;
-    bool inBuild = false;
-};
-struct TreeGroupEntry
-{
-    std::string name;
-    uint32_t flags = 0; ///< bit 0: collapsed
-    std::vector<TreeFileEntry> files;
-};
-struct ProjectTreeLayout
-{
-    std::string rootText;
-    std::vector<TreeFileEntry> files;
-    std::vector<TreeGroupEntry> groups;
-};
-
-inline constexpr uint32_t GroupCollapsed = 1;
-
-/// The workspace name without folder and extension, "New_Project" without a workspace path;
-/// the top-level files, then the groups in list order.
-ProjectTreeLayout projectTreeLayout(const toolchain::ProjectBuildConfig &record);
 
 /// The path a file item stands for while the project still lists it, at the top level or in a
 /// group; nullopt once it left the project. Items are built from the record's own strings.

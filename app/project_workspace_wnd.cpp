@@ -70,7 +70,7 @@ QTreeWidgetItem *ProjectWorkspaceWnd::AddFileItem(QTreeWidgetItem *parent, const
     QTreeWidgetItem *item = m_fileView->insertItem(
         parent, QString::fromStdString(fileItemText(path)),
         inBuild ? TreeImage::FileInBuild : TreeImage::FileOutOfBuild, path);
-    if (parent && (groupFlags & GroupCollapsed) == 0)
+    if (parent && (groupFlags & toolchain::GroupCollapsed) == 0)
         parent->setExpanded(true);
     m_fileView->viewport()->update();
     return item;
@@ -90,9 +90,9 @@ void ProjectWorkspaceWnd::SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig 
             if (platform::lowerAscii(g->name) != name)
                 continue;
             if (item->isExpanded())
-                g->flags &= ~GroupCollapsed;
+                g->flags &= ~toolchain::GroupCollapsed;
             else
-                g->flags |= GroupCollapsed;
+                g->flags |= toolchain::GroupCollapsed;
             break;
         }
     }
@@ -104,16 +104,15 @@ void ProjectWorkspaceWnd::UpdateSymbolView(const std::string &rootText,
     m_symbolView->FillFromSymbols(rootText, symbols);
 }
 
-void ProjectWorkspaceWnd::refresh(const toolchain::ProjectBuildConfig &record)
+void ProjectWorkspaceWnd::refresh(const toolchain::ProjectTreeLayout &layout)
 {
-    const ProjectTreeLayout layout = projectTreeLayout(record);
     QTreeWidgetItem *root = SetProjectRoot(layout.rootText);
-    for (const TreeFileEntry &file : layout.files)
+    for (const toolchain::TreeFileEntry &file : layout.files)
         AddFileItem(root, file.path, file.inBuild, 0);
     root->setExpanded(true);
-    for (const TreeGroupEntry &group : layout.groups) {
+    for (const toolchain::TreeGroupEntry &group : layout.groups) {
         QTreeWidgetItem *item = AddGroupItem(group.name, group.flags);
-        for (const TreeFileEntry &file : group.files)
+        for (const toolchain::TreeFileEntry &file : group.files)
             AddFileItem(item, file.path, file.inBuild, group.flags);
     }
 }

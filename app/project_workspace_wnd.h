@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace qm::toolchain {
 struct ProjectBuildConfig;
+struct ProjectTreeLayout;
 }
 namespace qm::objfiles {
 class CSymFile;
@@ -48,8 +49,8 @@ public:
     void SyncGroupCollapsedFlags(toolchain::ProjectBuildConfig &record) const;
     /// Refills the Symbol View from the downloaded file's symbols.
     void UpdateSymbolView(const std::string &rootText, const objfiles::CSymFile &symbols);
-    /// Rebuilds the File View from the record.
-    void refresh(const toolchain::ProjectBuildConfig &record);
+    /// Rebuilds the File View.
+    void refresh(const toolchain::ProjectTreeLayout &layout);
 
 private:
     QTabWidget *m_tabs;

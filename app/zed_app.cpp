@@ -11,6 +11,7 @@
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -332,10 +333,13 @@ void CZedApp::OnOpenFile()
         "Source Files (*.c; *.asm; *.a51; *.src)|*.c;*.asm;*.a51;*.src|"
         "Include Files (*.h; *.inc)|*.h;*.inc|Map Files (*.m51)|*.m51|List Files (*.lst)|*.lst|"
         "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
-    for (const std::string &path : platform::getOpenFileNames("Open", m_openFolder, filter)) {
-        m_openFolder = platform::GetPathFolder(path);
+    toolchain::DialogFolders &folders = m_frame->buildManager().dialogFolders();
+    const std::vector<std::string> chosen
+        = platform::getOpenFileNames("Open", folders.GetRememberedFolder(2), filter);
+    if (!chosen.empty())
+        folders.RememberDialogFolder(2, chosen);
+    for (const std::string &path : chosen)
         m_frame->OpenSourceFile(path);
-    }
 }
 
 } // namespace qm::app

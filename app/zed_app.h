@@ -84,7 +84,6 @@ private:
 
     unsigned char m_status[4] = {};
     std::string m_strIdeVersion;
-    std::string m_openFolder; // remembered folder of opened files
     std::unique_ptr<ProfileSection> m_settingsSection;
     std::string m_languageFolder;
     std::unique_ptr<platform::ProfileStore> m_languageStore;

@@ -50,6 +50,13 @@ public:
         (void)path;
         return false;
     }
+    /// The build definition of the project's files, asked for by a build that has none; true
+    /// when the user chose the lists (OK), false when cancelled or not offered.
+    virtual bool defineBuildFiles(bool fromConfiguration)
+    {
+        (void)fromConfiguration;
+        return false;
+    }
     /// After a successful Keil build: the browse information of the output file.
     virtual void loadBrowseInfo() { }
     /// Handles the waiting events; called while a tool runs.

@@ -3,8 +3,6 @@
 #include "toolchain/build_host.h"
 #include "toolchain/build_road.h"
 
-#include "platform/paths.h"
-
 namespace qm::toolchain {
 
 namespace {
@@ -17,17 +15,6 @@ public:
     void clearBuildOutput() override { }
     void clearListOutput() override { }
 };
-
-ProjectTreeEntry fileEntry(const ProjectBuildConfig &record, const std::string &path,
-                           uint32_t flags)
-{
-    ProjectTreeEntry e;
-    e.text = platform::GetPathFileName(path);
-    e.path = path;
-    e.inBuild = IsFileInBuild(record, path);
-    e.flags = flags;
-    return e;
-}
 
 } // namespace
 
@@ -212,26 +199,9 @@ LocateResult BuildManager::locateBuildError(const std::string &activeDocument,
     return LocateBuildError(m_record.get(), activeDocument, clicked, above, upwardFile);
 }
 
-ProjectTreeLayout BuildManager::projectTree()
+ProjectTreeLayout BuildManager::projectTree() const
 {
-    ProjectTreeLayout tree;
-    if (!m_record)
-        return tree;
-    ProjectBuildConfig &r = *m_record;
-    if (r.workspacePath.empty())
-        r.workspacePath = "New_Project";
-    tree.rootText = platform::splitPath(r.workspacePath).name;
-    for (const std::string &file : r.projectFiles)
-        tree.files.push_back(fileEntry(r, file, 0));
-    for (const ProjectGroup *g = r.firstGroup.get(); g; g = g->next.get()) {
-        ProjectTreeEntry group;
-        group.text = g->name;
-        group.flags = g->flags;
-        for (const std::string &file : g->files)
-            group.files.push_back(fileEntry(r, file, g->flags));
-        tree.groups.push_back(std::move(group));
-    }
-    return tree;
+    return m_record ? projectTreeLayout(*m_record) : ProjectTreeLayout{};
 }
 
 } // namespace qm::toolchain

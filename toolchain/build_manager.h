@@ -4,6 +4,7 @@
 #include "toolchain/error_locator.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
+#include "toolchain/project_tree_layout.h"
 
 #include <functional>
 #include <memory>
@@ -24,24 +25,6 @@ struct BuildSnapshot
     bool hasRecord = false; ///< the project build record exists
     int vendor = -1; ///< the record's tool-chain type, -1 without a record
     bool buildDefined = false; ///< the project defines a build
-};
-
-/// One line of the project tree: a file with its in-build mark, or a group.
-struct ProjectTreeEntry
-{
-    std::string text; ///< a file's name and extension, or the group's name
-    std::string path; ///< a file's full path; empty for a group
-    bool inBuild = false;
-    uint32_t flags = 0; ///< the group's flags, passed on to its files
-    std::vector<ProjectTreeEntry> files; ///< a group's files
-};
-
-/// The project tree as the record describes it.
-struct ProjectTreeLayout
-{
-    std::string rootText; ///< the project file's name without its extension
-    std::vector<ProjectTreeEntry> files; ///< the top-level files
-    std::vector<ProjectTreeEntry> groups;
 };
 
 // The build of the open project: the project build record, the build road that builds it and
@@ -125,8 +108,9 @@ public:
     /// What a double-click on a Build-pane line does; see LocateBuildError.
     LocateResult locateBuildError(const std::string &activeDocument, const std::string &clicked,
                                   const std::string &above, const std::string &upwardFile) const;
-    /// The tree of the record; an empty workspace path becomes "New_Project" first.
-    ProjectTreeLayout projectTree();
+    /// The tree of the record; empty without one. An unsaved project keeps its empty
+    /// workspace path (a save then asks for a name) and shows as "New_Project".
+    ProjectTreeLayout projectTree() const;
 
 private:
     std::unique_ptr<BuildHost> m_nullHost;

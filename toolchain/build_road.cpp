@@ -407,10 +407,12 @@ bool BuildRoad::BuildProject()
     }
     if (!driverRoad && m_record->cFiles.empty() && m_record->assemblyFiles.empty()
         && m_record->libraryFiles.empty()) {
-        // Until the build-definition dialog exists, Yes ends the build as No does.
-        platform::AskQuestion(m_host.text(kTextSelectFilesNow));
-        platform::ShowInformation(m_host.text(kTextBuildWithoutFiles));
-        return false;
+        // Chosen now, the lists go to the link; their sources are translated by the next build.
+        if (platform::AskQuestion(m_host.text(kTextSelectFilesNow)) != platform::Answer::Yes
+            || !m_host.defineBuildFiles(true)) {
+            platform::ShowInformation(m_host.text(kTextBuildWithoutFiles));
+            return false;
+        }
     }
     if (driverRoad && m_record->libraryFiles.empty()) {
         platform::ShowMessage(m_host.text(kTextNoLinkFiles));

@@ -88,7 +88,7 @@ protected:
         };
         host.refreshProjectTree = [this] {
             ++refreshes;
-            wnd->refresh(record);
+            wnd->refresh(qm::toolchain::projectTreeLayout(record));
         };
         host.workspacePath = [this] { return record.workspacePath; };
         host.saveProject = [this] { ++saves; };
@@ -110,7 +110,7 @@ protected:
         window.resize(400, 500);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        wnd->refresh(record);
+        wnd->refresh(qm::toolchain::projectTreeLayout(record));
     }
 
     QTreeWidgetItem *root() const { return view->topLevelItem(0); }
@@ -196,7 +196,7 @@ TEST_F(FileViewTest, RefreshShowsTheRecordSortedWithImagesAndFullPaths)
 
     // No workspace path: the project is "New_Project".
     qm::toolchain::ProjectBuildConfig unnamed;
-    wnd->refresh(unnamed);
+    wnd->refresh(qm::toolchain::projectTreeLayout(unnamed));
     EXPECT_EQ(root()->text(0), "New_Project");
     EXPECT_EQ(root()->childCount(), 0);
 }
@@ -415,7 +415,7 @@ TEST_F(FileViewTest, CollapsedGroupsReachTheRecord)
     wnd->SyncGroupCollapsedFlags(record);
     EXPECT_EQ(qm::toolchain::FindProjectGroup(record, "drivers")->flags & 1, 1u);
     EXPECT_EQ(qm::toolchain::FindProjectGroup(record, "Alpha")->flags & 1, 0u);
-    wnd->refresh(record);
+    wnd->refresh(qm::toolchain::projectTreeLayout(record));
     EXPECT_FALSE(child(root(), "Drivers")->isExpanded());
     EXPECT_TRUE(child(root(), "Alpha")->isExpanded());
 }

@@ -285,7 +285,8 @@ TEST_F(FindCommand, ResultsJumpToTheirLine)
     }
     EXPECT_EQ(frame->outputBar()->currentTab(), OutputControlBar::FindTab);
     QTRY_VERIFY_WITH_TIMEOUT(findPane().contains("1 occurrence(s) have been found."), 10000);
-    EXPECT_EQ(menuText(), FindInFilesCommand::kIdleText);
+    // The menu's text comes back in an event of its own, after the last pane line.
+    QTRY_VERIFY_WITH_TIMEOUT(menuText() == FindInFilesCommand::kIdleText, 10000);
     const std::string line = temp.file("src/main.c").string() + "(1):void main(void)";
     EXPECT_TRUE(findPane().contains(QString::fromStdString(line))) << findPane().toStdString();
     EXPECT_EQ(frame->findInFiles().findHistory(), (std::vector<std::string>{"main"}));
@@ -344,7 +345,7 @@ TEST_F(FindCommand, TheCommandMidSearchCancelsAndANewSearchShowsOnlyItsOwnLines)
     EXPECT_EQ(findPane().toStdString(),
               "Searching for 'other'...\n" + temp.file("small/one.c").string()
                   + "(0):other\n1 occurrence(s) have been found.");
-    EXPECT_EQ(menuText(), FindInFilesCommand::kIdleText);
+    QTRY_VERIFY_WITH_TIMEOUT(menuText() == FindInFilesCommand::kIdleText, 10000);
 }
 
 TEST_F(FindCommand, ACloseMidSearchStopsTheWorker)

@@ -29,7 +29,7 @@ TEST(ProjectTreeInFrame, DoubleClickOpensTheChosenFileInTheEditor)
     record->cFiles = {second};
     frame->setBuildConfig(std::move(record));
     ProjectWorkspaceWnd *bar = frame->projectBar();
-    bar->refresh(*frame->buildConfig());
+    bar->refresh(qm::toolchain::projectTreeLayout(*frame->buildConfig()));
     bar->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
 

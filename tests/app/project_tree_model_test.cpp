@@ -7,6 +7,8 @@
 
 namespace cmd = qm::resources::cmd;
 using namespace qm::app;
+using qm::toolchain::projectTreeLayout;
+using qm::toolchain::ProjectTreeLayout;
 
 namespace {
 

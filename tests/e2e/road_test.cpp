@@ -14,6 +14,7 @@
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
@@ -38,13 +39,18 @@
 #include "views/dis_mask.h"
 #include "views/dis_mem_wnd.h"
 #include "views/mem_edit.h"
+#include "toolchain/gui/new_file_dialog.h"
+#include "platform/gui/modal_dialog.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -356,6 +362,47 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     reopen();
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
     EXPECT_EQ(test::readFile(workspace), saved);
+}
+
+// The road from nothing: New Project writes the workspace, Add Files takes the source in, and
+// Build/Make builds it with real SDCC.
+TEST_F(Road, NewProjectAddFileAndBuild)
+{
+    const auto source = project.write("road.c", RoadSource);
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "NewFileDialog");
+        auto &create = dynamic_cast<toolchain::CNewFileDialog &>(dialog);
+        create.SetLocation(project.path().string());
+        create.nameEdit()->setText("road");
+        create.projectTypeBox()->setCurrentIndex(2);
+        create.accept();
+        return create.result();
+    });
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::NewProject));
+    const std::string workspace = project.file("road.wsp").string();
+    EXPECT_EQ(test::readFile(workspace).rfind("[WorkState_v1_1]\r\n", 0), 0u);
+    EXPECT_EQ(frame->settings().debugInterface, 0);
+    {
+        test::ScriptedFileDialog files;
+        files.choose(platform::FileDialogKind::OpenMany, source.string());
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddFilesToProject));
+    }
+    // The tree's Add to build.
+    ASSERT_EQ(frame->AddFileToBuild(source.string(), true), 1);
+    frame->buildManager().road().setToolTimeoutMs(60000);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::BuildMake));
+    const std::string log = frame->outputBar()
+                                ->pane(app::OutputControlBar::BuildTab)
+                                ->toPlainText()
+                                .toStdString();
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << log;
+    EXPECT_TRUE(std::filesystem::exists(project.file("road.omf"))) << log;
+    EXPECT_TRUE(std::filesystem::exists(project.file("road.hex"))) << log;
+    QTreeWidget *tree = frame->projectBar()->fileView();
+    ASSERT_GE(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "road");
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 } // namespace

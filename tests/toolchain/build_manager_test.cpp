@@ -81,15 +81,18 @@ TEST(BuildManager, RecordOperationsNeedARecordAndTheTreeFollowsIt)
     EXPECT_EQ(boxes.pending(), 0u);
 
     const qm::toolchain::ProjectTreeLayout tree = build.projectTree();
-    EXPECT_EQ(record.workspacePath, "New_Project");
+    // Sound: the unsaved project only shows as "New_Project"; faulty: the record took that
+    // name as its path, and Save Project then wrote a file "New_Project" into the current
+    // folder instead of asking for a name.
+    EXPECT_TRUE(record.workspacePath.empty());
     EXPECT_EQ(tree.rootText, "New_Project");
     ASSERT_EQ(tree.files.size(), 1u);
-    EXPECT_EQ(tree.files[0].text, "main.c");
+    EXPECT_EQ(tree.files[0].path, "/p/main.c");
     EXPECT_TRUE(tree.files[0].inBuild);
     ASSERT_EQ(tree.groups.size(), 1u);
-    EXPECT_EQ(tree.groups[0].text, "Docs");
+    EXPECT_EQ(tree.groups[0].name, "Docs");
+    EXPECT_EQ(tree.groups[0].flags, 1u);
     ASSERT_EQ(tree.groups[0].files.size(), 1u);
-    EXPECT_EQ(tree.groups[0].files[0].flags, 1u);
     EXPECT_FALSE(tree.groups[0].files[0].inBuild);
 
     // The road never keeps a record the manager gave away.

@@ -307,3 +307,46 @@ TEST_F(ClassicProject, BatchBuildRunsTheMakeFileInItsFolder)
     road.BuildMake();
     EXPECT_FALSE(road.lastBuildSucceeded());
 }
+
+// Sound: Yes to choosing the files opens the build definition, and the link takes the lists
+// chosen there; faulty: Yes ended the build as No did.
+TEST_F(ClassicProject, ABuildWithoutListsOffersTheBuildDefinition)
+{
+    use(kVendorKeil, {});
+    std::ofstream(src / "a.c") << "source\n";
+    AddFileToGroup(*record, "", path("a.c"), 0);
+    AddFileToGroup(*record, "Source Files", {}, 0);
+    struct DefiningHost : StoppingHost
+    {
+        ProjectBuildConfig *record = nullptr;
+        std::string object;
+        bool defineBuildFiles(bool fromConfiguration) override
+        {
+            EXPECT_TRUE(fromConfiguration);
+            if (object.empty())
+                return false;
+            record->libraryFiles = {object};
+            return true;
+        }
+    } defining;
+    defining.record = record.get();
+    BuildRoad other(defining);
+    other.setRecord(record.get());
+    qm::test::ScriptedMessageBox boxes;
+    for (qm::platform::Answer answer : {qm::platform::Answer::No, qm::platform::Answer::Yes}) {
+        boxes.expect(answer, "Do you want to select files now?");
+        boxes.expectOk("no files are selected to build");
+        other.BuildMake();
+        EXPECT_FALSE(other.lastBuildSucceeded());
+    }
+    EXPECT_TRUE(ld.runs().empty());
+
+    defining.object = path("a.obj");
+    std::ofstream(src / "a.obj") << "object\n";
+    boxes.expect(qm::platform::Answer::Yes, "Do you want to select files now?");
+    other.BuildMake();
+    EXPECT_TRUE(other.lastBuildSucceeded()) << defining.build;
+    ASSERT_EQ(ld.runs().size(), 1u);
+    EXPECT_NE(commandFile().find("a.obj"), std::string::npos) << commandFile();
+    EXPECT_EQ(boxes.pending(), 0u);
+}
