@@ -29,6 +29,7 @@
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
+#include "views/rn_reg_wnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -159,6 +160,12 @@ void CMainFrame::wireDebugWindows()
                      [this](std::uint8_t values[8]) {
                          return m_debug->ReadCurrentRegisterBank(values);
                      }});
+    m_debug->setRegisterBankWindow(
+        {[this] { return m_windows->registerWindow() && m_windows->registerWindow()->isVisible(); },
+         [this](bool writable) { m_windows->registerWindow()->SetReadOnly(!writable); },
+         [this](const std::uint8_t values[8]) {
+             m_windows->registerWindow()->SetRegisters(values);
+         }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };

@@ -34,9 +34,13 @@ AdapterStatus ProgramCounter::ReadProgramCounter()
 {
     std::uint8_t bytes[2] = {};
     const AdapterStatus r = m_ram.ReadDirectWord(m_device.state().haltMap.pc, bytes);
-    if (r >= 0)
-        m_pc = std::uint16_t(bytes[1] << 8 | bytes[0]);
-    return r;
+    if (r < 0)
+        return r;
+    m_pc = std::uint16_t(bytes[1] << 8 | bytes[0]);
+    // The program's data bytes 0-2 go into the RAM image while the core stands here, for the
+    // restore after a reset or a download.
+    const AdapterStatus low = m_ram.RereadLowRamBytes();
+    return low < 0 ? low : r;
 }
 
 AdapterStatus ProgramCounter::linearPc(std::uint32_t &linear)

@@ -38,6 +38,8 @@ protected:
         link.state.familyCode = 20;
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
         session.attachTarget(link);
+        // Connected and halted, as the connect road leaves a target.
+        session.runStateCell().notifyRunState(RunState::Halted);
 
         auto &h = session.downloadHooks();
         auto status = [this](const char *name, AdapterStatus *s) {
@@ -285,6 +287,8 @@ protected:
             ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
         }
         session.attachTarget(link);
+        // Connected and halted, as the connect road leaves a target.
+        session.runStateCell().notifyRunState(RunState::Halted);
         session.flashHostHooks().buildLine = [this](const std::string &l) { lines += l; };
     }
     void TearDown() override
