@@ -16,6 +16,7 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
@@ -191,6 +192,9 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
 
+    // Run to main() on code download.
+    frame->debugSession().options().runToMain = true;
+
     // Download: the project's output goes down the frame's OMF road, and the target's code
     // bytes are the object's code records.
     {
@@ -202,6 +206,23 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     const std::string pane = app::test::buildPaneText(*frame);
     EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
     EXPECT_TRUE(frame->frameState().downloaded);
+
+    // After its reset the download ran to main: the target halts on main's address with main's
+    // line marked in the editor and the PC in the status bar.
+    {
+        debug::RunControl &toMain = *frame->debugSession().runControl();
+        ASSERT_TRUE(platform::WaitUntil([&] { return !toMain.running(); }, 5000));
+        std::uint32_t pc = 0;
+        ASSERT_EQ(toMain.readLinearPc(pc), 0);
+        EXPECT_EQ(pc, std::uint32_t(mainAddress));
+        editor::CZedView *marked = frame->documents().activeView();
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(editor_model::hasMark(marked->marksAt(line - 1), editor_model::kMarkPc));
+        char pcText[16];
+        std::snprintf(pcText, sizeof pcText, "PC: %04X ", unsigned(pc));
+        EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pcText);
+        EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    }
     const auto &records = frame->symFile()->tables().code;
     ASSERT_FALSE(records.empty());
     std::uint32_t top = 0;
