@@ -493,6 +493,13 @@ int DebugSession::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
     return 1;
 }
 
+void DebugSession::SetMultiDeviceJtag(const adapter::JtagChain &chain)
+{
+    m_jtagChain = chain;
+    if (adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr)
+        road->jtagChain = chain;
+}
+
 adapter::AdapterStatus DebugSession::RefreshRegisterBankWindow()
 {
     if (!m_registerBank.visible || !m_registerBank.visible())
@@ -653,6 +660,7 @@ void DebugSession::bindConnection()
         return ReadTargetMemory(buffer, address, count, code);
     };
     m_connection->bindDevice(*m_device, std::move(road), std::move(ram));
+    m_connection->road()->jtagChain = m_jtagChain;
     linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
 }

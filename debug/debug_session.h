@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug/download_road.h"
+#include "adapter/connect_road.h"
 #include "adapter/status_codes.h"
 #include "debug/run_state.h"
 #include "debug/source_position.h"
@@ -183,6 +184,9 @@ public:
     void setRegisterBankWindow(RegisterBankWindow window) { m_registerBank = std::move(window); }
     /// Shows the current bank in the R0-R7 window when it is visible; 0 when hidden.
     adapter::AdapterStatus RefreshRegisterBankWindow();
+    /// The project's JTAG chain, which every JTAG reset sets up; kept for each new device.
+    void SetMultiDeviceJtag(const adapter::JtagChain &chain);
+    const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
 
     // --- connection, run state and status bar ---
 
@@ -297,6 +301,7 @@ private:
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
     RegisterBankWindow m_registerBank;
+    adapter::JtagChain m_jtagChain;
     DebugOptions m_options;
 
     bool m_downloaded = false;

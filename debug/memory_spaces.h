@@ -131,13 +131,6 @@ public:
 
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
-    struct JtagChain
-    {
-        std::uint8_t devicesBefore = 0, devicesAfter = 0;
-        std::uint16_t irBitsBefore = 0, irBitsAfter = 0;
-    };
-    void SetMultiDeviceJtag(const JtagChain &chain) { m_chain = chain; }
-    const JtagChain &multiDeviceJtag() const { return m_chain; }
 
     const std::array<std::uint8_t, 256> &ramImage() const { return m_targetRam->ramImage(); }
     /// The write-back of the RAM window: the whole image when an edit waits in it.
@@ -182,7 +175,6 @@ private:
     bool m_xdataModified = false;
     std::array<std::vector<std::uint8_t>, 8> m_fifoImages;
     std::uint8_t m_fifoValid = 0;
-    JtagChain m_chain;
 };
 
 } // namespace qm::debug

@@ -267,6 +267,28 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
     EXPECT_EQ(session.memorySpaces()->xdataImage()[0x20], 0xFF);
 }
 
+// The R0-R7 window shows the bank the halted program's PSW selects, and only while visible.
+TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
+{
+    const std::uint8_t psw = session.device()->state().haltMap.psw;
+    server.with([psw](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(psw, 0x10); // bank 2
+        for (std::uint8_t i = 0; i < 8; ++i)
+            a.target().writeIndirectDebug(std::uint8_t(16 + i), std::uint8_t(0xB0 + i));
+    });
+    bool visible = false, writable = false;
+    std::vector<std::uint8_t> shown;
+    session.setRegisterBankWindow({[&] { return visible; }, [&](bool w) { writable = w; },
+                                   [&](const std::uint8_t v[8]) { shown.assign(v, v + 8); }});
+    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(writable);
+    visible = true;
+    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(shown, (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+}
+
 // The same roads through the simulated USB adapter behind the HID call table.
 class DownloadRoadOverUsb : public ::testing::TestWithParam<std::uint8_t>
 {
