@@ -160,12 +160,11 @@ void CMainFrame::wireDebugWindows()
                      [this](std::uint8_t values[8]) {
                          return m_debug->ReadCurrentRegisterBank(values);
                      }});
+    views::RnRegWnd *registers = m_windows->registerWindow();
     m_debug->setRegisterBankWindow(
-        {[this] { return m_windows->registerWindow() && m_windows->registerWindow()->isVisible(); },
-         [this](bool writable) { m_windows->registerWindow()->SetReadOnly(!writable); },
-         [this](const std::uint8_t values[8]) {
-             m_windows->registerWindow()->SetRegisters(values);
-         }});
+        {[registers] { return registers && registers->isVisible(); },
+         [registers](bool writable) { registers->SetReadOnly(!writable); },
+         [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };

@@ -94,6 +94,7 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_bpif(std::make_unique<CBPIF>())
 {
     installDownloadHooks();
+    installMemoryWriteBack();
 }
 
 DebugSession::~DebugSession() = default;
@@ -442,6 +443,34 @@ void DebugSession::installDownloadHooks()
         return m_link && m_link->state.connected ? adapter::status::Ok
                                                  : adapter::status::NotConnected;
     };
+}
+
+// The memory windows' part of the write-back, in the pass's order. The windows that show
+// these images may set a fuller order; each step writes only what an edit left waiting.
+void DebugSession::installMemoryWriteBack()
+{
+    using Flush = adapter::AdapterStatus (MemorySpaces::*)();
+    auto flush = [this](Flush f) {
+        return [this, f]() -> adapter::AdapterStatus {
+            MemorySpaces *m = memorySpaces();
+            return m ? (m->*f)() : adapter::AdapterStatus(adapter::status::Ok);
+        };
+    };
+    std::vector<WindowSlot> order;
+    order.push_back({"RAM", {}, {}, flush(&MemorySpaces::FlushRam)});
+    order.push_back({"External RAM", {}, {}, [this]() -> adapter::AdapterStatus {
+                         MemorySpaces *m = memorySpaces();
+                         return m && m->HasDirtyXdata() ? m->FlushXdata() : 0;
+                     }});
+    order.push_back({"Private RAM", {}, {}, flush(&MemorySpaces::FlushShadowRam)});
+    order.push_back({"Code", {}, {}, [this]() -> adapter::AdapterStatus {
+                         if (!m_download || !m_download->image().HasDirtyPages()
+                             || !m_windowPass.takeFlashTurn())
+                             return 0;
+                         m_download->syncOptions();
+                         return m_download->flash().DownloadAndVerifyFlash() == 1 ? 0 : -1;
+                     }});
+    m_windowPass.setWriteBackOrder(std::move(order));
 }
 
 adapter::AdapterStatus DebugSession::ResetTarget()

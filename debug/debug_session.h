@@ -261,6 +261,8 @@ public:
 private:
     void buildDownloadRoad();
     void installDownloadHooks();
+    // Edits waiting in the memory images go to the target before it runs.
+    void installMemoryWriteBack();
     // The memory spaces read and write the connection's internal-RAM image.
     void linkTargetRam();
     void bindConnection();

@@ -283,6 +283,16 @@ AdapterStatus MemorySpaces::readInternalRam(std::uint8_t *buffer, std::uint32_t 
     return s;
 }
 
+AdapterStatus MemorySpaces::FlushShadowRam()
+{
+    if (!m_shadowDirty)
+        return st::Ok;
+    const AdapterStatus s = m_targetRam->WriteRAM(32, 0x20, m_shadow.data() + 0x20);
+    if (!failed(s))
+        m_shadowDirty = false;
+    return s;
+}
+
 AdapterStatus MemorySpaces::FlushRam()
 {
     if (!HasDirtyRam())

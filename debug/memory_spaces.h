@@ -138,6 +138,8 @@ public:
     adapter::AdapterStatus FlushRam();
     const std::array<std::uint8_t, 256> &shadowRam() const { return m_shadow; }
     bool shadowDirty() const { return m_shadowDirty; }
+    /// The private-RAM window's write-back: the 32 bytes from 0x20 when an edit waits.
+    adapter::AdapterStatus FlushShadowRam();
 
 private:
     adapter::AdapterStatus readCode(std::uint8_t *buffer, std::uint32_t address,

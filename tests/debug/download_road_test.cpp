@@ -289,6 +289,28 @@ TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
     EXPECT_EQ(shown, (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
 }
 
+// Edits typed into the RAM and external memory windows reach the target with the write-back
+// before a run, and a write-back with nothing waiting sends nothing.
+TEST_F(DownloadRoadOverPty, WriteBackSendsTheWaitingMemoryEditsOnce)
+{
+    const std::uint8_t ram = 0x5C, external = 0x77;
+    EXPECT_EQ(session.WriteTargetMemory(&ram, 0x40, 1, space::InternalRam + 1), 1);
+    EXPECT_EQ(session.WriteTargetMemory(&external, 0x100, 1, space::Xdata + 1), 1);
+    EXPECT_EQ(session.windowPass().WriteBackDebugWindows(), 0);
+    server.with([](sim::AdapterSim &a) {
+        EXPECT_EQ(a.target().readIndirectDebug(0x40), 0x5C);
+        EXPECT_EQ(a.target().xdata()[0x100], 0x77);
+    });
+    EXPECT_FALSE(session.memorySpaces()->HasDirtyRam());
+    EXPECT_FALSE(session.memorySpaces()->HasDirtyXdata());
+    auto frames = [this] {
+        return server.with([](sim::AdapterSim &a) { return a.stats().frames; });
+    };
+    const int before = frames();
+    EXPECT_EQ(session.windowPass().WriteBackDebugWindows(), 0);
+    EXPECT_EQ(frames(), before);
+}
+
 // The same roads through the simulated USB adapter behind the HID call table.
 class DownloadRoadOverUsb : public ::testing::TestWithParam<std::uint8_t>
 {
