@@ -184,6 +184,9 @@ void CMainFrame::wireDownloadRoad()
             AppendOutput(text);
     };
     host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
+    // The flash engine's reconnect after an erase is the Connect command's.
+    host.disconnect = [this] { OnDisconnect(); };
+    host.toggleConnect = [this] { ToggleConnect(); };
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.holdBusy = [this] { return std::make_shared<platform::BusyPump::Scope>(m_pump); };
     hooks.flashPersist = [this] { return m_settings.flashPersist != 0; };

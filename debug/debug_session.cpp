@@ -436,12 +436,13 @@ void DebugSession::installDownloadHooks()
         if (m_linkState)
             m_linkState->connected = 0;
     };
+    // A connected target is used as it is: connecting again would load the defaults over the
+    // identified part in the middle of a download.
     f.connect = [this]() -> adapter::AdapterStatus {
+        if (m_link && m_link->state.connected)
+            return adapter::status::Ok;
         adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
-        if (road)
-            return road->ConnectTarget();
-        return m_link && m_link->state.connected ? adapter::status::Ok
-                                                 : adapter::status::NotConnected;
+        return road ? road->ConnectTarget() : adapter::AdapterStatus(adapter::status::NotConnected);
     };
 }
 

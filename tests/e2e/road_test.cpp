@@ -377,6 +377,22 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     reopen();
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
     EXPECT_EQ(test::readFile(workspace), saved);
+
+    // Erase all code space, connected: the flash is blank afterwards, and the part is
+    // connected and identified again by the Connect command's own road.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expect(platform::Answer::Yes, "erase all Code Memory");
+        boxes.expectOk("Code Memory has been erased.");
+        EXPECT_GE(frame->debugSession().flashEngine()->EraseAllCodeMemory(), 0);
+        EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().back();
+    }
+    EXPECT_TRUE(frame->isConnected());
+    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    const std::vector<std::uint8_t> erased = app::test::readCode(*frame, top);
+    EXPECT_EQ(std::count(erased.begin(), erased.end(), std::uint8_t(0xFF)), std::ptrdiff_t(top));
 }
 
 } // namespace
