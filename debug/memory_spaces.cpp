@@ -293,13 +293,27 @@ AdapterStatus MemorySpaces::FlushShadowRam()
     return s;
 }
 
+// Only the edited bytes go: the rest of the image may be older than the target (a fill that
+// failed part way, a run since), and writing it whole would put those bytes back.
 AdapterStatus MemorySpaces::FlushRam()
 {
-    if (!HasDirtyRam())
-        return st::Ok;
+    adapter::TargetRam &ram = *m_targetRam;
     const std::uint32_t size = std::uint32_t(
         std::clamp(m_device.record().internalRamSize, 0, adapter::TargetRam::ImageSize));
-    return m_targetRam->WriteOnboardRam(size, 0, m_targetRam->ramImage().data());
+    AdapterStatus s = st::Ok;
+    for (std::uint32_t a = 0; a < size;) {
+        if (!ram.ramEditPending(a)) {
+            ++a;
+            continue;
+        }
+        std::uint32_t end = a;
+        while (end < size && ram.ramEditPending(end))
+            ++end;
+        if (failed(s = ram.WriteOnboardRam(end - a, std::uint8_t(a), ram.ramImage().data() + a)))
+            return s;
+        a = end;
+    }
+    return s;
 }
 
 // ---- External memory
@@ -376,9 +390,10 @@ AdapterStatus MemorySpaces::emifXdata(std::uint32_t count, std::uint32_t address
         return s;
     s = access();
     const AdapterStatus restored = m_targetRam->WriteOnboardRam(2, 6, saved);
-    if (!buffer)
-        return restored;
-    return failed(s) ? s : restored < 0 ? restored : s;
+    // A failed access stays a failure whatever the restore gave.
+    if (failed(s) || failed(restored))
+        return failed(s) ? s : restored;
+    return buffer ? s : restored;
 }
 
 AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t address,

@@ -133,7 +133,7 @@ public:
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
 
     const std::array<std::uint8_t, 256> &ramImage() const { return m_targetRam->ramImage(); }
-    /// The write-back of the RAM window: the whole image when an edit waits in it.
+    /// The write-back of the RAM window: the image bytes edits left waiting.
     bool HasDirtyRam() const { return m_targetRam->hasPendingRamEdits(); }
     adapter::AdapterStatus FlushRam();
     const std::array<std::uint8_t, 256> &shadowRam() const { return m_shadow; }

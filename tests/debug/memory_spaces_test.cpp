@@ -79,10 +79,13 @@ TEST_F(SpacesOverPty, TypedRamByteOutlivesReadsUntilItIsWritten)
     EXPECT_EQ(spaces.ramImage()[0x32], 0xE7);
     EXPECT_EQ(onTarget(0x32), 0x42);
 
+    // Only the edit is written: a neighbour that changed on the target since the image was
+    // filled keeps the target's value.
+    server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x33, 0x55); });
     EXPECT_EQ(spaces.FlushRam(), 0);
     EXPECT_FALSE(spaces.HasDirtyRam());
     EXPECT_EQ(onTarget(0x32), 0xE7);
-    EXPECT_EQ(onTarget(0x33), 0x43);
+    EXPECT_EQ(onTarget(0x33), 0x55);
     // Written, the byte is the target's again.
     server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x32, 0x99); });
     EXPECT_EQ(spaces.ReadTargetMemory(shown, 0x32, 1, space::InternalRam), 0);
