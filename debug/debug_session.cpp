@@ -433,8 +433,8 @@ void DebugSession::installDownloadHooks()
     };
     f.targetFailure = [this](int) {
         OnTargetFailure(adapter::TargetFailedText);
-        if (m_linkState)
-            m_linkState->connected = 0;
+        if (m_link)
+            m_link->state.connected = 0;
     };
     // A connected target is used as it is: connecting again would load the defaults over the
     // identified part in the middle of a download.

@@ -38,9 +38,9 @@ AdapterStatus ProgramCounter::ReadProgramCounter()
         return r;
     m_pc = std::uint16_t(bytes[1] << 8 | bytes[0]);
     // The program's data bytes 0-2 go into the RAM image while the core stands here, for the
-    // restore after a reset or a download.
-    const AdapterStatus low = m_ram.RereadLowRamBytes();
-    return low < 0 ? low : r;
+    // restore after a reset or a download. The PC is read whether or not they could be.
+    m_ram.RereadLowRamBytes();
+    return r;
 }
 
 AdapterStatus ProgramCounter::linearPc(std::uint32_t &linear)
