@@ -25,6 +25,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "debug/sfr_if.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 #include "views/model/gen_reg_model.h"
@@ -60,6 +61,8 @@ using namespace qm;
 
 // The memory space code of internal RAM.
 constexpr std::uint8_t InternalRamSpace = 0x12;
+// ... and of the direct space (the debug logic's private RAM while halted).
+constexpr std::uint8_t DirectSpace = 0x14;
 
 namespace {
 
@@ -393,6 +396,21 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_EQ(frame->device()->record().familyCode, 20);
     const std::vector<std::uint8_t> erased = app::test::readCode(*frame, top);
     EXPECT_EQ(std::count(erased.begin(), erased.end(), std::uint8_t(0xFF)), std::ptrdiff_t(top));
+
+    // The watch window's SFR read takes the halted program's view: ACC is the debug logic's
+    // copy. A read past the last SFR stops there.
+    std::uint8_t accCopy[1] = {};
+    ASSERT_GE(frame->ReadTargetMemory(accCopy, frame->device()->state().haltMap.acc, 1,
+                                      DirectSpace),
+              0);
+    std::uint8_t acc = std::uint8_t(~accCopy[0]);
+    ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 1);
+    EXPECT_EQ(acc, accCopy[0]);
+    EXPECT_TRUE(frame->debugSession().sfrif()->pageRead(256));
+    std::uint8_t top4[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    frame->debugSession().ReadSfrSnapshot(top4, 0xFE, 4, 256);
+    EXPECT_EQ(top4[2], 0x5A);
+    EXPECT_EQ(top4[3], 0x5A);
 }
 
 } // namespace
