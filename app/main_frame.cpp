@@ -703,6 +703,21 @@ void CMainFrame::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t add
     m_debug->CommitTargetWrite(buffer, address, length, code);
 }
 
+std::int32_t CMainFrame::RereadLowRamBytes() { return m_debug->RereadLowRamBytes(); }
+
+std::int32_t CMainFrame::RestoreLowRamBytes() { return m_debug->RestoreLowRamBytes(); }
+
+int CMainFrame::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
+                                std::uint16_t page)
+{
+    return m_debug->ReadSfrSnapshot(destination, sfr, length, page);
+}
+
+std::int32_t CMainFrame::RefreshRegisterBankWindow()
+{
+    return m_debug->RefreshRegisterBankWindow();
+}
+
 bool CMainFrame::GetActiveDocumentPath(std::string &path) const
 {
     return m_documents->activeDocumentPath(path);

@@ -3,7 +3,8 @@
 // and lines, the target connected through the Connect command on a pseudo-terminal served by the
 // simulated adapter, the object downloaded to it and shown in the code and Disassembly windows,
 // the target stopped at a breakpoint, run again and stepped with a variable read back from its
-// RAM, the target disconnected, and the project saved and reopened as a workspace.
+// RAM, the target disconnected, and the project saved and reopened as a workspace. With Run to
+// main() on, the download ends halted at main; at the end the code space is erased.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
