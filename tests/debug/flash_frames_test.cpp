@@ -37,7 +37,8 @@ protected:
         board.OpenWithLink(
             std::make_unique<adapter::InProcessByteLink>([this, send](const Bytes &f) {
                 frames.push_back(f);
-                return send(f);
+                // A refused command answers the adapter's failure status byte.
+                return f[0] == refusedCommand ? Bytes{0x02} : send(f);
             }));
         state.connected = 1;
         state.debugInterface = c2 ? 1 : 0;
@@ -54,6 +55,7 @@ protected:
     adapter::CBoardProtocol proto{board, state, linkHost};
     std::unique_ptr<sim::AdapterSim> sim;
     std::vector<Bytes> frames;
+    int refusedCommand = -1;
     devices::DeviceSession device{devices::DebugInterface::C2};
     CodeImage image{device};
     test::QuietFlashHost host;
@@ -254,6 +256,13 @@ TEST_F(RecordedSim, Family15Version8KeepsDataBytes6And7AroundExternalAccess)
         EXPECT_EQ(frames.front()[1], 6);
         EXPECT_EQ(frames.back()[1], 6);
     }
+    // A refused write used to come back as the restore's success; it stays a failure, and the
+    // bytes are still put back.
+    refusedCommand = wire::c2::EmifWriteExtBlock;
+    frames.clear();
+    EXPECT_LT(spaces.WriteXdataMemory(4, 0x100, buffer), 0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back()[0], wire::c2::WriteIndirectBlock);
 }
 
 TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)
