@@ -11,11 +11,15 @@
 
 namespace qm::adapter {
 
-// Run-state bytes the road assigns; the debug session keeps the one enum of them.
+// The run-state bytes, the one list of them: the road, the flash engine and the status bar
+// use these values, and the debug session's run-state enum is spelled from them.
 namespace runstate {
 inline constexpr uint8_t Running = 0x00;
 inline constexpr uint8_t Halted = 0x01;
 inline constexpr uint8_t Reset = 0x02;
+inline constexpr uint8_t CoreReset = 0x03;
+inline constexpr uint8_t CoreSuspend = 0x04;
+inline constexpr uint8_t FlashErased = 0x05;
 inline constexpr uint8_t Watching = 0x81;
 inline constexpr uint8_t Unknown = 0xFF;
 } // namespace runstate

@@ -139,12 +139,17 @@ AdapterStatus TargetRam::WriteOnboardRam(uint32_t count, uint8_t address, const 
         }
         a = at + n;
     }
+    // An edit is done once the target holds its value, whichever buffer carried it.
+    for (uint32_t i = address; i < end; ++i) {
+        if (data[i - address] == m_image[i])
+            m_pending.reset(i);
+    }
     return r;
 }
 
 void TargetRam::SetRamImageByte(uint32_t address, uint8_t value)
 {
-    if (address < uint32_t(ramSize()))
+    if (address < uint32_t(ramSize()) && !m_pending.test(address))
         m_image[address] = value;
 }
 
@@ -167,9 +172,27 @@ int TargetRam::WriteRamImage(uint32_t count, uint32_t address, const uint8_t *da
         // A partly read image would pass stale bytes off as the target's.
         m_imageValid = complete;
     }
-    for (uint32_t i = 0; i < count; ++i)
-        SetRamImageByte(address + i, data[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t a = address + i;
+        if (a < uint32_t(ramSize())) {
+            m_image[a] = data[i];
+            m_pending.set(a);
+        }
+    }
     return 1;
+}
+
+AdapterStatus TargetRam::RereadLowRamBytes()
+{
+    if (!m_hooks.readTargetMemory)
+        return status::Ok;
+    uint8_t discarded[3] = {};
+    return m_hooks.readTargetMemory(kInternalRamSpace, 0, 3, discarded);
+}
+
+AdapterStatus TargetRam::RestoreLowRamBytes()
+{
+    return WriteOnboardRam(3, 0, m_image.data());
 }
 
 AdapterStatus TargetRam::ReadDirectWord(uint8_t address, uint8_t *buffer)

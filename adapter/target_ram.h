@@ -50,11 +50,26 @@ public:
 
     AdapterStatus ReadOnboardRam(uint32_t count, uint8_t address, uint8_t *buffer);
     AdapterStatus WriteOnboardRam(uint32_t count, uint8_t address, const uint8_t *data);
+    // Stores a byte read from the target; a byte the user edited and that has not been written
+    // yet keeps the edit.
     void SetRamImageByte(uint32_t address, uint8_t value);
     int WriteRamImage(uint32_t count, uint32_t address, const uint8_t *data);
     const std::array<uint8_t, ImageSize> &ramImage() const { return m_image; }
     bool ramImageValid() const { return m_imageValid; }
     void invalidateRamImage() { m_imageValid = false; }
+    // Edited image bytes that no WriteOnboardRam has carried to the target yet.
+    bool ramEditPending(uint32_t address) const
+    {
+        return address < ImageSize && m_pending.test(address);
+    }
+    bool hasPendingRamEdits() const { return m_pending.any(); }
+
+    // After a PC read: data bytes 0-2 as the program has them (the debug logic's copies) go
+    // into the image through the engine's read of internal RAM. Without that hook nothing is
+    // read.
+    AdapterStatus RereadLowRamBytes();
+    // After a reset or a download: image bytes 0-2 go back to the target.
+    AdapterStatus RestoreLowRamBytes();
 
     AdapterStatus ReadDirectWord(uint8_t address, uint8_t *buffer);
     AdapterStatus ReadDirectByte(uint8_t *buffer, uint8_t address);
@@ -77,6 +92,7 @@ private:
     std::array<uint8_t, ShadowSize> m_shadow{};
     std::bitset<ShadowSize> m_shadowDirty;
     std::array<uint8_t, ImageSize> m_image{};
+    std::bitset<ImageSize> m_pending;
     bool m_imageValid = false;
 };
 

@@ -30,6 +30,7 @@
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
+#include "views/rn_reg_wnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -164,6 +165,11 @@ void CMainFrame::wireDebugWindows()
                          return isConnected() && m_debug->device() ? &m_debug->device()->record()
                                                                    : nullptr;
                      }});
+    views::RnRegWnd *registers = m_windows->registerWindow();
+    m_debug->setRegisterBankWindow(
+        {[registers] { return registers && registers->isVisible(); },
+         [registers](bool writable) { registers->SetReadOnly(!writable); },
+         [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
@@ -184,6 +190,9 @@ void CMainFrame::wireDownloadRoad()
             AppendOutput(text);
     };
     host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
+    // The flash engine's reconnect after an erase is the Connect command's.
+    host.disconnect = [this] { OnDisconnect(); };
+    host.toggleConnect = [this] { ToggleConnect(); };
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
     hooks.holdBusy = [this] { return std::make_shared<platform::BusyPump::Scope>(m_pump); };
     hooks.flashPersist = [this] { return m_settings.flashPersist != 0; };
@@ -703,6 +712,21 @@ void CMainFrame::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t add
                                    std::uint32_t length, std::uint8_t code)
 {
     m_debug->CommitTargetWrite(buffer, address, length, code);
+}
+
+std::int32_t CMainFrame::RereadLowRamBytes() { return m_debug->RereadLowRamBytes(); }
+
+std::int32_t CMainFrame::RestoreLowRamBytes() { return m_debug->RestoreLowRamBytes(); }
+
+int CMainFrame::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
+                                std::uint16_t page)
+{
+    return m_debug->ReadSfrSnapshot(destination, sfr, length, page);
+}
+
+std::int32_t CMainFrame::RefreshRegisterBankWindow()
+{
+    return m_debug->RefreshRegisterBankWindow();
 }
 
 bool CMainFrame::GetActiveDocumentPath(std::string &path) const

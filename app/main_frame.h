@@ -326,6 +326,11 @@ public:
                                    std::uint32_t length, std::uint8_t code);
     void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                            std::uint32_t length, std::uint8_t code);
+    std::int32_t RereadLowRamBytes();
+    std::int32_t RestoreLowRamBytes();
+    int ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
+                        std::uint16_t page);
+    std::int32_t RefreshRegisterBankWindow();
     // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
     int ToggleConnect();
     void OnConnect();

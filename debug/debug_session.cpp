@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/qm_assert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -91,7 +92,10 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
     , m_sfrif(std::make_unique<CSFRIF>())
     , m_bpif(std::make_unique<CBPIF>())
-{ }
+{
+    installDownloadHooks();
+    installMemoryWriteBack();
+}
 
 DebugSession::~DebugSession() = default;
 
@@ -159,6 +163,7 @@ void DebugSession::rebuildTargetObjects()
         m_run->setWatchpoints(m_watchpoints.get());
         m_run->setShadow(regShadow());
         m_run->setSymbols(m_symFile.get(), codeImage());
+        m_run->setRunToMainOption(m_options.runToMain);
     }
 }
 
@@ -392,6 +397,159 @@ void DebugSession::buildDownloadRoad()
     m_download->image().setFlashPersist(persist);
     m_download->image().setSmartDownload(smart);
     m_download->setDownloadFilePath(file);
+    linkTargetRam();
+}
+
+void DebugSession::linkTargetRam()
+{
+    if (m_download)
+        m_download->memory().setTargetRam(m_connection ? m_connection->ram() : nullptr);
+}
+
+// The frame may set any of these again; each works without the controller it calls.
+void DebugSession::installDownloadHooks()
+{
+    DownloadHooks &h = m_downloadHooks;
+    h.resetTarget = [this] { return ResetTarget(); };
+    h.restoreLowRamBytes = [this] { return RestoreLowRamBytes(); };
+    h.readPcAndShowSource = [this] {
+        return m_pc ? ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
+    };
+    h.removeAllBreakpoints = [this] {
+        if (m_sourceBreakpoints)
+            m_sourceBreakpoints->RemoveAllBreakpoints();
+    };
+    h.showResetLine = [this](const std::string &source) { ShowResetLine(source); };
+    h.runToMain = [this] { return m_options.runToMain; };
+    h.breakAtMainAndGo = [this] { SetBreakpointAtMainAndGo(); };
+    h.refreshRegisterBankWindow = [this] { return RefreshRegisterBankWindow(); };
+
+    SessionFlashHost::Hooks &f = m_flashHostHooks;
+    f.readRunState = [this] { return toByte(m_runState.state()); };
+    f.writeRunState = [this](std::uint8_t state) { m_runState.notifyRunState(state); };
+    f.clearPcMark = [this] {
+        if (m_display)
+            m_display->clearPcMark();
+    };
+    f.targetFailure = [this](int) {
+        OnTargetFailure(adapter::TargetFailedText);
+        if (m_link)
+            m_link->state.connected = 0;
+    };
+    // A connected target is used as it is: connecting again would load the defaults over the
+    // identified part in the middle of a download.
+    f.connect = [this]() -> adapter::AdapterStatus {
+        if (m_link && m_link->state.connected)
+            return adapter::status::Ok;
+        adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
+        return road ? road->ConnectTarget() : adapter::AdapterStatus(adapter::status::NotConnected);
+    };
+}
+
+// The memory windows' part of the write-back, in the pass's order. The windows that show
+// these images may set a fuller order; each step writes only what an edit left waiting.
+void DebugSession::installMemoryWriteBack()
+{
+    using Flush = adapter::AdapterStatus (MemorySpaces::*)();
+    auto flush = [this](Flush f) {
+        return [this, f]() -> adapter::AdapterStatus {
+            MemorySpaces *m = memorySpaces();
+            return m ? (m->*f)() : adapter::AdapterStatus(adapter::status::Ok);
+        };
+    };
+    std::vector<WindowSlot> order;
+    order.push_back({"RAM", {}, {}, flush(&MemorySpaces::FlushRam)});
+    order.push_back({"External RAM", {}, {}, [this]() -> adapter::AdapterStatus {
+                         MemorySpaces *m = memorySpaces();
+                         return m && m->HasDirtyXdata() ? m->FlushXdata() : 0;
+                     }});
+    order.push_back({"Private RAM", {}, {}, flush(&MemorySpaces::FlushShadowRam)});
+    order.push_back({"Code", {}, {}, [this]() -> adapter::AdapterStatus {
+                         if (!m_download || !m_download->image().HasDirtyPages()
+                             || !m_windowPass.takeFlashTurn())
+                             return 0;
+                         m_download->syncOptions();
+                         return m_download->flash().DownloadAndVerifyFlash() == 1 ? 0 : -1;
+                     }});
+    m_windowPass.setWriteBackOrder(std::move(order));
+}
+
+adapter::AdapterStatus DebugSession::ResetTarget()
+{
+    adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
+    if (!road || !m_connection->link().state.connected)
+        return adapter::status::Ok;
+    return road->ResetTarget(false, true, 1);
+}
+
+adapter::AdapterStatus DebugSession::RereadLowRamBytes()
+{
+    adapter::TargetRam *ram = m_connection ? m_connection->ram() : nullptr;
+    return ram ? ram->RereadLowRamBytes() : adapter::AdapterStatus(adapter::status::Ok);
+}
+
+adapter::AdapterStatus DebugSession::RestoreLowRamBytes()
+{
+    adapter::TargetRam *ram = m_connection ? m_connection->ram() : nullptr;
+    return ram ? ram->RestoreLowRamBytes() : adapter::AdapterStatus(adapter::status::Ok);
+}
+
+void DebugSession::ShowResetLine(const std::string &sourcePath)
+{
+    if (!m_display || !m_symFile)
+        return;
+    const DownloadFlags flags = downloadFlags();
+    m_sourceLookup.omfLoaded = flags.symbolsLoaded;
+    m_sourceLookup.hexLoaded = flags.hexLoaded;
+    m_sourceLookup.downloadedObjectPath = downloadFilePath();
+    std::string file = sourcePath;
+    const int line = LineForAddress(*m_symFile, m_sourceLookup, 0, file);
+    if (line > 0)
+        m_display->showPcLine(ResolvePcSourceFile(m_sourceLookup, file), line);
+}
+
+int DebugSession::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                  std::uint32_t length, std::uint16_t page)
+{
+    if (!m_sfrif || sfr < 0x80)
+        return 1;
+    SfrSnapshot &slot = m_sfrif->cacheSlot(page);
+    if (m_sfrif->ReadRegisterSnapshot(slot, page) >= 0) {
+        m_sfrif->markPageRead(page);
+        const std::uint32_t from = sfr - 0x80u;
+        const std::uint32_t n = std::min<std::uint32_t>(length, std::uint32_t(slot.size()) - from);
+        std::copy_n(slot.begin() + from, n, destination);
+    }
+    return 1;
+}
+
+void DebugSession::SetMultiDeviceJtag(const adapter::JtagChain &chain)
+{
+    m_jtagChain = chain;
+    if (adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr)
+        road->jtagChain = chain;
+}
+
+adapter::AdapterStatus DebugSession::RefreshRegisterBankWindow()
+{
+    if (!m_registerBank.visible || !m_registerBank.visible())
+        return adapter::status::Ok;
+    if (m_registerBank.setWritable)
+        m_registerBank.setWritable(true);
+    std::uint8_t values[8] = {};
+    const adapter::AdapterStatus r = ReadCurrentRegisterBank(values);
+    if (r >= 0 && m_registerBank.show)
+        m_registerBank.show(values);
+    return r;
+}
+
+void DebugSession::SetBreakpointAtMainAndGo()
+{
+    if (!m_sourceBreakpoints || !m_run || !m_symFile)
+        return;
+    m_run->setRunToMainOption(m_options.runToMain);
+    if (m_sourceBreakpoints->SetBreakpointAtMain(*m_symFile, m_run.get()))
+        OnGo();
 }
 
 void DebugSession::DownloadOmfFile(const std::string &path)
@@ -527,7 +685,13 @@ void DebugSession::bindConnection()
 
     adapter::TargetRam::Hooks ram;
     ram.runState = [this] { return toByte(m_runState.state()); };
+    ram.readTargetMemory = [this](uint8_t code, uint32_t address, uint32_t count,
+                                  uint8_t *buffer) {
+        return ReadTargetMemory(buffer, address, count, code);
+    };
     m_connection->bindDevice(*m_device, std::move(road), std::move(ram));
+    m_connection->road()->jtagChain = m_jtagChain;
+    linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug/download_road.h"
+#include "adapter/connect_road.h"
 #include "adapter/status_codes.h"
 #include "debug/run_state.h"
 #include "debug/source_position.h"
@@ -56,6 +57,7 @@ struct DebugOptions
     bool canSuspendPending = false;   ///< the byte waits for the next Connect
     bool allowModifiedDebug = false;  ///< the run commands work on a modified file
     bool showStrobeOption = false;    ///< Connection Options shows its strobe button
+    bool runToMain = false;           ///< "Run to main() on code download."
 };
 
 // What the command rules read of the debug session.
@@ -157,6 +159,35 @@ public:
     DownloadFlags downloadFlags() const;
     std::string downloadFilePath() const;
 
+    // What a download asks of the connect road and the run commands; without a connection
+    // each answers success and does nothing.
+    /// Resets the target and leaves it halted, without the DTR pulse.
+    adapter::AdapterStatus ResetTarget();
+    adapter::AdapterStatus RereadLowRamBytes();
+    adapter::AdapterStatus RestoreLowRamBytes();
+    /// The line of address 0 becomes the PC line (of `sourcePath` when given).
+    void ShowResetLine(const std::string &sourcePath);
+    /// The run-to-main breakpoint at "main" (or "MAIN") and Go; nothing when there is none.
+    void SetBreakpointAtMainAndGo();
+
+    /// The watch window's read of SFR-typed symbols: `length` bytes from `sfr` of the page's
+    /// halt snapshot, taken when the snapshot can be had. Always 1.
+    int ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
+                        std::uint16_t page);
+    /// The R0-R7 window as the session sees it; the views fill it at creation.
+    struct RegisterBankWindow
+    {
+        std::function<bool()> visible;
+        std::function<void(bool writable)> setWritable;
+        std::function<void(const std::uint8_t values[8])> show;
+    };
+    void setRegisterBankWindow(RegisterBankWindow window) { m_registerBank = std::move(window); }
+    /// Shows the current bank in the R0-R7 window when it is visible; 0 when hidden.
+    adapter::AdapterStatus RefreshRegisterBankWindow();
+    /// The project's JTAG chain, which every JTAG reset sets up; kept for each new device.
+    void SetMultiDeviceJtag(const adapter::JtagChain &chain);
+    const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
+
     // --- connection, run state and status bar ---
 
     // Binds the session to the adapter connection and the frame's display, once at creation:
@@ -229,6 +260,11 @@ public:
 
 private:
     void buildDownloadRoad();
+    void installDownloadHooks();
+    // Edits waiting in the memory images go to the target before it runs.
+    void installMemoryWriteBack();
+    // The memory spaces read and write the connection's internal-RAM image.
+    void linkTargetRam();
     void bindConnection();
     // The breakpoint list, its hardware and the watchpoints follow the device record.
     void rebuildTargetObjects();
@@ -266,6 +302,8 @@ private:
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
+    RegisterBankWindow m_registerBank;
+    adapter::JtagChain m_jtagChain;
     DebugOptions m_options;
 
     bool m_downloaded = false;

@@ -415,8 +415,14 @@ void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
             return;
         const std::uint32_t n = std::min<std::uint32_t>(count, 0x100 - start);
         m_memory.WriteTargetMemory(bytes.data(), start, n, space::InternalRam + 1);
-        if (!adapter::failed(m_link.protocol.WriteRam(n, std::uint8_t(start), bytes.data())))
+        // Bytes 0-2 go to the debug logic's copies, as every write of internal RAM does.
+        adapter::TargetRam &ram = m_memory.targetRam();
+        if (!adapter::failed(ram.WriteOnboardRam(n, std::uint8_t(start),
+                                                 ram.ramImage().data() + start))) {
             refresh(kind);
+            if (m_hooks.refreshRegisterBankWindow)
+                m_hooks.refreshRegisterBankWindow();
+        }
         return;
     }
     if (kind == kFillExternal) {

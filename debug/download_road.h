@@ -62,6 +62,8 @@ struct DownloadHooks
     /// The window of the memory kind (61871 code, 61875 internal RAM, 61956 external) shows
     /// the target again.
     std::function<void(int kind)> refreshMemoryWindow;
+    /// The R0-R7 window shows the current bank again (after a fill of internal RAM).
+    std::function<adapter::AdapterStatus()> refreshRegisterBankWindow;
     /// The user's Flash Persist and Smart Download options, read at the start of each road;
     /// empty keeps what the code image holds.
     std::function<bool()> flashPersist;

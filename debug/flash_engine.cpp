@@ -645,11 +645,8 @@ AdapterStatus FlashEngine::SaveFlashCacheState()
     const FlashFamilyRow r = row();
     if (r.cache == CacheKind::None || (record().familyCode == 15 && record().derivativeId == 0xC1))
         return st::Ok;
-    if (r.cache == CacheKind::CoreCache) {
-        // The four-byte cache of these parts is not modelled yet: answer as a flash state that
-        // prevents the save, which the download reports and goes on without a restore.
-        return st::FlashFailure;
-    }
+    if (r.cache == CacheKind::CoreCache)
+        return saveCoreCache();
     const std::uint16_t f = record().familyCode;
     const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
     const std::uint16_t writePage = (f == 15 || f == 40) ? 1 : 0;
@@ -662,6 +659,8 @@ AdapterStatus FlashEngine::SaveFlashCacheState()
 AdapterStatus FlashEngine::RestoreFlashCacheState()
 {
     const FlashFamilyRow r = row();
+    if (r.cache == CacheKind::CoreCache)
+        return restoreCoreCache();
     if (r.cache != CacheKind::CacheByte
         || (record().familyCode == 15 && record().derivativeId == 0xC1))
         return st::Ok;
@@ -690,6 +689,136 @@ AdapterStatus FlashEngine::RestoreFlashCacheState()
     if (now != m_cacheByte)
         return st::FlashFailure;
     return back;
+}
+
+AdapterStatus FlashEngine::ReadJtagRegC3(std::uint16_t &value)
+{
+    std::uint32_t v = 0;
+    const AdapterStatus s = m_protocol.JtagReadIndirect(0xC3, 16, &v);
+    if (!failed(s))
+        value = std::uint16_t(v);
+    return s;
+}
+
+// Family 7 keeps its cache control in SFR 0xA1 of page 15; family 18 in SFR 0x84, reached over
+// the C2 SFR commands with page 15 selected in 0xA7. Saving sets bit 0, restoring writes the
+// saved byte back.
+AdapterStatus FlashEngine::coreCacheControl(bool save)
+{
+    if (record().familyCode == 7) {
+        if (!save)
+            return writeSfr(0xA1, m_cacheControl, 15);
+        const AdapterStatus s = readSfr(0xA1, 15, m_cacheControl);
+        return failed(s) ? s : writeSfr(0xA1, std::uint8_t(m_cacheControl | 1), 15);
+    }
+    std::uint8_t page = 0;
+    AdapterStatus s = m_protocol.C2ReadSfr(0xA7, &page);
+    if (failed(s) || failed(s = m_protocol.C2WriteSfr(0xA7, 15)))
+        return s;
+    if (save) {
+        s = m_protocol.C2ReadSfr(0x84, &m_cacheControl);
+        if (!failed(s))
+            s = m_protocol.C2WriteSfr(0x84, std::uint8_t(m_cacheControl | 1));
+    } else {
+        s = m_protocol.C2WriteSfr(0x84, m_cacheControl);
+    }
+    const AdapterStatus back = m_protocol.C2WriteSfr(0xA7, page);
+    return failed(s) ? s : back;
+}
+
+AdapterStatus FlashEngine::coreCacheRead(std::array<std::uint8_t, 4> &bytes)
+{
+    if (isC2()) {
+        std::uint8_t page = 0;
+        AdapterStatus s = m_protocol.C2ReadSfr(0xA7, &page);
+        if (failed(s) || failed(s = m_protocol.C2WriteSfr(0xA7, 1))
+            || failed(s = m_protocol.C2WriteSfr(0xAD, 0x4A)))
+            return s;
+        for (std::uint8_t &b : bytes) {
+            if (failed(s = m_protocol.C2ReadSfr(0xAC, &b)))
+                return s;
+        }
+        return m_protocol.C2WriteSfr(0xA7, page);
+    }
+    AdapterStatus s = st::Ok;
+    for (int half = 0; half < 2; ++half) {
+        std::uint16_t word = 0;
+        if (failed(s = ReadJtagRegC3(word)))
+            return s;
+        bytes[half * 2] = std::uint8_t(word);
+        bytes[half * 2 + 1] = std::uint8_t(word >> 8);
+    }
+    return s;
+}
+
+AdapterStatus FlashEngine::saveCoreCache()
+{
+    const bool family7 = record().familyCode == 7;
+    AdapterStatus s = coreCacheControl(true);
+    if (failed(s) && family7)
+        return s;
+    // The cache is read with the core suspended.
+    const std::uint8_t before = m_host.runState();
+    m_host.setRunState(runstate::CoreSuspend);
+    s = runControl(runstate::CoreSuspend);
+    if (!failed(s) && family7)
+        s = m_protocol.JtagWriteDsrPort(0x2802);
+    if (failed(s)) {
+        warnWithStatus("Failed suspending core.\n", s);
+        m_host.setRunState(runstate::Unknown);
+        return s;
+    }
+    AdapterStatus read = st::Ok;
+    if (!isC2() && failed(read = m_protocol.JtagWriteIndirect(0xC2, 7, 0x47)))
+        warnWithStatus("Failed Setting JTAG Address\r\n", read);
+    if (!failed(read))
+        read = coreCacheRead(m_cacheBytes);
+    // A failed read still puts the core back as it was.
+    m_host.setRunState(before);
+    s = runControl(before);
+    if (failed(s)) {
+        warnWithStatus("Failed setting core state.\n", s);
+        m_host.setRunState(runstate::Unknown);
+        return s;
+    }
+    return failed(read) ? read : s;
+}
+
+AdapterStatus FlashEngine::restoreCoreCache()
+{
+    if (!(m_cacheControl & 1))
+        return st::Ok;
+    AdapterStatus s = coreCacheControl(false);
+    if (failed(s))
+        return s;
+    std::uint8_t lock = 0xFF;
+    if (failed(s = ReadLockByte(record().writeLockAddress, lock, false)))
+        return s;
+    if (failed(s = BeginFlashAccess(true)))
+        return s;
+    // Every way out below closes the bracket opened here.
+    auto close = [this](AdapterStatus result) {
+        const AdapterStatus e = EndFlashAccess();
+        return failed(result) ? result : e;
+    };
+    if (lock == 0)
+        return close(st::FlashFailure);
+    int n = 0;
+    while (!(lock & (1u << n)))
+        ++n;
+    // The first three cache bytes are written back through an unlocked sector.
+    if (!RawFlashWrite(std::uint32_t(n) * record().lockSectorSize, 3, m_cacheBytes.data()))
+        return close(st::FlashFailure);
+    if (failed(s = m_protocol.JtagWriteIndirect(0xC2, 7, 0x47))) {
+        warnWithStatus("Failed Setting JTAG Address\n", s);
+        return close(s);
+    }
+    std::array<std::uint8_t, 4> now{};
+    if (failed(s = coreCacheRead(now)))
+        return close(s);
+    if (!std::equal(now.begin(), now.begin() + 3, m_cacheBytes.begin()))
+        return close(st::FlashFailure);
+    return close(st::Ok);
 }
 
 int FlashEngine::RawFlashWrite(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)

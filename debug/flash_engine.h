@@ -103,6 +103,8 @@ public:
     adapter::AdapterStatus ReadLockByte(std::uint32_t address, std::uint8_t &value,
                                         bool updateImage);
     adapter::AdapterStatus IsDeviceLocked(bool &locked);
+    /// JTAG indirect register 0xC3, 16 bits (the cache data port).
+    adapter::AdapterStatus ReadJtagRegC3(std::uint16_t &value);
     /// Flash Persist: the page's bytes from the target into the image.
     adapter::AdapterStatus LoadPageFromTarget(std::uint32_t page);
     adapter::AdapterStatus SaveFlashCacheState();
@@ -163,6 +165,11 @@ private:
     adapter::AdapterStatus probeLocked(std::uint32_t address, bool &locked);
     adapter::AdapterStatus c2EraseUserSpaceWaiting();
     adapter::AdapterStatus cacheByteRead(std::uint8_t &value);
+    // Families 7 and 18: the core's four-byte flash cache.
+    adapter::AdapterStatus coreCacheControl(bool save);
+    adapter::AdapterStatus coreCacheRead(std::array<std::uint8_t, 4> &bytes);
+    adapter::AdapterStatus saveCoreCache();
+    adapter::AdapterStatus restoreCoreCache();
     // Ends OTP mode, the bracket, PSCTL and the cache after programming; a failure is told.
     adapter::AdapterStatus closeProgramming(bool cacheSaved);
     std::uint32_t pageCount() const;
@@ -179,6 +186,7 @@ private:
     std::uint8_t m_psctlShadow = 0;
     std::uint8_t m_cacheControl = 0;
     std::uint8_t m_cacheByte = 0;
+    std::array<std::uint8_t, 4> m_cacheBytes{};
     std::ofstream m_log;
     bool m_logActive = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapter/connect_road.h"
 #include "adapter/status_codes.h"
 #include "debug/download_progress.h"
 
@@ -42,14 +43,8 @@ public:
     virtual bool adapterSynchronised() const { return true; }
 };
 
-// Run states the engine sets.
-namespace runstate {
-inline constexpr std::uint8_t Reset = 2;
-inline constexpr std::uint8_t CoreReset = 3;
-inline constexpr std::uint8_t CoreSuspend = 4;
-inline constexpr std::uint8_t FlashErased = 5;
-inline constexpr std::uint8_t Unknown = 0xFF;
-} // namespace runstate
+// The run states the engine sets are the adapter's bytes.
+namespace runstate = adapter::runstate;
 
 inline constexpr int kTargetFailedString = 62069;
 

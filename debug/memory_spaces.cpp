@@ -71,6 +71,14 @@ MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState
     , m_ownXdata(kXdataImageSize, 0xFF)
     , m_xdata(m_ownXdata)
 {
+    adapter::TargetRam::Hooks hooks;
+    hooks.runState = [this] { return m_host.runState(); };
+    hooks.readTargetMemory = [this](std::uint8_t code, std::uint32_t address,
+                                    std::uint32_t count, std::uint8_t *buffer) {
+        return ReadTargetMemory(buffer, address, count, code);
+    };
+    m_ownRam = std::make_unique<adapter::TargetRam>(protocol, m_logHost, device, hooks);
+    m_targetRam = m_ownRam.get();
     for (std::uint8_t n = 0; n < 8; ++n)
         m_fifoImages[n].assign(fifoSize(n % 4), 0);
 }
@@ -156,10 +164,7 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
     switch (code) {
     case space::Code + 1:
         return m_image.WriteCodeEdit(length, address, buffer, m_image.flashPersist());
-    case space::InternalRam + 1:
-        for (std::uint32_t i = 0; i < length && address + i < m_ram.size(); ++i)
-            m_ram[address + i] = buffer[i];
-        return 1;
+    case space::InternalRam + 1: return m_targetRam->WriteRamImage(length, address, buffer);
     case space::Direct + 1:
         for (std::uint32_t i = 0; i < length && address + i < m_shadow.size(); ++i)
             m_shadow[address + i] = buffer[i];
@@ -180,8 +185,8 @@ void MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t a
         break;
     case space::InternalRam + 1:
         if (address < 256)
-            m_protocol.WriteRam(std::min<std::uint32_t>(length, 256 - address),
-                                std::uint8_t(address), buffer);
+            m_targetRam->WriteOnboardRam(std::min<std::uint32_t>(length, 256 - address),
+                                         std::uint8_t(address), buffer);
         break;
     case space::Direct + 1:
         if (address < 256
@@ -253,23 +258,61 @@ AdapterStatus MemorySpaces::readInternalRam(std::uint8_t *buffer, std::uint32_t 
     if (address >= 256)
         return st::InvalidArgument;
     length = std::min<std::uint32_t>(length, 256 - address);
-    AdapterStatus s = m_protocol.ReadRam(length, buffer, std::uint8_t(address));
+    adapter::TargetRam &ram = *m_targetRam;
+    AdapterStatus s = ram.ReadOnboardRam(length, std::uint8_t(address), buffer);
     if (!failed(s) && address <= 2) {
         // The halted debug logic uses data bytes 0-2 itself; the program's values are in its
         // copies.
         const auto &map = m_device.state().haltMap;
         std::uint8_t low[2] = {}, high[2] = {};
-        s = m_protocol.ReadDirect(2, low, map.r0);
+        s = ram.ReadDirectWord(map.r0, low);
         if (!failed(s))
-            s = m_protocol.ReadDirect(2, high, map.r2);
+            s = ram.ReadDirectWord(map.r2, high);
         if (!failed(s)) {
             const std::uint8_t copies[3] = {low[0], low[1], high[0]};
             for (std::uint32_t a = address; a <= 2 && a - address < length; ++a)
                 buffer[a - address] = copies[a];
         }
     }
-    for (std::uint32_t i = 0; i < length; ++i)
-        m_ram[address + i] = buffer[i];
+    // An edit not yet written stays in the image, and the window keeps showing it.
+    for (std::uint32_t i = 0; i < length; ++i) {
+        ram.SetRamImageByte(address + i, buffer[i]);
+        if (ram.ramEditPending(address + i))
+            buffer[i] = ram.ramImage()[address + i];
+    }
+    return s;
+}
+
+AdapterStatus MemorySpaces::FlushShadowRam()
+{
+    if (!m_shadowDirty)
+        return st::Ok;
+    const AdapterStatus s = m_targetRam->WriteRAM(32, 0x20, m_shadow.data() + 0x20);
+    if (!failed(s))
+        m_shadowDirty = false;
+    return s;
+}
+
+// Only the edited bytes go: the rest of the image may be older than the target (a fill that
+// failed part way, a run since), and writing it whole would put those bytes back.
+AdapterStatus MemorySpaces::FlushRam()
+{
+    adapter::TargetRam &ram = *m_targetRam;
+    const std::uint32_t size = std::uint32_t(
+        std::clamp(m_device.record().internalRamSize, 0, adapter::TargetRam::ImageSize));
+    AdapterStatus s = st::Ok;
+    for (std::uint32_t a = 0; a < size;) {
+        if (!ram.ramEditPending(a)) {
+            ++a;
+            continue;
+        }
+        std::uint32_t end = a;
+        while (end < size && ram.ramEditPending(end))
+            ++end;
+        if (failed(s = ram.WriteOnboardRam(end - a, std::uint8_t(a), ram.ramImage().data() + a)))
+            return s;
+        a = end;
+    }
     return s;
 }
 
@@ -329,6 +372,30 @@ AdapterStatus MemorySpaces::onChipXram(std::uint32_t count, std::uint32_t addres
     return s;
 }
 
+AdapterStatus MemorySpaces::emifXdata(std::uint32_t count, std::uint32_t address,
+                                      std::uint8_t *buffer, const std::uint8_t *data)
+{
+    auto access = [&] {
+        return buffer ? m_protocol.C2EmifReadExternalBlock(count, std::uint16_t(address), buffer)
+                      : m_protocol.C2EmifWriteExternalBlock(count, std::uint16_t(address), data);
+    };
+    const auto &rec = m_device.record();
+    if (rec.familyCode != 15 || rec.dsrVersion != 8)
+        return access();
+    // This debug logic uses data bytes 6 and 7 for the interface access: the program's values
+    // are kept and put back.
+    std::uint8_t saved[2] = {};
+    AdapterStatus s = m_targetRam->ReadOnboardRam(2, 6, saved);
+    if (failed(s))
+        return s;
+    s = access();
+    const AdapterStatus restored = m_targetRam->WriteOnboardRam(2, 6, saved);
+    // A failed access stays a failure whatever the restore gave.
+    if (failed(s) || failed(restored))
+        return failed(s) ? s : restored;
+    return buffer ? s : restored;
+}
+
 AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t address,
                                             std::uint8_t *buffer)
 {
@@ -337,8 +404,7 @@ AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t a
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
     switch (xdataPath(m_device.record().familyCode)) {
     case XdataPath::OnChip: return onChipXram(count, address, buffer, nullptr);
-    case XdataPath::Emif:
-        return m_protocol.C2EmifReadExternalBlock(count, std::uint16_t(address), buffer);
+    case XdataPath::Emif: return emifXdata(count, address, buffer, nullptr);
     case XdataPath::ProgramSpace:
         return m_protocol.C2ReadProgramBlock(count, address, buffer, nullptr);
     case XdataPath::PagedRam: break;
@@ -356,9 +422,7 @@ AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t 
     AdapterStatus s = flashstatus::NotSupported;
     switch (xdataPath(m_device.record().familyCode)) {
     case XdataPath::OnChip: s = onChipXram(count, address, nullptr, data); break;
-    case XdataPath::Emif:
-        s = m_protocol.C2EmifWriteExternalBlock(count, std::uint16_t(address), data);
-        break;
+    case XdataPath::Emif: s = emifXdata(count, address, nullptr, data); break;
     case XdataPath::ProgramSpace:
         s = m_protocol.C2WriteBlock(0x2F, count, std::uint16_t(address), data, false, true);
         break;
@@ -490,12 +554,12 @@ AdapterStatus MemorySpaces::ReadUsbFifo(std::uint8_t endpoint, std::uint32_t siz
         setCount(0);
     };
     std::array<std::uint8_t, 0x40> regs{};
-    AdapterStatus s = m_usb->readUsbRegisters(endpoint, 0x07, 0x17, regs);
+    EndpointState e;
+    AdapterStatus s = ReadEndpointState(endpoint, e);
     if (failed(s)) {
         setCount(0);
         return s;
     }
-    const EndpointState e = endpointStateFrom(regs, endpoint, m_device.record().familyCode);
     const std::int32_t eff = std::int32_t(size >> (int(e.split) + int(e.dbien)));
     static constexpr std::int32_t kTops[4] = {0x7FF, 0x7BF, 0x73F, 0x63F};
     const std::int32_t f = kTops[endpoint];
@@ -532,6 +596,35 @@ AdapterStatus MemorySpaces::ReadUsbFifo(std::uint8_t endpoint, std::uint32_t siz
     }
     setCount(p3a - p38);
     return CopyUsbFifoData(g - p3a, g - p38, buffer, image, address, length, size);
+}
+
+AdapterStatus MemorySpaces::ReadEndpointState(std::uint8_t endpoint, EndpointState &state)
+{
+    if (!m_usb || endpoint > 3)
+        return st::InvalidArgument;
+    std::array<std::uint8_t, 0x40> regs{};
+    const AdapterStatus s = m_usb->readUsbRegisters(endpoint, 0x07, 0x17, regs);
+    if (!failed(s))
+        state = endpointStateFrom(regs, endpoint, m_device.record().familyCode);
+    return s;
+}
+
+AdapterStatus MemorySpaces::UpdateUsbFifoWindow(std::uint8_t endpoint)
+{
+    if (!m_usb || endpoint > 3)
+        return st::InvalidArgument;
+    EndpointState shown;
+    shown.split = m_device.record().familyCode == 13 && endpoint == 1;
+    m_usb->setEndpointState(endpoint, shown);
+    if (endpoint == 0) {
+        m_usb->setSingleFifoMode(endpoint);
+        return st::Ok;
+    }
+    EndpointState state;
+    const AdapterStatus s = ReadEndpointState(endpoint, state);
+    if (!failed(s))
+        m_usb->setEndpointState(endpoint, state);
+    return s;
 }
 
 // ---- Small services

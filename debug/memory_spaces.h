@@ -1,13 +1,16 @@
 #pragma once
 
 #include "adapter/board_protocol.h"
+#include "adapter/link_host.h"
 #include "adapter/link_state.h"
+#include "adapter/target_ram.h"
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/flash_host.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,6 +51,10 @@ public:
         = 0;
     virtual void setInCount(std::uint8_t endpoint, int count) = 0;
     virtual void setOutCount(std::uint8_t endpoint, int count) = 0;
+    /// The endpoint's flags as its window shows them.
+    virtual void setEndpointState(std::uint8_t /*endpoint*/, const EndpointState & /*state*/) { }
+    /// Endpoint 0 has one FIFO for both directions: its window shows one.
+    virtual void setSingleFifoMode(std::uint8_t /*endpoint*/) { }
 };
 
 /// Endpoint flags from registers 0x11-0x15 of the endpoint's register image.
@@ -73,6 +80,10 @@ public:
     MemorySpaces &operator=(const MemorySpaces &) = delete;
 
     void setUsbFifoHost(UsbFifoHost *host) { m_usb = host; }
+    /// The connection's RAM helpers, whose internal-RAM image this object reads and writes
+    /// (it must outlive its use here); null goes back to a private one that only logs.
+    void setTargetRam(adapter::TargetRam *ram) { m_targetRam = ram ? ram : m_ownRam.get(); }
+    adapter::TargetRam &targetRam() { return *m_targetRam; }
 
     adapter::AdapterStatus ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
                                             std::uint32_t length, std::uint8_t code);
@@ -114,20 +125,21 @@ public:
                                            std::uint32_t address, std::uint32_t length,
                                            std::uint32_t size);
     void invalidateUsbFifoImages() { m_fifoValid = 0; }
+    adapter::AdapterStatus ReadEndpointState(std::uint8_t endpoint, EndpointState &state);
+    /// The flags a FIFO window shows, read again (a View command, the USB refresh).
+    adapter::AdapterStatus UpdateUsbFifoWindow(std::uint8_t endpoint);
 
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
-    struct JtagChain
-    {
-        std::uint8_t devicesBefore = 0, devicesAfter = 0;
-        std::uint16_t irBitsBefore = 0, irBitsAfter = 0;
-    };
-    void SetMultiDeviceJtag(const JtagChain &chain) { m_chain = chain; }
-    const JtagChain &multiDeviceJtag() const { return m_chain; }
 
-    const std::array<std::uint8_t, 256> &ramImage() const { return m_ram; }
+    const std::array<std::uint8_t, 256> &ramImage() const { return m_targetRam->ramImage(); }
+    /// The write-back of the RAM window: the image bytes edits left waiting.
+    bool HasDirtyRam() const { return m_targetRam->hasPendingRamEdits(); }
+    adapter::AdapterStatus FlushRam();
     const std::array<std::uint8_t, 256> &shadowRam() const { return m_shadow; }
     bool shadowDirty() const { return m_shadowDirty; }
+    /// The private-RAM window's write-back: the 32 bytes from 0x20 when an edit waits.
+    adapter::AdapterStatus FlushShadowRam();
 
 private:
     adapter::AdapterStatus readCode(std::uint8_t *buffer, std::uint32_t address,
@@ -138,6 +150,8 @@ private:
                                           std::uint32_t length);
     adapter::AdapterStatus writeDirect(std::uint32_t count, std::uint32_t address,
                                        const std::uint8_t *data);
+    adapter::AdapterStatus emifXdata(std::uint32_t count, std::uint32_t address,
+                                     std::uint8_t *buffer, const std::uint8_t *data);
     adapter::AdapterStatus onChipXram(std::uint32_t count, std::uint32_t address,
                                       std::uint8_t *buffer, const std::uint8_t *data);
     bool halted() const { return m_host.runState() == 1; }
@@ -150,7 +164,9 @@ private:
     FlashEngine &m_flash;
     FlashHost &m_host;
     UsbFifoHost *m_usb = nullptr;
-    std::array<std::uint8_t, 256> m_ram{};
+    adapter::LoggingLinkHost m_logHost;
+    std::unique_ptr<adapter::TargetRam> m_ownRam;
+    adapter::TargetRam *m_targetRam = nullptr;
     std::array<std::uint8_t, 256> m_shadow{};
     bool m_shadowDirty = false;
     std::vector<std::uint8_t> m_ownXdata; // the storage when the caller gave none
@@ -161,7 +177,6 @@ private:
     bool m_xdataModified = false;
     std::array<std::vector<std::uint8_t>, 8> m_fifoImages;
     std::uint8_t m_fifoValid = 0;
-    JtagChain m_chain;
 };
 
 } // namespace qm::debug

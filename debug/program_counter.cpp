@@ -34,8 +34,12 @@ AdapterStatus ProgramCounter::ReadProgramCounter()
 {
     std::uint8_t bytes[2] = {};
     const AdapterStatus r = m_ram.ReadDirectWord(m_device.state().haltMap.pc, bytes);
-    if (r >= 0)
-        m_pc = std::uint16_t(bytes[1] << 8 | bytes[0]);
+    if (r < 0)
+        return r;
+    m_pc = std::uint16_t(bytes[1] << 8 | bytes[0]);
+    // The program's data bytes 0-2 go into the RAM image while the core stands here, for the
+    // restore after a reset or a download. The PC is read whether or not they could be.
+    m_ram.RereadLowRamBytes();
     return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "adapter/connect_road.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,14 +10,14 @@ namespace qm::debug {
 // The state of the target core as the debugger last set it. The numbers are the bytes the
 // adapter road and the status bar use.
 enum class RunState : std::uint8_t {
-    Running = 0,
-    Halted = 1,
-    Reset = 2,
-    CoreReset = 3,
-    CoreSuspend = 4,
-    FlashErased = 5,
-    Watching = 0x81,
-    Unknown = 0xFF,
+    Running = adapter::runstate::Running,
+    Halted = adapter::runstate::Halted,
+    Reset = adapter::runstate::Reset,
+    CoreReset = adapter::runstate::CoreReset,
+    CoreSuspend = adapter::runstate::CoreSuspend,
+    FlashErased = adapter::runstate::FlashErased,
+    Watching = adapter::runstate::Watching,
+    Unknown = adapter::runstate::Unknown,
 };
 
 // A byte from the road as a state; bytes the enum does not name read as Unknown.

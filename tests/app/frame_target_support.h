@@ -7,6 +7,7 @@
 #include "adapter/wire/adapter_wire.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
+#include "debug/debug_session.h"
 #include "devices/device_session.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
     if (c2) {
         ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
     }
+    frame.debugSession().runStateCell().notifyRunState(debug::RunState::Halted);
 }
 
 inline std::string buildPaneText(const CMainFrame &frame)

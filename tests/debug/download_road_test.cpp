@@ -38,6 +38,8 @@ protected:
         link.state.familyCode = 20;
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
         session.attachTarget(link);
+        // Connected and halted, as the connect road leaves a target.
+        session.runStateCell().notifyRunState(RunState::Halted);
 
         auto &h = session.downloadHooks();
         auto status = [this](const char *name, AdapterStatus *s) {
@@ -265,6 +267,50 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
     EXPECT_EQ(session.memorySpaces()->xdataImage()[0x20], 0xFF);
 }
 
+// The R0-R7 window shows the bank the halted program's PSW selects, and only while visible.
+TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
+{
+    const std::uint8_t psw = session.device()->state().haltMap.psw;
+    server.with([psw](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(psw, 0x10); // bank 2
+        for (std::uint8_t i = 0; i < 8; ++i)
+            a.target().writeIndirectDebug(std::uint8_t(16 + i), std::uint8_t(0xB0 + i));
+    });
+    bool visible = false, writable = false;
+    std::vector<std::uint8_t> shown;
+    session.setRegisterBankWindow({[&] { return visible; }, [&](bool w) { writable = w; },
+                                   [&](const std::uint8_t v[8]) { shown.assign(v, v + 8); }});
+    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(writable);
+    visible = true;
+    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(shown, (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+}
+
+// Edits typed into the RAM and external memory windows reach the target with the write-back
+// before a run, and a write-back with nothing waiting sends nothing.
+TEST_F(DownloadRoadOverPty, WriteBackSendsTheWaitingMemoryEditsOnce)
+{
+    const std::uint8_t ram = 0x5C, external = 0x77;
+    EXPECT_EQ(session.WriteTargetMemory(&ram, 0x40, 1, space::InternalRam + 1), 1);
+    EXPECT_EQ(session.WriteTargetMemory(&external, 0x100, 1, space::Xdata + 1), 1);
+    EXPECT_EQ(session.windowPass().WriteBackDebugWindows(), 0);
+    server.with([](sim::AdapterSim &a) {
+        EXPECT_EQ(a.target().readIndirectDebug(0x40), 0x5C);
+        EXPECT_EQ(a.target().xdata()[0x100], 0x77);
+    });
+    EXPECT_FALSE(session.memorySpaces()->HasDirtyRam());
+    EXPECT_FALSE(session.memorySpaces()->HasDirtyXdata());
+    auto frames = [this] {
+        return server.with([](sim::AdapterSim &a) { return a.stats().frames; });
+    };
+    const int before = frames();
+    EXPECT_EQ(session.windowPass().WriteBackDebugWindows(), 0);
+    EXPECT_EQ(frames(), before);
+}
+
 // The same roads through the simulated USB adapter behind the HID call table.
 class DownloadRoadOverUsb : public ::testing::TestWithParam<std::uint8_t>
 {
@@ -285,6 +331,8 @@ protected:
             ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
         }
         session.attachTarget(link);
+        // Connected and halted, as the connect road leaves a target.
+        session.runStateCell().notifyRunState(RunState::Halted);
         session.flashHostHooks().buildLine = [this](const std::string &l) { lines += l; };
     }
     void TearDown() override

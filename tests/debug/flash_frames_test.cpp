@@ -6,6 +6,7 @@
 #include "adapter/wire/adapter_wire.h"
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
+#include "debug/memory_spaces.h"
 #include "sim/adapter.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ protected:
         board.OpenWithLink(
             std::make_unique<adapter::InProcessByteLink>([this, send](const Bytes &f) {
                 frames.push_back(f);
-                return send(f);
+                // A refused command answers the adapter's failure status byte.
+                return f[0] == refusedCommand ? Bytes{0x02} : send(f);
             }));
         state.connected = 1;
         state.debugInterface = c2 ? 1 : 0;
@@ -53,6 +55,7 @@ protected:
     adapter::CBoardProtocol proto{board, state, linkHost};
     std::unique_ptr<sim::AdapterSim> sim;
     std::vector<Bytes> frames;
+    int refusedCommand = -1;
     devices::DeviceSession device{devices::DebugInterface::C2};
     CodeImage image{device};
     test::QuietFlashHost host;
@@ -188,6 +191,78 @@ TEST_F(RecordedSim, BankedCrcOfFamily7SelectsTheBankFirst)
     }
     EXPECT_TRUE(bankWritten);
     EXPECT_EQ(crcPages, (std::vector<std::uint8_t>{0x80}));
+}
+
+// Family 7's four-byte cache is read with the core suspended and written back through the
+// first unlocked sector. A restore that cannot go on used to return with the flash bracket
+// open (core suspended, FLSCL changed); it now closes it.
+TEST_F(RecordedSim, Family7CacheIsSavedWhileSuspendedAndRestoredThroughAnUnlockedSector)
+{
+    open(0, 0, false);
+    device.record().familyCode = 7;
+    ASSERT_EQ(proto.JtagWriteIndirect(0xC3, 16, 0xBEEF), 0);
+    ASSERT_EQ(proto.WriteSfr(0xA1, 0x01), 0);
+    frames.clear();
+    ASSERT_EQ(engine.SaveFlashCacheState(), 0);
+    std::vector<Bytes> order;
+    for (const Bytes &f : frames) {
+        if (f[0] == wire::jtag::SetDutState || f[0] == wire::jtag::ReadRegister)
+            order.push_back(Bytes(f.begin(), f.begin() + 3));
+    }
+    const std::vector<Bytes> expected{{wire::jtag::SetDutState, 2, 4},
+                                      {wire::jtag::ReadRegister, 2, 0xC3},
+                                      {wire::jtag::ReadRegister, 2, 0xC3},
+                                      {wire::jtag::SetDutState, 2, 1}};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(host.state, 1);
+
+    ASSERT_EQ(engine.RestoreFlashCacheState(), 0);
+    EXPECT_EQ(sim->target().codeByte(0), 0xEF);
+    EXPECT_EQ(sim->target().codeByte(1), 0xBE);
+    EXPECT_EQ(sim->target().codeByte(2), 0xEF);
+    EXPECT_FALSE(engine.flashAccessOpen());
+
+    // Every sector locked: nothing to write through, and the bracket is closed again.
+    ASSERT_EQ(engine.SaveFlashCacheState(), 0);
+    sim->target().setCodeByte(device.record().writeLockAddress, 0);
+    EXPECT_EQ(engine.RestoreFlashCacheState(), adapter::status::FlashFailure);
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_NE(host.state, adapter::runstate::CoreSuspend);
+}
+
+// Family 15's debug logic of version 8 borrows data bytes 6 and 7 for an external-memory
+// access: they are read before it and written back after it.
+TEST_F(RecordedSim, Family15Version8KeepsDataBytes6And7AroundExternalAccess)
+{
+    open(15, 0, true);
+    device.record().dsrVersion = 8;
+    MemorySpaces spaces{proto, state, device, image, engine, host};
+    std::uint8_t buffer[4] = {1, 2, 3, 4};
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        frames.clear();
+        EXPECT_GE(write ? spaces.WriteXdataMemory(4, 0x100, buffer)
+                        : spaces.ReadXdataMemory(4, 0x100, buffer),
+                  0);
+        std::vector<std::uint8_t> commands;
+        for (const Bytes &f : frames)
+            commands.push_back(f[0]);
+        namespace c2 = wire::c2;
+        EXPECT_EQ(commands, (std::vector<std::uint8_t>{
+                                c2::ReadIndirectBlock,
+                                write ? c2::EmifWriteExtBlock : c2::EmifReadExtBlock,
+                                c2::WriteIndirectBlock}));
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames.front()[1], 6);
+        EXPECT_EQ(frames.back()[1], 6);
+    }
+    // A refused write used to come back as the restore's success; it stays a failure, and the
+    // bytes are still put back.
+    refusedCommand = wire::c2::EmifWriteExtBlock;
+    frames.clear();
+    EXPECT_LT(spaces.WriteXdataMemory(4, 0x100, buffer), 0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back()[0], wire::c2::WriteIndirectBlock);
 }
 
 TEST_F(RecordedSim, WaitForAdapterStatusEndsAtItsTimeOut)

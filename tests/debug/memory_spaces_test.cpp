@@ -57,6 +57,66 @@ TEST_F(SpacesOverPty, InternalRamLowBytesComeFromTheDebugCopies)
     EXPECT_EQ(spaces.ramImage()[3], 0x13);
 }
 
+// A typed RAM byte used to wait in the image with no mark, and the next read of internal RAM
+// put the target's old value over it; it now stays, shown, until a write carries it.
+TEST_F(SpacesOverPty, TypedRamByteOutlivesReadsUntilItIsWritten)
+{
+    server.with([](sim::AdapterSim &a) {
+        for (std::uint8_t i = 0; i < 4; ++i)
+            a.target().writeIndirectDebug(std::uint8_t(0x30 + i), std::uint8_t(0x40 + i));
+    });
+    auto onTarget = [&](std::uint8_t address) {
+        return server.with(
+            [address](sim::AdapterSim &a) { return a.target().readIndirectDebug(address); });
+    };
+    const std::uint8_t typed = 0xE7;
+    EXPECT_EQ(spaces.WriteTargetMemory(&typed, 0x32, 1, space::InternalRam + 1), 1);
+    EXPECT_TRUE(spaces.HasDirtyRam());
+    std::uint8_t shown[4] = {};
+    EXPECT_EQ(spaces.ReadTargetMemory(shown, 0x30, 4, space::InternalRam), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(shown, shown + 4),
+              (std::vector<std::uint8_t>{0x40, 0x41, 0xE7, 0x43}));
+    EXPECT_EQ(spaces.ramImage()[0x32], 0xE7);
+    EXPECT_EQ(onTarget(0x32), 0x42);
+
+    // Only the edit is written: a neighbour that changed on the target since the image was
+    // filled keeps the target's value.
+    server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x33, 0x55); });
+    EXPECT_EQ(spaces.FlushRam(), 0);
+    EXPECT_FALSE(spaces.HasDirtyRam());
+    EXPECT_EQ(onTarget(0x32), 0xE7);
+    EXPECT_EQ(onTarget(0x33), 0x55);
+    // Written, the byte is the target's again.
+    server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x32, 0x99); });
+    EXPECT_EQ(spaces.ReadTargetMemory(shown, 0x32, 1, space::InternalRam), 0);
+    EXPECT_EQ(shown[0], 0x99);
+}
+
+// Data bytes 0-2 as the program has them come into the image after a PC read and go back to
+// the debug logic's copies after a reset.
+TEST_F(SpacesOverPty, LowRamBytesAreRereadIntoTheImageAndRestored)
+{
+    const auto &map = device.state().haltMap;
+    const std::uint8_t copies[3] = {map.r0, map.r1, map.r2};
+    server.with([&](sim::AdapterSim &a) {
+        for (int i = 0; i < 3; ++i)
+            a.target().writeDirectDebug(copies[i], std::uint8_t(0xA0 + i));
+    });
+    adapter::TargetRam &ram = spaces.targetRam();
+    EXPECT_EQ(ram.RereadLowRamBytes(), 0);
+    EXPECT_EQ(ram.ramImage()[0], 0xA0);
+    EXPECT_EQ(ram.ramImage()[2], 0xA2);
+    server.with([&](sim::AdapterSim &a) {
+        for (std::uint8_t c : copies)
+            a.target().writeDirectDebug(c, 0);
+    });
+    EXPECT_EQ(ram.RestoreLowRamBytes(), 0);
+    server.with([&](sim::AdapterSim &a) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(a.target().readDirectDebug(copies[i]), 0xA0 + i) << i;
+    });
+}
+
 TEST_F(SpacesOverPty, WatchRefreshReadsEachXdataBlockOnce)
 {
     server.with([](sim::AdapterSim &a) { a.target().xdata()[0x45] = 0x77; });
@@ -131,9 +191,46 @@ public:
     }
     void setInCount(std::uint8_t, int c) override { inCount = c; }
     void setOutCount(std::uint8_t, int c) override { outCount = c; }
+    void setEndpointState(std::uint8_t, const EndpointState &s) override { shown.push_back(s); }
+    void setSingleFifoMode(std::uint8_t) override { single = true; }
     std::array<std::uint8_t, 0x40> regs{};
     int inCount = -1, outCount = -1;
+    std::vector<EndpointState> shown;
+    bool single = false;
 };
+
+// The window's flags: endpoint 0 is one FIFO and reads nothing; family 13's endpoint 1 shows
+// SPLIT before its registers are read; the others show what their registers say.
+TEST_F(SpacesOverPty, FifoWindowShowsTheEndpointFlags)
+{
+    struct Case
+    {
+        std::uint16_t family;
+        std::uint8_t endpoint;
+        std::uint8_t reg12;
+        std::vector<EndpointState> shown;
+        bool single;
+    };
+    const EndpointState none;
+    const EndpointState split{true, false, false, false, false, false};
+    const EndpointState doubleIn{false, true, false, false, false, false};
+    const Case cases[] = {
+        {20, 0, 0x80, {none}, true},
+        {13, 1, 0x00, {split, split}, false},
+        {20, 2, 0x80, {none, doubleIn}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.endpoint));
+        FakeUsb usb;
+        usb.regs[0x12] = c.reg12; // bit 7: IN double buffering
+        spaces.setUsbFifoHost(&usb);
+        device.record().familyCode = c.family;
+        EXPECT_EQ(spaces.UpdateUsbFifoWindow(c.endpoint), 0);
+        EXPECT_EQ(usb.shown, c.shown);
+        EXPECT_EQ(usb.single, c.single);
+    }
+    device.record().familyCode = 20;
+}
 
 TEST_F(SpacesOverPty, UsbFifoOfSplitEndpointOneAndAnOversizedCount)
 {

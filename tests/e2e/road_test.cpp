@@ -3,7 +3,8 @@
 // and lines, the target connected through the Connect command on a pseudo-terminal served by the
 // simulated adapter, the object downloaded to it and shown in the code and Disassembly windows,
 // the target stopped at a breakpoint, run again and stepped with a variable read back from its
-// RAM, the target disconnected, and the project saved and reopened as a workspace.
+// RAM, the target disconnected, and the project saved and reopened as a workspace. With Run to
+// main() on, the download ends halted at main; at the end the code space is erased.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -17,6 +18,7 @@
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
@@ -25,6 +27,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "debug/sfr_if.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 #include "views/model/gen_reg_model.h"
@@ -65,6 +68,8 @@ using namespace qm;
 
 // The memory space code of internal RAM.
 constexpr std::uint8_t InternalRamSpace = 0x12;
+// ... and of the direct space (the debug logic's private RAM while halted).
+constexpr std::uint8_t DirectSpace = 0x14;
 
 namespace {
 
@@ -197,6 +202,9 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
 
+    // Run to main() on code download.
+    frame->debugSession().options().runToMain = true;
+
     // Download: the project's output goes down the frame's OMF road, and the target's code
     // bytes are the object's code records.
     {
@@ -208,6 +216,23 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     const std::string pane = app::test::buildPaneText(*frame);
     EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
     EXPECT_TRUE(frame->frameState().downloaded);
+
+    // After its reset the download ran to main: the target halts on main's address with main's
+    // line marked in the editor and the PC in the status bar.
+    {
+        debug::RunControl &toMain = *frame->debugSession().runControl();
+        ASSERT_TRUE(platform::WaitUntil([&] { return !toMain.running(); }, 5000));
+        std::uint32_t pc = 0;
+        ASSERT_EQ(toMain.readLinearPc(pc), 0);
+        EXPECT_EQ(pc, std::uint32_t(mainAddress));
+        editor::CZedView *marked = frame->documents().activeView();
+        ASSERT_NE(marked, nullptr);
+        EXPECT_TRUE(editor_model::hasMark(marked->marksAt(line - 1), editor_model::kMarkPc));
+        char pcText[16];
+        std::snprintf(pcText, sizeof pcText, "PC: %04X ", unsigned(pc));
+        EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pcText);
+        EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    }
     const auto &records = frame->symFile()->tables().code;
     ASSERT_FALSE(records.empty());
     std::uint32_t top = 0;
@@ -362,6 +387,37 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     reopen();
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
     EXPECT_EQ(test::readFile(workspace), saved);
+
+    // Erase all code space, connected: the flash is blank afterwards, and the part is
+    // connected and identified again by the Connect command's own road.
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expect(platform::Answer::Yes, "erase all Code Memory");
+        boxes.expectOk("Code Memory has been erased.");
+        EXPECT_GE(frame->debugSession().flashEngine()->EraseAllCodeMemory(), 0);
+        EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().back();
+    }
+    EXPECT_TRUE(frame->isConnected());
+    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    const std::vector<std::uint8_t> erased = app::test::readCode(*frame, top);
+    EXPECT_EQ(std::count(erased.begin(), erased.end(), std::uint8_t(0xFF)), std::ptrdiff_t(top));
+
+    // The watch window's SFR read takes the halted program's view: ACC is the debug logic's
+    // copy. A read past the last SFR stops there.
+    std::uint8_t accCopy[1] = {};
+    ASSERT_GE(frame->ReadTargetMemory(accCopy, frame->device()->state().haltMap.acc, 1,
+                                      DirectSpace),
+              0);
+    std::uint8_t acc = std::uint8_t(~accCopy[0]);
+    ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 1);
+    EXPECT_EQ(acc, accCopy[0]);
+    EXPECT_TRUE(frame->debugSession().sfrif()->pageRead(256));
+    std::uint8_t top4[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    frame->debugSession().ReadSfrSnapshot(top4, 0xFE, 4, 256);
+    EXPECT_EQ(top4[2], 0x5A);
+    EXPECT_EQ(top4[3], 0x5A);
 }
 
 // The road from nothing: New Project writes the workspace, Add Files takes the source in, and
