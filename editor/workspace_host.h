@@ -50,6 +50,22 @@ public:
     virtual editor_model::ProjectFrameValues frameValues() const { return {}; }
     virtual void applyProjectValues(const editor_model::ProjectLoadResult &) { }
 
+    // The load's link settings, in this order, after the record is read: the debug
+    // interface, the C2 strobe time, the adapter (selected only while disconnected) and its
+    // power, then the dialog folders.
+    virtual void SelectDebugInterface(int) { }
+    virtual void SetC2StrobeTime(int) { }
+    /// The adapter kind selected now (2 serial, 3 USB).
+    virtual int adapterKind() const { return 3; }
+    virtual bool SelectAdapter(int) { return true; }
+    virtual void SetUsbPowerSetting(int) { }
+    virtual void InitDialogFoldersFromProject() { }
+    /// Off while a save reloads what it wrote, so the remembered folders stay as they were.
+    virtual void SetFolderSyncEnabled(bool) { }
+    /// Last of a load: a write-once part is verified while connected, then counts as
+    /// downloaded with its debug information.
+    virtual void verifyWriteOnceDevice() { }
+
     // The load's and the close's frame steps.
     virtual void ResetSessionState() { }
     virtual void ClearWatchWindow() { }

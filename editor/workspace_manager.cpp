@@ -281,7 +281,9 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     const Status written = writeWorkspaceTree(*root, path);
     if (!written)
         return fail(written.error());
+    m_host.SetFolderSyncEnabled(false);
     LoadProjectData(*root, path);
+    m_host.SetFolderSyncEnabled(true);
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);
@@ -314,6 +316,7 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     config.workspacePath = path;
     const ProjectLoadResult result = loadProjectNodes(root, path, config);
     m_host.applyProjectValues(result);
+    applyLinkSettings(config);
     // A file that is not found stays in the project as stored: a drive that is not mounted
     // must not cost the project its files.
     for (auto *list : {&config.projectFiles, &config.assemblyFiles, &config.cFiles}) {
@@ -334,6 +337,23 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     m_host.setProjectName(path);
     if (result.modified)
         m_host.SetProjectModified(true);
+    m_host.verifyWriteOnceDevice();
+}
+
+void CCustomWrkspcEx::applyLinkSettings(toolchain::ProjectBuildConfig &config)
+{
+    m_host.SelectDebugInterface(config.debugInterface);
+    m_host.SetC2StrobeTime(config.c2StrobeTime);
+    const int current = m_host.adapterKind();
+    if (config.adapterKind != current
+        && platform::ShowMessage(kAdapterMismatch, platform::Icon::Question,
+                                 platform::Buttons::YesNo)
+               == platform::Answer::Yes)
+        config.adapterKind = static_cast<std::uint8_t>(current);
+    if (!m_host.isConnected())
+        m_host.SelectAdapter(config.adapterKind);
+    m_host.SetUsbPowerSetting(config.usbAdapterPower);
+    m_host.InitDialogFoldersFromProject();
 }
 
 bool CCustomWrkspcEx::LocateProjectFile(std::string &path)

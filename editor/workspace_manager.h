@@ -36,6 +36,9 @@ public:
         = "Project Data Corrupted or not found!\nProject will need to be re-generated.";
     static constexpr const char *kCloseQuestion
         = "You are about to close this project.\nDo you want to save this project?";
+    static constexpr const char *kAdapterMismatch
+        = "The project adapter information does not match the currently selected adapter!\n"
+          "Do you want to update the project adapter information?";
 
     /// Every argument outlives the manager; `recent` may be null (no recent list is kept).
     CCustomWrkspcEx(WorkspaceHost &host, EditorHost &editorHost, SourceDocTemplate &documents,
@@ -83,6 +86,8 @@ public:
 
 private:
     bool readOnlyCheck(const std::string &path, bool &saveAs);
+    /// The record's link settings handed to the frame; the adapter question on a mismatch.
+    void applyLinkSettings(toolchain::ProjectBuildConfig &config);
     /// The device check, the open and the frame's steps after an open by the user.
     void openChecked(const std::string &path, bool fromDialog);
     editor_model::FramesRecord captureFrames();

@@ -1,0 +1,93 @@
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
+#include "objfiles/sym_file.h"
+#include "platform/profile_store.h"
+#include "resources/command_ids.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+#include "toolchain/project_build_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QToolBar>
+
+#include <filesystem>
+
+using namespace qm;
+using namespace qm::app;
+
+namespace {
+
+struct FrameWorkspace : ::testing::Test
+{
+    test::TempDir dir;
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+
+    void SetUp() override
+    {
+        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(dir.path() / "config"));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+    }
+    editor::CCustomWrkspcEx &workspace() { return frame->documents().workspaceManager(); }
+};
+
+// Sound: the values the frame carries for the project (Multiple Step increment, Disassembly
+// auto view, both watch pages and their bases) come back from the file, and the symbol file
+// finds a module's source through the project with the project's vendor; closing the project
+// unbinds it. Faulty: the frame wrote defaults and read nothing back, and the symbol file never
+// knew the project.
+TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
+{
+    std::filesystem::create_directories(dir.path() / "src");
+    std::filesystem::copy_file(QM_FIXTURES_DIR "/objfiles/blink.c", dir.path() / "src" / "Blink.c");
+    const std::string path = dir.file("blink.wsp").string();
+    toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+    ASSERT_NE(record, nullptr);
+    record->toolChainType = 5;
+    record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
+    record->workspacePath = path;
+    frame->SetStepIncrement(7);
+    frame->SetDisassemblyAutoView(0);
+    frame->SetWatchBase(0, 16);
+    frame->SetWatchBase(1, 10);
+    const std::vector<editor_model::WatchEntry> first = {{"counter", "blink", "main", 3, 0}};
+    const std::vector<editor_model::WatchEntry> second = {{"P0", "", "", 5, 15}};
+    frame->SetPendingWatchList(first, 1);
+    frame->SetPendingWatchList(second, 2);
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+
+    frame->SetStepIncrement(1);
+    frame->SetDisassemblyAutoView(1);
+    frame->SetWatchBase(0, 0);
+    frame->ClearWatchWindow();
+    frame->SetProjectModified(false);
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_EQ(frame->GetStepIncrement(), 7);
+    EXPECT_EQ(frame->GetDisassemblyAutoView(), 0);
+    EXPECT_EQ(frame->GetWatchBase(0), 16);
+    EXPECT_EQ(frame->GetWatchBase(1), 10);
+    EXPECT_EQ(frame->GetWatchList(1), first);
+    EXPECT_EQ(frame->GetWatchList(2), second);
+
+    const objfiles::ObjectContext &bound = frame->symFile()->context();
+    EXPECT_EQ(bound.vendorCode, 5);
+    ASSERT_TRUE(bound.findSourceFile);
+    EXPECT_EQ(bound.findSourceFile("blink.c"), (dir.path() / "src" / "Blink.c").string());
+
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::No, editor::CCustomWrkspcEx::kCloseQuestion);
+    ASSERT_TRUE(workspace().OnCloseProject());
+    EXPECT_EQ(frame->symFile()->context().vendorCode, -1);
+    EXPECT_FALSE(frame->symFile()->context().findSourceFile);
+    EXPECT_TRUE(frame->GetWatchList(1).empty());
+}
+
+} // namespace
