@@ -206,6 +206,8 @@ public:
 
     // WorkspaceHost: what the workspace manager asks of the frame.
     QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    std::vector<editor::ControlBar> controlBars() const override;
+    void applyBarStyle(QWidget *bar, std::uint32_t style) override;
     toolchain::ProjectBuildConfig &NewBuildConfig() override;
     void setProjectName(const std::string &path) override { m_settings.projectName = path; }
     void ClearExtRegWindows() override;

@@ -5,6 +5,9 @@
 #include "main_frame.h"
 
 #include "adapter/adapter_connection.h"
+#include "app/cool_ex_dialog.h"
+#include "app/output_control_bar.h"
+#include "app/project_workspace_wnd.h"
 #include "adapter/connect_road.h"
 #include "debug/code_image.h"
 #include "debug/debug_session.h"
@@ -14,10 +17,15 @@
 #include "objfiles/object_context.h"
 #include "objfiles/sym_file.h"
 #include "platform/paths.h"
+#include "resources/command_table.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/dialog_folders.h"
+#include "views/debug_bar.h"
+#include "views/debug_bars.h"
+#include "views/debug_windows.h"
 
 #include <QTimer>
+#include <QToolBar>
 
 namespace qm::app {
 
@@ -221,6 +229,31 @@ void CMainFrame::bindSymbolContext(bool bound)
                                            platform::GetPathFolder(current->workspacePath));
     };
     symbols->setContext(std::move(context));
+}
+
+std::vector<editor::ControlBar> CMainFrame::controlBars() const
+{
+    std::vector<editor::ControlBar> bars;
+    auto add = [&bars](int id, QWidget *bar) {
+        if (bar)
+            bars.push_back({id, bar, app::barStyle(bar)});
+    };
+    for (const resources::ToolBarRow &row : resources::toolBarTable()) {
+        add(int(row.id),
+            findChild<QToolBar *>(QStringLiteral("toolBar%1").arg(int(row.id)),
+                                  Qt::FindDirectChildrenOnly));
+    }
+    add(OutputControlBar::BarId, m_wndOutput);
+    add(ProjectWorkspaceWnd::BarId, m_wndProject);
+    add(views::WatchControlBar::BarId, m_windows->watchBar());
+    for (views::DebugBar *viewer : m_windows->viewers())
+        add(viewer->barId(), viewer);
+    return bars;
+}
+
+void CMainFrame::applyBarStyle(QWidget *bar, std::uint32_t style)
+{
+    app::applyBarStyle(bar, style);
 }
 
 bool CMainFrame::targetBusy() const

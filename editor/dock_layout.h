@@ -3,6 +3,8 @@
 #include "editor/model/dock_state.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -10,12 +12,13 @@ class QWidget;
 
 namespace qm::editor {
 
-// One tool bar or docking window of the main frame: the id the layout names it by and its
-// widget (a QToolBar or a QDockWidget of the frame).
+// One tool bar or docking window of the main frame: the id the layout names it by, its widget
+// (a QToolBar or a QDockWidget of the frame) and its look word.
 struct ControlBar
 {
     int barId = 0;
     QWidget *widget = nullptr;
+    std::uint32_t exStyle = 0;
 };
 
 // The frame's bar arrangement as dock-state records. Capture writes one record per bar and one
@@ -28,8 +31,8 @@ public:
     /// Docks, floats, shows and hides the listed bars as the records say; bars without a
     /// record stay as they are. `applyStyle` gets each bar's look word.
     void apply(QMainWindow &frame, const std::vector<ControlBar> &controlBars,
-               void (*applyStyle)(QWidget *bar, std::uint32_t exStyle, void *context) = nullptr,
-               void *context = nullptr) const;
+               const std::function<void(QWidget *bar, std::uint32_t exStyle)> &applyStyle
+               = {}) const;
 };
 
 // The tool-bar manager's settings: tool tips, the cool look and large buttons.
@@ -40,6 +43,13 @@ struct ToolBarManagerState
     bool largeButtons = false;
     bool operator==(const ToolBarManagerState &) const = default;
 };
+
+/// What the frame's tool bars show: large buttons from their icon size, the other two from
+/// the frame's "qmToolTips" and "qmCoolLook" properties (true when unset).
+ToolBarManagerState captureToolBarManager(const QMainWindow &frame,
+                                          const std::vector<ControlBar> &controlBars);
+void applyToolBarManager(QMainWindow &frame, const std::vector<ControlBar> &controlBars,
+                         const ToolBarManagerState &state);
 
 /// Adds "ToolBarMgr"; false without a node.
 bool saveToolBarManager(editor_model::SECPTNFactory &factory,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/dock_layout.h"
 #include "editor/model/project_nodes.h"
 
 #include <optional>
@@ -24,6 +25,10 @@ public:
 
     /// The main window whose placement and title the workspace keeps; null: none.
     virtual QWidget *mainWindow() const { return nullptr; }
+    /// The main window's tool bars and docking windows with their ids and look words, whose
+    /// arrangement the workspace keeps; `applyBarStyle` gives a restored bar its look.
+    virtual std::vector<ControlBar> controlBars() const { return {}; }
+    virtual void applyBarStyle(QWidget *, std::uint32_t) { }
 
     // The project record: null without a project; NewBuildConfig replaces it with defaults.
     virtual toolchain::ProjectBuildConfig *buildConfig() const = 0;

@@ -1,6 +1,7 @@
 #include "workspace_manager.h"
 
 #include "editor/child_frame.h"
+#include "editor/dock_layout.h"
 #include "editor/editor_host.h"
 #include "editor/model/frames_nodes.h"
 #include "editor/model/persistent_tree.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QScreen>
 #include <QWidget>
@@ -164,11 +166,42 @@ int CCustomWrkspcEx::OpenWorkspaceFile(const std::string &name, bool quiet)
     m_workspacePath = path;
     m_fileIdentity = workspaceIdentity(**tree);
     restoreFrames(*frames);
+    LoadDockLayout(**tree);
     LoadProjectData(**tree, path);
     m_open = true;
     m_currentName = path;
     addRecent(path);
     return 1;
+}
+
+void CCustomWrkspcEx::SaveDockLayout(SECPTNFactory &factory, SECPersistentTreeNode *root)
+{
+    const auto *main = qobject_cast<const QMainWindow *>(m_host.mainWindow());
+    if (!main)
+        return;
+    const std::vector<ControlBar> bars = m_host.controlBars();
+    CCustomSECDockState dock;
+    dock.CaptureBarStates(*main, bars);
+    dock.tidy();
+    dock.saveTo(factory, root);
+    saveToolBarManager(factory, root, captureToolBarManager(*main, bars));
+}
+
+void CCustomWrkspcEx::LoadDockLayout(const SECPersistentTreeNode &root)
+{
+    auto *main = qobject_cast<QMainWindow *>(m_host.mainWindow());
+    if (!main)
+        return;
+    const std::vector<ControlBar> bars = m_host.controlBars();
+    ScreenSize current;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        current = {primary->size().width(), primary->size().height()};
+    CCustomSECDockState dock;
+    if (dock.loadFrom(root, current))
+        dock.apply(*main, bars,
+                   [this](QWidget *bar, std::uint32_t style) { m_host.applyBarStyle(bar, style); });
+    if (const std::optional<ToolBarManagerState> settings = loadToolBarManager(root))
+        applyToolBarManager(*main, bars, *settings);
 }
 
 void CCustomWrkspcEx::restoreFrames(const FramesRecord &frames)
@@ -263,6 +296,8 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
         m_host.SetProjectModified(true);
         return 0;
     };
+    if (root)
+        SaveDockLayout(factory, root);
     if (!root || !saveFramesNode(factory, root, captureFrames()))
         return fail("The workspace could not be saved: " + path + ": the window layout");
     // A session without a project record saves as a new project.

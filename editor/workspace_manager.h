@@ -90,6 +90,11 @@ private:
     void applyLinkSettings(toolchain::ProjectBuildConfig &config);
     /// The device check, the open and the frame's steps after an open by the user.
     void openChecked(const std::string &path, bool fromDialog);
+    /// The bars' arrangement and the tool-bar settings into the tree, and back onto the frame;
+    /// a tree without them leaves the frame's bars as they are.
+    void SaveDockLayout(editor_model::SECPTNFactory &factory,
+                        editor_model::SECPersistentTreeNode *root);
+    void LoadDockLayout(const editor_model::SECPersistentTreeNode &root);
     editor_model::FramesRecord captureFrames();
     void restoreFrames(const editor_model::FramesRecord &frames);
     bool closeAllDocuments();

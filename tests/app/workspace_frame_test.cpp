@@ -90,4 +90,42 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     EXPECT_TRUE(frame->GetWatchList(1).empty());
 }
 
+// Sound: the bars' arrangement travels with the workspace: a hidden tool bar, a floating
+// window and a window moved to another side come back as they were saved, and so do large
+// buttons. Faulty: the workspace kept no bar layout, so every open showed the defaults.
+TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
+{
+    frame->show();
+    auto *debugBar = frame->findChild<QToolBar *>("toolBar59398");
+    auto *output = frame->findChild<QDockWidget *>("OutputWindow");
+    auto *project = frame->findChild<QDockWidget *>("ProjectWorkspace");
+    ASSERT_TRUE(debugBar && output && project);
+    debugBar->hide();
+    output->setFloating(true);
+    output->setGeometry(120, 140, 400, 200);
+    frame->addDockWidget(Qt::RightDockWidgetArea, project);
+    for (QToolBar *bar : frame->toolBars())
+        bar->setIconSize(QSize(24, 24));
+    const std::string path = dir.file("layout.wsp").string();
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    const std::string saved = test::readFile(path);
+    EXPECT_NE(saved.find("BarID=59398\r\nVisible=False\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("LargeButtons=True\r\n"), std::string::npos);
+
+    debugBar->show();
+    output->setFloating(false);
+    frame->addDockWidget(Qt::BottomDockWidgetArea, output);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, project);
+    for (QToolBar *bar : frame->toolBars())
+        bar->setIconSize(QSize(16, 16));
+    frame->SetProjectModified(false);
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_TRUE(debugBar->isHidden());
+    EXPECT_TRUE(output->isFloating());
+    EXPECT_EQ(output->geometry().topLeft(), QPoint(120, 140));
+    EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
+    EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
 } // namespace
