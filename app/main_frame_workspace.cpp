@@ -60,8 +60,13 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
     m_carriedValues.hitechPro = values.hitechPro;
     if (values.projectBuildDefined)
         SetProjectBuildDefined(*values.projectBuildDefined);
-    if (const toolchain::ProjectBuildConfig *record = buildConfig())
+    if (const toolchain::ProjectBuildConfig *record = buildConfig()) {
+        // Tools found on PATH leave no tool path in the file; the build's sources still
+        // define a build, as adding them did in the session that saved the project.
+        if (!record->cFiles.empty() || !record->assemblyFiles.empty())
+            SetProjectBuildDefined(true);
         SetMultiDeviceJtag(*record);
+    }
     bindSymbolContext(true);
 }
 

@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolBar>
+
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -356,6 +358,17 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     reopen();
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
     EXPECT_EQ(test::readFile(workspace), saved);
+
+    // Reopened, the project still defines its build though its tools come from PATH, and a
+    // tool bar hidden before the save stays hidden.
+    auto *debugBar = frame->findChild<QToolBar *>("toolBar59398");
+    ASSERT_NE(debugBar, nullptr);
+    debugBar->hide();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    debugBar->show();
+    reopen();
+    EXPECT_TRUE(frame->frameState().buildDefined);
+    EXPECT_TRUE(debugBar->isHidden());
 }
 
 } // namespace
