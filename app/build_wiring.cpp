@@ -5,9 +5,11 @@
 #include "app/project_workspace_wnd.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/model/project_nodes.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
@@ -127,7 +129,18 @@ void BuildWiring::showProjectGroupsDialog()
         return names;
     };
     actions.addGroup = [this, &build](const std::string &name) {
-        buildConfig();
+        const toolchain::ProjectBuildConfig &record = buildConfig();
+        // A new group must be one the workspace can carry, or its files would be lost there.
+        bool exists = false;
+        for (const toolchain::ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get())
+            exists = exists || platform::lowerAscii(g->name) == platform::lowerAscii(name);
+        if (!exists) {
+            if (const auto usable = editor_model::checkProjectGroupName(name, record);
+                !usable) {
+                platform::ShowMessage(usable.error(), platform::Icon::Warning);
+                return;
+            }
+        }
         build.AddFileToGroup(name, {}, 0);
     };
     actions.removeGroup = [&build](const std::string &name) {

@@ -1,3 +1,4 @@
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -6,13 +7,16 @@
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "resources/command_ids.h"
+#include "platform/gui/modal_dialog.h"
 #include "tests/support/scripted_message_box.h"
+#include "toolchain/gui/project_groups_dialog.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/project_build_config.h"
 
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <filesystem>
@@ -126,6 +130,29 @@ TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
     EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
     EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
+// Sound: the groups dialog refuses a group the workspace could not carry (it would lose its
+// files at the next save) and says why; others are added. Faulty: any name became a group.
+TEST_F(FrameWorkspace, GroupsDialogRefusesNamesTheWorkspaceCannotCarry)
+{
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("The group \"Frames\" cannot be saved");
+    platform::ScopedModalResponder dialogs([](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "ProjectGroupsDialog");
+        auto &groups = static_cast<toolchain::CFolderDlg &>(dialog);
+        for (const char *typed : {"Frames", "Docs"}) {
+            groups.nameEdit()->setText(typed);
+            groups.addTyped();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddGroupsToProject));
+    EXPECT_EQ(boxes.pending(), 0u);
+    std::vector<std::string> names;
+    for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
+        names.push_back(g->name);
+    EXPECT_EQ(names, std::vector<std::string>{"Docs"});
 }
 
 } // namespace
