@@ -124,7 +124,8 @@ std::uint32_t CCustomWrkspcEx::CheckWorkspaceDevice(const std::string &path)
         return kIdentityUnreadable;
     if (m_host.isConnected())
         return checkWorkspaceIdentity(**tree, m_host.connectedIdentity());
-    m_host.loadDeviceFor(*identity);
+    // The device is loaded by the open itself, once the file has passed every check and the
+    // old documents are closed, so a refused open leaves the device record as it was.
     return 0;
 }
 

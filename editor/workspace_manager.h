@@ -54,7 +54,7 @@ public:
     /// The workspace dialog; false when cancelled.
     bool PromptWorkspaceFile(bool save, std::string &name);
     /// 0, kIdentityUnreadable or kIdentityOtherDevice (a tree that cannot be read is
-    /// unreadable); while disconnected a readable identity loads its device.
+    /// unreadable). The device of a readable identity is loaded by the open that follows.
     std::uint32_t CheckWorkspaceDevice(const std::string &path);
 
     // The commands.

@@ -2,6 +2,7 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
+#include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/sym_file.h"
@@ -130,6 +131,24 @@ TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
     EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
     EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
+// Sound: while disconnected, a workspace's device identity loads that device, and a load that
+// fails keeps the old record whole; a write-once part then counts as downloaded. Faulty: the
+// failed family-36 load left a half-written record.
+TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
+{
+    ASSERT_TRUE(frame->loadDeviceFor({"Tarne16", 16, 0}));
+    EXPECT_EQ(frame->device()->record().familyCode, 16);
+    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "Tarne16");
+    const devices::TargetDeviceRecord before = frame->device()->record();
+    EXPECT_FALSE(frame->loadDeviceFor({"Tarne36", 36, 0}));
+    EXPECT_EQ(frame->device()->record(), before);
+
+    EXPECT_TRUE(frame->debugSession().snapshot().writeOnce);
+    EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
+    frame->verifyWriteOnceDevice();
+    EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
 }
 
 // Sound: the groups dialog refuses a group the workspace could not carry (it would lose its

@@ -73,6 +73,17 @@ public:
         calls.push_back(on ? "SetFolderSyncEnabled(1)" : "SetFolderSyncEnabled(0)");
     }
     bool isConnected() const override { return connected; }
+    editor_model::ProjectFrameValues frameValues() const override
+    {
+        editor_model::ProjectFrameValues values;
+        values.identity = identity;
+        return values;
+    }
+    bool loadDeviceFor(const editor_model::WorkspaceIdentity &loaded) override
+    {
+        loadedDevices.push_back(loaded);
+        return true;
+    }
 #define QM_RECORD(name) \
     void name() override { calls.push_back(#name); }
     QM_RECORD(ResetSessionState)
@@ -94,6 +105,8 @@ public:
 
     std::unique_ptr<toolchain::ProjectBuildConfig> record;
     int currentAdapter = 3, selectedAdapter = -1, debugInterface = -1;
+    std::optional<editor_model::WorkspaceIdentity> identity;
+    std::vector<editor_model::WorkspaceIdentity> loadedDevices;
     bool connected = false;
     bool modified = false;
     std::string projectName;
@@ -387,6 +400,29 @@ TEST_F(Workspace, AdapterMismatchIsAskedAndDecidesTheSelection)
         EXPECT_EQ(host.selectedAdapter, c.selected);
         host.connected = false;
     }
+}
+
+// Sound: the workspace's device is loaded only by an open that goes ahead; a cancelled close
+// of the old documents leaves the device record alone. Faulty: the device check loaded it
+// before the open could still be refused.
+TEST_F(Workspace, DeviceIsLoadedOnlyWhenTheOpenGoesAhead)
+{
+    const editor_model::WorkspaceIdentity tarne{"Tarne5", 5, 1};
+    host.identity = tarne;
+    saveProject();
+    host.identity.reset();
+    host.loadedDevices.clear();
+    documents.activeDocument()->SetModifiedFlag(true);
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::Cancel, "Save changes to");
+    manager.OnOpenRecentProject(0);
+    EXPECT_TRUE(host.loadedDevices.empty());
+    EXPECT_TRUE(documents.activeDocument()->IsModified());
+
+    boxes.expect(platform::Answer::No, "Save changes to");
+    manager.OnOpenRecentProject(0);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(host.loadedDevices, std::vector<editor_model::WorkspaceIdentity>{tarne});
 }
 
 TEST_F(Workspace, RecentProjectsMenuSaysNoneWhenEmpty)
