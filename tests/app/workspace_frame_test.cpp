@@ -4,6 +4,7 @@
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
@@ -131,6 +132,39 @@ TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
     EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
     EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
+// The hand-written workspace in the real frame: the device, the values the frame carries,
+// the watch pages and the hidden Debug bar come from it; saved, reopened and saved again, it
+// is byte-identical.
+TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
+{
+    std::filesystem::copy(QM_FIXTURES_DIR "/editor", dir.path() / "project",
+                          std::filesystem::copy_options::recursive);
+    const std::string path = (dir.path() / "project" / "handmade.wsp").string();
+    frame->show();
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_EQ(frame->device()->record().familyCode, 22);
+    EXPECT_EQ(frame->device()->record().derivativeId, 3);
+    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "C8051F120");
+    EXPECT_EQ(frame->GetStepIncrement(), 4);
+    EXPECT_EQ(frame->GetDisassemblyAutoView(), 1);
+    EXPECT_EQ(frame->GetWatchBase(0), 16);
+    EXPECT_EQ(frame->GetWatchBase(1), 10);
+    EXPECT_EQ(frame->GetWatchList(1),
+              (std::vector<editor_model::WatchEntry>{{"counter", "main", "main", 3, 0},
+                                                     {"SFRPAGE", "", "", 1, 15}}));
+    EXPECT_EQ(frame->GetWatchList(2),
+              (std::vector<editor_model::WatchEntry>{{"rx_buffer", "util", "uart_isr", 9, 0}}));
+    EXPECT_TRUE(frame->findChild<QToolBar *>("toolBar59398")->isHidden());
+    EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+
+    ASSERT_TRUE(workspace().OnSaveProject());
+    const std::string saved = test::readFile(path);
+    frame->documents().sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    ASSERT_TRUE(workspace().OnSaveProject());
+    EXPECT_EQ(test::readFile(path), saved);
 }
 
 // Sound: while disconnected, a workspace's device identity loads that device, and a load that
