@@ -422,7 +422,7 @@ private:
     // (the watch window), the context menu's record and the source dialogs' folder.
     bool m_bSymbolsLoaded = false;
     // Project values no subsystem holds yet (the watch window's pending lists and number
-    // bases, the HI-TECH PRO flag), kept so they travel from an open to the next save.
+    // bases), kept so they travel from an open to the next save.
     editor_model::ProjectFrameValues m_carriedValues;
     editor::EditorContextRecord m_contextRecord;
     std::string m_sourceDialogFolder;

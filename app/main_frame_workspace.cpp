@@ -36,6 +36,7 @@ editor_model::ProjectFrameValues CMainFrame::frameValues() const
     values.serialPort = m_settings.serialPort;
     values.stepIncrement = GetStepIncrement();
     values.disassemblyAutoView = GetDisassemblyAutoView();
+    values.hitechPro = m_build->proMode() ? 1 : 0;
     values.adapterSerial = m_settings.adapterSerialNumber;
     values.version = m_strVersion;
     return values;
@@ -57,7 +58,7 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
         if (!values.watchLists[page].empty())
             SetPendingWatchList(values.watchLists[page], page + 1);
     }
-    m_carriedValues.hitechPro = values.hitechPro;
+    m_build->setProMode(values.hitechPro != 0);
     if (values.projectBuildDefined)
         SetProjectBuildDefined(*values.projectBuildDefined);
     if (const toolchain::ProjectBuildConfig *record = buildConfig()) {

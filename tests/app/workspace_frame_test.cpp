@@ -13,6 +13,7 @@
 #include "tests/support/scripted_message_box.h"
 #include "toolchain/gui/project_groups_dialog.h"
 #include "tests/support/temp_dir.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct FrameWorkspace : ::testing::Test
 };
 
 // Sound: the values the frame carries for the project (Multiple Step increment, Disassembly
-// auto view, both watch pages and their bases) come back from the file, and the symbol file
+// auto view, both watch pages and their bases, the HI-TECH PRO flag) come back from the file, and the symbol file
 // finds a module's source through the project with the project's vendor; closing the project
 // unbinds it. Faulty: the frame wrote defaults and read nothing back, and the symbol file never
 // knew the project.
@@ -68,7 +69,9 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     const std::vector<editor_model::WatchEntry> second = {{"P0", "", "", 5, 15}};
     frame->SetPendingWatchList(first, 1);
     frame->SetPendingWatchList(second, 2);
+    frame->buildManager().setProMode(true);
     ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    frame->buildManager().setProMode(false);
 
     frame->SetStepIncrement(1);
     frame->SetDisassemblyAutoView(1);
@@ -82,6 +85,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     EXPECT_EQ(frame->GetWatchBase(1), 10);
     EXPECT_EQ(frame->GetWatchList(1), first);
     EXPECT_EQ(frame->GetWatchList(2), second);
+    EXPECT_TRUE(frame->buildManager().proMode()) << "the HI-TECH PRO flag";
 
     const objfiles::ObjectContext &bound = frame->symFile()->context();
     EXPECT_EQ(bound.vendorCode, 5);
