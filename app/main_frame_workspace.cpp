@@ -5,10 +5,10 @@
 #include "main_frame.h"
 
 #include "adapter/adapter_connection.h"
+#include "adapter/connect_road.h"
 #include "app/cool_ex_dialog.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
-#include "adapter/connect_road.h"
 #include "debug/code_image.h"
 #include "debug/debug_session.h"
 #include "debug/memory_spaces.h"
