@@ -5,6 +5,7 @@
 #include "app/project_workspace_wnd.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/model/project_nodes.h"
 #include "editor/source_doc_template.h"
 #include "editor/workspace_manager.h"
 #include "editor/zed_doc.h"
@@ -140,7 +141,18 @@ void BuildWiring::showProjectGroupsDialog()
         return names;
     };
     actions.addGroup = [this, &build](const std::string &name) {
-        buildConfig();
+        const toolchain::ProjectBuildConfig &record = buildConfig();
+        // A new group must be one the workspace can carry, or its files would be lost there.
+        bool exists = false;
+        for (const toolchain::ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get())
+            exists = exists || platform::lowerAscii(g->name) == platform::lowerAscii(name);
+        if (!exists) {
+            if (const auto usable = editor_model::checkProjectGroupName(name, record);
+                !usable) {
+                platform::ShowMessage(usable.error(), platform::Icon::Warning);
+                return;
+            }
+        }
         build.AddFileToGroup(name, {}, 0);
     };
     actions.removeGroup = [&build](const std::string &name) {

@@ -505,6 +505,15 @@ QString CommandHub::text(int id) const
     return a ? a->text() : QString();
 }
 
+void CommandHub::setPopupTitle(MenuId id, const QString &title, bool enabled)
+{
+    m_popupTitles[id] = {title, enabled};
+    if (QMenu *menu = builtMenu(id)) {
+        menu->setTitle(title);
+        menu->menuAction()->setEnabled(enabled);
+    }
+}
+
 // ---- menus
 
 void CommandHub::watchMenu(QMenu *menu)
@@ -532,6 +541,10 @@ QMenu *CommandHub::makePopup(const PopupRow &popup, QWidget *parent, bool record
     watchMenu(menu);
     if (record)
         m_menus[popup.id] = menu;
+    if (const auto it = m_popupTitles.find(popup.id); it != m_popupTitles.end()) {
+        menu->setTitle(it->second.title);
+        menu->menuAction()->setEnabled(it->second.enabled);
+    }
     fillMenu(menu, popup.id, record);
     return menu;
 }

@@ -137,6 +137,9 @@ public:
 
     void setText(int id, const QString &text);
     QString text(int id) const;
+    /// The title and enabled state of a pop-up, in built menus and in those built later (a
+    /// context menu's sub-menu named after the word under the mouse).
+    void setPopupTitle(qm::resources::MenuId id, const QString &title, bool enabled = true);
 
     enum class SwapIn { MenusAndToolBars, ToolBars, Menus };
     /// Puts newId where shownId is shown (Go <-> Stop); nothing happens where shownId is absent.
@@ -248,6 +251,12 @@ private:
     bool m_refreshQueued = false;
     std::map<int, RangeItems> m_ranges;     ///< by the range's first id
     std::map<qm::resources::MenuId, QPointer<QMenu>> m_menus;
+    struct PopupTitle
+    {
+        QString title;
+        bool enabled = true;
+    };
+    std::map<qm::resources::MenuId, PopupTitle> m_popupTitles;
     QPointer<QMenuBar> m_menuBar;
     QList<QPointer<QToolBar>> m_toolBars;
     QAction *m_noRecentProjects = nullptr;

@@ -162,9 +162,24 @@ static uint32_t styleOf(const QWidget *bar, uint32_t initial)
     return v.isValid() ? v.toUInt() : initial;
 }
 
+constexpr uint32_t ToolBarInitial = cool_ex::kCoolBorders | cool_ex::kGripper;
+
+uint32_t barStyle(const QWidget *bar)
+{
+    return styleOf(bar, qobject_cast<const QToolBar *>(bar) ? ToolBarInitial
+                                                             : cool_ex::kAllStyles);
+}
+
+void applyBarStyle(QWidget *bar, uint32_t style)
+{
+    if (auto *tool = qobject_cast<QToolBar *>(bar))
+        applyToolBarStyle(tool, style);
+    else if (auto *dock = qobject_cast<QDockWidget *>(bar))
+        applyControlBarStyle(dock, style);
+}
+
 void editBarStyles(QMainWindow &frame, const QList<QToolBar *> &toolBars)
 {
-    constexpr uint32_t ToolBarInitial = cool_ex::kCoolBorders | cool_ex::kGripper;
     uint32_t layout = 0, toolWord = 0, controlWord = 0;
     for (QToolBar *bar : toolBars) {
         const uint32_t style = styleOf(bar, ToolBarInitial);

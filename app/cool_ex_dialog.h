@@ -56,6 +56,11 @@ private:
     QCheckBox *m_barExpand = nullptr;
 };
 
+/// A tool bar's or docking bar's look word: the one last applied, else the look it starts with.
+std::uint32_t barStyle(const QWidget *bar);
+/// Gives a tool bar or docking bar the look of `style`.
+void applyBarStyle(QWidget *bar, std::uint32_t style);
+
 // Runs the dialog over the look of `frame`'s tool bars and docking bars and applies the words
 // it ends with.
 void editBarStyles(QMainWindow &frame, const QList<QToolBar *> &toolBars);

@@ -244,6 +244,9 @@ void FileView::runCommand(int id)
     case cmd::AddFilesToProject:
         call(m_host.addFilesToProjectDialog, std::string());
         break;
+    case cmd::AddGroupsToProject:
+        call(m_host.addGroupsToProject);
+        break;
     case cmd::SaveProject:
         call(m_host.saveProject);
         break;

@@ -31,6 +31,7 @@ struct FileViewHost
     /// An empty group adds to the project's top level.
     std::function<void(const std::string &group)> addFilesToProjectDialog;
     std::function<void(const std::string &group)> removeGroupAndRefresh;
+    std::function<void()> addGroupsToProject;
     std::function<void()> saveProject;
     /// Empty without a project record or before the project was saved.
     std::function<std::string()> workspacePath;

@@ -572,6 +572,8 @@ void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &tex
     m_hub->setText(cmd::WatchDefaultType, QString::fromStdString(texts.addDefault));
     m_hub->setText(cmd::GoToDefinition, QString::fromStdString(texts.goToDefinition));
     m_hub->setText(cmd::GoToReference, QString::fromStdString(texts.goToReference));
+    m_hub->setPopupTitle(resources::MenuId::EditorAddToWatch,
+                         QString::fromStdString(texts.addToWatch), texts.addToWatchEnabled);
     const std::unique_ptr<QMenu> menu(
         m_hub->buildContextMenu(resources::MenuId::EditorContext, this));
     if (menu)
@@ -588,25 +590,6 @@ toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
 void CMainFrame::ClearExtRegWindows()
 {
     m_windows->clearExternalRegisters();
-}
-
-editor_model::ProjectFrameValues CMainFrame::frameValues() const
-{
-    editor_model::ProjectFrameValues values;
-    values.serialPort = m_settings.serialPort;
-    values.adapterSerial = m_settings.adapterSerialNumber;
-    values.version = m_strVersion;
-    return values;
-}
-
-void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &values)
-{
-    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort)) {
-        m_settings.serialPort = *values.serialPort;
-        syncLinkState();
-    }
-    if (values.projectBuildDefined)
-        SetProjectBuildDefined(*values.projectBuildDefined);
 }
 
 void CMainFrame::refreshRecentProjects()
@@ -894,6 +877,7 @@ void CMainFrame::ResetSessionState()
 
 void CMainFrame::FreeBuildConfig()
 {
+    bindSymbolContext(false);
     const std::unique_ptr<toolchain::ProjectBuildConfig> record = m_build->takeRecord();
     if (!record)
         return;

@@ -219,6 +219,8 @@ public:
 
     // WorkspaceHost: what the workspace manager asks of the frame.
     QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    std::vector<editor::ControlBar> controlBars() const override;
+    void applyBarStyle(QWidget *bar, std::uint32_t style) override;
     toolchain::ProjectBuildConfig &NewBuildConfig() override;
     void setProjectName(const std::string &path) override { m_settings.projectName = path; }
     void ClearExtRegWindows() override;
@@ -228,6 +230,27 @@ public:
     void ResetLineTable() override;
     editor_model::ProjectFrameValues frameValues() const override;
     void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
+    std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override;
+    bool loadDeviceFor(const editor_model::WorkspaceIdentity &identity) override;
+    void ClearWatchWindow() override;
+    int adapterKind() const override;
+    void SetUsbPowerSetting(int power) override;
+    void InitDialogFoldersFromProject() override;
+    void SetFolderSyncEnabled(bool enabled) override;
+    void verifyWriteOnceDevice() override;
+    // Project values the frame carries (app/main_frame_workspace.cpp). Watch lists are pages 1
+    // and 2, watch bases pages 0 and 1, as the workspace numbers them.
+    void SetStepIncrement(int increment);
+    int GetStepIncrement() const;
+    void SetDisassemblyAutoView(int on);
+    int GetDisassemblyAutoView() const;
+    void SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list, int page);
+    const std::vector<editor_model::WatchEntry> &GetWatchList(int page) const;
+    void SetWatchBase(int page, int base);
+    int GetWatchBase(int page) const;
+    void SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record);
+    /// The symbol file's vendor and source search follow the open project; false unbinds.
+    void bindSymbolContext(bool bound);
     bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
     bool browseLoaded() const override { return browseResult() != 0; }
     void postCommand(int id) override;
@@ -248,6 +271,9 @@ public:
     {
         return std::nullopt;
     }
+    bool targetBusy() const override;
+    void checkFilesAgainLater() override;
+    void sourceReloaded(const std::string &path) override;
     bool MakeNumberedBackup(const std::string &path);
     void setSymbolsLoaded(bool loaded) { m_bSymbolsLoaded = loaded; }
 
@@ -337,9 +363,9 @@ public:
     void OnDisconnect();
     void OnConnectionOptions();
     void OnConnectBeforeOpen();
-    bool SelectAdapter(int kind);
-    void SelectDebugInterface(int selector);
-    void SetC2StrobeTime(int value);
+    bool SelectAdapter(int kind) override;
+    void SelectDebugInterface(int selector) override;
+    void SetC2StrobeTime(int value) override;
     // Forwarders to the debug session.
     int UpdateStatusBar(int readSfrPage);
     void UpdateConnectAndRunCommands();
@@ -416,6 +442,9 @@ private:
     // Editor values kept here until their own subsystems hold them: the symbols-loaded flag
     // (the watch window) and the context menu's record.
     bool m_bSymbolsLoaded = false;
+    // Project values no subsystem holds yet (the watch window's pending lists and number
+    // bases), kept so they travel from an open to the next save.
+    editor_model::ProjectFrameValues m_carriedValues;
     editor::EditorContextRecord m_contextRecord;
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     class SessionDisplayHost;

@@ -45,6 +45,7 @@ void connectProjectTree(CMainFrame &frame)
         frame.RefreshProjectTree();
     };
     // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
+    host.addGroupsToProject = [&frame] { frame.OnAddGroupsToProject(); };
     host.saveProject = [&frame] { frame.hub()->execute(resources::cmd::SaveProject); };
     bar->fileView()->setHost(std::move(host));
     bar->fileView()->setCommandHub(frame.hub());

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 
 #include <algorithm>
+#include <fstream>
 
 namespace qm::editor {
 
@@ -154,6 +155,37 @@ bool DocumentManager::activeDocumentPath(std::string &path) const
         return false;
     path = doc->pathName();
     return true;
+}
+
+void DocumentManager::checkFilesChangedOutside()
+{
+    for (CZedDoc *doc : m_template->documents()) {
+        const std::int64_t stored = doc->fileTime();
+        const std::string path = doc->pathName();
+        if (stored == 0 || path.empty())
+            continue;
+        // A file that cannot be read now is left for a later check.
+        if (!std::ifstream(path, std::ios::binary))
+            continue;
+        const std::int64_t now = CZedDoc::readFileTime(path);
+        if (now == 0 || now == stored)
+            continue;
+        if (m_host.targetBusy()) {
+            m_host.checkFilesAgainLater();
+            return;
+        }
+        // Either answer takes the new time, so this change is not offered again.
+        doc->setFileTime(now);
+        if (platform::ShowMessage(path + kChangedOutsideQuestion, platform::Icon::Question,
+                                  platform::Buttons::YesNo)
+            != platform::Answer::Yes)
+            continue;
+        if (doc->OnOpenDocument(path)) {
+            doc->UpdateModifiedTitle();
+            m_host.sourceReloaded(path);
+        }
+        doc->setFileTime(now);
+    }
 }
 
 bool DocumentManager::saveAll()

@@ -69,9 +69,11 @@ public:
     // failed. True when all were saved.
     bool saveAll();
 
-    // Run when the program regains the focus. Asking whether to reload a file changed outside
-    // comes with the outside-change check; the documents keep the file times it compares.
-    void checkFilesChangedOutside() { }
+    // Run when the program regains the focus: each document whose file changed on disk since
+    // its open or save is offered for reload, once per change. Put off while the target runs.
+    void checkFilesChangedOutside();
+    static constexpr const char *kChangedOutsideQuestion
+        = "\nhas been changed outside the source editor.\nDo you want to reload it?";
 
     /// Called for every new source view: the frame gives it its commands.
     void setViewListener(std::function<void(CZedView &)> listener);

@@ -49,6 +49,14 @@ public:
     virtual std::optional<int> pcLineIn(const std::string &path) const = 0;
     /// The breakpoint at a line of a file: its enabled flag, none without one.
     virtual std::optional<bool> breakpointAt(const std::string &path, int line) const = 0;
+
+    // The check for files changed outside the editor.
+    /// True while the target runs or a step is in progress: nothing is offered for reload then.
+    virtual bool targetBusy() const { return false; }
+    /// The check met a busy target: it runs again at a later idle moment.
+    virtual void checkFilesAgainLater() { }
+    /// A document was reloaded from its file changed outside.
+    virtual void sourceReloaded(const std::string &) { }
 };
 
 // A host that answers "not connected" and keeps the dialog folder itself: documents opened

@@ -126,6 +126,7 @@ void SourceDocTemplate::setupView(CZedView &view)
     view.applyLanguage(m_languages.FindLanguage(view.GetDocument().language()));
     view.setFindState(&m_find);
     view.setPrinting(&m_printing);
+    view.setLanguages(&m_languages);
     if (m_viewListener)
         m_viewListener(view);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/dock_layout.h"
 #include "editor/model/project_nodes.h"
 
 #include <optional>
@@ -24,6 +25,10 @@ public:
 
     /// The main window whose placement and title the workspace keeps; null: none.
     virtual QWidget *mainWindow() const { return nullptr; }
+    /// The main window's tool bars and docking windows with their ids and look words, whose
+    /// arrangement the workspace keeps; `applyBarStyle` gives a restored bar its look.
+    virtual std::vector<ControlBar> controlBars() const { return {}; }
+    virtual void applyBarStyle(QWidget *, std::uint32_t) { }
 
     // The project record: null without a project; NewBuildConfig replaces it with defaults.
     virtual toolchain::ProjectBuildConfig *buildConfig() const = 0;
@@ -49,6 +54,22 @@ public:
     // What travels with the project besides the record.
     virtual editor_model::ProjectFrameValues frameValues() const { return {}; }
     virtual void applyProjectValues(const editor_model::ProjectLoadResult &) { }
+
+    // The load's link settings, in this order, after the record is read: the debug
+    // interface, the C2 strobe time, the adapter (selected only while disconnected) and its
+    // power, then the dialog folders.
+    virtual void SelectDebugInterface(int) { }
+    virtual void SetC2StrobeTime(int) { }
+    /// The adapter kind selected now (2 serial, 3 USB).
+    virtual int adapterKind() const { return 3; }
+    virtual bool SelectAdapter(int) { return true; }
+    virtual void SetUsbPowerSetting(int) { }
+    virtual void InitDialogFoldersFromProject() { }
+    /// Off while a save reloads what it wrote, so the remembered folders stay as they were.
+    virtual void SetFolderSyncEnabled(bool) { }
+    /// Last of a load: a write-once part is verified while connected, then counts as
+    /// downloaded with its debug information.
+    virtual void verifyWriteOnceDevice() { }
 
     // The load's and the close's frame steps.
     virtual void ResetSessionState() { }

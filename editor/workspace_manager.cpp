@@ -1,6 +1,7 @@
 #include "workspace_manager.h"
 
 #include "editor/child_frame.h"
+#include "editor/dock_layout.h"
 #include "editor/editor_host.h"
 #include "editor/model/frames_nodes.h"
 #include "editor/model/persistent_tree.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QScreen>
 #include <QWidget>
@@ -122,7 +124,8 @@ std::uint32_t CCustomWrkspcEx::CheckWorkspaceDevice(const std::string &path)
         return kIdentityUnreadable;
     if (m_host.isConnected())
         return checkWorkspaceIdentity(**tree, m_host.connectedIdentity());
-    m_host.loadDeviceFor(*identity);
+    // The device is loaded by the open itself, once the file has passed every check and the
+    // old documents are closed, so a refused open leaves the device record as it was.
     return 0;
 }
 
@@ -164,11 +167,42 @@ int CCustomWrkspcEx::OpenWorkspaceFile(const std::string &name, bool quiet)
     m_workspacePath = path;
     m_fileIdentity = workspaceIdentity(**tree);
     restoreFrames(*frames);
+    LoadDockLayout(**tree);
     LoadProjectData(**tree, path);
     m_open = true;
     m_currentName = path;
     addRecent(path);
     return 1;
+}
+
+void CCustomWrkspcEx::SaveDockLayout(SECPTNFactory &factory, SECPersistentTreeNode *root)
+{
+    const auto *main = qobject_cast<const QMainWindow *>(m_host.mainWindow());
+    if (!main)
+        return;
+    const std::vector<ControlBar> bars = m_host.controlBars();
+    CCustomSECDockState dock;
+    dock.CaptureBarStates(*main, bars);
+    dock.tidy();
+    dock.saveTo(factory, root);
+    saveToolBarManager(factory, root, captureToolBarManager(*main, bars));
+}
+
+void CCustomWrkspcEx::LoadDockLayout(const SECPersistentTreeNode &root)
+{
+    auto *main = qobject_cast<QMainWindow *>(m_host.mainWindow());
+    if (!main)
+        return;
+    const std::vector<ControlBar> bars = m_host.controlBars();
+    ScreenSize current;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        current = {primary->size().width(), primary->size().height()};
+    CCustomSECDockState dock;
+    if (dock.loadFrom(root, current))
+        dock.apply(*main, bars,
+                   [this](QWidget *bar, std::uint32_t style) { m_host.applyBarStyle(bar, style); });
+    if (const std::optional<ToolBarManagerState> settings = loadToolBarManager(root))
+        applyToolBarManager(*main, bars, *settings);
 }
 
 void CCustomWrkspcEx::restoreFrames(const FramesRecord &frames)
@@ -263,6 +297,8 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
         m_host.SetProjectModified(true);
         return 0;
     };
+    if (root)
+        SaveDockLayout(factory, root);
     if (!root || !saveFramesNode(factory, root, captureFrames()))
         return fail("The workspace could not be saved: " + path + ": the window layout");
     // A session without a project record saves as a new project.
@@ -281,7 +317,9 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     const Status written = writeWorkspaceTree(*root, path);
     if (!written)
         return fail(written.error());
+    m_host.SetFolderSyncEnabled(false);
     LoadProjectData(*root, path);
+    m_host.SetFolderSyncEnabled(true);
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);
@@ -314,6 +352,7 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     config.workspacePath = path;
     const ProjectLoadResult result = loadProjectNodes(root, path, config);
     m_host.applyProjectValues(result);
+    applyLinkSettings(config);
     // A file that is not found stays in the project as stored: a drive that is not mounted
     // must not cost the project its files.
     for (auto *list : {&config.projectFiles, &config.assemblyFiles, &config.cFiles}) {
@@ -334,6 +373,23 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     m_host.setProjectName(path);
     if (result.modified)
         m_host.SetProjectModified(true);
+    m_host.verifyWriteOnceDevice();
+}
+
+void CCustomWrkspcEx::applyLinkSettings(toolchain::ProjectBuildConfig &config)
+{
+    m_host.SelectDebugInterface(config.debugInterface);
+    m_host.SetC2StrobeTime(config.c2StrobeTime);
+    const int current = m_host.adapterKind();
+    if (config.adapterKind != current
+        && platform::ShowMessage(kAdapterMismatch, platform::Icon::Question,
+                                 platform::Buttons::YesNo)
+               == platform::Answer::Yes)
+        config.adapterKind = static_cast<std::uint8_t>(current);
+    if (!m_host.isConnected())
+        m_host.SelectAdapter(config.adapterKind);
+    m_host.SetUsbPowerSetting(config.usbAdapterPower);
+    m_host.InitDialogFoldersFromProject();
 }
 
 bool CCustomWrkspcEx::LocateProjectFile(std::string &path)

@@ -36,6 +36,9 @@ public:
         = "Project Data Corrupted or not found!\nProject will need to be re-generated.";
     static constexpr const char *kCloseQuestion
         = "You are about to close this project.\nDo you want to save this project?";
+    static constexpr const char *kAdapterMismatch
+        = "The project adapter information does not match the currently selected adapter!\n"
+          "Do you want to update the project adapter information?";
 
     /// Every argument outlives the manager; `recent` may be null (no recent list is kept).
     CCustomWrkspcEx(WorkspaceHost &host, EditorHost &editorHost, SourceDocTemplate &documents,
@@ -51,7 +54,7 @@ public:
     /// The workspace dialog; false when cancelled.
     bool PromptWorkspaceFile(bool save, std::string &name);
     /// 0, kIdentityUnreadable or kIdentityOtherDevice (a tree that cannot be read is
-    /// unreadable); while disconnected a readable identity loads its device.
+    /// unreadable). The device of a readable identity is loaded by the open that follows.
     std::uint32_t CheckWorkspaceDevice(const std::string &path);
 
     // The commands.
@@ -83,8 +86,15 @@ public:
 
 private:
     bool readOnlyCheck(const std::string &path, bool &saveAs);
+    /// The record's link settings handed to the frame; the adapter question on a mismatch.
+    void applyLinkSettings(toolchain::ProjectBuildConfig &config);
     /// The device check, the open and the frame's steps after an open by the user.
     void openChecked(const std::string &path, bool fromDialog);
+    /// The bars' arrangement and the tool-bar settings into the tree, and back onto the frame;
+    /// a tree without them leaves the frame's bars as they are.
+    void SaveDockLayout(editor_model::SECPTNFactory &factory,
+                        editor_model::SECPersistentTreeNode *root);
+    void LoadDockLayout(const editor_model::SECPersistentTreeNode &root);
     editor_model::FramesRecord captureFrames();
     void restoreFrames(const editor_model::FramesRecord &frames);
     bool closeAllDocuments();

@@ -3,6 +3,7 @@
 #include "editor/child_frame.h"
 #include "editor/editor_host.h"
 #include "editor/find_dialogs.h"
+#include "editor/get_lang_dialog.h"
 #include "editor/print_support.h"
 #include "editor/model/lang_config.h"
 #include "editor/zed_doc.h"
@@ -289,6 +290,14 @@ bool CZedView::IsBufferModified() const
     return m_doc.IsModified();
 }
 
+void CZedView::OnSelectLanguage()
+{
+    CGetLangDlg dialog(m_languages ? m_languages->GetLanguageNames() : std::vector<std::string>{},
+                       window());
+    if (dialog.DoModal() == CGetLangDlg::kOk && dialog.language() != m_doc.language())
+        m_doc.setLanguage(dialog.language());
+}
+
 std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
 {
     enum : int {
@@ -296,7 +305,7 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
         Find = 57636, Paste = 57637, Replace = 57641, SelectAll = 57642, Undo = 57643,
         Redo = 57644, FindNext = 33296, FindPrevious = 33297, ToggleBookmark = 45267,
         NextBookmark = 45300, PreviousBookmark = 45333, RemoveBookmark = 45366, Print = 57607,
-        PrintDirect = 57608, PrintPreview = 57609,
+        PrintDirect = 57608, PrintPreview = 57609, SelectLanguage = 32914,
     };
     auto print = [this](bool askFirst) {
         return [this, askFirst] {
@@ -350,6 +359,7 @@ std::vector<std::pair<int, std::function<void()>>> CZedView::commandHandlers()
                  }
              }
          }},
+        {SelectLanguage, [this] { OnSelectLanguage(); }},
         {Copy, [this] { copy(); }},
         {Cut, edit(&QsciScintilla::cut)},
         {Paste, edit(&QsciScintilla::paste)},

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace qm::editor_model {
+class LanguageRegistry;
 class SECEditLangConfig;
 }
 
@@ -43,6 +44,10 @@ public:
     void setFindState(editor::FindState *state) { m_find = state; }
     /// The printer the print commands share (outlives the view).
     void setPrinting(EditorPrinting *printing) { m_printing = printing; }
+    /// The languages Select Language offers (outlive the view).
+    void setLanguages(const editor_model::LanguageRegistry *languages) { m_languages = languages; }
+    /// Select Language: the document takes the chosen language when it differs.
+    void OnSelectLanguage();
 
     void MarkErrorLine(int line);
     void GoToLine(int line);
@@ -99,6 +104,7 @@ private:
     CZedLexer *m_lexer = nullptr;
     editor::FindState *m_find = nullptr;
     EditorPrinting *m_printing = nullptr;
+    const editor_model::LanguageRegistry *m_languages = nullptr;
 };
 
 /// The image of mark kind 1-6 for a margin of `width` x `height` pixels.

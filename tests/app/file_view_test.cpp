@@ -92,6 +92,7 @@ protected:
         };
         host.workspacePath = [this] { return record.workspacePath; };
         host.saveProject = [this] { ++saves; };
+        host.addGroupsToProject = [this] { ++groupDialogs; };
         view->setHost(std::move(host));
         view->setCommandHub(hub);
         view->setMenuRunner([this](QMenu *menu, const QPoint &pos) {
@@ -163,6 +164,7 @@ protected:
     QString choose;
     int refreshes = 0;
     int saves = 0;
+    int groupDialogs = 0;
 };
 
 } // namespace
@@ -278,6 +280,15 @@ TEST_F(FileViewTest, TreeMenuLinesFollowTheCommandRules)
     }
     state.busy = false;
     EXPECT_FALSE(hub->hasHandler(cmd::SaveProjectAs)) << "Save As is never the tree's";
+}
+
+// Sound: the project's "Add Groups" line opens the groups dialog; faulty: it ran nothing.
+TEST_F(FileViewTest, AddGroupsLineOpensTheGroupsDialog)
+{
+    select({root()});
+    choose = "Add Groups to project Blinky";
+    openMenu();
+    EXPECT_EQ(groupDialogs, 1);
 }
 
 TEST_F(FileViewTest, RemoveFromBuildChangesTheImage)

@@ -686,6 +686,12 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
     EXPECT_EQ(addToWatch->title(), "Add to Watch");
     EXPECT_TRUE(editor->actions().contains(hub->action(cmd::ToggleBreakpoint)));
 
+    // The sub-menu takes the word under the mouse; the symbol view's own stays as it is.
+    hub->setPopupTitle(MenuId::EditorAddToWatch, "Add counter to Watch", false);
+    std::unique_ptr<QMenu> named(hub->buildContextMenu(MenuId::EditorContext));
+    EXPECT_EQ(named->actions().at(1)->menu()->title(), "Add counter to Watch");
+    EXPECT_FALSE(named->actions().at(1)->isEnabled());
+
     std::unique_ptr<QMenu> symbols(hub->buildContextMenu(MenuId::SymbolContext));
     QMenu *defaults = nullptr;
     for (QAction *a : symbols->actions().first()->menu()->actions()) {
@@ -694,6 +700,7 @@ TEST_F(CommandHubTest, ContextMenusShareTheCommands)
     }
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults->actions().first()->text(), "Default Type");
+    EXPECT_EQ(symbols->actions().first()->menu()->title(), "Add to Watch");
 
     QMenuBar terminalBar;
     hub->buildDialogMenuBar(&terminalBar, MenuId::Terminal);

@@ -53,6 +53,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -418,6 +419,17 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     frame->debugSession().ReadSfrSnapshot(top4, 0xFE, 4, 256);
     EXPECT_EQ(top4[2], 0x5A);
     EXPECT_EQ(top4[3], 0x5A);
+
+    // Reopened, the project still defines its build though its tools come from PATH, and a
+    // tool bar hidden before the save stays hidden.
+    auto *debugBar = frame->findChild<QToolBar *>("toolBar59398");
+    ASSERT_NE(debugBar, nullptr);
+    debugBar->hide();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    debugBar->show();
+    reopen();
+    EXPECT_TRUE(frame->frameState().buildDefined);
+    EXPECT_TRUE(debugBar->isHidden());
 }
 
 // The road from nothing: New Project writes the workspace, Add Files takes the source in, and

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMdiArea>
 
+#include <chrono>
 #include <filesystem>
 
 using qm::editor::CZedView;
@@ -105,6 +106,60 @@ TEST_F(Documents, UnreadableFileAndWorkspaceAreSaid)
     EXPECT_FALSE(documents.openWorkspace(dir.file("gone.wsp").string()));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(documents.snapshot().openDocuments, 0);
+}
+
+// A host whose target runs while `busy` is set, recording what the outside-change check asks.
+struct ReloadHost : qm::editor::PlainEditorHost
+{
+    bool busy = false;
+    int againLater = 0;
+    std::vector<std::string> reloaded;
+    bool targetBusy() const override { return busy; }
+    void checkFilesAgainLater() override { ++againLater; }
+    void sourceReloaded(const std::string &path) override { reloaded.push_back(path); }
+};
+
+// Sound: a file changed on disk is offered for reload only while the target is stopped, and
+// each change only once whatever the answer; Yes shows the new text unmodified.
+TEST_F(Documents, FileChangedOutsideIsOfferedOncePerChange)
+{
+    ReloadHost host;
+    DocumentManager manager{area, nullptr, &host};
+    const std::string path = dir.write("main.c", "old\n").string();
+    ASSERT_TRUE(manager.openSourceFile(path));
+    qm::editor::CZedDoc *doc = manager.activeDocument();
+    auto changeOnDisk = [&, n = 1](const std::string &text) mutable {
+        dir.write("main.c", text);
+        // File times can be coarse: each change moves the time on by whole seconds.
+        std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::seconds(n++));
+    };
+    const std::string question = path + DocumentManager::kChangedOutsideQuestion;
+
+    changeOnDisk("first\n");
+    host.busy = true;
+    qm::test::ScriptedMessageBox boxes;
+    manager.checkFilesChangedOutside();
+    EXPECT_EQ(host.againLater, 1);
+    EXPECT_EQ(doc->bytes(), "old\n");
+
+    host.busy = false;
+    boxes.expect(qm::platform::Answer::No, question);
+    manager.checkFilesChangedOutside();
+    manager.checkFilesChangedOutside();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(boxes.requests().size(), 1u) << "No is not asked again for the same change";
+    EXPECT_EQ(doc->bytes(), "old\n");
+
+    changeOnDisk("second\n");
+    boxes.expect(qm::platform::Answer::Yes, question);
+    manager.checkFilesChangedOutside();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(doc->bytes(), "second\n");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(host.reloaded, std::vector<std::string>{path});
+    manager.checkFilesChangedOutside();
+    EXPECT_EQ(boxes.requests().size(), 2u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "editor/document_manager.h"
+#include "editor/get_lang_dialog.h"
 #include "editor/find_dialogs.h"
 #include "editor/print_support.h"
 #include "editor/source_doc_template.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QMdiArea>
 #include <QPushButton>
@@ -103,6 +105,52 @@ TEST_F(Editing, FindNextAndPreviousUseTheLastText)
     second->setCursorPosition(0, 0);
     run(*second, 33296);
     EXPECT_EQ(second->selectedText(), "counter");
+}
+
+// Select Language lists the languages sorted with the first chosen; OK with another one
+// re-colours the document, Cancel and a double click behave as the buttons do.
+TEST_F(Editing, SelectLanguageSwitchesTheDocumentOnOk)
+{
+    CZedView *view = open("notes.txt", "mov a, #1\n");
+    ASSERT_EQ(view->GetDocument().language(), "Default");
+    const struct
+    {
+        const char *pick; ///< nullptr: OK on the first entry
+        bool doubleClick;
+        int result;
+        const char *language;
+    } cases[] = {
+        {"C", false, QDialog::Rejected, "Default"},
+        {nullptr, false, QDialog::Accepted, "Assembly"},
+        {"C", true, QDialog::Accepted, "C"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+            EXPECT_EQ(name, "CGetLangDlg");
+            auto *list = dialog.findChild<QListWidget *>("Languages");
+            EXPECT_EQ(list->item(0)->text(), "Assembly");
+            EXPECT_EQ(list->currentRow(), 0);
+            if (!c.pick)
+                return c.result;
+            QListWidgetItem *item = list->findItems(c.pick, Qt::MatchExactly).value(0);
+            list->setCurrentItem(item);
+            if (c.doubleClick) {
+                emit list->itemDoubleClicked(item);
+                return dialog.result();
+            }
+            return c.result;
+        });
+        run(*view, 32914);
+        EXPECT_EQ(view->GetDocument().language(), c.language);
+    }
+}
+
+TEST(SelectLanguage, EmptyListGivesDefault)
+{
+    editor::CGetLangDlg dialog({});
+    EXPECT_EQ(dialog.list()->count(), 0);
+    EXPECT_EQ(dialog.language(), "Default");
 }
 
 TEST_F(Editing, BookmarksToggleAndWrap)

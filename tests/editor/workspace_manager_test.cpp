@@ -54,6 +54,36 @@ public:
     {
         calls.push_back("applyProjectValues");
     }
+    void SelectDebugInterface(int selector) override
+    {
+        calls.push_back("SelectDebugInterface");
+        debugInterface = selector;
+    }
+    void SetC2StrobeTime(int) override { calls.push_back("SetC2StrobeTime"); }
+    int adapterKind() const override { return currentAdapter; }
+    bool SelectAdapter(int kind) override
+    {
+        calls.push_back("SelectAdapter");
+        selectedAdapter = kind;
+        return true;
+    }
+    void SetUsbPowerSetting(int) override { calls.push_back("SetUsbPowerSetting"); }
+    void SetFolderSyncEnabled(bool on) override
+    {
+        calls.push_back(on ? "SetFolderSyncEnabled(1)" : "SetFolderSyncEnabled(0)");
+    }
+    bool isConnected() const override { return connected; }
+    editor_model::ProjectFrameValues frameValues() const override
+    {
+        editor_model::ProjectFrameValues values;
+        values.identity = identity;
+        return values;
+    }
+    bool loadDeviceFor(const editor_model::WorkspaceIdentity &loaded) override
+    {
+        loadedDevices.push_back(loaded);
+        return true;
+    }
 #define QM_RECORD(name) \
     void name() override { calls.push_back(#name); }
     QM_RECORD(ResetSessionState)
@@ -69,9 +99,15 @@ public:
     QM_RECORD(RemoveAllBreakpoints)
     QM_RECORD(ClearWatchpointSlots)
     QM_RECORD(HideDebugWindows)
+    QM_RECORD(InitDialogFoldersFromProject)
+    QM_RECORD(verifyWriteOnceDevice)
 #undef QM_RECORD
 
     std::unique_ptr<toolchain::ProjectBuildConfig> record;
+    int currentAdapter = 3, selectedAdapter = -1, debugInterface = -1;
+    std::optional<editor_model::WorkspaceIdentity> identity;
+    std::vector<editor_model::WorkspaceIdentity> loadedDevices;
+    bool connected = false;
     bool modified = false;
     std::string projectName;
     std::vector<std::string> calls;
@@ -80,9 +116,19 @@ public:
 const std::vector<std::string> kLoadCalls = {
     "ResetSessionState",  "FreeBuildConfig",  "ClearWatchWindow",
     "ClearExtRegWindows", "NewBuildConfig",   "applyProjectValues",
+    "SelectDebugInterface", "SetC2StrobeTime", "SelectAdapter",
+    "SetUsbPowerSetting", "InitDialogFoldersFromProject",
     "RefreshProjectTree", "UpdateConnectAndRunCommands", "ClearOutput",
-    "ClearListOutput",    "setProjectName",
+    "ClearListOutput",    "setProjectName", "verifyWriteOnceDevice",
 };
+
+// A save's reload keeps the remembered dialog folders: sync is off around it.
+std::vector<std::string> saveCalls(std::vector<std::string> load)
+{
+    load.insert(load.begin(), "SetFolderSyncEnabled(0)");
+    load.push_back("SetFolderSyncEnabled(1)");
+    return load;
+}
 
 struct Workspace : ::testing::Test
 {
@@ -119,7 +165,7 @@ struct Workspace : ::testing::Test
 TEST_F(Workspace, SaveOpenAndSaveAgainIsByteIdentical)
 {
     saveProject();
-    EXPECT_EQ(host.calls, kLoadCalls) << "a plain save reloads with a full load";
+    EXPECT_EQ(host.calls, saveCalls(kLoadCalls)) << "a plain save reloads with a full load";
     const std::string first = readFile(wsp());
     EXPECT_EQ(first.rfind("[WorkState_v1_1]\r\n", 0), 0u);
     EXPECT_NE(first.find("DocPathName=main.c\r\n"), std::string::npos);
@@ -139,7 +185,8 @@ TEST_F(Workspace, SaveOpenAndSaveAgainIsByteIdentical)
     // Save Project keeps the debug state: its reload is not a full one.
     host.calls.clear();
     ASSERT_TRUE(manager.OnSaveProject());
-    EXPECT_EQ(std::vector<std::string>(kLoadCalls.begin() + 1, kLoadCalls.end()), host.calls);
+    EXPECT_EQ(saveCalls(std::vector<std::string>(kLoadCalls.begin() + 1, kLoadCalls.end())),
+              host.calls);
     // The first save turned the open document into the project's file.
     const std::string second = readFile(wsp());
     EXPECT_NE(second.find("[WorkState_v1_1.PFiles.FileName]\r\nFileName=main.c\r\n"),
@@ -320,6 +367,62 @@ TEST_F(Workspace, HandmadeWorkspaceOpensAndRoundTrips)
     ASSERT_EQ(manager.OpenWorkspaceFile(path), 1);
     ASSERT_TRUE(manager.OnSaveProject());
     EXPECT_EQ(readFile(path), saved);
+}
+
+// The project's adapter differs from the selected one: Yes takes the selected one into the
+// record, No keeps the project's and selects it; connected, nothing is selected.
+TEST_F(Workspace, AdapterMismatchIsAskedAndDecidesTheSelection)
+{
+    saveProject();
+    const struct
+    {
+        platform::Answer answer;
+        bool connected;
+        int record, selected;
+    } cases[] = {
+        {platform::Answer::Yes, false, 3, 3},
+        {platform::Answer::No, false, 2, 2},
+        {platform::Answer::No, true, 2, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer) * 10 + c.connected);
+        host.currentAdapter = host.record->adapterKind = 2;
+        ASSERT_TRUE(manager.OnSaveProject());
+        host.currentAdapter = 3;
+        host.connected = c.connected;
+        host.selectedAdapter = -1;
+        test::ScriptedMessageBox boxes;
+        boxes.expect(c.answer, CCustomWrkspcEx::kAdapterMismatch);
+        documents.sourceDocuments().closeAllDocuments();
+        ASSERT_EQ(manager.OpenWorkspaceFile(wsp()), 1);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_EQ(host.record->adapterKind, c.record);
+        EXPECT_EQ(host.selectedAdapter, c.selected);
+        host.connected = false;
+    }
+}
+
+// Sound: the workspace's device is loaded only by an open that goes ahead; a cancelled close
+// of the old documents leaves the device record alone. Faulty: the device check loaded it
+// before the open could still be refused.
+TEST_F(Workspace, DeviceIsLoadedOnlyWhenTheOpenGoesAhead)
+{
+    const editor_model::WorkspaceIdentity tarne{"Tarne5", 5, 1};
+    host.identity = tarne;
+    saveProject();
+    host.identity.reset();
+    host.loadedDevices.clear();
+    documents.activeDocument()->SetModifiedFlag(true);
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::Cancel, "Save changes to");
+    manager.OnOpenRecentProject(0);
+    EXPECT_TRUE(host.loadedDevices.empty());
+    EXPECT_TRUE(documents.activeDocument()->IsModified());
+
+    boxes.expect(platform::Answer::No, "Save changes to");
+    manager.OnOpenRecentProject(0);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(host.loadedDevices, std::vector<editor_model::WorkspaceIdentity>{tarne});
 }
 
 TEST_F(Workspace, RecentProjectsMenuSaysNoneWhenEmpty)

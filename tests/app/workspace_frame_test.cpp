@@ -1,0 +1,215 @@
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/workspace_manager.h"
+#include "objfiles/sym_file.h"
+#include "platform/profile_store.h"
+#include "resources/command_ids.h"
+#include "platform/gui/modal_dialog.h"
+#include "tests/support/scripted_message_box.h"
+#include "toolchain/gui/project_groups_dialog.h"
+#include "tests/support/temp_dir.h"
+#include "toolchain/build_manager.h"
+#include "toolchain/project_build_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <filesystem>
+
+using namespace qm;
+using namespace qm::app;
+
+namespace {
+
+struct FrameWorkspace : ::testing::Test
+{
+    test::TempDir dir;
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+
+    void SetUp() override
+    {
+        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        app.setLanguageStore(std::make_unique<platform::ProfileStore>(dir.path() / "config"));
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+    }
+    editor::CCustomWrkspcEx &workspace() { return frame->documents().workspaceManager(); }
+};
+
+// Sound: the values the frame carries for the project (Multiple Step increment, Disassembly
+// auto view, both watch pages and their bases, the HI-TECH PRO flag) come back from the file, and the symbol file
+// finds a module's source through the project with the project's vendor; closing the project
+// unbinds it. Faulty: the frame wrote defaults and read nothing back, and the symbol file never
+// knew the project.
+TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
+{
+    std::filesystem::create_directories(dir.path() / "src");
+    std::filesystem::copy_file(QM_FIXTURES_DIR "/objfiles/blink.c", dir.path() / "src" / "Blink.c");
+    const std::string path = dir.file("blink.wsp").string();
+    toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+    ASSERT_NE(record, nullptr);
+    record->toolChainType = 5;
+    record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
+    record->workspacePath = path;
+    frame->SetStepIncrement(7);
+    frame->SetDisassemblyAutoView(0);
+    frame->SetWatchBase(0, 16);
+    frame->SetWatchBase(1, 10);
+    const std::vector<editor_model::WatchEntry> first = {{"counter", "blink", "main", 3, 0}};
+    const std::vector<editor_model::WatchEntry> second = {{"P0", "", "", 5, 15}};
+    frame->SetPendingWatchList(first, 1);
+    frame->SetPendingWatchList(second, 2);
+    frame->buildManager().setProMode(true);
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    frame->buildManager().setProMode(false);
+
+    frame->SetStepIncrement(1);
+    frame->SetDisassemblyAutoView(1);
+    frame->SetWatchBase(0, 0);
+    frame->ClearWatchWindow();
+    frame->SetProjectModified(false);
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_EQ(frame->GetStepIncrement(), 7);
+    EXPECT_EQ(frame->GetDisassemblyAutoView(), 0);
+    EXPECT_EQ(frame->GetWatchBase(0), 16);
+    EXPECT_EQ(frame->GetWatchBase(1), 10);
+    EXPECT_EQ(frame->GetWatchList(1), first);
+    EXPECT_EQ(frame->GetWatchList(2), second);
+    EXPECT_TRUE(frame->buildManager().proMode()) << "the HI-TECH PRO flag";
+
+    const objfiles::ObjectContext &bound = frame->symFile()->context();
+    EXPECT_EQ(bound.vendorCode, 5);
+    ASSERT_TRUE(bound.findSourceFile);
+    EXPECT_EQ(bound.findSourceFile("blink.c"), (dir.path() / "src" / "Blink.c").string());
+
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::No, editor::CCustomWrkspcEx::kCloseQuestion);
+    ASSERT_TRUE(workspace().OnCloseProject());
+    EXPECT_EQ(frame->symFile()->context().vendorCode, -1);
+    EXPECT_FALSE(frame->symFile()->context().findSourceFile);
+    EXPECT_TRUE(frame->GetWatchList(1).empty());
+}
+
+// Sound: the bars' arrangement travels with the workspace: a hidden tool bar, a floating
+// window and a window moved to another side come back as they were saved, and so do large
+// buttons. Faulty: the workspace kept no bar layout, so every open showed the defaults.
+TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
+{
+    frame->show();
+    auto *debugBar = frame->findChild<QToolBar *>("toolBar59398");
+    auto *output = frame->findChild<QDockWidget *>("OutputWindow");
+    auto *project = frame->findChild<QDockWidget *>("ProjectWorkspace");
+    ASSERT_TRUE(debugBar && output && project);
+    debugBar->hide();
+    output->setFloating(true);
+    output->setGeometry(120, 140, 400, 200);
+    frame->addDockWidget(Qt::RightDockWidgetArea, project);
+    for (QToolBar *bar : frame->toolBars())
+        bar->setIconSize(QSize(24, 24));
+    const std::string path = dir.file("layout.wsp").string();
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    const std::string saved = test::readFile(path);
+    EXPECT_NE(saved.find("BarID=59398\r\nVisible=False\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("LargeButtons=True\r\n"), std::string::npos);
+
+    debugBar->show();
+    output->setFloating(false);
+    frame->addDockWidget(Qt::BottomDockWidgetArea, output);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, project);
+    for (QToolBar *bar : frame->toolBars())
+        bar->setIconSize(QSize(16, 16));
+    frame->SetProjectModified(false);
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_TRUE(debugBar->isHidden());
+    EXPECT_TRUE(output->isFloating());
+    EXPECT_EQ(output->geometry().topLeft(), QPoint(120, 140));
+    EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
+    EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
+// The hand-written workspace in the real frame: the device, the values the frame carries,
+// the watch pages and the hidden Debug bar come from it; saved, reopened and saved again, it
+// is byte-identical.
+TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
+{
+    std::filesystem::copy(QM_FIXTURES_DIR "/editor", dir.path() / "project",
+                          std::filesystem::copy_options::recursive);
+    const std::string path = (dir.path() / "project" / "handmade.wsp").string();
+    frame->show();
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_EQ(frame->device()->record().familyCode, 22);
+    EXPECT_EQ(frame->device()->record().derivativeId, 3);
+    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "C8051F120");
+    EXPECT_EQ(frame->GetStepIncrement(), 4);
+    EXPECT_EQ(frame->GetDisassemblyAutoView(), 1);
+    EXPECT_EQ(frame->GetWatchBase(0), 16);
+    EXPECT_EQ(frame->GetWatchBase(1), 10);
+    EXPECT_EQ(frame->GetWatchList(1),
+              (std::vector<editor_model::WatchEntry>{{"counter", "main", "main", 3, 0},
+                                                     {"SFRPAGE", "", "", 1, 15}}));
+    EXPECT_EQ(frame->GetWatchList(2),
+              (std::vector<editor_model::WatchEntry>{{"rx_buffer", "util", "uart_isr", 9, 0}}));
+    EXPECT_TRUE(frame->findChild<QToolBar *>("toolBar59398")->isHidden());
+    EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+
+    ASSERT_TRUE(workspace().OnSaveProject());
+    const std::string saved = test::readFile(path);
+    frame->documents().sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    ASSERT_TRUE(workspace().OnSaveProject());
+    EXPECT_EQ(test::readFile(path), saved);
+}
+
+// Sound: while disconnected, a workspace's device identity loads that device, and a load that
+// fails keeps the old record whole; a write-once part then counts as downloaded. Faulty: the
+// failed family-36 load left a half-written record.
+TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
+{
+    ASSERT_TRUE(frame->loadDeviceFor({"Tarne16", 16, 0}));
+    EXPECT_EQ(frame->device()->record().familyCode, 16);
+    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "Tarne16");
+    const devices::TargetDeviceRecord before = frame->device()->record();
+    EXPECT_FALSE(frame->loadDeviceFor({"Tarne36", 36, 0}));
+    EXPECT_EQ(frame->device()->record(), before);
+
+    EXPECT_TRUE(frame->debugSession().snapshot().writeOnce);
+    EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
+    frame->verifyWriteOnceDevice();
+    EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
+}
+
+// Sound: the groups dialog refuses a group the workspace could not carry (it would lose its
+// files at the next save) and says why; others are added. Faulty: any name became a group.
+TEST_F(FrameWorkspace, GroupsDialogRefusesNamesTheWorkspaceCannotCarry)
+{
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("The group \"Frames\" cannot be saved");
+    platform::ScopedModalResponder dialogs([](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "ProjectGroupsDialog");
+        auto &groups = static_cast<toolchain::CFolderDlg &>(dialog);
+        for (const char *typed : {"Frames", "Docs"}) {
+            groups.nameEdit()->setText(typed);
+            groups.addTyped();
+        }
+        return 0;
+    });
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddGroupsToProject));
+    EXPECT_EQ(boxes.pending(), 0u);
+    std::vector<std::string> names;
+    for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
+        names.push_back(g->name);
+    EXPECT_EQ(names, std::vector<std::string>{"Docs"});
+}
+
+} // namespace
