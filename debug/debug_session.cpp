@@ -140,8 +140,15 @@ void DebugSession::rebuildTargetObjects()
 {
     const int maximum = m_device ? m_device->record().maxHardwareBreakpoints : CBPIF::SlotCount;
     if (m_protocol && m_device) {
-        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device,
-                                                                    m_pagedSfrWrite);
+        ProtocolBreakpointHardware::PagedWrite write = m_pagedSfrWrite;
+        // The SFR interface switches the family's own page register and puts it back.
+        if (!write && m_connection) {
+            write = [this](uint8_t sfr, uint8_t value, uint16_t page) {
+                return m_sfrif->WriteSfr(sfr, value, page);
+            };
+        }
+        m_bpHardware
+            = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device, write);
     } else {
         m_bpHardware.reset();
     }
@@ -160,6 +167,34 @@ void DebugSession::rebuildTargetObjects()
         m_run->setShadow(regShadow());
         m_run->setSymbols(m_symFile.get(), codeImage());
     }
+    bindRunControlRoad();
+}
+
+// Each device binds a new connect road; the run commands halt and reset through it.
+void DebugSession::bindRunControlRoad()
+{
+    if (m_run)
+        m_run->setConnectRoad(m_connection ? m_connection->road() : nullptr);
+}
+
+adapter::AdapterStatus DebugSession::ForceSfrCEBits()
+{
+    adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
+    if (!road || !road->debugMode || !m_sfrif)
+        return adapter::status::Ok;
+    uint8_t value = 0;
+    const adapter::AdapterStatus r = m_sfrif->ReadSfr(0xCE, value, 0);
+    if (r < 0)
+        return r;
+    m_savedSfrCE = value;
+    return m_sfrif->WriteSfr(0xCE, uint8_t((value | 0x20) & ~0x10), 0);
+}
+
+adapter::AdapterStatus DebugSession::WriteSavedSfrCE()
+{
+    if (!m_sfrif)
+        return adapter::status::NotConnected;
+    return m_sfrif->WriteSfr(0xCE, m_savedSfrCE, 0);
 }
 
 void DebugSession::attachRunControl(adapter::CBoardProtocol &protocol,
@@ -524,11 +559,13 @@ void DebugSession::bindConnection()
     road.setRunState = [this](uint8_t state) { m_runState.notifyRunState(state); };
     road.runState = [this] { return toByte(m_runState.state()); };
     road.targetFailure = [this](const std::string &text) { OnTargetFailure(text); };
+    road.forceSfrCEBits = [this] { return ForceSfrCEBits(); };
 
     adapter::TargetRam::Hooks ram;
     ram.runState = [this] { return toByte(m_runState.state()); };
     m_connection->bindDevice(*m_device, std::move(road), std::move(ram));
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
+    bindRunControlRoad();
 }
 
 std::uint16_t DebugSession::pc() const

@@ -135,8 +135,10 @@ TEST_P(JtagRun, LongRunPollsOncePerTickAndADyingLinkEndsInTheRecovery)
     EXPECT_EQ(run->runState(), RS::Running) << "a failed poll counts as still running";
     EXPECT_EQ(runHost.failures, 0);
 
-    boxes.expectOk("Communication failure.\nReset cable and try again.");
+    // The connect road's halt says so through the link's host.
     run->OnStop();
+    EXPECT_EQ(host.warnings,
+              (std::vector<std::string>{"Communication failure.\nReset cable and try again."}));
     EXPECT_EQ(runHost.failures, 1);
     EXPECT_EQ(run->runState(), RS::Unknown);
     EXPECT_FALSE(timers.isActive(RunControl::PollTimerId));
@@ -230,6 +232,9 @@ protected:
         session.createDevice(devices::DebugInterface::Jtag);
         session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
         session.attachRunControl(proto, link.state, timers, runHost);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
+                                                      runStateHooks(session.runStateCell()));
+        session.runControl()->setConnectRoad(road.get());
         session.runControl()->setRunState(RS::Halted);
     }
 
@@ -244,6 +249,7 @@ protected:
     platform::TimerService timers;
     RecordingRunHost runHost;
     DebugSession session;
+    std::unique_ptr<adapter::ConnectRoad> road;
 };
 
 TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)

@@ -59,6 +59,9 @@ protected:
             return session.symFile()->FindSourceLine(int32_t(a), file);
         };
         session.attachRunControl(proto, link.state, timers, runHost);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
+                                                      runStateHooks(session.runStateCell()));
+        session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         run().setSymbolsLoaded(true);
     }
@@ -111,6 +114,7 @@ protected:
     platform::TimerService timers;
     RecordingRunHost runHost;
     DebugSession session;
+    std::unique_ptr<adapter::ConnectRoad> road;
 };
 
 TEST_P(StepOverLines, StepOverACallLineRunsTheCallAndStopsOnTheNextLine)
