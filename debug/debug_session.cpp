@@ -302,8 +302,14 @@ void DebugSession::OnRunToCursor(int line, int32_t address)
 
 void DebugSession::OnStepOver()
 {
-    if (m_run)
-        m_run->OnStepOver();
+    if (!m_run)
+        return;
+    // Step Over walks source lines only after a download that loaded the object's symbols.
+    if (m_download) {
+        const DownloadFlags flags = m_download->flags();
+        m_run->setSymbolsLoaded(flags.downloaded && flags.symbolsLoaded);
+    }
+    m_run->OnStepOver();
 }
 
 void DebugSession::OnMultipleStep()
