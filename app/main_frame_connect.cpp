@@ -139,8 +139,9 @@ int CMainFrame::ToggleConnect()
     if (result >= 0 && isConnected()) {
         const devices::TargetDeviceRecord &record = m_debug->device()->record();
         m_debug->UpdateConnectAndRunCommands();
+        // The session keeps the SFR 0xCE it changes, which Go's switch of debug modes restores.
         if (record.familyCode == DebugModeFamily)
-            m_adapter->road()->ForceSfrCEBits();
+            m_debug->ForceSfrCEBits();
         m_debug->ShowTargetName();
         const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
         if (pc < 0) {

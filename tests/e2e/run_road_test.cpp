@@ -2,7 +2,7 @@
 // simulated adapter on a pty, once over C2 (family 20) and once over JTAG (family 0): a
 // breakpoint hit with its marks and PC pane, Run to Cursor leaving the breakpoints as they were,
 // Step Over across a call line, Reset keeping the breakpoints, Go then Stop without a poll, and a
-// long run on a link that dies.
+// long run on a link that dies; over JTAG also a watchpoint.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -15,6 +15,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "debug/watchpoints.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"
 #include "editor/zed_view.h"
@@ -265,6 +266,46 @@ TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
     EXPECT_FALSE(frame->timers().isActive(debug::RunControl::PollTimerId));
     frame->timers().kill(1);
 }
+
+// Watchpoints run over JTAG only.
+class WatchRoad : public RunRoad
+{};
+
+// A watchpoint on counter == 2 halts the target right after the write that made it 2, with
+// Watching on the wire as [0x0B, 2, 1, 0]; with watchpoints off, Go runs on to a breakpoint.
+TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
+{
+    int32_t address = -1;
+    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("counter", address));
+    debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+    ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF, 0, 0));
+    watch.setEnabled(true);
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Watching);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(counter(), 2);
+    // The increment is its line's last instruction: the PC is on the one after it.
+    EXPECT_EQ(pc(), lineAddress(IncrementLine + 1));
+    bool sawWatching = false;
+    server.with([&](sim::AdapterSim &a) {
+        for (const std::vector<uint8_t> &frame : a.stats().recent)
+            sawWatching |= frame == std::vector<uint8_t>{0x0B, 2, 1, 0};
+    });
+    EXPECT_TRUE(sawWatching);
+
+    watch.setEnabled(false);
+    const uint32_t flagLine = lineAddress(ConditionLine + 1);
+    ASSERT_EQ(frame->bpif()->AddBreakpoint(flagLine, -1, ""), 0);
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Running);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(pc(), flagLine);
+    EXPECT_EQ(counter(), 2);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jtag, WatchRoad, ::testing::Values(0),
+                         [](const auto &info) { return "Family" + std::to_string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, RunRoad, ::testing::Values(20, 0),
                          [](const auto &info) { return "Family" + std::to_string(info.param); });
