@@ -143,6 +143,7 @@ int CMainFrame::ToggleConnect()
         if (record.familyCode == DebugModeFamily)
             m_debug->ForceSfrCEBits();
         m_debug->ShowTargetName();
+        m_debug->WritePendingCanSuspend();
         const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
         if (pc < 0) {
             OnTargetFailure(62069);

@@ -224,6 +224,17 @@ void DebugSession::OnToggleCanSuspend()
         m_options.canSuspendPending = true;
 }
 
+void DebugSession::WritePendingCanSuspend()
+{
+    if (!m_options.canSuspendPending || !m_protocol)
+        return;
+    std::span<uint8_t> shadow = regShadow();
+    const uint8_t at = m_device ? m_device->state().haltMap.debugControl : 0;
+    if (at < shadow.size())
+        writeDirectBytes(*m_protocol, at, &shadow[at], 1);
+    m_options.canSuspendPending = false;
+}
+
 void DebugSession::OnToggleOmfLog(const std::function<void(const std::string &)> &say)
 {
     objfiles::ObjectContext c = m_symFile->context();

@@ -252,7 +252,7 @@ protected:
     std::unique_ptr<adapter::ConnectRoad> road;
 };
 
-TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
+TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
 {
     const uint8_t at = session.device()->state().haltMap.debugControl;
     link.state.connected = 0;
@@ -264,8 +264,17 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0x02);
     EXPECT_TRUE(session.options().canSuspendPending);
 
+    // The next Connect writes the pending byte, once.
     link.state.connected = 1;
-    session.options().canSuspendPending = false;
+    session.WritePendingCanSuspend();
+    EXPECT_FALSE(session.options().canSuspendPending);
+    server.with([&](sim::AdapterSim &a) {
+        EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, 0x02}));
+        before = a.stats().frames;
+    });
+    session.WritePendingCanSuspend();
+    server.with([&](sim::AdapterSim &a) { EXPECT_EQ(a.stats().frames, before); });
+
     session.OnToggleCanSuspend();
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
     EXPECT_FALSE(session.options().canSuspendPending);
