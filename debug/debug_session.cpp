@@ -170,11 +170,12 @@ void DebugSession::rebuildTargetObjects()
     bindRunControlRoad();
 }
 
-// Each device binds a new connect road; the run commands halt and reset through it.
+// Each device binds a new connect road; the run commands halt and reset through it. Without a
+// connection the run commands keep the road they were given.
 void DebugSession::bindRunControlRoad()
 {
-    if (m_run)
-        m_run->setConnectRoad(m_connection ? m_connection->road() : nullptr);
+    if (m_run && m_connection)
+        m_run->setConnectRoad(m_connection->road());
 }
 
 adapter::AdapterStatus DebugSession::ForceSfrCEBits()
