@@ -8,6 +8,7 @@
 #include "sim/pty_server.h"
 
 #include "tests/app/frame_target_support.h"
+#include "tests/debug/core_compare_support.h"
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -26,6 +27,7 @@
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
+#include "tests/support/s51_runner.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,6 +36,7 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -265,6 +268,70 @@ TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
     EXPECT_FALSE(frame->isConnected());
     EXPECT_FALSE(frame->timers().isActive(debug::RunControl::PollTimerId));
     frame->timers().kill(1);
+}
+
+// From a reset to the call line, each step command of the frame lands where s51 lands with the
+// same breakpoints and steps: PC, ACC, PSW, SP, DPTR and internal RAM.
+TEST_P(RunRoad, TheStepCommandsLandWhereTheReferenceLands)
+{
+    // The checked-in HEX file of the same source and compiler is what s51 runs.
+    const std::string hex = QM_FIXTURES_DIR "/debug/stepper.ihx";
+    auto breakAt = [&](int line) {
+        char text[32];
+        std::snprintf(text, sizeof text, "break 0x%04x", unsigned(lineAddress(line)));
+        return std::string(text);
+    };
+    auto plus = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = {breakAt(CallLine), "run"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> ours;
+        std::vector<std::string> reference;
+    } cases[] = {
+        {"Step twice", [&] { execute(cmd::Step); execute(cmd::Step); }, plus({"step", "step"})},
+        {"Step Into the call", [&] { execute(cmd::StepInto); }, plus({"step", "step"})},
+        {"Step Over the call", [&] { execute(cmd::StepOver); },
+         plus({breakAt(ConditionLine), "go"})},
+        {"Multiple Step of 3",
+         [&] {
+             run().stepIncrement = 3;
+             execute(cmd::MultipleStep);
+         },
+         plus({"step", "step", "step"})},
+    };
+    adapter::CBoardProtocol &protocol = frame->link()->protocol;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reset s51 starts from: the core at 0 with zeroed RAM.
+        if (c2()) {
+            ASSERT_EQ(protocol.C2Connect(), 0);
+        } else {
+            ASSERT_EQ(protocol.JtagRunControl(wire::jtag::DutHalt, 0), 0);
+            ASSERT_EQ(protocol.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
+        }
+        server.with([](sim::AdapterSim &a) {
+            a.target().core().iram.fill(0);
+            a.target().xdata().assign(a.target().xdata().size(), 0);
+        });
+        run().setRunState(debug::RunState::Halted);
+        ASSERT_NO_FATAL_FAILURE(runToCursor(CallLine));
+        c.ours();
+        ASSERT_FALSE(run().running());
+        EXPECT_EQ(run().stepping(), 0);
+
+        qm::test::S51State ref;
+        std::string transcript;
+        test::TempDir dir;
+        ASSERT_TRUE(qm::test::runS51(hex, c.reference, dir.path().string(), ref, transcript))
+            << transcript;
+        EXPECT_EQ(pc(), ref.pc);
+        server.with([&](sim::AdapterSim &a) { debug::test::expectCoreMatches(a.target(), ref); });
+    }
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 // Watchpoints run over JTAG only.
