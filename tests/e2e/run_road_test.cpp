@@ -1,8 +1,8 @@
 // The run commands in the real frame, on a C program built with real SDCC and downloaded to the
 // simulated adapter on a pty, once over C2 (family 20) and once over JTAG (family 0): a
 // breakpoint hit with its marks and PC pane, Run to Cursor leaving the breakpoints as they were,
-// Step Over across a call line, Reset keeping the breakpoints, Go then Stop without a poll, and a
-// long run on a link that dies; over JTAG also a watchpoint.
+// Step Over across a call line, the step commands against s51, Reset keeping the breakpoints, Go
+// then Stop without a poll, and a long run on a link that dies; over JTAG also a watchpoint.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
