@@ -130,6 +130,8 @@ void CMainFrame::registerConnectHandlers()
 
 int CMainFrame::ToggleConnect()
 {
+    // Debugging a modified file is allowed until the next Connect or build.
+    m_debug->options().allowModifiedDebug = false;
     if (isConnected()) {
         OnDisconnect();
         return 0;

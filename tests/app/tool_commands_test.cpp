@@ -136,6 +136,24 @@ TEST_F(Frame, TheDebugModeButtonOffersTheOtherMode)
     EXPECT_FALSE(onBar(cmd::OnlineDebugMode));
 }
 
+// The override for debugging a modified file lasts until the next Connect or build.
+TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
+{
+    debug::DebugOptions &options = frame->debugSession().options();
+    boxes.expectOk("Allowing debug on modified file!");
+    frame->OnAllowModifiedDebug();
+    ASSERT_TRUE(options.allowModifiedDebug);
+    // Neither the Connect nor the build gets anywhere here; both end the override all the same.
+    boxes.expectOk("adapter has not been specified");
+    frame->ToggleConnect();
+    EXPECT_FALSE(options.allowModifiedDebug);
+
+    options.allowModifiedDebug = true;
+    boxes.expectOk("No project or file is open to Build!");
+    frame->OnBuildMake();
+    EXPECT_FALSE(options.allowModifiedDebug);
+}
+
 TEST_F(Frame, TheToolCommandsHaveTheirHandlers)
 {
     for (int id : {cmd::FillRam, cmd::FillCode, cmd::FillExternal, cmd::EraseCodeSpace,
