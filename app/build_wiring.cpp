@@ -3,6 +3,7 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
+#include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/model/project_nodes.h"
@@ -50,6 +51,8 @@ void BuildWiring::runCommand(const std::function<void()> &command)
     if (build.isBuilding())
         return;
     buildConfig();
+    // Debugging a modified file is allowed until the next build or Connect.
+    m_frame.debugSession().options().allowModifiedDebug = false;
     build.setBackupCount(static_cast<uint32_t>(m_frame.settings().backupCount));
     command();
     // A one-file project, a default output name or a moved main module changed the record.

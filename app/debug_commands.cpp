@@ -2,15 +2,25 @@
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/string_messages.h"
 #include "debug/debug_session.h"
+#include "debug/flash_engine.h"
+#include "debug/memory_tools.h"
+#include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
+#include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "views/fill_dlg.h"
+#include "views/load_symbols_dlg.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -196,6 +206,85 @@ void CMainFrame::OnToggleOmfTypeLog()
     m_debug->OnToggleOmfTypeLog([this](const std::string &t) { AppendOutput(t); });
 }
 
+void FrameMemoryFiller::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
+                                   std::uint32_t value)
+{
+    m_frame.FillMemory(kind, start, end, std::int32_t(value));
+}
+
+void FrameMemoryFiller::OpenResultsLog(const std::string &path)
+{
+    if (debug::FlashEngine *flash = m_frame.debugSession().flashEngine())
+        flash->OpenResultsLog(path);
+}
+
+void FrameMemoryFiller::CloseResultsLog()
+{
+    if (debug::FlashEngine *flash = m_frame.debugSession().flashEngine())
+        flash->CloseResultsLog();
+}
+
+// ---- Memory tools, release notes, Close All
+
+// A device without the memory (size 0) offers no range: the command does nothing.
+static void runFillDialog(CMainFrame &frame, debug::FillSpace space)
+{
+    const devices::DeviceSession *device = frame.debugSession().device();
+    if (!device)
+        return;
+    const std::optional<std::uint32_t> top = debug::fillRangeTop(space, device->record());
+    if (!top)
+        return;
+    FrameMemoryFiller filler(frame);
+    views::CFillDlg dialog(filler, device->record(), &frame);
+    dialog.SetAddressRange(debug::fillKindText(space), 0, *top);
+    platform::execModal(dialog, "CFillDlg");
+}
+
+void CMainFrame::OnFillRam() { runFillDialog(*this, debug::FillSpace::Ram); }
+void CMainFrame::OnFillCode() { runFillDialog(*this, debug::FillSpace::Code); }
+void CMainFrame::OnFillExternal() { runFillDialog(*this, debug::FillSpace::External); }
+
+// Watching runs the target as well as Running does: both refuse the erase.
+void CMainFrame::OnEraseCodeSpace()
+{
+    const debug::RunControl *run = m_debug->runControl();
+    if (run && run->targetRunning()) {
+        ShowMessageId(62118);
+        return;
+    }
+    if (debug::FlashEngine *flash = m_debug->flashEngine())
+        flash->EraseAllCodeMemory();
+}
+
+void CMainFrame::OnLoadSymbols()
+{
+    objfiles::CSymFile *symbols = symFile();
+    if (!symbols)
+        return;
+    views::CLoadSymbolsDlg dialog(*symbols, this);
+    if (platform::execModal(dialog, "CLoadSymbolsDlg") == QDialog::Accepted
+        && !dialog.selectedPath().empty())
+        DownloadOmfFile(dialog.selectedPath());
+}
+
+void CMainFrame::OnReleaseNotes()
+{
+    OpenSourceFile(QDir(QString::fromStdString(programFolder()))
+                       .filePath("ReleaseNotes.txt")
+                       .toStdString());
+}
+
+// Each modified document is asked about; one whose question is cancelled stays open.
+void CMainFrame::OnCloseAll()
+{
+    editor::SourceDocTemplate &documents = m_documents->sourceDocuments();
+    for (editor::CZedDoc *document : documents.documents()) {
+        if (document->SaveModified())
+            documents.closeDocument(*document);
+    }
+}
+
 void CMainFrame::registerBreakpointHandlers()
 {
     m_breakpointViews = std::make_unique<FrameBreakpointViews>(*this);
@@ -217,6 +306,13 @@ void CMainFrame::registerBreakpointHandlers()
         {cmd::OmfLog, &CMainFrame::OnToggleOmfLog},
         {cmd::OmfTypeLog, &CMainFrame::OnToggleOmfTypeLog},
         {cmd::IdeHelp, &CMainFrame::OnHelp},
+        {cmd::FillRam, &CMainFrame::OnFillRam},
+        {cmd::FillCode, &CMainFrame::OnFillCode},
+        {cmd::FillExternal, &CMainFrame::OnFillExternal},
+        {cmd::EraseCodeSpace, &CMainFrame::OnEraseCodeSpace},
+        {cmd::LoadSymbols, &CMainFrame::OnLoadSymbols},
+        {cmd::ReleaseNotes, &CMainFrame::OnReleaseNotes},
+        {cmd::CloseAll, &CMainFrame::OnCloseAll},
     };
     for (const auto &[id, member] : options)
         m_hub->setHandler(id, [this, member] { (this->*member)(); });

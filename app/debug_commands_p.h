@@ -2,6 +2,7 @@
 
 #include "debug/source_breakpoints.h"
 #include "views/breakpoint_dialog.h"
+#include "views/model/fill_request.h"
 
 namespace qm::app {
 
@@ -38,6 +39,21 @@ public:
     void setBreakpointEnabled(uint32_t address, bool enabled) override;
     void toggleAllBreakpointsEnabled() override;
     void goToFileLine(int line, const std::string &file) override;
+
+private:
+    CMainFrame &m_frame;
+};
+
+// The fill dialog's way to the target: the session's fill and the flash engine's results log.
+class FrameMemoryFiller final : public views::MemoryFiller
+{
+public:
+    explicit FrameMemoryFiller(CMainFrame &frame) : m_frame(frame) {}
+
+    void FillMemory(int kind, std::uint32_t start, std::uint32_t end,
+                    std::uint32_t value) override;
+    void OpenResultsLog(const std::string &path) override;
+    void CloseResultsLog() override;
 
 private:
     CMainFrame &m_frame;

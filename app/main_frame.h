@@ -145,6 +145,15 @@ public:
     void OnToggleOmfLog();
     void OnToggleOmfTypeLog();
 
+    // Memory tools, release notes and Close All.
+    void OnFillRam();
+    void OnFillCode();
+    void OnFillExternal();
+    void OnEraseCodeSpace();
+    void OnLoadSymbols();
+    void OnReleaseNotes();
+    void OnCloseAll();
+
     // Frame commands.
     void OnSaveAll();
     void OnViewOutput();

@@ -130,6 +130,8 @@ void CMainFrame::registerConnectHandlers()
 
 int CMainFrame::ToggleConnect()
 {
+    // Debugging a modified file is allowed until the next Connect or build.
+    m_debug->options().allowModifiedDebug = false;
     if (isConnected()) {
         OnDisconnect();
         return 0;
@@ -139,9 +141,11 @@ int CMainFrame::ToggleConnect()
     if (result >= 0 && isConnected()) {
         const devices::TargetDeviceRecord &record = m_debug->device()->record();
         m_debug->UpdateConnectAndRunCommands();
+        // The session keeps the SFR 0xCE it changes, which Go's switch of debug modes restores.
         if (record.familyCode == DebugModeFamily)
-            m_adapter->road()->ForceSfrCEBits();
+            m_debug->ForceSfrCEBits();
         m_debug->ShowTargetName();
+        m_debug->WritePendingCanSuspend();
         const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
         if (pc < 0) {
             OnTargetFailure(62069);

@@ -82,6 +82,27 @@ void FrameRunHost::onTargetFailure()
     swapBackFromStepping();
 }
 
+debug::AdapterStatus FrameRunHost::forceSfrCEBits()
+{
+    return m_frame.debugSession().ForceSfrCEBits();
+}
+
+debug::AdapterStatus FrameRunHost::writeSavedSfrCE()
+{
+    return m_frame.debugSession().WriteSavedSfrCE();
+}
+
+// The Configure bar's button offers the other mode.
+void FrameRunHost::showDebugMode(bool online)
+{
+    if (online)
+        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::OnlineDebugMode,
+                                         cmd::StandardDebugMode);
+    else
+        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::StandardDebugMode,
+                                         cmd::OnlineDebugMode);
+}
+
 void FrameRunHost::refreshBreakpoints()
 {
     m_frame.RefreshBreakpoints();

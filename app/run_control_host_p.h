@@ -25,6 +25,9 @@ public:
     debug::AdapterStatus readPcAndShowSource() override;
     int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;
+    debug::AdapterStatus forceSfrCEBits() override;
+    debug::AdapterStatus writeSavedSfrCE() override;
+    void showDebugMode(bool online) override;
     void refreshBreakpoints() override;
     void pumpMessages() override;
     void waitTicks(int ms) override;

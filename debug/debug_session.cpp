@@ -144,8 +144,15 @@ void DebugSession::rebuildTargetObjects()
 {
     const int maximum = m_device ? m_device->record().maxHardwareBreakpoints : CBPIF::SlotCount;
     if (m_protocol && m_device) {
-        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device,
-                                                                    m_pagedSfrWrite);
+        ProtocolBreakpointHardware::PagedWrite write = m_pagedSfrWrite;
+        // The SFR interface switches the family's own page register and puts it back.
+        if (!write && m_connection) {
+            write = [this](uint8_t sfr, uint8_t value, uint16_t page) {
+                return m_sfrif->WriteSfr(sfr, value, page);
+            };
+        }
+        m_bpHardware
+            = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device, write);
     } else {
         m_bpHardware.reset();
     }
@@ -165,6 +172,35 @@ void DebugSession::rebuildTargetObjects()
         m_run->setSymbols(m_symFile.get(), codeImage());
         m_run->setRunToMainOption(m_options.runToMain);
     }
+    bindRunControlRoad();
+}
+
+// Each device binds a new connect road; the run commands halt and reset through it. Without a
+// connection the run commands keep the road they were given.
+void DebugSession::bindRunControlRoad()
+{
+    if (m_run && m_connection)
+        m_run->setConnectRoad(m_connection->road());
+}
+
+adapter::AdapterStatus DebugSession::ForceSfrCEBits()
+{
+    adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
+    if (!road || !road->debugMode || !m_sfrif)
+        return adapter::status::Ok;
+    uint8_t value = 0;
+    const adapter::AdapterStatus r = m_sfrif->ReadSfr(0xCE, value, 0);
+    if (r < 0)
+        return r;
+    m_savedSfrCE = value;
+    return m_sfrif->WriteSfr(0xCE, uint8_t((value | 0x20) & ~0x10), 0);
+}
+
+adapter::AdapterStatus DebugSession::WriteSavedSfrCE()
+{
+    if (!m_sfrif)
+        return adapter::status::NotConnected;
+    return m_sfrif->WriteSfr(0xCE, m_savedSfrCE, 0);
 }
 
 void DebugSession::attachRunControl(adapter::CBoardProtocol &protocol,
@@ -192,6 +228,17 @@ void DebugSession::OnToggleCanSuspend()
         writeDirectBytes(*m_protocol, at, &shadow[at], 1);
     else
         m_options.canSuspendPending = true;
+}
+
+void DebugSession::WritePendingCanSuspend()
+{
+    if (!m_options.canSuspendPending || !m_protocol)
+        return;
+    std::span<uint8_t> shadow = regShadow();
+    const uint8_t at = m_device ? m_device->state().haltMap.debugControl : 0;
+    if (at < shadow.size())
+        writeDirectBytes(*m_protocol, at, &shadow[at], 1);
+    m_options.canSuspendPending = false;
 }
 
 void DebugSession::OnToggleOmfLog(const std::function<void(const std::string &)> &say)
@@ -272,8 +319,14 @@ void DebugSession::OnRunToCursor(int line, int32_t address)
 
 void DebugSession::OnStepOver()
 {
-    if (m_run)
-        m_run->OnStepOver();
+    if (!m_run)
+        return;
+    // Step Over walks source lines only after a download that loaded the object's symbols.
+    if (m_download) {
+        const DownloadFlags flags = m_download->flags();
+        m_run->setSymbolsLoaded(flags.downloaded && flags.symbolsLoaded);
+    }
+    m_run->OnStepOver();
 }
 
 void DebugSession::OnMultipleStep()
@@ -682,6 +735,7 @@ void DebugSession::bindConnection()
     road.setRunState = [this](uint8_t state) { m_runState.notifyRunState(state); };
     road.runState = [this] { return toByte(m_runState.state()); };
     road.targetFailure = [this](const std::string &text) { OnTargetFailure(text); };
+    road.forceSfrCEBits = [this] { return ForceSfrCEBits(); };
 
     adapter::TargetRam::Hooks ram;
     ram.runState = [this] { return toByte(m_runState.state()); };
@@ -693,6 +747,7 @@ void DebugSession::bindConnection()
     m_connection->road()->jtagChain = m_jtagChain;
     linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
+    bindRunControlRoad();
 }
 
 std::uint16_t DebugSession::pc() const

@@ -227,13 +227,22 @@ public:
     uint8_t runStateByte() const;
     void setRunStateByte(uint8_t state);
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
-    // The SFR interface's paged write, for the breakpoint registers of the paged C2 families.
+    // The paged write of the breakpoint registers of the paged C2 families. Empty (the
+    // default): the session's SFR interface once a connection is attached.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
+    // Family 14's hidden debug mode: SFR 0xCE (page 0) is saved, then written with bit 5 set
+    // and bit 4 clear; Ok without a road or with the mode off. WriteSavedSfrCE puts the saved
+    // byte back when Go's switch to the standard mode ends.
+    adapter::AdapterStatus ForceSfrCEBits();
+    adapter::AdapterStatus WriteSavedSfrCE();
 
     DebugOptions &options() { return m_options; }
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
+    // After Connect: a CAN-suspend byte the option changed while disconnected goes to the
+    // target, and nothing is pending any more.
+    void WritePendingCanSuspend();
     // The symbol reader's two log switches; each says its new state in `say`.
     void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
     void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);
@@ -268,6 +277,7 @@ private:
     void bindConnection();
     // The breakpoint list, its hardware and the watchpoints follow the device record.
     void rebuildTargetObjects();
+    void bindRunControlRoad();
 
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
@@ -306,6 +316,7 @@ private:
     adapter::JtagChain m_jtagChain;
     DebugOptions m_options;
 
+    std::uint8_t m_savedSfrCE = 0;
     bool m_downloaded = false;
     bool m_running = false;
     bool m_stepping = false;

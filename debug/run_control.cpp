@@ -1,8 +1,8 @@
 #include "run_control.h"
 
 #include "adapter/board_protocol.h"
+#include "adapter/connect_road.h"
 #include "adapter/link_state.h"
-#include "adapter/wire/adapter_wire.h"
 #include "debug/bp_if.h"
 #include "debug/debug_transport.h"
 #include "debug/line_code_scan.h"
@@ -30,8 +30,6 @@ static constexpr const char *NoBreakpointHardware
     = "Breakpoint Hardware is not available to implement this feature.";
 static constexpr const char *FlagClearFailed = "Failure clearing Flag register.";
 static constexpr const char *TimerFailed = "Could not start status check timer!";
-// A halt attempt waits for the core through this many polls.
-static constexpr int HaltPolls = 8;
 // How long a run to an address waits in one stretch before it looks at the state again.
 static constexpr int RunWaitSliceMs = 250;
 
@@ -150,45 +148,8 @@ AdapterStatus RunControl::readPcLine(int &line)
 
 AdapterStatus RunControl::HaltTarget()
 {
-    DebugTransport &t = transport();
-    if (m_link.isUsb())
-        m_protocol.link().SetReplyTimeout(2000);
-    AdapterStatus r = st::Ok;
-    if (t.isC2()) {
-        r = t.halt();
-        m_runState.notifyRunState(RunState::Halted);
-    } else {
-        if (m_runState.state() == RunState::Watching) {
-            uint8_t v = 0;
-            r = m_protocol.ReadSfr(0x80, &v);
-            if (r < 0) {
-                warn("Command failed after target halt.\n(Could not set address pointer.)\n"
-                     + adapter::GetErrorText(r));
-                return r;
-            }
-        }
-        m_runState.notifyRunState(RunState::Halted);
-        r = t.halt();
-        if (r < 0) {
-            if (!adapter::isNotConnectedCode(r))
-                warn("Communication failure.\nReset cable and try again.");
-            m_runState.notifyRunState(RunState::Unknown);
-        } else {
-            r = st::HaltFailed;
-            for (int i = 0; i < HaltPolls; ++i) {
-                bool halted = false;
-                if (t.pollHalted(halted) < 0)
-                    break;
-                if (halted) {
-                    r = t.writeDebugFlags(0);
-                    break;
-                }
-            }
-        }
-    }
-    if (m_link.isUsb())
-        m_protocol.link().SetReplyTimeout(family() == 36 ? 50000 : 5000);
-    return r;
+    QM_ASSERT(m_road, return st::NotConnected);
+    return m_road->HaltTarget(1);
 }
 
 AdapterStatus RunControl::ReadDebugStatusRegisters(StackState &state)
@@ -890,45 +851,8 @@ bool RunControl::multipleStepC2(DebugTransport &t)
 
 AdapterStatus RunControl::ResetTarget()
 {
-    DebugTransport &t = transport();
-    if (t.isC2()) {
-        m_runState.notifyRunState(RunState::Halted);
-        if (m_link.isUsb()) {
-            const AdapterStatus r = m_protocol.C2SetStrobeTime(m_link.c2StrobeTime);
-            if (r < 0)
-                return r;
-        }
-        return m_protocol.C2Connect();
-    }
-    AdapterStatus r = m_protocol.JtagResetStart();
-    if (r >= 0)
-        r = m_protocol.JtagSetDevice(0, 0, 0, 0);
-    if (r < 0)
-        return r;
-    m_runState.notifyRunState(RunState::Reset);
-    r = t.runControl(wire::jtag::DutSystemReset, 0);
-    if (r < 0) {
-        m_runState.notifyRunState(RunState::Unknown);
-        return r;
-    }
-    // The scan sequence that brings the debug logic out of reset; its DR result is not used.
-    m_protocol.SetRunArgument(0);
-    m_protocol.SetRunState(0x20);
-    r = m_protocol.JtagIrScan(0x01);
-    if (r >= 0)
-        r = m_protocol.JtagIrScan(0x81);
-    m_protocol.SetRunState(0x30);
-    if (r >= 0)
-        r = m_protocol.JtagIrScan(0x81);
-    if (r < 0)
-        return r;
-    const uint8_t in[1] = {0x38};
-    uint8_t out[4] = {};
-    m_protocol.JtagDrScan(6, in, out);
-    r = HaltTarget();
-    if (r >= 0 && isFamily14())
-        r = m_host.forceSfrCEBits();
-    return r;
+    QM_ASSERT(m_road, return st::NotConnected);
+    return m_road->ResetTarget(false, true, 1);
 }
 
 void RunControl::OnReset()

@@ -13,6 +13,7 @@
 
 namespace qm::adapter {
 class CBoardProtocol;
+class ConnectRoad;
 struct LinkState;
 } // namespace qm::adapter
 namespace qm::devices {
@@ -108,6 +109,9 @@ public:
     void setShadow(std::span<uint8_t> shadow) { m_shadow = shadow; }
     void setRunToMainOption(bool on) { m_runToMainOption = on; }
     void setCanSuspendOption(bool on) { m_canSuspendOption = on; }
+    /// The connect road of the current device, whose halt and reset the commands use; not
+    /// owned. Without one, halt and reset answer "not connected".
+    void setConnectRoad(adapter::ConnectRoad *road) { m_road = road; }
 
     // The commands.
     void OnGo();
@@ -138,9 +142,9 @@ public:
     bool GetLineCodeBytes(uint32_t address, std::vector<uint8_t> &bytes, std::string &file);
     AdapterStatus ReadDebugStatusRegisters(StackState &state);
 
-    // Target operations the commands share.
+    // The connect road's halt (argument 1), and its reset without the DTR pulse that leaves
+    // the core halted.
     AdapterStatus HaltTarget();
-    // Resets the core and leaves it halted, without the DTR pulse.
     AdapterStatus ResetTarget();
     AdapterStatus readLinearPc(uint32_t &pc);
     // Run state 0xFF, running and stepping cleared, then the host's recovery.
@@ -198,6 +202,7 @@ private:
     platform::TimerService &m_timers;
     RunControlHost &m_host;
     std::unique_ptr<DebugTransports> m_transports;
+    adapter::ConnectRoad *m_road = nullptr;
     devices::DeviceSession *m_device = nullptr;
     CBPIF *m_bpif = nullptr;
     WatchpointList *m_watchpoints = nullptr;

@@ -57,6 +57,21 @@ public:
     int cancelAfter = -1;
 };
 
+// A scripted adapter: each frame written is recorded and takes the next answer (none when the
+// script has run out). Both containers outlive the link.
+inline std::unique_ptr<InProcessByteLink> scriptedAdapter(std::vector<Bytes> &writes,
+                                                         std::deque<Bytes> &replies)
+{
+    return std::make_unique<InProcessByteLink>([&writes, &replies](const Bytes &frame) {
+        writes.push_back(frame);
+        if (replies.empty())
+            return Bytes{};
+        Bytes r = replies.front();
+        replies.pop_front();
+        return r;
+    });
+}
+
 // A protocol over a scripted adapter: each frame written takes the next scripted answer.
 class ScriptedProtocol : public ::testing::Test
 {
@@ -64,14 +79,7 @@ protected:
     void SetUp() override
     {
         state.connected = 1;
-        board.OpenWithLink(std::make_unique<InProcessByteLink>([this](const Bytes &frame) {
-            writes.push_back(frame);
-            if (replies.empty())
-                return Bytes{};
-            Bytes r = replies.front();
-            replies.pop_front();
-            return r;
-        }));
+        board.OpenWithLink(scriptedAdapter(writes, replies));
     }
     void script(std::initializer_list<Bytes> answers)
     {

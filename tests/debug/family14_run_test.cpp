@@ -1,6 +1,8 @@
 #include "run_host_support.h"
 
+#include "adapter/target_link.h"
 #include "debug/bp_if.h"
+#include "devices/device_session.h"
 #include "debug/run_control.h"
 #include "tests/adapter/adapter_test_support.h"
 #include "tests/support/scripted_message_box.h"
@@ -24,17 +26,24 @@ public:
 };
 
 // Family 14's debug modes around Go and the poll, against a scripted C2 adapter.
-class Family14 : public qm::adapter::test::ScriptedProtocol
+class Family14 : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ScriptedProtocol::SetUp();
+        state.connected = 1;
+        link.board.OpenWithLink(qm::adapter::test::scriptedAdapter(writes, replies));
         state.debugInterface = 1;
         state.familyCode = 14;
         ASSERT_EQ(bp.AddBreakpoint(0x100, -1, ""), 0);
         run.setBreakpoints(&bp);
+        run.setConnectRoad(&road);
         run.setRunState(RS::Halted);
+    }
+    void script(std::initializer_list<Bytes> answers)
+    {
+        for (const Bytes &a : answers)
+            replies.push_back(a);
     }
     std::vector<uint8_t> codes() const
     {
@@ -44,11 +53,19 @@ protected:
         return out;
     }
 
+    qm::adapter::test::RecordingHost linkHost;
+    adapter::TargetLink link{linkHost};
+    adapter::LinkState &state = link.state;
+    adapter::CBoardProtocol &proto = link.protocol;
+    std::vector<Bytes> writes;
+    std::deque<Bytes> replies;
     qm::test::ScriptedMessageBox boxes;
     platform::TimerService timers;
     RecordingModeHost host;
     CBPIF bp{nullptr, 4};
     RunStateCell runState;
+    devices::DeviceSession device{devices::DebugInterface::C2};
+    adapter::ConnectRoad road{link, device, qm::debug::test::runStateHooks(runState)};
     RunControl run{proto, state, timers, host, runState};
 };
 

@@ -135,8 +135,10 @@ TEST_P(JtagRun, LongRunPollsOncePerTickAndADyingLinkEndsInTheRecovery)
     EXPECT_EQ(run->runState(), RS::Running) << "a failed poll counts as still running";
     EXPECT_EQ(runHost.failures, 0);
 
-    boxes.expectOk("Communication failure.\nReset cable and try again.");
+    // The connect road's halt says so through the link's host.
     run->OnStop();
+    EXPECT_EQ(host.warnings,
+              (std::vector<std::string>{"Communication failure.\nReset cable and try again."}));
     EXPECT_EQ(runHost.failures, 1);
     EXPECT_EQ(run->runState(), RS::Unknown);
     EXPECT_FALSE(timers.isActive(RunControl::PollTimerId));
@@ -230,6 +232,9 @@ protected:
         session.createDevice(devices::DebugInterface::Jtag);
         session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
         session.attachRunControl(proto, link.state, timers, runHost);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
+                                                      runStateHooks(session.runStateCell()));
+        session.runControl()->setConnectRoad(road.get());
         session.runControl()->setRunState(RS::Halted);
     }
 
@@ -244,9 +249,10 @@ protected:
     platform::TimerService timers;
     RecordingRunHost runHost;
     DebugSession session;
+    std::unique_ptr<adapter::ConnectRoad> road;
 };
 
-TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
+TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
 {
     const uint8_t at = session.device()->state().haltMap.debugControl;
     link.state.connected = 0;
@@ -258,8 +264,17 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedOnlyMarksThePendingWrite)
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0x02);
     EXPECT_TRUE(session.options().canSuspendPending);
 
+    // The next Connect writes the pending byte, once.
     link.state.connected = 1;
-    session.options().canSuspendPending = false;
+    session.WritePendingCanSuspend();
+    EXPECT_FALSE(session.options().canSuspendPending);
+    server.with([&](sim::AdapterSim &a) {
+        EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, 0x02}));
+        before = a.stats().frames;
+    });
+    session.WritePendingCanSuspend();
+    server.with([&](sim::AdapterSim &a) { EXPECT_EQ(a.stats().frames, before); });
+
     session.OnToggleCanSuspend();
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
     EXPECT_FALSE(session.options().canSuspendPending);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapter/connect_road.h"
 #include "debug/run_control.h"
 #include "platform/message_pump.h"
 
@@ -69,5 +70,14 @@ public:
     std::function<void()> afterPump;
     std::function<void()> onRefreshBreakpoints;
 };
+
+// The connect road's run state in the cell the run commands share, as the session binds it.
+inline adapter::ConnectRoad::Hooks runStateHooks(RunStateCell &cell)
+{
+    adapter::ConnectRoad::Hooks hooks;
+    hooks.setRunState = [&cell](uint8_t state) { cell.notifyRunState(state); };
+    hooks.runState = [&cell] { return toByte(cell.state()); };
+    return hooks;
+}
 
 } // namespace qm::debug::test

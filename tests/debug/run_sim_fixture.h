@@ -63,6 +63,7 @@ protected:
             [this](uint8_t sfr, uint8_t value, uint16_t page) { return pagedWrite(sfr, value, page); });
         bpif = std::make_unique<CBPIF>(hardware.get(), device.record().maxHardwareBreakpoints);
         run = std::make_unique<RunControl>(proto, link.state, timers, runHost, runState);
+        run->setConnectRoad(&road);
         run->setDevice(&device);
         run->setBreakpoints(bpif.get());
         run->setRunState(RS::Halted);
@@ -123,6 +124,7 @@ protected:
     std::unique_ptr<ProtocolBreakpointHardware> hardware;
     std::unique_ptr<CBPIF> bpif;
     RunStateCell runState;
+    adapter::ConnectRoad road{link, device, runStateHooks(runState)};
     std::unique_ptr<RunControl> run;
 };
 

@@ -1,3 +1,4 @@
+#include "core_compare_support.h"
 #include "run_sim_fixture.h"
 
 #include "debug/debug_session.h"
@@ -59,6 +60,9 @@ protected:
             return session.symFile()->FindSourceLine(int32_t(a), file);
         };
         session.attachRunControl(proto, link.state, timers, runHost);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
+                                                      runStateHooks(session.runStateCell()));
+        session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         run().setSymbolsLoaded(true);
     }
@@ -111,6 +115,7 @@ protected:
     platform::TimerService timers;
     RecordingRunHost runHost;
     DebugSession session;
+    std::unique_ptr<adapter::ConnectRoad> road;
 };
 
 TEST_P(StepOverLines, StepOverACallLineRunsTheCallAndStopsOnTheNextLine)
@@ -207,15 +212,7 @@ TEST_P(StepOverLines, TheStepCommandsLandWhereTheReferenceLands)
                                      dir.path().string(), ref, transcript))
             << transcript;
         EXPECT_EQ(pc(), ref.pc);
-        server.with([&](sim::AdapterSim &a) {
-            sim::TargetModel &t = a.target();
-            EXPECT_EQ(t.core().acc(), ref.acc);
-            EXPECT_EQ(t.core().psw(), ref.psw);
-            EXPECT_EQ(t.readSfr(0x81), ref.sp);
-            EXPECT_EQ(t.readSfr(0x82) | t.readSfr(0x83) << 8, ref.dptr);
-            for (int i = 0; i < 256; ++i)
-                EXPECT_EQ(t.core().iram[size_t(i)], ref.iram[size_t(i)]) << "iram " << i;
-        });
+        server.with([&](sim::AdapterSim &a) { expectCoreMatches(a.target(), ref); });
     }
 }
 

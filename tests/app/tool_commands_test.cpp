@@ -1,0 +1,166 @@
+// The Tools, Window and Help commands that only call other parts of the program: Memory Fill,
+// Erase Code Space, Release Notes and Close All, and the family-14 debug-mode button.
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/zed_doc.h"
+#include "platform/gui/modal_dialog.h"
+#include "resources/command_ids.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QToolBar>
+
+using namespace qm;
+using namespace qm::app;
+namespace cmd = qm::resources::cmd;
+
+namespace {
+
+struct Frame : ::testing::Test
+{
+    void SetUp() override
+    {
+        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+    }
+    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+
+    qm::test::ScriptedMessageBox boxes;
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+};
+
+// Sound: the erase is refused while the target runs, with or without armed watchpoints.
+// Faulty: Watching counted as stopped, and the erase ran on a running target.
+TEST_F(Frame, EraseCodeSpaceIsRefusedWhileTheTargetRuns)
+{
+    using RS = debug::RunState;
+    const struct
+    {
+        RS state;
+        bool refused;
+    } cases[] = {{RS::Running, true}, {RS::Watching, true}, {RS::Halted, false},
+                 {RS::Unknown, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.state));
+        run().setRunState(RS::Halted);
+        run().setRunState(c.state);
+        ASSERT_EQ(run().runState(), c.state);
+        if (c.refused)
+            boxes.expectOk("Unable to erase code space.  The device is running.");
+        else
+            boxes.expect(platform::Answer::No, "Preparing to erase all Code Memory.");
+        frame->OnEraseCodeSpace();
+        EXPECT_EQ(boxes.pending(), 0u);
+    }
+}
+
+// Sound: each fill offers the range of its memory; a memory the device lacks offers none, and
+// the command shows nothing (the highest address never wraps to 0xFFFFFFFF).
+TEST_F(Frame, MemoryFillOffersTheRangeOfItsMemory)
+{
+    devices::TargetDeviceRecord &record = frame->device()->record();
+    record.internalRamSize = 256;
+    record.externalRamSize = 0;
+    record.writeLockAddress = 0x7FFF;
+    record.flashPageSize = 512;
+    record.familyCode = 20;
+    std::vector<std::string> shown;
+    platform::ScopedModalResponder responder([&](QDialog &dialog, const std::string &name) {
+        QLineEdit *end = dialog.findChild<QLineEdit *>("1171");
+        shown.push_back(name + " " + (end ? end->text().toStdString() : "?"));
+        return int(QDialog::Rejected);
+    });
+    frame->OnFillRam();
+    frame->OnFillCode();
+    frame->OnFillExternal();
+    EXPECT_EQ(shown, (std::vector<std::string>{"CFillDlg FF", "CFillDlg 7DFF"}));
+}
+
+TEST_F(Frame, ReleaseNotesOpenAsASourceDocument)
+{
+    test::TempDir folder;
+    const std::string notes = folder.write("ReleaseNotes.txt", "1.0: first\n").string();
+    frame->setProgramFolder(folder.path().string());
+    ASSERT_TRUE(frame->hub()->execute(cmd::ReleaseNotes));
+    std::string active;
+    ASSERT_TRUE(frame->GetActiveDocumentPath(active));
+    EXPECT_EQ(active, notes);
+}
+
+// Sound: Close All asks about each changed document and keeps the one whose question was
+// cancelled; the others close.
+TEST_F(Frame, CloseAllKeepsADocumentWhoseQuestionIsCancelled)
+{
+    test::TempDir folder;
+    const std::string kept = folder.write("kept.c", "int a;\n").string();
+    ASSERT_TRUE(frame->OpenSourceFile(folder.write("plain.c", "int b;\n").string()));
+    ASSERT_TRUE(frame->OpenSourceFile(kept));
+    editor::SourceDocTemplate &documents = frame->documents().sourceDocuments();
+    documents.findDocument(kept)->SetModifiedFlag(true);
+    boxes.expect(platform::Answer::Cancel, "Save changes to " + kept + "?");
+    ASSERT_TRUE(frame->hub()->execute(cmd::CloseAll));
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_EQ(documents.documents().size(), 1u);
+    EXPECT_EQ(documents.documents().front()->pathName(), kept);
+}
+
+// The Configure bar's button offers the mode the chip is not in.
+TEST_F(Frame, TheDebugModeButtonOffersTheOtherMode)
+{
+    QToolBar *bar = nullptr;
+    for (QToolBar *b : frame->toolBars()) {
+        if (b->objectName()
+            == QString("toolBar%1").arg(int(resources::ToolBarId::Configure)))
+            bar = b;
+    }
+    ASSERT_NE(bar, nullptr);
+    auto onBar = [&](int id) { return bar->actions().contains(frame->hub()->action(id)); };
+    ASSERT_TRUE(onBar(cmd::StandardDebugMode));
+    run().SetStandardDebugMode();
+    EXPECT_TRUE(onBar(cmd::OnlineDebugMode));
+    EXPECT_FALSE(onBar(cmd::StandardDebugMode));
+    run().SetOnlineDebugMode();
+    EXPECT_TRUE(onBar(cmd::StandardDebugMode));
+    EXPECT_FALSE(onBar(cmd::OnlineDebugMode));
+}
+
+// The override for debugging a modified file lasts until the next Connect or build.
+TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
+{
+    debug::DebugOptions &options = frame->debugSession().options();
+    boxes.expectOk("Allowing debug on modified file!");
+    frame->OnAllowModifiedDebug();
+    ASSERT_TRUE(options.allowModifiedDebug);
+    // Neither the Connect nor the build gets anywhere here; both end the override all the same.
+    boxes.expectOk("adapter has not been specified");
+    frame->ToggleConnect();
+    EXPECT_FALSE(options.allowModifiedDebug);
+
+    options.allowModifiedDebug = true;
+    boxes.expectOk("No project or file is open to Build!");
+    frame->OnBuildMake();
+    EXPECT_FALSE(options.allowModifiedDebug);
+}
+
+TEST_F(Frame, TheToolCommandsHaveTheirHandlers)
+{
+    for (int id : {cmd::FillRam, cmd::FillCode, cmd::FillExternal, cmd::EraseCodeSpace,
+                   cmd::LoadSymbols, cmd::ReleaseNotes, cmd::CloseAll}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(frame->hub()->hasHandler(id));
+    }
+}
+
+} // namespace

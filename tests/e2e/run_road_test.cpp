@@ -1,0 +1,380 @@
+// The run commands in the real frame, on a C program built with real SDCC and downloaded to the
+// simulated adapter on a pty, once over C2 (family 20) and once over JTAG (family 0): a
+// breakpoint hit with its marks and PC pane, Run to Cursor leaving the breakpoints as they were,
+// Step Over across a call line, the step commands against s51, Reset keeping the breakpoints, Go
+// then Stop without a poll, and a long run on a link that dies; over JTAG also a watchpoint.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "sim/pty_server.h"
+
+#include "tests/app/frame_target_support.h"
+#include "tests/debug/core_compare_support.h"
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "debug/bp_if.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "debug/watchpoints.h"
+#include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
+#include "editor/zed_view.h"
+#include "objfiles/sym_file.h"
+#include "platform/message_pump.h"
+#include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
+#include "toolchain/build_road.h"
+#include "toolchain/project_build_config.h"
+#include "tests/support/s51_runner.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+using namespace qm;
+namespace cmd = qm::resources::cmd;
+namespace marks = qm::editor_model;
+
+namespace {
+
+// The run-command fixture, built again here; its lines (from 1): 8 the increment, 15 the call,
+// 16 the conditional. The loop runs three times, then the program spins.
+constexpr int IncrementLine = 8;
+constexpr int CallLine = 15;
+constexpr int ConditionLine = 16;
+
+class RunRoad : public ::testing::TestWithParam<int>
+{
+protected:
+    bool c2() const { return GetParam() == 20; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start().ok());
+        const std::string pty = server.slavePath();
+        oldMapping = platform::setComPortMapping(
+            [pty](int port) { return port == 1 ? pty : std::string(); });
+        auto section = std::make_unique<app::MemoryProfileSection>();
+        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", c2() ? "1" : "0"},
+                           {"Vendor", "5"}, {"Load Project", "0"}};
+        app.setSettingsSection(std::move(section));
+        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(buildConnectAndDownload());
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    void buildConnectAndDownload()
+    {
+        std::ifstream fixture(QM_FIXTURES_DIR "/debug/stepper.c", std::ios::binary);
+        ASSERT_TRUE(fixture);
+        std::ostringstream text;
+        text << fixture.rdbuf();
+        source = project.write("stepper.c", text.str()).string();
+        toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+        ASSERT_NE(record, nullptr);
+        record->workspacePath = project.file("stepper.wsp").string();
+        ASSERT_EQ(frame->AddFileToGroup("", source, 0), 1);
+        ASSERT_EQ(frame->AddFileToBuild(source, true), 1);
+        frame->buildManager().road().setToolTimeoutMs(60000);
+        ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+        ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << app::test::buildPaneText(*frame);
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_TRUE(frame->isConnected());
+        ASSERT_EQ(frame->device()->record().familyCode, GetParam());
+        ASSERT_TRUE(frame->hub()->execute(cmd::Download));
+        ASSERT_TRUE(frame->frameState().downloaded);
+        ASSERT_TRUE(frame->OpenSourceFile(source));
+        view = frame->documents().activeView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+
+    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+    uint32_t lineAddress(int line)
+    {
+        const int32_t a = frame->symFile()->FindLineAddress(line, source);
+        EXPECT_GE(a, 0) << "line " << line;
+        return uint32_t(a);
+    }
+    uint32_t pc()
+    {
+        uint32_t value = 0;
+        EXPECT_EQ(run().readLinearPc(value), 0);
+        return value;
+    }
+    void caretTo(int line) { view->setCursorPosition(line - 1, 0); }
+    void execute(int id) { ASSERT_TRUE(frame->hub()->execute(id)) << id; }
+    bool waitForHalt() { return platform::WaitUntil([&] { return !run().running(); }, 5000); }
+    uint8_t counter()
+    {
+        int32_t address = -1;
+        EXPECT_TRUE(frame->symFile()->FindSymbolAddress("counter", address));
+        uint8_t value = 0xEE;
+        EXPECT_GE(frame->ReadTargetMemory(&value, uint32_t(address) & 0xFF, 1, 0x12), 0);
+        return value;
+    }
+    // Run to Cursor from wherever the target stands; halted at the line.
+    void runToCursor(int line)
+    {
+        caretTo(line);
+        execute(cmd::RunToCursor);
+        ASSERT_TRUE(waitForHalt());
+        ASSERT_EQ(pc(), lineAddress(line));
+    }
+
+    qm::test::ScriptedMessageBox boxes;
+    test::TempDir project;
+    sim::PtyServer server{uint8_t(GetParam())};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+    editor::CZedView *view = nullptr;
+    std::string source;
+};
+
+TEST_P(RunRoad, F9AndGoHaltOnTheLineWithItsMarksAndPc)
+{
+    caretTo(IncrementLine);
+    execute(cmd::ToggleBreakpoint);
+    EXPECT_EQ(view->marksAt(IncrementLine - 1), marks::withEnabledBreakpointMark(0));
+    execute(cmd::Go);
+    EXPECT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
+    ASSERT_TRUE(waitForHalt());
+    const uint32_t at = lineAddress(IncrementLine);
+    EXPECT_EQ(pc(), at);
+    char pane[16];
+    std::snprintf(pane, sizeof pane, "PC: %04X ", unsigned(at));
+    EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pane);
+    EXPECT_EQ(view->marksAt(IncrementLine - 1),
+              marks::withPcLineMark(marks::withEnabledBreakpointMark(0)));
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Run to Cursor, as a table: an enabled breakpoint on the line stays, a disabled one is disabled
+// again, one the command added is removed.
+TEST_P(RunRoad, RunToCursorLeavesTheBreakpointsAsTheyWere)
+{
+    const uint32_t at = lineAddress(ConditionLine);
+    enum class Before { None, Enabled, Disabled };
+    for (Before before : {Before::None, Before::Enabled, Before::Disabled}) {
+        SCOPED_TRACE(int(before));
+        execute(cmd::Reset);
+        debug::CBPIF &bp = *frame->bpif();
+        if (before != Before::None) {
+            ASSERT_EQ(bp.AddBreakpoint(at, ConditionLine - 1, source), 0);
+            if (before == Before::Disabled) {
+                ASSERT_EQ(bp.Disable(bp.FindBreakpoint(at)), 0);
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(runToCursor(ConditionLine));
+        const debug::BreakpointRecord *r = bp.FindBreakpoint(at);
+        EXPECT_EQ(r != nullptr, before != Before::None);
+        if (r) {
+            EXPECT_EQ(r->enabled, before == Before::Enabled);
+        }
+        EXPECT_EQ(bp.count(), before == Before::None ? 0 : 1);
+        bp.RemoveBreakpoint(at);
+    }
+}
+
+// Step Over on the call line runs the whole call: the next line, the counter one higher.
+TEST_P(RunRoad, StepOverTheCallLineStopsOnTheNextLine)
+{
+    ASSERT_NO_FATAL_FAILURE(runToCursor(CallLine));
+    const uint8_t before = counter();
+    execute(cmd::StepOver);
+    EXPECT_EQ(run().stepping(), 0);
+    EXPECT_EQ(pc(), lineAddress(ConditionLine));
+    EXPECT_EQ(counter(), uint8_t(before + 1));
+    EXPECT_EQ(frame->bpif()->count(), 0) << "no temporary breakpoint is left";
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Reset programs the breakpoints again; Go from the reset halts at the first one reached, before
+// the program's first increment.
+TEST_P(RunRoad, BreakpointsSurviveReset)
+{
+    caretTo(IncrementLine);
+    execute(cmd::ToggleBreakpoint);
+    for (int i = 0; i < 2; ++i) {
+        execute(cmd::Go);
+        ASSERT_TRUE(waitForHalt());
+    }
+    ASSERT_EQ(counter(), 1);
+    execute(cmd::Reset);
+    EXPECT_EQ(run().runState(), debug::RunState::Halted);
+    EXPECT_TRUE(frame->bpif()->HasBreakpoint(lineAddress(IncrementLine)));
+    execute(cmd::Go);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(pc(), lineAddress(IncrementLine));
+    EXPECT_EQ(counter(), 0) << "the start-up code ran again from the reset";
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Without a breakpoint Go starts no poll; Stop halts, shows the PC and offers Go again.
+TEST_P(RunRoad, GoWithoutBreakpointsRunsUntilStop)
+{
+    execute(cmd::Go);
+    EXPECT_FALSE(frame->timers().isActive(debug::RunControl::PollTimerId));
+    EXPECT_TRUE(frame->frameState().running);
+    platform::WaitTicks(100);
+    execute(cmd::Stop);
+    EXPECT_EQ(run().runState(), debug::RunState::Halted);
+    EXPECT_FALSE(frame->frameState().running);
+    EXPECT_TRUE(frame->hub()->evaluate(cmd::Go).enabled);
+    char pane[16];
+    std::snprintf(pane, sizeof pane, "PC: %04X ", unsigned(pc()));
+    EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pane);
+}
+
+// During a run to a breakpoint never reached the interface keeps running and polls once per
+// tick; when the link dies each poll waits one reply time-out at most, and Stop ends in the
+// common recovery: its message, disconnected, no poll left.
+TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
+{
+    ASSERT_EQ(frame->bpif()->AddBreakpoint(0x3000, -1, ""), 0);
+    int ticks = 0;
+    frame->timers().start(1, 10, [&] { ++ticks; });
+    execute(cmd::Go);
+    platform::WaitTicks(600);
+    EXPECT_GT(ticks, 20);
+    EXPECT_EQ(run().runState(), debug::RunState::Running);
+
+    frame->link()->board.SetReplyTimeout(200);
+    server.with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+    ticks = 0;
+    platform::WaitTicks(800);
+    EXPECT_GT(ticks, 20) << "a poll on a dead link never blocks the interface for long";
+    EXPECT_TRUE(frame->isConnected()) << "a failed poll counts as still running";
+
+    // The JTAG halt names the cable first; C2's halt has no message of its own.
+    if (!c2())
+        boxes.expectOk("Communication failure.");
+    boxes.expectOk("Target failed to respond.");
+    execute(cmd::Stop);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->timers().isActive(debug::RunControl::PollTimerId));
+    frame->timers().kill(1);
+}
+
+// From a reset to the call line, each step command of the frame lands where s51 lands with the
+// same breakpoints and steps: PC, ACC, PSW, SP, DPTR and internal RAM.
+TEST_P(RunRoad, TheStepCommandsLandWhereTheReferenceLands)
+{
+    // The checked-in HEX file of the same source and compiler is what s51 runs.
+    const std::string hex = QM_FIXTURES_DIR "/debug/stepper.ihx";
+    auto breakAt = [&](int line) {
+        char text[32];
+        std::snprintf(text, sizeof text, "break 0x%04x", unsigned(lineAddress(line)));
+        return std::string(text);
+    };
+    auto plus = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = {breakAt(CallLine), "run"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> ours;
+        std::vector<std::string> reference;
+    } cases[] = {
+        {"Step twice", [&] { execute(cmd::Step); execute(cmd::Step); }, plus({"step", "step"})},
+        {"Step Into the call", [&] { execute(cmd::StepInto); }, plus({"step", "step"})},
+        {"Step Over the call", [&] { execute(cmd::StepOver); },
+         plus({breakAt(ConditionLine), "go"})},
+        {"Multiple Step of 3",
+         [&] {
+             run().stepIncrement = 3;
+             execute(cmd::MultipleStep);
+         },
+         plus({"step", "step", "step"})},
+    };
+    adapter::CBoardProtocol &protocol = frame->link()->protocol;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reset s51 starts from: the core at 0 with zeroed RAM.
+        if (c2()) {
+            ASSERT_EQ(protocol.C2Connect(), 0);
+        } else {
+            ASSERT_EQ(protocol.JtagRunControl(wire::jtag::DutHalt, 0), 0);
+            ASSERT_EQ(protocol.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
+        }
+        server.with([](sim::AdapterSim &a) {
+            a.target().core().iram.fill(0);
+            a.target().xdata().assign(a.target().xdata().size(), 0);
+        });
+        run().setRunState(debug::RunState::Halted);
+        ASSERT_NO_FATAL_FAILURE(runToCursor(CallLine));
+        c.ours();
+        ASSERT_FALSE(run().running());
+        EXPECT_EQ(run().stepping(), 0);
+
+        qm::test::S51State ref;
+        std::string transcript;
+        test::TempDir dir;
+        ASSERT_TRUE(qm::test::runS51(hex, c.reference, dir.path().string(), ref, transcript))
+            << transcript;
+        EXPECT_EQ(pc(), ref.pc);
+        server.with([&](sim::AdapterSim &a) { debug::test::expectCoreMatches(a.target(), ref); });
+    }
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Watchpoints run over JTAG only.
+class WatchRoad : public RunRoad
+{};
+
+// A watchpoint on counter == 2 halts the target right after the write that made it 2, with
+// Watching on the wire as [0x0B, 2, 1, 0]; with watchpoints off, Go runs on to a breakpoint.
+TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
+{
+    int32_t address = -1;
+    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("counter", address));
+    debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+    ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF, 0, 0));
+    watch.setEnabled(true);
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Watching);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(counter(), 2);
+    // The increment is its line's last instruction: the PC is on the one after it.
+    EXPECT_EQ(pc(), lineAddress(IncrementLine + 1));
+    bool sawWatching = false;
+    server.with([&](sim::AdapterSim &a) {
+        for (const std::vector<uint8_t> &frame : a.stats().recent)
+            sawWatching |= frame == std::vector<uint8_t>{0x0B, 2, 1, 0};
+    });
+    EXPECT_TRUE(sawWatching);
+
+    watch.setEnabled(false);
+    const uint32_t flagLine = lineAddress(ConditionLine + 1);
+    ASSERT_EQ(frame->bpif()->AddBreakpoint(flagLine, -1, ""), 0);
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Running);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(pc(), flagLine);
+    EXPECT_EQ(counter(), 2);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jtag, WatchRoad, ::testing::Values(0),
+                         [](const auto &info) { return "Family" + std::to_string(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, RunRoad, ::testing::Values(20, 0),
+                         [](const auto &info) { return "Family" + std::to_string(info.param); });
+
+} // namespace
