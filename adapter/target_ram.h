@@ -63,6 +63,8 @@ public:
         return address < ImageSize && m_pending.test(address);
     }
     bool hasPendingRamEdits() const { return m_pending.any(); }
+    // A download or reset replaces what the program holds: an edit typed before it is dropped.
+    void discardRamEdits() { m_pending.reset(); }
 
     // After a PC read: data bytes 0-2 as the program has them (the debug logic's copies) go
     // into the image through the engine's read of internal RAM. Without that hook nothing is

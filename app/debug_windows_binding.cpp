@@ -22,38 +22,6 @@ namespace qm::app {
 
 using adapter::AdapterStatus;
 
-namespace {
-
-// The fill dialog's side of the frame: the fill itself and the flash engine's results log.
-class FrameMemoryFiller final : public views::MemoryFiller
-{
-public:
-    FrameMemoryFiller(CMainFrame &frame, debug::DebugSession &session)
-        : m_frame(frame), m_session(session)
-    {}
-    void FillMemory(int kind, std::uint32_t start, std::uint32_t end,
-                    std::uint32_t value) override
-    {
-        m_frame.FillMemory(kind, start, end, std::int32_t(value));
-    }
-    void OpenResultsLog(const std::string &path) override
-    {
-        if (debug::FlashEngine *flash = m_session.flashEngine())
-            flash->OpenResultsLog(path);
-    }
-    void CloseResultsLog() override
-    {
-        if (debug::FlashEngine *flash = m_session.flashEngine())
-            flash->CloseResultsLog();
-    }
-
-private:
-    CMainFrame &m_frame;
-    debug::DebugSession &m_session;
-};
-
-} // namespace
-
 // The session rebuilds its memory spaces and flash engine for each device record, so every
 // call looks them up afresh.
 void CMainFrame::bindDebugWindowPasses()
@@ -66,6 +34,11 @@ void CMainFrame::bindDebugWindowPasses()
             return adapter::status::NotConnected;
         return ram->WriteOnboardRam(count, std::uint8_t(address), data);
     };
+    target.hasDirtyRam = [this] {
+        const debug::MemorySpaces *spaces = m_debug->memorySpaces();
+        return spaces && spaces->HasDirtyRam();
+    };
+    target.flushRam = [this] { return m_debug->memorySpaces()->FlushRam(); };
     target.hasDirtyXdata = [this] {
         const debug::MemorySpaces *spaces = m_debug->memorySpaces();
         return spaces && spaces->HasDirtyXdata();
@@ -119,32 +92,6 @@ void CMainFrame::bindDebugWindowPasses()
         UpdateSymbolView(m_debug->downloadFilePath());
     };
 
-    namespace cmd = resources::cmd;
-    m_hub->setHandler(cmd::FillRam, this, [this] { OnFillMemory(views::FillRam); });
-    m_hub->setHandler(cmd::FillCode, this, [this] { OnFillMemory(views::FillCode); });
-    m_hub->setHandler(cmd::FillExternal, this, [this] { OnFillMemory(views::FillExternal); });
-}
-
-void CMainFrame::OnFillMemory(int kind)
-{
-    const devices::DeviceSession *device = m_debug->device();
-    if (!device)
-        return;
-    const devices::TargetDeviceRecord &record = device->record();
-    std::uint32_t end = 0;
-    if (kind == views::FillRam) {
-        end = std::uint32_t(std::max(record.internalRamSize, 1)) - 1;
-    } else if (kind == views::FillExternal) {
-        end = std::max<std::uint32_t>(record.externalRamSize, 1) - 1;
-    } else {
-        // The code below the lock byte's page (family 50 keeps 64 bytes there).
-        const std::uint32_t below = record.familyCode == 50 ? 64 : record.flashPageSize;
-        end = record.writeLockAddress > below ? record.writeLockAddress - below : 0;
-    }
-    FrameMemoryFiller filler(*this, *m_debug);
-    views::CFillDlg dialog(filler, record, this);
-    dialog.SetAddressRange(kind, 0, end);
-    platform::execModal(dialog, "CFillDlg");
 }
 
 std::int32_t CMainFrame::RefreshAllDebugWindows()

@@ -1,6 +1,7 @@
 #include "main_frame.h"
 
 #include "adapter/adapter_connection.h"
+#include "adapter/target_ram.h"
 #include "app/build_wiring.h"
 #include "app/find_in_files_command.h"
 #include "app/command_hub.h"
@@ -171,7 +172,11 @@ void CMainFrame::wireDebugWindows()
          [registers](bool writable) { registers->SetReadOnly(!writable); },
          [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
     debug::DownloadHooks &hooks = m_debug->downloadHooks();
-    hooks.resetMemoryCaches = [this] { m_windows->resetCaches(); };
+    hooks.resetMemoryCaches = [this] {
+        m_windows->resetCaches();
+        if (adapter::TargetRam *ram = m_adapter->ram())
+            ram->discardRamEdits();
+    };
     hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
     m_debug->flashHostHooks().refreshCodeWindows = [this] { RefreshCodeMemoryWindows(); };
     bindDebugWindowPasses();

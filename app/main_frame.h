@@ -171,7 +171,6 @@ public:
     // The Symbol View refilled from the loaded symbols under `rootText`.
     void UpdateSymbolView(const std::string &rootText);
     // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.
-    void OnFillMemory(int kind);
     void SelectSavedUsbAdapter();
 
     // Build commands, forwarded to the build wiring and the build manager.

@@ -123,14 +123,9 @@ void CMainFrame::ClearWatchWindow()
 
 void CMainFrame::SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record)
 {
-    if (adapter::ConnectRoad *road = m_adapter->road()) {
-        road->jtagChain = {record.devicesBeforeTarget, record.devicesAfterTarget,
-                           record.irBitsBeforeTarget, record.irBitsAfterTarget};
-    }
-    if (debug::MemorySpaces *memory = m_debug->memorySpaces()) {
-        memory->SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
-                                    record.irBitsBeforeTarget, record.irBitsAfterTarget});
-    }
+    // The session keeps the chain and hands it to every connect road it makes.
+    m_debug->SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
+                                 record.irBitsBeforeTarget, record.irBitsAfterTarget});
 }
 
 std::optional<editor_model::WorkspaceIdentity> CMainFrame::connectedIdentity() const

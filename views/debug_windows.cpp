@@ -90,13 +90,6 @@ void DebugWindows::createViewers()
     };
     QObject::connect(code, &MemWnd::bytesWritten, m_disassembly, patch(m_disassembly));
     QObject::connect(m_disassembly, &MemWnd::bytesWritten, code, patch(code));
-    // A typed RAM byte waits in the host image, which the next read of internal RAM
-    // overwrites: the write-back sends the bytes the user typed, not the image.
-    QObject::connect(memoryWindow(RamId), &MemWnd::bytesWritten, &m_frame,
-                     [this](std::uint8_t, std::uint32_t address, const QByteArray &bytes) {
-                         for (int i = 0; i < bytes.size(); ++i)
-                             m_pendingRam[address + std::uint32_t(i)] = std::uint8_t(bytes[i]);
-                     });
     auto *stack = new StackRegWnd(61891, QObject::tr("Stack Viewer"), 150, &m_frame);
     stack->SetShowContents(false);
     m_viewers.push_back(stack);
@@ -247,22 +240,8 @@ std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBac
 {
     auto shared = std::make_shared<DebugWindowsWriteBack>(std::move(target));
     std::vector<debug::WindowSlot> order;
-    order.push_back(memoryWriteBack(
-        memoryWindow(RamId), [this] { return !m_pendingRam.empty(); },
-        [this, shared]() -> std::int32_t {
-            if (!shared->writeOnboardRam)
-                return adapter::status::NotConnected;
-            // Each byte on its own: the bytes between typed ones were never read back, and
-            // the image's copy of them may be stale.
-            while (!m_pendingRam.empty()) {
-                const auto [address, value] = *m_pendingRam.begin();
-                const std::int32_t r = shared->writeOnboardRam(address, 1, &value);
-                if (r < 0)
-                    return r;
-                m_pendingRam.erase(m_pendingRam.begin());
-            }
-            return 0;
-        }));
+    // Only the typed bytes go: the image's other bytes may be older than the target.
+    order.push_back(memoryWriteBack(memoryWindow(RamId), shared->hasDirtyRam, shared->flushRam));
     order.push_back(memoryWriteBack(memoryWindow(ExternalRamId), shared->hasDirtyXdata,
                                     shared->flushXdata));
     order.push_back(memoryWriteBack(memoryWindow(PrivateRamId), shared->shadowDirty,
@@ -299,8 +278,6 @@ void DebugWindows::RefreshCodeMemoryWindows()
 
 void DebugWindows::resetCaches()
 {
-    // A download replaces what the target holds; a byte typed before it is not sent after it.
-    m_pendingRam.clear();
     for (MemWnd *w : m_memWnds)
         w->ResetCache();
     if (m_disassembly)
@@ -390,10 +367,6 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
         if (key != m_deviceKey)
             setDevice(*record);
     }
-    // Shown again, the window reads the target afresh: typed bytes it no longer shows are
-    // not sent.
-    if (barId == RamId)
-        m_pendingRam.clear();
     window->SetReadOnly(!halted);
     window->show();
     window->Refresh();

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +50,9 @@ struct DebugWindowsWriteBack
     /// included).
     std::function<Status(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)>
         writeOnboardRam{};
+    /// RAM bytes typed in the RAM window wait in the engine's image until these send them.
+    std::function<bool()> hasDirtyRam{};
+    std::function<Status()> flushRam{};
     std::function<bool()> hasDirtyXdata{};
     std::function<Status()> flushXdata{};
     /// The private RAM window's direct-space shadow.
@@ -122,7 +124,6 @@ public:
     /// becomes read-only when its turn comes; the first failure ends the pass.
     std::vector<debug::WindowSlot> writeBackSlots(DebugWindowsWriteBack target);
     /// Internal RAM bytes typed in the RAM window that the next write-back sends, by address.
-    const std::map<std::uint32_t, std::uint8_t> &pendingRamBytes() const { return m_pendingRam; }
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.
     void RefreshCodeMemoryWindows();
@@ -167,7 +168,6 @@ private:
     std::function<std::int32_t(std::uint8_t values[8])> m_readRegisterBank;
     std::function<const devices::TargetDeviceRecord *()> m_device;
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
-    std::map<std::uint32_t, std::uint8_t> m_pendingRam;
     SymbolView *m_symbolView = nullptr;
     WatchCandidate m_watchCandidate{};
 };

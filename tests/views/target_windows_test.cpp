@@ -349,10 +349,13 @@ TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
     const std::uint8_t bank0R3 = ramOnTarget(0x0B);
 
     DebugWindowsWriteBack target;
+    // As the frame binds it: through the engine's RAM, which also ends a waiting edit.
     target.writeOnboardRam = [this](std::uint32_t address, std::uint32_t count,
                                     const std::uint8_t *data) {
-        return proto.WriteRam(count, std::uint8_t(address), data);
+        return spaces.targetRam().WriteOnboardRam(count, std::uint8_t(address), data);
     };
+    target.hasDirtyRam = [this] { return spaces.HasDirtyRam(); };
+    target.flushRam = [this] { return spaces.FlushRam(); };
     target.hasDirtyXdata = [this] { return spaces.HasDirtyXdata(); };
     target.flushXdata = [this] { return spaces.FlushXdata(); };
     target.hasDirtyPages = [this] { return engine.HasDirtyPages(); };
@@ -386,19 +389,22 @@ TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
     EXPECT_EQ(qm::test::lineOf(edit.buffer(), 3), "R3 = A5");
 }
 
-// Sound: a RAM byte typed, then the window hidden and shown again (read afresh, the byte no
-// longer on screen) is not sent by a later write-back. Faulty: it waited and overwrote the
-// target's value at the next run.
-TEST_F(TargetWindows, ATypedRamByteTheWindowNoLongerShowsIsNotSent)
+// Sound: a typed RAM byte waits in the engine's image until the write-back sends it; hidden and
+// shown again, the window reads the target afresh and still shows the edit. Faulty: the read
+// overwrote the edit, which was then lost, or the screen showed the target's old byte while
+// the edit still waited to be sent.
+TEST_F(TargetWindows, ATypedRamByteStaysOnScreenUntilItIsSent)
 {
     MemWnd *ramWnd = open(61875, {560, 200});
     qm::test::typeInto(*ramWnd->grid(), 0x32, "e7");
-    ASSERT_EQ(windows.pendingRamBytes().size(), 1u);
+    ASSERT_TRUE(spaces.HasDirtyRam());
     windows.toggleMemoryWindow(61875, true);
     ASSERT_FALSE(ramWnd->isVisible());
     windows.toggleMemoryWindow(61875, true);
-    EXPECT_TRUE(windows.pendingRamBytes().empty());
-    EXPECT_EQ(qm::test::cellText(ramWnd->grid()->model(), 0x32), hex2(ramOnTarget(0x32)));
+    EXPECT_EQ(qm::test::cellText(ramWnd->grid()->model(), 0x32), "E7");
+    ASSERT_GE(spaces.FlushRam(), 0);
+    EXPECT_FALSE(spaces.HasDirtyRam());
+    EXPECT_EQ(ramOnTarget(0x32), 0xE7);
 }
 
 } // namespace
