@@ -225,15 +225,21 @@ std::int32_t DebugWindows::writeBackRegisters(const DebugWindowsWriteBack &targe
 }
 
 // A write-back step of a memory window: read-only first, then `send` when `dirty` says so.
+// It runs whether or not the window is shown: an edit typed before the window was closed
+// still waits in the engine's image and goes before the run like any other.
 static debug::WindowSlot memoryWriteBack(MemWnd *w, std::function<bool()> dirty, Step send)
 {
-    return windowSlot(w ? w->windowTitle().toStdString() : std::string(), w, {},
-                      [w, dirty = std::move(dirty), send = std::move(send)]() -> std::int32_t {
-                          w->SetReadOnly(true);
-                          if (!dirty || !send || !dirty())
-                              return 0;
-                          return send();
-                      });
+    debug::WindowSlot slot =
+        windowSlot(w ? w->windowTitle().toStdString() : std::string(), w, {},
+                   [w, dirty = std::move(dirty), send = std::move(send)]() -> std::int32_t {
+                       if (w)
+                           w->SetReadOnly(true);
+                       if (!dirty || !send || !dirty())
+                           return 0;
+                       return send();
+                   });
+    slot.visible = {};
+    return slot;
 }
 
 std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBack target)

@@ -389,10 +389,10 @@ TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
     EXPECT_EQ(qm::test::lineOf(edit.buffer(), 3), "R3 = A5");
 }
 
-// Sound: a typed RAM byte waits in the engine's image until the write-back sends it; hidden and
-// shown again, the window reads the target afresh and still shows the edit. Faulty: the read
-// overwrote the edit, which was then lost, or the screen showed the target's old byte while
-// the edit still waited to be sent.
+// Sound: a typed RAM byte waits in the engine's image until the write-back sends it, shown or
+// not: hidden and shown again, the window reads the target afresh and still shows the edit, and
+// a write-back with the window closed sends it. Faulty: the read overwrote the edit, or a closed
+// window's edit waited unsent while the program ran.
 TEST_F(TargetWindows, ATypedRamByteStaysOnScreenUntilItIsSent)
 {
     MemWnd *ramWnd = open(61875, {560, 200});
@@ -402,7 +402,16 @@ TEST_F(TargetWindows, ATypedRamByteStaysOnScreenUntilItIsSent)
     ASSERT_FALSE(ramWnd->isVisible());
     windows.toggleMemoryWindow(61875, true);
     EXPECT_EQ(qm::test::cellText(ramWnd->grid()->model(), 0x32), "E7");
-    ASSERT_GE(spaces.FlushRam(), 0);
+    EXPECT_NE(ramOnTarget(0x32), 0xE7);
+
+    windows.toggleMemoryWindow(61875, true);
+    ASSERT_FALSE(ramWnd->isVisible());
+    DebugWindowsWriteBack target;
+    target.hasDirtyRam = [this] { return spaces.HasDirtyRam(); };
+    target.flushRam = [this] { return spaces.FlushRam(); };
+    debug::DebugWindowPass pass;
+    pass.setWriteBackOrder(windows.writeBackSlots(target));
+    ASSERT_GE(pass.WriteBackDebugWindows(), 0);
     EXPECT_FALSE(spaces.HasDirtyRam());
     EXPECT_EQ(ramOnTarget(0x32), 0xE7);
 }
