@@ -29,6 +29,7 @@
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
+#include "views/device_windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -361,6 +362,12 @@ commands::FrameState CMainFrame::frameState() const
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
                       barId)
             != windows.visibleMemoryWindows.end())
+            s.visibleWindows.insert(command);
+    }
+    if (m_deviceWindows) {
+        s.peripheralWindowCount = m_deviceWindows->count();
+        s.usbFifoWindowCount = m_deviceWindows->usbFifoCount();
+        for (int command : m_deviceWindows->visibleCommands())
             s.visibleWindows.insert(command);
     }
     return s;
