@@ -38,6 +38,8 @@ public:
         return m_progress.cancelled();
     }
     void progressEnd() override { m_progress.end(); }
+    bool silent() const override { return m_silent; }
+    bool m_silent = false;
 
 private:
     platform::BusyPump &m_pump;
@@ -142,6 +144,11 @@ AdapterStatus AdapterConnection::disconnect()
     stopThreads();
     m_pump.WaitTicks(DisconnectSettleMs);
     return m_road->SetConnected(false);
+}
+
+void AdapterConnection::setSilent(bool silent)
+{
+    m_host->m_silent = silent;
 }
 
 void AdapterConnection::enumerateUsbAdapters(ConnectOptions &options)

@@ -60,6 +60,7 @@ namespace qm::app {
 
 class BuildWiring;
 class CommandHub;
+struct CommandLineOptions;
 class FindInFilesCommand;
 class FrameBreakpointViews;
 class FrameRunHost;
@@ -323,6 +324,10 @@ public:
     bool SelectAdapter(int kind);
     void SelectDebugInterface(int selector);
     void SetC2StrobeTime(int value);
+    // The start-up switches, after the settings are read: they override the stored adapter,
+    // port and interface for this run, open a workspace or make a record for an object file,
+    // and may connect and download it. True when a project was opened or made.
+    bool ParseCommandLineOptions(const CommandLineOptions &options);
     // The chip's windows and menus after a connect (or a workspace naming its device): 1 when
     // the menus were rebuilt, 0 when a menu they need is missing.
     int IdentifyPeripherals(const devices::TargetDeviceRecord &record);

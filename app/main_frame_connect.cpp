@@ -10,12 +10,14 @@
 #include "adapter/wire/adapter_wire.h"
 #include "adapter/link_state.h"
 #include "app/command_hub.h"
+#include "app/command_line.h"
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/hid_library.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -23,6 +25,7 @@
 #include "devices/peripheral_windows.h"
 #include "objfiles/sym_file.h"
 #include "toolchain/build_manager.h"
+#include "toolchain/project_build_config.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
 
@@ -277,6 +280,47 @@ void CMainFrame::SetC2StrobeTime(int value)
             SetProjectModified(true);
         }
     }
+}
+
+// --- the start-up switches ---
+
+bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
+{
+    syncLinkState();
+    if (const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
+        hid && hid->check() < 0) {
+        platform::ShowMessage("Outdated version of Quenlib.DLL found in IDEfiles directory!\nUSB "
+                              "Debug Adapter selection will be disabled.",
+                              platform::Icon::Warning);
+    }
+    if (!options.projectPath.empty()) {
+        OpenWorkspaceFile(options.projectPath);
+        FixLegacyTitle();
+        return true;
+    }
+    if (options.port != 0 && options.port != m_settings.serialPort) {
+        m_settings.serialPort = options.port;
+        syncLinkState();
+        link()->SetComPort(options.port);
+    }
+    if (options.debugInterface >= 0)
+        SelectDebugInterface(options.debugInterface);
+    if (options.adapterKind != 0 && options.adapterKind != m_settings.adapterKind)
+        SelectAdapter(options.adapterKind);
+    if (options.objectPath.empty())
+        return false;
+    std::unique_ptr<toolchain::ProjectBuildConfig> record = NewBuildConfig(true);
+    record->outputFile = options.objectPath;
+    setBuildConfig(std::move(record));
+    if (options.download) {
+        // Nobody may be there to answer: a needed firmware update runs without asking.
+        m_adapter->setSilent(true);
+        const int connected = ToggleConnect();
+        m_adapter->setSilent(false);
+        if (connected >= 0 && isConnected())
+            m_build->DownloadProjectFile();
+    }
+    return true;
 }
 
 // --- the chip's windows and menus ---
