@@ -164,6 +164,8 @@ int CMainFrame::ToggleConnect()
         if (pc < 0) {
             OnTargetFailure(62069);
             result = pc;
+        } else if (link()->state.isUsb() && link()->state.smallAdapter) {
+            link()->uart.setTargetConnected(true);
         }
     } else if (result == adapter::status::UnknownDevice) {
         ShowMessageId(61929);
