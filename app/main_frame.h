@@ -339,6 +339,9 @@ public:
     // After repeated flash-cache errors: asks once between two connects whether to reset the
     // hardware; 1 when the user chose it and the reconnect succeeded.
     int AskHardwareReset();
+    // Before the target runs: false, after its warning, when the active source was changed
+    // since the download (unless debugging a modified file is allowed).
+    bool CheckSourceUnchanged();
     // Forwarders to the debug session.
     int UpdateStatusBar(int readSfrPage);
     void UpdateConnectAndRunCommands();

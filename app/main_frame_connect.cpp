@@ -11,6 +11,7 @@
 #include "adapter/link_state.h"
 #include "app/command_hub.h"
 #include "app/command_line.h"
+#include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
@@ -443,6 +444,23 @@ int CMainFrame::BuildDebugWindowsMenu(const devices::TargetDeviceRecord &record)
     for (const devices::MenuEntry &e : plan.options)
         m_hub->insertMenuCommand(MenuId::Options, -1, e.command);
     return 1;
+}
+
+bool CMainFrame::CheckSourceUnchanged()
+{
+    editor::CZedView *view = m_documents->activeView();
+    if (m_debug->options().allowModifiedDebug || !view || !view->IsBufferModified())
+        return true;
+    ShowMessageId(61924, platform::Icon::Warning);
+    m_debug->clearDownloaded();
+    // The marks no longer match the code; the breakpoints themselves stay.
+    view->ClearAllMarks();
+    return false;
+}
+
+bool FrameRunHost::checkSourceUnchanged()
+{
+    return m_frame.CheckSourceUnchanged();
 }
 
 int CMainFrame::AskHardwareReset()

@@ -200,6 +200,8 @@ public:
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
 
     DebugOptions &options() { return m_options; }
+    // The code no longer matches the downloaded source: run commands need a new download.
+    void clearDownloaded() { m_downloaded = false; }
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
