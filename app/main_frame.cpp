@@ -7,6 +7,7 @@
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
 #include "app/session_display_host_p.h"
+#include "app/status_pane_row_p.h"
 #include "app/debug_commands_p.h"
 #include "app/run_control_host_p.h"
 #include "app/string_messages.h"
@@ -414,6 +415,7 @@ void CMainFrame::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName("StatusBar59393");
     const QFontMetrics metrics(bar->font());
+    auto *row = new StatusPaneRow(bar);
     for (int i = 0; i < 12; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(initial[i]), bar);
         pane->setObjectName(QString("StatusPane%1").arg(StatusPaneIds[i]));
@@ -423,10 +425,11 @@ void CMainFrame::createStatusBar()
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             pane->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(sizing[i])) + 8);
             pane->setAlignment(Qt::AlignCenter);
-            bar->addPermanentWidget(pane);
+            row->addPane(pane);
         }
         m_statusPanes[i] = pane;
     }
+    bar->addPermanentWidget(row);
 }
 
 void CMainFrame::createDockBars()

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,6 +194,13 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
 
     const FileArgument file = classifyFileArgument(args);
 
+    // The first window is wide enough for every status pane, as far as the screen allows.
+    if (const QScreen *screen = m_frame->screen()) {
+        const int wanted = m_frame->statusBar()->sizeHint().width();
+        if (m_frame->width() < wanted)
+            m_frame->resize(std::min(wanted, screen->availableGeometry().width()),
+                            m_frame->height());
+    }
     const int maximized = m_settingsSection->readInt("Maximized", -1);
     switch (maximized == -1 ? 1 : maximized) {
     case 2: m_frame->showMinimized(); break;
