@@ -120,6 +120,11 @@ void CMainFrame::wireConnection()
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    // Source lines and history entries are found as the project finds its files.
+    m_documents->setPathResolver(
+        [this](const std::string &hint, const std::string &name, std::string &out) {
+            return m_build->ResolveSourcePath(hint, name, out);
+        });
     m_debug->sourceLookup().findProjectFile
         = [this](const std::string &name) -> std::optional<std::string> {
         std::string path;
