@@ -157,6 +157,9 @@ int CMainFrame::ToggleConnect()
         return 0;
     }
     syncLinkState();
+    // The road's SFR 0xCE rule follows the stored debug-mode setting.
+    if (adapter::ConnectRoad *road = m_adapter->road())
+        road->debugMode = m_settings.zindleDebugMode == 1;
     adapter::AdapterStatus result = m_adapter->connect();
     if (result >= 0 && isConnected()) {
         m_hardwareResetAsks = 0;
@@ -361,7 +364,7 @@ void CMainFrame::ApplyZindleDebugMode()
     if (protocol.C2ReadSfr(ModeSfr, &value) < 0)
         return;
     const devices::DebugModePlan plan
-        = devices::debugModePlan(m_adapter->road()->debugMode, value);
+        = devices::debugModePlan(m_settings.zindleDebugMode == 1, value);
     m_hub->swapToolBarButton(resources::ToolBarId::Configure, plan.fromCommand, plan.toCommand);
     protocol.C2WriteSfr(ModeSfr, plan.value);
 }
@@ -466,6 +469,11 @@ bool CMainFrame::CheckSourceUnchanged()
 bool FrameRunHost::checkSourceUnchanged()
 {
     return m_frame.CheckSourceUnchanged();
+}
+
+void FrameRunHost::applyDeviceDebugMode()
+{
+    m_frame.ApplyZindleDebugMode();
 }
 
 int CMainFrame::AskHardwareReset()

@@ -21,6 +21,7 @@ public:
     void updateStatusBar() override;
     void clearPcMark() override;
     bool checkSourceUnchanged() override;
+    void applyDeviceDebugMode() override;
     debug::AdapterStatus writeBackDebugWindows() override;
     debug::AdapterStatus readPcAndShowSource() override;
     int lineForAddress(uint32_t address) override;
