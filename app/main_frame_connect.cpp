@@ -169,6 +169,7 @@ int CMainFrame::ToggleConnect()
             m_adapter->road()->ForceSfrCEBits();
         IdentifyPeripherals(record);
         m_debug->ShowTargetName();
+        m_debug->WritePendingCanSuspend();
         const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
         if (pc < 0) {
             OnTargetFailure(62069);

@@ -205,6 +205,8 @@ public:
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
+    // After a connect: the CAN-suspend byte chosen while disconnected goes to the target.
+    adapter::AdapterStatus WritePendingCanSuspend();
     // The symbol reader's two log switches; each says its new state in `say`.
     void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
     void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);

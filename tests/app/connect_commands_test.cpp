@@ -326,3 +326,27 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
 }
 
 } // namespace
+
+namespace {
+
+// Sound: Suspend CAN0 on Halt chosen while disconnected reaches the target with the next
+// Connect. Faulty: the byte waited for ever and the target never suspended its CAN controller.
+TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
+{
+    FrameOnSim sim(0, 5);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    test::ScriptedMessageBox boxes;
+    frame->OnToggleCanSuspend();
+    ASSERT_TRUE(frame->debugSession().options().canSuspendPending);
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_FALSE(frame->debugSession().options().canSuspendPending);
+    const std::uint8_t at = frame->device()->state().haltMap.debugControl;
+    std::uint8_t onTarget = 0;
+    sim.server.with([&](sim::AdapterSim &a) { onTarget = a.target().readDirectDebug(at); });
+    EXPECT_EQ(onTarget & 0x02, 0x02);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+} // namespace
