@@ -181,6 +181,8 @@ int CMainFrame::ToggleConnect()
         ShowMessageId(61929);
     }
     UpdateStatusBar(0);
+    // Breakpoints set before the connect go into the connected chip's slots.
+    RefreshBreakpoints();
     return result;
 }
 
