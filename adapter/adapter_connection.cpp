@@ -38,6 +38,8 @@ public:
         return m_progress.cancelled();
     }
     void progressEnd() override { m_progress.end(); }
+    bool silent() const override { return m_silent; }
+    bool m_silent = false;
 
 private:
     platform::BusyPump &m_pump;
@@ -132,6 +134,12 @@ AdapterStatus AdapterConnection::disconnect()
     QM_ASSERT(m_road, return status::NotConnected);
     const BusyFlag busy(m_busy);
     LinkState &state = m_link->state;
+    // The small adapter's link carries the UART bridge: the bridge gets back the configuration
+    // it found and the link closes before the settling wait, while its threads end.
+    const bool small = state.isUsb() && state.smallAdapter;
+    m_link->FreeAdapterReply();
+    if (small && m_link->board.IsOpen())
+        m_link->uart.restoreSavedConfig();
     if (state.connected) {
         if (state.isC2())
             m_link->protocol.C2Disconnect();
@@ -139,9 +147,21 @@ AdapterStatus AdapterConnection::disconnect()
         if (!state.isC2())
             m_link->protocol.JtagRunControl(0, 0);
     }
+    AdapterStatus closed = status::Ok;
+    if (small) {
+        m_link->uart.setTargetConnected(false);
+        closed = m_road->SetConnected(false);
+    }
     stopThreads();
     m_pump.WaitTicks(DisconnectSettleMs);
-    return m_road->SetConnected(false);
+    if (!small)
+        closed = m_road->SetConnected(false);
+    return closed;
+}
+
+void AdapterConnection::setSilent(bool silent)
+{
+    m_host->m_silent = silent;
 }
 
 void AdapterConnection::enumerateUsbAdapters(ConnectOptions &options)

@@ -85,6 +85,10 @@ public:
     // (empty when it cannot be asked), for Connection Options.
     void enumerateUsbAdapters(ConnectOptions &options);
 
+    /// While set the program runs without a person to answer: the firmware questions are not
+    /// asked and a needed update runs (the command-line download sets it).
+    void setSilent(bool silent);
+
     // A pause the connection waits through the program's pump.
     static constexpr int DisconnectSettleMs = 200;
 

@@ -145,6 +145,7 @@ int UartBridge::StartUartBridge(uint16_t productId)
         m_host.warn("Unable to get UART Config");
         return 0;
     }
+    m_configSaved = true;
     std::array<uint8_t, 8> noFlow = m_current;
     noFlow[5] = 0;
     m_daisytab.SetUartConfig(noFlow.data());
@@ -195,6 +196,14 @@ void UartBridge::stop()
     if (m_transmitter.joinable())
         m_transmitter.join();
     m_daisytab.DisableUart();
+}
+
+void UartBridge::restoreSavedConfig()
+{
+    if (!m_configSaved)
+        return;
+    m_daisytab.DisableUart();
+    m_daisytab.SetUartConfig(m_current.data());
 }
 
 void UartBridge::resetRing()

@@ -80,6 +80,14 @@ public:
     void resetRing();
     size_t freeCount();
 
+    /// Switches the UART off and puts back the configuration StartUartBridge found on the
+    /// adapter; nothing when the bridge never read one.
+    void restoreSavedConfig();
+    /// Whether a target is connected behind the bridge's adapter (set by Connect and
+    /// Disconnect, read by the terminal).
+    void setTargetConnected(bool connected) { m_targetConnected = connected; }
+    bool targetConnected() const { return m_targetConnected.load(); }
+
     const std::array<uint8_t, 8> &currentConfig() const { return m_current; }
     std::array<uint8_t, 8> defaultConfig{0x00, 0xC2, 0x01, 0x00, 0, 0, 8, 0}; // 115200 8N1
 
@@ -91,6 +99,8 @@ private:
     CDaisytab &m_daisytab;
     LinkHost &m_host;
     std::array<uint8_t, 8> m_current{};
+    bool m_configSaved = false;
+    std::atomic<bool> m_targetConnected{false};
 
     void deliver();
 

@@ -8,6 +8,7 @@
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
 #include "app/session_display_host_p.h"
+#include "app/status_pane_row_p.h"
 #include "app/debug_commands_p.h"
 #include "app/run_control_host_p.h"
 #include "app/string_messages.h"
@@ -32,6 +33,7 @@
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
 #include "views/rn_reg_wnd.h"
+#include "views/device_windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -388,6 +390,12 @@ commands::FrameState CMainFrame::frameState() const
             != windows.visibleMemoryWindows.end())
             s.visibleWindows.insert(command);
     }
+    if (m_deviceWindows) {
+        s.peripheralWindowCount = m_deviceWindows->count();
+        s.usbFifoWindowCount = m_deviceWindows->usbFifoCount();
+        for (int command : m_deviceWindows->visibleCommands())
+            s.visibleWindows.insert(command);
+    }
     return s;
 }
 
@@ -432,6 +440,7 @@ void CMainFrame::createStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName("StatusBar59393");
     const QFontMetrics metrics(bar->font());
+    auto *row = new StatusPaneRow(bar);
     for (int i = 0; i < 12; ++i) {
         auto *pane = new QLabel(QString::fromLatin1(initial[i]), bar);
         pane->setObjectName(QString("StatusPane%1").arg(StatusPaneIds[i]));
@@ -441,10 +450,11 @@ void CMainFrame::createStatusBar()
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             pane->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(sizing[i])) + 8);
             pane->setAlignment(Qt::AlignCenter);
-            bar->addPermanentWidget(pane);
+            row->addPane(pane);
         }
         m_statusPanes[i] = pane;
     }
+    bar->addPermanentWidget(row);
 }
 
 void CMainFrame::createDockBars()

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,7 @@ class DebugSession;
 } // namespace qm::debug
 namespace qm::devices {
 class DeviceSession;
+struct TargetDeviceRecord;
 } // namespace qm::devices
 namespace qm::editor {
 class DocumentManager;
@@ -50,6 +52,7 @@ struct ProjectGroup;
 namespace qm::views {
 class DebugBar;
 class DebugWindows;
+class DeviceWindows;
 class WatchControlBar;
 } // namespace qm::views
 
@@ -57,6 +60,7 @@ namespace qm::app {
 
 class BuildWiring;
 class CommandHub;
+struct CommandLineOptions;
 class FindInFilesCommand;
 class FrameBreakpointViews;
 class FrameRunHost;
@@ -374,6 +378,24 @@ public:
     bool SelectAdapter(int kind) override;
     void SelectDebugInterface(int selector) override;
     void SetC2StrobeTime(int value) override;
+    // The start-up switches, after the settings are read: they override the stored adapter,
+    // port and interface for this run, open a workspace or make a record for an object file,
+    // and may connect and download it. True when a project was opened or made.
+    bool ParseCommandLineOptions(const CommandLineOptions &options);
+    // The chip's windows and menus after a connect (or a workspace naming its device): 1 when
+    // the menus were rebuilt, 0 when a menu they need is missing.
+    int IdentifyPeripherals(const devices::TargetDeviceRecord &record);
+    int BuildDebugWindowsMenu(const devices::TargetDeviceRecord &record);
+    void DestroyPeripheralWindows();
+    // Family 14: the debug-mode button and bit 1 of SFR 0xB9 follow the debug-mode setting.
+    void ApplyZindleDebugMode();
+    views::DeviceWindows &deviceWindows() const { return *m_deviceWindows; }
+    // After repeated flash-cache errors: asks once between two connects whether to reset the
+    // hardware; 1 when the user chose it and the reconnect succeeded.
+    int AskHardwareReset();
+    // Before the target runs: false, after its warning, when the active source was changed
+    // since the download (unless debugging a modified file is allowed).
+    bool CheckSourceUnchanged();
     // Forwarders to the debug session.
     int UpdateStatusBar(int readSfrPage);
     void UpdateConnectAndRunCommands();
@@ -457,6 +479,11 @@ private:
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     class SessionDisplayHost;
     std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
+    // The identified chip's peripheral windows, and where the device menus had the entries a
+    // chip may remove (so another chip can put them back in place).
+    std::unique_ptr<views::DeviceWindows> m_deviceWindows;
+    std::map<int, int> m_removedMenuPositions;
+    int m_hardwareResetAsks = 0;
 };
 
 } // namespace qm::app

@@ -10,18 +10,29 @@
 #include "adapter/wire/adapter_wire.h"
 #include "adapter/link_state.h"
 #include "app/command_hub.h"
+#include "app/command_line.h"
+#include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/hid_library.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
+#include "devices/debug_menu_plan.h"
+#include "devices/peripheral_windows.h"
+#include "objfiles/sym_file.h"
 #include "toolchain/build_manager.h"
+#include "toolchain/project_build_config.h"
+#include "views/debug_windows.h"
+#include "views/device_windows.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 namespace qm::app {
 
@@ -107,7 +118,13 @@ void CMainFrame::SessionDisplayHost::clearPcMark()
 void CMainFrame::wireConnection()
 {
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
+    m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    // Source lines and history entries are found as the project finds its files.
+    m_documents->setPathResolver(
+        [this](const std::string &hint, const std::string &name, std::string &out) {
+            return m_build->ResolveSourcePath(hint, name, out);
+        });
     m_debug->sourceLookup().findProjectFile
         = [this](const std::string &name) -> std::optional<std::string> {
         std::string path;
@@ -124,6 +141,11 @@ void CMainFrame::registerConnectHandlers()
     m_hub->setHandler(cmd::Disconnect, [this] { OnDisconnect(); });
     m_hub->setHandler(cmd::ConnectBeforeOpen, [this] { OnConnectBeforeOpen(); });
     m_hub->setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
+    for (int command : devices::peripheralCommands()) {
+        m_hub->setHandler(command, [this, command] {
+            m_deviceWindows->toggle(command, isConnected() && !m_debug->snapshot().running);
+        });
+    }
 }
 
 // --- commands ---
@@ -137,24 +159,33 @@ int CMainFrame::ToggleConnect()
         return 0;
     }
     syncLinkState();
+    // The road's SFR 0xCE rule follows the stored debug-mode setting.
+    if (adapter::ConnectRoad *road = m_adapter->road())
+        road->debugMode = m_settings.zindleDebugMode == 1;
     adapter::AdapterStatus result = m_adapter->connect();
     if (result >= 0 && isConnected()) {
+        m_hardwareResetAsks = 0;
         const devices::TargetDeviceRecord &record = m_debug->device()->record();
         m_debug->UpdateConnectAndRunCommands();
         // The session keeps the SFR 0xCE it changes, which Go's switch of debug modes restores.
         if (record.familyCode == DebugModeFamily)
             m_debug->ForceSfrCEBits();
+        IdentifyPeripherals(record);
         m_debug->ShowTargetName();
         m_debug->WritePendingCanSuspend();
         const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
         if (pc < 0) {
             OnTargetFailure(62069);
             result = pc;
+        } else if (link()->state.isUsb() && link()->state.smallAdapter) {
+            link()->uart.setTargetConnected(true);
         }
     } else if (result == adapter::status::UnknownDevice) {
         ShowMessageId(61929);
     }
     UpdateStatusBar(0);
+    // Breakpoints set before the connect go into the connected chip's slots.
+    RefreshBreakpoints();
     return result;
 }
 
@@ -268,6 +299,202 @@ void CMainFrame::SetC2StrobeTime(int value)
     }
 }
 
+// --- the start-up switches ---
+
+bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
+{
+    syncLinkState();
+    if (const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
+        hid && hid->check() < 0) {
+        platform::ShowMessage("Outdated version of Quenlib.DLL found in IDEfiles directory!\nUSB "
+                              "Debug Adapter selection will be disabled.",
+                              platform::Icon::Warning);
+    }
+    if (!options.projectPath.empty()) {
+        OpenWorkspaceFile(options.projectPath);
+        FixLegacyTitle();
+        return true;
+    }
+    if (options.port != 0 && options.port != m_settings.serialPort) {
+        m_settings.serialPort = options.port;
+        syncLinkState();
+        link()->SetComPort(options.port);
+    }
+    if (options.debugInterface >= 0)
+        SelectDebugInterface(options.debugInterface);
+    if (options.adapterKind != 0 && options.adapterKind != m_settings.adapterKind)
+        SelectAdapter(options.adapterKind);
+    if (options.objectPath.empty())
+        return false;
+    std::unique_ptr<toolchain::ProjectBuildConfig> record = NewBuildConfig(true);
+    record->outputFile = options.objectPath;
+    setBuildConfig(std::move(record));
+    if (options.download) {
+        // Nobody may be there to answer: a needed firmware update runs without asking.
+        m_adapter->setSilent(true);
+        const int connected = ToggleConnect();
+        m_adapter->setSilent(false);
+        if (connected >= 0 && isConnected())
+            m_build->DownloadProjectFile();
+    }
+    return true;
+}
+
+// --- the chip's windows and menus ---
+
+int CMainFrame::IdentifyPeripherals(const devices::TargetDeviceRecord &record)
+{
+    views::sizeMemoryWindows(*m_windows, record);
+    const devices::PeripheralSetup setup
+        = devices::peripheralSetupFor(record.familyCode, record.derivativeId);
+    if (objfiles::CSymFile *symbols = symFile())
+        symbols->setCacheEnabled(setup.symbolCache);
+    if (!m_deviceWindows->select(record.familyCode, record.derivativeId))
+        platform::ShowMessage("Peripheral Identification Error!");
+    ApplyZindleDebugMode();
+    return BuildDebugWindowsMenu(record);
+}
+
+void CMainFrame::DestroyPeripheralWindows()
+{
+    m_deviceWindows->DestroyPeripheralWindows();
+}
+
+void CMainFrame::ApplyZindleDebugMode()
+{
+    if (!isConnected() || m_debug->device()->record().familyCode != DebugModeFamily)
+        return;
+    constexpr std::uint8_t ModeSfr = 0xB9;
+    adapter::CBoardProtocol &protocol = link()->protocol;
+    std::uint8_t value = 0;
+    if (protocol.C2ReadSfr(ModeSfr, &value) < 0)
+        return;
+    const devices::DebugModePlan plan
+        = devices::debugModePlan(m_settings.zindleDebugMode == 1, value);
+    m_hub->swapToolBarButton(resources::ToolBarId::Configure, plan.fromCommand, plan.toCommand);
+    protocol.C2WriteSfr(ModeSfr, plan.value);
+}
+
+// Removes `id` from `menu`, remembering where it stood; puts it back there when `shown`.
+static void showMenuEntry(CommandHub &hub, std::map<int, int> &positions,
+                          resources::MenuId menu, int id, bool shown)
+{
+    if (!shown) {
+        const int at = hub.removeMenuCommand(menu, id);
+        if (at >= 0)
+            positions[id] = at;
+        return;
+    }
+    const auto it = positions.find(id);
+    hub.insertMenuCommand(menu, it == positions.end() ? -1 : it->second, id);
+}
+
+int CMainFrame::BuildDebugWindowsMenu(const devices::TargetDeviceRecord &record)
+{
+    using resources::MenuId;
+    for (MenuId needed :
+         {MenuId::View, MenuId::Tools, MenuId::Options, MenuId::DebugWindows, MenuId::Peripherals}) {
+        if (!m_hub->menu(needed))
+            return 0;
+    }
+    for (MenuId popup : {MenuId::Durnet, MenuId::Dorran, MenuId::Velk, MenuId::UsbRegisters,
+                         MenuId::UsbFifos})
+        m_hub->removeMenuPopup(popup);
+    const devices::DebugMenuPlan plan = devices::debugMenuPlan(record);
+    showMenuEntry(*m_hub, m_removedMenuPositions, MenuId::DebugWindows, cmd::ExternalMemory,
+                  plan.externalMemory);
+    showMenuEntry(*m_hub, m_removedMenuPositions, MenuId::DebugWindows, cmd::ScratchPad,
+                  plan.scratchPad);
+    showMenuEntry(*m_hub, m_removedMenuPositions, MenuId::DebugWindows, devices::kStackCommand,
+                  plan.stack);
+
+    for (int id : devices::removablePeripheralCommands())
+        m_hub->removeMenuCommand(MenuId::Peripherals, id);
+    for (int id : devices::removableDebugWindowCommands())
+        m_hub->removeMenuCommand(MenuId::DebugWindows, id);
+    int tracePosition
+        = m_hub->removeMenuCommand(MenuId::Tools, devices::kConfigureTraceRecordCommand);
+    if (tracePosition < 0)
+        tracePosition = 4;
+    m_hub->removeMenuCommand(MenuId::Options, devices::kSuspendCan0Command);
+
+    m_hub->clearMenu(MenuId::Peripherals);
+    for (const devices::MenuEntry &e : plan.peripherals)
+        m_hub->insertMenuCommand(MenuId::Peripherals, -1, e.command,
+                                 QString::fromStdString(e.text));
+    constexpr int FurtherEntriesPosition = 10;
+    int at = FurtherEntriesPosition;
+    for (const devices::MenuEntry &e : plan.debugWindows)
+        m_hub->insertMenuCommand(MenuId::DebugWindows, at++, e.command,
+                                 QString::fromStdString(e.text));
+    // The USB pop-ups come from the table whole; entries beyond the chip's endpoints go.
+    const auto placePopup = [this](MenuId id, const devices::MenuPopup &wanted,
+                                   std::initializer_list<int> candidates) {
+        if (!m_hub->insertMenuPopup(id))
+            return;
+        for (int command : candidates) {
+            const bool listed = std::any_of(wanted.items.begin(), wanted.items.end(),
+                                            [command](const devices::MenuEntry &e) {
+                                                return e.command == command;
+                                            });
+            if (!listed)
+                m_hub->removeMenuCommand(id, command);
+        }
+    };
+    for (const devices::MenuPopup &popup : plan.debugWindowPopups) {
+        if (popup.title == "USB FIFOs")
+            placePopup(MenuId::UsbFifos, popup, {33194, 33195, 33196, 33197});
+        else
+            placePopup(MenuId::UsbRegisters, popup, {33190, 33191});
+    }
+    for (const devices::MenuPopup &popup : plan.boardPopups) {
+        const MenuId id = popup.title == "Durnet" ? MenuId::Durnet
+            : popup.title == "Dorran"             ? MenuId::Dorran
+                                                  : MenuId::Velk;
+        m_hub->insertMenuPopup(id);
+    }
+    for (const devices::MenuEntry &e : plan.tools)
+        m_hub->insertMenuCommand(MenuId::Tools, tracePosition++, e.command);
+    for (const devices::MenuEntry &e : plan.options)
+        m_hub->insertMenuCommand(MenuId::Options, -1, e.command);
+    return 1;
+}
+
+bool CMainFrame::CheckSourceUnchanged()
+{
+    editor::CZedView *view = m_documents->activeView();
+    if (m_debug->options().allowModifiedDebug || !view || !view->IsBufferModified())
+        return true;
+    ShowMessageId(61924, platform::Icon::Warning);
+    m_debug->clearDownloaded();
+    // The marks no longer match the code; the breakpoints themselves stay.
+    view->ClearAllMarks();
+    return false;
+}
+
+bool FrameRunHost::checkSourceUnchanged()
+{
+    return m_frame.CheckSourceUnchanged();
+}
+
+void FrameRunHost::applyDeviceDebugMode()
+{
+    m_frame.ApplyZindleDebugMode();
+}
+
+int CMainFrame::AskHardwareReset()
+{
+    if (++m_hardwareResetAsks >= 2)
+        return 0;
+    if (platform::ShowMessage("To recover from the previous errors it is recommended that the "
+                              "hardware be reset.\nDo you want to reset now?",
+                              platform::Icon::Warning, platform::Buttons::OkCancel)
+        != platform::Answer::Ok)
+        return 0;
+    m_adapter->road()->SetConnected(false);
+    return ToggleConnect() >= 0 && isConnected() ? 1 : 0;
+}
+
 // --- forwarders ---
 
 int CMainFrame::UpdateStatusBar(int readSfrPage)
@@ -289,6 +516,7 @@ void CMainFrame::OnTargetFailure(int stringId)
 {
     // 62112 stands for no message.
     const bool silent = stringId == 0 || stringId == 62112;
+    m_hardwareResetAsks = 0;
     m_debug->OnTargetFailure(silent ? std::string() : resources::loadString(stringId));
 }
 

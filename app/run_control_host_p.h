@@ -20,7 +20,8 @@ public:
     void swapBackFromStepping() override;
     void updateStatusBar() override;
     void clearPcMark() override;
-    bool checkSourceUnchanged() override { return true; }
+    bool checkSourceUnchanged() override;
+    void applyDeviceDebugMode() override;
     debug::AdapterStatus writeBackDebugWindows() override;
     debug::AdapterStatus readPcAndShowSource() override;
     int lineForAddress(uint32_t address) override;

@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "app/command_hub.h"
+#include "app/command_line.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
 #include "platform/file_dialog_service.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,23 +82,10 @@ std::string languageForExtension(const std::string &extension)
     return it == extensionMap().end() ? std::string() : it->second;
 }
 
-bool isCommandLineSwitch(const std::string &arg)
-{
-    if (arg.size() < 2 || arg[0] != '/')
-        return false;
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-    if (letter == 'd')
-        return arg.size() == 2;
-    return std::string("opcai").find(letter) != std::string::npos && arg.size() >= 3
-        && arg[2] == '=';
-}
-
 FileArgument classifyFileArgument(const std::vector<std::string> &args)
 {
     FileArgument result;
-    for (const std::string &arg : args) {
-        if (isCommandLineSwitch(arg))
-            continue;
+    for (const std::string &arg : parseCommandLine(args).otherItems) {
         std::string path;
         std::copy_if(arg.begin(), arg.end(), std::back_inserter(path),
                      [](char c) { return c != '"'; });
@@ -206,6 +195,13 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
 
     const FileArgument file = classifyFileArgument(args);
 
+    // The first window is wide enough for every status pane, as far as the screen allows.
+    if (const QScreen *screen = m_frame->screen()) {
+        const int wanted = m_frame->statusBar()->sizeHint().width();
+        if (m_frame->width() < wanted)
+            m_frame->resize(std::min(wanted, screen->availableGeometry().width()),
+                            m_frame->height());
+    }
     const int maximized = m_settingsSection->readInt("Maximized", -1);
     switch (maximized == -1 ? 1 : maximized) {
     case 2: m_frame->showMinimized(); break;
@@ -231,13 +227,15 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     frame->applySettings(readIdeSettings(*m_settingsSection, hooks));
 
     frame->InitDialogFoldersFromLastProject();
+    // A project the switches opened or made is not replaced by the last one.
+    const bool projectFromSwitches = frame->ParseCommandLineOptions(parseCommandLine(args));
 
     switch (file.kind) {
     case FileArgumentKind::Workspace: frame->OpenWorkspaceFile(file.path); break;
     case FileArgumentKind::ProjectXml: frame->ImportProjectXmlFile(file.path); break;
     case FileArgumentKind::Document: frame->OpenSourceFile(file.path); break;
     case FileArgumentKind::None:
-        if (frame->settings().loadProject)
+        if (frame->settings().loadProject && !projectFromSwitches)
             frame->LoadLastProject();
         break;
     }

@@ -28,11 +28,10 @@ struct FileArgument
     std::string path;
 };
 
-// The file argument among the program's arguments. Switches are "/o=", "/p=", "/c=", "/a=",
-// "/i=" with a value and "/d"; any other argument is a path, so Linux paths beginning with "/"
-// work. Double-quote characters are removed; the extension decides, compared upper-cased.
+// The file argument among the program's arguments: the first that is neither a switch nor part
+// of a switch's value (see parseCommandLine), so Linux paths beginning with "/" work.
+// Double-quote characters are removed; the extension decides, compared upper-cased.
 FileArgument classifyFileArgument(const std::vector<std::string> &args);
-bool isCommandLineSwitch(const std::string &arg);
 
 // The language of a file extension (with the dot, any case); empty when none.
 std::string languageForExtension(const std::string &extension);

@@ -230,15 +230,21 @@ void DebugSession::OnToggleCanSuspend()
         m_options.canSuspendPending = true;
 }
 
-void DebugSession::WritePendingCanSuspend()
+adapter::AdapterStatus DebugSession::WritePendingCanSuspend()
 {
-    if (!m_options.canSuspendPending || !m_protocol)
-        return;
+    if (!m_options.canSuspendPending || !m_protocol || !m_linkState || !m_linkState->connected)
+        return adapter::status::Ok;
     std::span<uint8_t> shadow = regShadow();
     const uint8_t at = m_device ? m_device->state().haltMap.debugControl : 0;
-    if (at < shadow.size())
-        writeDirectBytes(*m_protocol, at, &shadow[at], 1);
-    m_options.canSuspendPending = false;
+    if (at >= shadow.size())
+        return adapter::status::Ok;
+    // The connected chip may keep the byte elsewhere than the one the option was chosen for.
+    shadow[at] = uint8_t(m_options.suspendCan0OnHalt ? shadow[at] | 0x02 : shadow[at] & ~0x02);
+    const adapter::AdapterStatus r = writeDirectBytes(*m_protocol, at, &shadow[at], 1);
+    // A failed write stays pending for the next Connect.
+    if (r >= 0)
+        m_options.canSuspendPending = false;
+    return r;
 }
 
 void DebugSession::OnToggleOmfLog(const std::function<void(const std::string &)> &say)

@@ -237,12 +237,13 @@ public:
     adapter::AdapterStatus WriteSavedSfrCE();
 
     DebugOptions &options() { return m_options; }
+    // The code no longer matches the downloaded source: run commands need a new download.
+    void clearDownloaded() { m_downloaded = false; }
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
-    // After Connect: a CAN-suspend byte the option changed while disconnected goes to the
-    // target, and nothing is pending any more.
-    void WritePendingCanSuspend();
+    // After a connect: the CAN-suspend byte chosen while disconnected goes to the target.
+    adapter::AdapterStatus WritePendingCanSuspend();
     // The symbol reader's two log switches; each says its new state in `say`.
     void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
     void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);

@@ -201,12 +201,22 @@ bool DocumentManager::saveAll()
     return false;
 }
 
+// The line a place stands for: where a selection starts, else the caret's. A selected whole
+// line leaves the caret at the start of the next one, and a walk through the history would
+// move down a line at every step.
+static int placeLine(const CZedView &view)
+{
+    int fromLine = -1, fromIndex = 0, toLine = 0, toIndex = 0;
+    view.getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    return fromLine >= 0 ? fromLine : view.GetCaretLine();
+}
+
 void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
 {
     std::string path;
     activeDocumentPath(path);
     CZedView *view = m_template->activeView();
-    const int line = view ? view->GetCaretLine() : -1;
+    const int line = view ? placeLine(*view) : -1;
     auto &list = toBack ? m_back : m_forward;
     const bool duplicate = !list.empty() && list.back().line == line && list.back().path == path;
     if (line != -1 && !path.empty() && !duplicate) {
@@ -218,22 +228,60 @@ void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
         m_forward.clear();
 }
 
-void DocumentManager::goToFileLine(int line, const std::string &file)
+void DocumentManager::goToFileLine(int line, const std::string &file,
+                                   const std::string &folderHint)
 {
     if (!file.empty()) {
-        if (!QFileInfo::exists(QString::fromStdString(file))) {
+        std::string path;
+        const bool found = m_resolvePath ? m_resolvePath(folderHint, file, path)
+                                         : QFileInfo::exists(QString::fromStdString(file));
+        if (!found) {
             platform::ShowMessage("Filename \"" + file + "\" not found! ", platform::Icon::None,
                                   platform::Buttons::Ok);
             return;
         }
-        if (!openSourceFile(file))
+        if (!openSourceFile(m_resolvePath ? path : file))
             return;
     }
     CZedView *view = m_template->activeView();
     if (!view)
         return;
-    view->GoToLine(std::max(0, line));
+    // Through line 0 and ten lines past the target, so the line shows near the top.
+    constexpr int LinesBelow = 10;
+    if (line >= 0 && placeLine(*view) != line) {
+        view->GoToLine(0);
+        view->GoToLine(std::min(line + LinesBelow, std::max(0, view->lines() - 1)));
+        view->GoToLine(line);
+    }
     view->SelectLine(std::max(0, line));
+}
+
+void DocumentManager::NavigateBack()
+{
+    navigate(true);
+}
+
+void DocumentManager::NavigateForward()
+{
+    navigate(false);
+}
+
+// The current place goes on the other list; a walk forward keeps the forward list.
+void DocumentManager::navigate(bool back)
+{
+    pushNavigationEntry(!back, false);
+    std::deque<NavigationEntry> &list = back ? m_back : m_forward;
+    if (list.empty())
+        return;
+    const NavigationEntry entry = list.back();
+    list.pop_back();
+    goToFileLine(entry.line, entry.path);
+}
+
+void DocumentManager::ClearNavigationHistory()
+{
+    m_back.clear();
+    m_forward.clear();
 }
 
 bool DocumentManager::saveWorkspace(bool toPath, const std::string *path)

@@ -96,8 +96,18 @@ public:
 
     // Navigation history: a jump remembers where it came from.
     void pushNavigationEntry(bool toBack, bool clearForward);
-    // Opens `file` when given (a missing one is said), then selects line `line` (from 0).
-    void goToFileLine(int line, const std::string &file);
+    // Opens `file` when given (found through the path resolver, a missing one is said), then
+    // selects line `line` (from 0) with ten lines below it in view.
+    void goToFileLine(int line, const std::string &file, const std::string &folderHint = {});
+    // Back: the current place goes on the forward list, the last back entry is shown (and taken
+    // off, also when its file cannot be found). Forward is the mirror image.
+    void NavigateBack();
+    void NavigateForward();
+    void ClearNavigationHistory();
+    /// Finds a file named by the line table or an entry (folder hint, name); false when none.
+    using PathResolver
+        = std::function<bool(const std::string &hint, const std::string &name, std::string &out)>;
+    void setPathResolver(PathResolver resolver) { m_resolvePath = std::move(resolver); }
 
     // The close's question whether to save the project; false when the user cancelled or the
     // save failed, so nothing is lost.
@@ -118,6 +128,7 @@ public:
 
 private:
     bool saveWorkspace(bool toPath, const std::string *path);
+    void navigate(bool back);
 
     struct NavigationEntry
     {
@@ -137,6 +148,7 @@ private:
     std::unique_ptr<WorkspaceHost> m_plainWorkspaceHost;
     WorkspaceHost &m_workspaceHost;
     std::deque<NavigationEntry> m_back, m_forward;
+    PathResolver m_resolvePath;
     std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;
     bool m_projectModified = false;
 };

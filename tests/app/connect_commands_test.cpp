@@ -12,10 +12,14 @@
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "devices/part_names.h"
+#include "devices/peripheral_windows.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "resources/command_table.h"
 #include "tests/support/scripted_message_box.h"
+#include "views/device_windows.h"
+#include "views/periph_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,20 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         EXPECT_EQ(sim.pane(2).toStdString(),
                   devices::statusBarTargetText(c.family, record.derivativeId, {}));
         EXPECT_NE(sim.pane(2).toStdString(), devices::kGenericTargetText);
+        EXPECT_FALSE(sim.pane(2).contains("unknown")) << "every simulated chip has a part name";
+        // The chip's peripheral windows exist hidden, and the View menu offers them.
+        const auto set = devices::peripheralWindowsFor(c.family, record.derivativeId);
+        ASSERT_TRUE(set);
+        const views::DeviceWindows &windows = frame->deviceWindows();
+        ASSERT_EQ(windows.count(), int(set->windows.size()));
+        QMenu *peripherals = frame->hub()->menu(resources::MenuId::Peripherals);
+        for (int i = 0; i < windows.count(); ++i) {
+            EXPECT_TRUE(windows.window(i)->isHidden());
+            EXPECT_EQ(windows.window(i)->windowTitle().toStdString(), set->windows[i].title);
+            const int command = set->windows[i].command;
+            EXPECT_TRUE(peripherals->actions().contains(frame->hub()->action(command)));
+            EXPECT_TRUE(frame->hub()->evaluate(command).enabled);
+        }
         EXPECT_EQ(sim.pane(5), "Halted");
         // C2 halts the core at its reset; a JTAG core runs from the reset until the halt.
         const QString pc = QString::number(frame->debugSession().pc(), 16).toUpper();
@@ -305,6 +323,30 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
     frame->SelectDebugInterface(1);
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_TRUE(frame->isConnected());
+}
+
+} // namespace
+
+namespace {
+
+// Sound: Suspend CAN0 on Halt chosen while disconnected reaches the target with the next
+// Connect. Faulty: the byte waited for ever and the target never suspended its CAN controller.
+TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
+{
+    FrameOnSim sim(0, 5);
+    ASSERT_TRUE(sim.started);
+    app::CMainFrame *frame = sim.frame;
+    test::ScriptedMessageBox boxes;
+    frame->OnToggleCanSuspend();
+    ASSERT_TRUE(frame->debugSession().options().canSuspendPending);
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->isConnected());
+    EXPECT_FALSE(frame->debugSession().options().canSuspendPending);
+    const std::uint8_t at = frame->device()->state().haltMap.debugControl;
+    std::uint8_t onTarget = 0;
+    sim.server.with([&](sim::AdapterSim &a) { onTarget = a.target().readDirectDebug(at); });
+    EXPECT_EQ(onTarget & 0x02, 0x02);
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 } // namespace

@@ -39,6 +39,10 @@
 #include "toolchain/build_road.h"
 #include "toolchain/project_build_config.h"
 #include "views/debug_windows.h"
+#include "views/device_windows.h"
+#include "views/periph_wnd.h"
+#include "devices/peripheral_windows.h"
+#include "resources/command_table.h"
 #include "views/dis_mask.h"
 #include "views/dis_mem_wnd.h"
 #include "views/mem_edit.h"
@@ -50,9 +54,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QMdiArea>
@@ -202,6 +208,23 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_EQ(frame->device()->record().familyCode, 20);
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
+    // The status bar names the part, and the chip's peripheral windows wait hidden behind
+    // their View menu entries, one shown on request.
+    EXPECT_EQ(frame->statusPane(2)->text(), "Target: Tarne20A01");
+    {
+        const views::DeviceWindows &windows = frame->deviceWindows();
+        ASSERT_EQ(windows.count(), int(devices::windowSetTitles(48).size()));
+        const QList<QAction *> entries
+            = frame->hub()->menu(resources::MenuId::Peripherals)->actions();
+        ASSERT_EQ(entries.size(), windows.count());
+        EXPECT_EQ(entries.front()->text(), "8051 Controller/Misc");
+        const int ports = devices::peripheralCommand(8);
+        ASSERT_TRUE(frame->hub()->execute(ports));
+        EXPECT_TRUE(windows.windowForCommand(ports)->isVisible());
+        EXPECT_EQ(windows.windowForCommand(ports)->windowTitle(), entries.at(8)->text());
+        ASSERT_TRUE(frame->hub()->execute(ports));
+        EXPECT_FALSE(windows.windowForCommand(ports)->isVisible());
+    }
 
     // Run to main() on code download.
     frame->debugSession().options().runToMain = true;

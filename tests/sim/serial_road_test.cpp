@@ -37,7 +37,8 @@ TEST_F(SerialRoad, ConnectIdentifiesTheC2PartAndReadsThePc)
     toFirmware();
     EXPECT_EQ(line->exchange({0x20}, 1), Bytes{0x0D});
     EXPECT_EQ(line->exchange({0x22}, 3), (Bytes{0x14, 0x00, 0x0D}));
-    EXPECT_EQ(line->exchange({0x23}, 3), (Bytes{0x01, 0x00, 0x0D}));
+    // The debug logic's version and the derivative of a chip with a part name.
+    EXPECT_EQ(line->exchange({0x23}, 3), (Bytes{0x01, 0x50, 0x0D}));
     // Lock byte probe: one code byte at 0 with its status, then the lock byte itself.
     EXPECT_EQ(line->exchange({0x2E, 0x00, 0x00, 1}, 2), (Bytes{0xFF, 0x0D}));
     EXPECT_EQ(line->exchange({0x2E, 0xFF, 0x3D, 1}, 2), (Bytes{0xFF, 0x0D}));

@@ -1,0 +1,270 @@
+#include "device_windows.h"
+
+#include "devices/target_device_record.h"
+#include "views/debug_bar.h"
+#include "views/debug_windows.h"
+#include "views/mem_wnd.h"
+#include "views/periph_wnd.h"
+
+#include <QMainWindow>
+
+#include <algorithm>
+
+namespace qm::views {
+
+namespace {
+
+// Bar ids of the chip's windows: they are created and destroyed with the chip, so they take
+// ids of their own beside the frame's fixed viewers.
+constexpr int PeripheralBarBase = 63000;
+constexpr int FurtherBarBase = 63100;
+constexpr int UsbRegisterBarBase = 63200;
+constexpr int UsbFifoBarBase = 63300;
+constexpr int WindowSize = 150;
+
+// Bar ids of the memory windows every chip has.
+constexpr int CodeId = 61871;
+constexpr int RamId = 61875;
+constexpr int ExternalRamId = 61956;
+constexpr int ScratchPadId = 62014;
+constexpr int DisassemblyId = 61905;
+
+struct FifoEndpoint
+{
+    const char *label;
+    int bytes;
+};
+constexpr FifoEndpoint kFifoEndpoints[] = {
+    {"ENDPOINT 0", 64}, {"ENDPOINT 1", 128}, {"ENDPOINT 2", 256}, {"ENDPOINT 3", 512}};
+
+// The USB register windows, as the USB Registers menu lists them.
+constexpr const char *kUsbRegisterTitles[] = {"Interrupt Registers", "Common Registers",
+                                              "EP0 Index Registers", "EP1 Index Registers",
+                                              "EP2 Index Registers", "EP3 Index Registers"};
+
+} // namespace
+
+RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &d)
+{
+    RegisterDescriptor out;
+    out.addresses[0] = d.address;
+    out.page = int(d.page);
+    out.label = d.label.c_str();
+    switch (d.width) {
+    case 16:
+        out.type = 1;
+        out.maskPart = "HHHH";
+        out.format = "%0.4X";
+        break;
+    case 24:
+        out.type = 3;
+        out.maskPart = "HHHHHH";
+        out.format = "%0.6X";
+        break;
+    case 32:
+        out.type = 2;
+        out.maskPart = "HHHHHHHH";
+        out.format = "%0.8X";
+        break;
+    default:
+        out.type = 0;
+        out.maskPart = "HH";
+        out.format = "%0.2X";
+        break;
+    }
+    return out;
+}
+
+DeviceWindows::DeviceWindows(QMainWindow &frame)
+    : m_frame(frame)
+{ }
+
+// The frame deletes its children, the windows among them.
+DeviceWindows::~DeviceWindows() = default;
+
+void DeviceWindows::dock(DebugBar *bar)
+{
+    bar->SetReadOnly(true);
+    m_frame.addDockWidget(Qt::RightDockWidgetArea, bar);
+    bar->hide();
+}
+
+bool DeviceWindows::select(std::uint16_t family, std::uint8_t derivative)
+{
+    if (family == m_lastFamily && derivative == m_lastDerivative)
+        return true;
+    DestroyPeripheralWindows();
+    const std::optional<devices::PeripheralWindowSet> set
+        = devices::peripheralWindowsFor(family, derivative);
+    if (!set)
+        return false;
+    for (std::size_t i = 0; i < set->windows.size(); ++i) {
+        const devices::PeripheralWindowDef &def = set->windows[i];
+        auto *wnd = new PeriphWnd(PeripheralBarBase + int(i),
+                                  QString::fromUtf8(def.title.data(), int(def.title.size())),
+                                  WindowSize, &m_frame);
+        for (const devices::RegisterDescriptor &r : def.registers)
+            wnd->AddRegisterItem(toRegisterDescriptor(r));
+        wnd->CollectSfrPages();
+        wnd->RecalcLayout();
+        dock(wnd);
+        m_windows.push_back(wnd);
+        m_commands.push_back(def.command);
+    }
+    createFurtherWindows(*set);
+    m_lastFamily = family;
+    m_lastDerivative = derivative;
+    return true;
+}
+
+void DeviceWindows::createFurtherWindows(const devices::PeripheralWindowSet &set)
+{
+    using namespace devices;
+    struct Further
+    {
+        std::uint8_t bit;
+        const char *title;
+    };
+    static const Further kFurther[] = {
+        {RtcInterface, "RTC Interface"},
+        {Adc0Calibration, "ADC0 Calibration Registers"},
+        {DmaIndirect, "DMA Indirect Registers"},
+        {DmaIndirect, "DMA Indirect Registers 2"},
+        {E2promMemory, "E2PROM Memory"},
+        {LinRegisters, "LIN Registers"},
+    };
+    int next = 0;
+    for (const Further &f : kFurther) {
+        if (!(set.further & f.bit))
+            continue;
+        auto *bar = new DebugBar(FurtherBarBase + next++, QString::fromLatin1(f.title),
+                                 WindowSize, &m_frame);
+        dock(bar);
+        m_further.push_back(bar);
+    }
+    if (set.further & RtcRamViewer) {
+        auto *viewer = new MemWnd(FurtherBarBase + next++, "RTC RAM Viewer", &m_frame);
+        viewer->SetTitle("RTC RAM:");
+        viewer->SetAddressDigits(2);
+        viewer->SetEndAddress(64);
+        dock(viewer);
+        m_further.push_back(viewer);
+    }
+    if ((set.further & Adc0DpwmRegisters) && m_onceWindows.empty()) {
+        for (const char *title : {"ADC0 Registers", "DPWM Registers"}) {
+            auto *bar = new DebugBar(FurtherBarBase + next++, QString::fromLatin1(title),
+                                     WindowSize, &m_frame);
+            dock(bar);
+            m_onceWindows.push_back(bar);
+        }
+    }
+    if (set.further & UsbWindows) {
+        destroyUsbWindows();
+        createUsbWindows(set.usbFifoCount);
+    }
+}
+
+void DeviceWindows::createUsbWindows(int fifoCount)
+{
+    // Endpoints 2 and 3 have index registers only where the chip has their FIFOs.
+    const int registerWindows = fifoCount >= 4 ? 6 : fifoCount == 3 ? 5 : 4;
+    for (int i = 0; i < registerWindows; ++i) {
+        auto *bar = new PeriphWnd(UsbRegisterBarBase + i,
+                                  QString::fromLatin1(kUsbRegisterTitles[i]), WindowSize,
+                                  &m_frame);
+        dock(bar);
+        m_usbRegisters.push_back(bar);
+    }
+    for (int i = 0; i < fifoCount && i < int(std::size(kFifoEndpoints)); ++i) {
+        auto *fifo = new MemWnd(UsbFifoBarBase + i, QString("FIFO %1").arg(i), &m_frame);
+        fifo->SetTitle(std::string("Offset: ") + kFifoEndpoints[i].label);
+        fifo->SetAddressDigits(3);
+        fifo->SetEndAddress(std::uint32_t(kFifoEndpoints[i].bytes));
+        dock(fifo);
+        m_usbFifos.push_back(fifo);
+    }
+}
+
+void DeviceWindows::destroyUsbWindows()
+{
+    for (DebugBar *bar : m_usbRegisters)
+        delete bar;
+    for (MemWnd *fifo : m_usbFifos)
+        delete fifo;
+    m_usbRegisters.clear();
+    m_usbFifos.clear();
+}
+
+void DeviceWindows::DestroyPeripheralWindows()
+{
+    for (PeriphWnd *wnd : m_windows)
+        delete wnd;
+    for (DebugBar *bar : m_further)
+        delete bar;
+    m_windows.clear();
+    m_commands.clear();
+    m_further.clear();
+    destroyUsbWindows();
+    m_lastFamily = -1;
+    m_lastDerivative = -1;
+}
+
+PeriphWnd *DeviceWindows::window(int index) const
+{
+    return index >= 0 && index < count() ? m_windows[std::size_t(index)] : nullptr;
+}
+
+PeriphWnd *DeviceWindows::windowForCommand(int command) const
+{
+    if (command == 0)
+        return nullptr;
+    const auto it = std::find(m_commands.begin(), m_commands.end(), command);
+    return it == m_commands.end() ? nullptr : m_windows[std::size_t(it - m_commands.begin())];
+}
+
+std::vector<int> DeviceWindows::visibleCommands() const
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < m_windows.size(); ++i) {
+        if (m_commands[i] != 0 && m_windows[i]->isVisible())
+            out.push_back(m_commands[i]);
+    }
+    return out;
+}
+
+void DeviceWindows::toggle(int command, bool halted)
+{
+    PeriphWnd *wnd = windowForCommand(command);
+    if (!wnd)
+        return;
+    if (wnd->isVisible()) {
+        wnd->hide();
+        return;
+    }
+    wnd->SetReadOnly(!halted);
+    wnd->show();
+}
+
+void sizeMemoryWindows(DebugWindows &windows, const devices::TargetDeviceRecord &record)
+{
+    const devices::PeripheralSetup setup
+        = devices::peripheralSetupFor(record.familyCode, record.derivativeId);
+    for (int id : {CodeId, DisassemblyId}) {
+        if (MemWnd *w = windows.memoryWindow(id)) {
+            w->SetEndAddress(record.codeSize);
+            w->SetBanked(setup.bankedCode);
+            w->SetAddressDigits(setup.codeAddressColumn);
+            w->setDevice(record);
+        }
+    }
+    if (MemWnd *ram = windows.memoryWindow(RamId); ram && record.internalRamSize > 0)
+        ram->SetEndAddress(std::uint32_t(record.internalRamSize));
+    if (MemWnd *ext = windows.memoryWindow(ExternalRamId); ext && record.externalRamSize != 0)
+        ext->SetEndAddress(record.externalRamSize);
+    if (MemWnd *scratch = windows.memoryWindow(ScratchPadId); scratch && record.scratchSize != 0) {
+        scratch->SetStartAddress(record.scratchStart);
+        scratch->SetEndAddress(record.scratchStart + record.scratchSize);
+    }
+}
+
+} // namespace qm::views

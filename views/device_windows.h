@@ -1,0 +1,81 @@
+#pragma once
+
+#include "devices/peripheral_windows.h"
+#include "views/model/periph_model.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QMainWindow;
+
+namespace qm::devices {
+struct TargetDeviceRecord;
+} // namespace qm::devices
+
+namespace qm::views {
+
+class DebugBar;
+class DebugWindows;
+class MemWnd;
+class PeriphWnd;
+
+// The register line a peripheral window shows for a descriptor of the chip tables.
+RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &descriptor);
+
+// The windows of the identified chip: one register window per peripheral of its set, and the
+// further windows some chips add (RTC, LIN, E2PROM, ADC and DPWM, DMA indirect, USB registers
+// and FIFOs). All are docked on the frame, created hidden, and live until another chip is
+// identified or the frame goes.
+class DeviceWindows
+{
+public:
+    explicit DeviceWindows(QMainWindow &frame);
+    ~DeviceWindows();
+    DeviceWindows(const DeviceWindows &) = delete;
+    DeviceWindows &operator=(const DeviceWindows &) = delete;
+
+    /// Selects the chip's windows. The chip identified last keeps its windows; another chip
+    /// first loses the previous one's. False when the table does not list the chip: then it
+    /// has no peripheral windows, and the next selection tries again.
+    bool select(std::uint16_t family, std::uint8_t derivative);
+    /// Every peripheral and further window of the previous chip goes, the USB windows too;
+    /// the last identification is forgotten.
+    void DestroyPeripheralWindows();
+
+    int count() const { return int(m_windows.size()); }
+    PeriphWnd *window(int index) const;
+    /// The window the View command shows; null when the chip has none for it.
+    PeriphWnd *windowForCommand(int command) const;
+    /// The View commands of the peripheral windows shown now.
+    std::vector<int> visibleCommands() const;
+    /// A shown window hides; otherwise it shows, writable only while the target is halted.
+    void toggle(int command, bool halted);
+
+    const std::vector<DebugBar *> &furtherWindows() const { return m_further; }
+    const std::vector<DebugBar *> &usbRegisterWindows() const { return m_usbRegisters; }
+    const std::vector<MemWnd *> &usbFifoWindows() const { return m_usbFifos; }
+    int usbFifoCount() const { return int(m_usbFifos.size()); }
+
+private:
+    void createFurtherWindows(const devices::PeripheralWindowSet &set);
+    void createUsbWindows(int fifoCount);
+    void destroyUsbWindows();
+    void dock(DebugBar *bar);
+
+    QMainWindow &m_frame;
+    int m_lastFamily = -1;
+    int m_lastDerivative = -1;
+    std::vector<PeriphWnd *> m_windows;
+    std::vector<int> m_commands; // the View command of each window, 0 beyond the 25th
+    std::vector<DebugBar *> m_further;
+    std::vector<DebugBar *> m_usbRegisters;
+    std::vector<MemWnd *> m_usbFifos;
+    std::vector<DebugBar *> m_onceWindows; // the family-14 ADC0 and DPWM windows, once a run
+};
+
+// What the memory windows take of an identified chip: the code and Disassembly windows the
+// code size and the banked display, the RAM windows their sizes, the scratch pad its range.
+void sizeMemoryWindows(DebugWindows &windows, const devices::TargetDeviceRecord &record);
+
+} // namespace qm::views
