@@ -1,5 +1,7 @@
 #include "objfiles/common_file_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -187,16 +189,41 @@ std::string toUpper(std::string_view s)
     return out;
 }
 
+// toupper() of every byte, taken once: lookups fold names on every comparison.
+static const unsigned char *upperTable()
+{
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[std::size_t(c)] = static_cast<unsigned char>(std::toupper(c));
+        return t;
+    }();
+    return table.data();
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    const unsigned char *upper = upperTable();
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i]))
-            != std::toupper(static_cast<unsigned char>(b[i])))
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
             return false;
     }
     return true;
+}
+
+bool lessIgnoreCase(std::string_view a, std::string_view b)
+{
+    const unsigned char *upper = upperTable();
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = upper[static_cast<unsigned char>(a[i])];
+        const unsigned char y = upper[static_cast<unsigned char>(b[i])];
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
 }
 
 } // namespace qm::objfiles

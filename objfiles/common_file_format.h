@@ -110,5 +110,7 @@ std::string baseNameOf(std::string_view path);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+/// Orders as toUpper(a) < toUpper(b) would, without the copies.
+bool lessIgnoreCase(std::string_view a, std::string_view b);
 
 } // namespace qm::objfiles

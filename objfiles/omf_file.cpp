@@ -24,14 +24,15 @@ bool COmfFile::Load(bool &hasTypes)
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
-    m_scopeByName.clear();
+    m_scopesByName.clear();
+    m_scopesSorted = false;
     m_currentScope = -1;
     m_symbols.clear();
     m_lines.clear();
     m_lineRuns.clear();
     m_content.clear();
     m_typeTable.clear();
-    m_converted.clear();
+    m_types.clear();
     m_module.clear();
     m_function.clear();
     m_source.clear();
@@ -299,7 +300,7 @@ bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &
         int used = 0;
         if (!c.index(index, used))
             return false;
-        type = resolveIndex(index, 0);
+        type = m_types.resolve(index, 0);
         return true;
     }
     return readInline(c, 0, type);
@@ -413,29 +414,29 @@ bool COmfFile::readLineItems(RecordCursor &c)
     return c.atEnd(); // a partial item left over: the record ends before its fields
 }
 
+static const char *omfRemovalLabel(std::uint8_t code)
+{
+    static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                          "Array Removed\n",    "Function Removed\n",
+                                          "Type Removed\n",     "Struct Removed\n",
+                                          "BitField Removed\n", "SpacePtr Removed\n",
+                                          "GPtr Removed\n"};
+    return code >= 0x20 && code <= 0x28 ? removed[code - 0x20] : nullptr;
+}
+
 void COmfFile::logTypeTableRemoval()
 {
-    if (!logging() || m_typeTable.empty())
+    if (!logging())
         return;
-    writeLine("Removing TypeDef Record\n");
-    for (std::size_t i = 0; i < m_typeTable.size(); ++i) {
-        const std::uint8_t code = m_typeTable[i].code;
-        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 32);
-        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
-                                              "Array Removed\n",    "Function Removed\n",
-                                              "Type Removed\n",     "Struct Removed\n",
-                                              "BitField Removed\n", "SpacePtr Removed\n",
-                                              "GPtr Removed\n"};
-        if (code >= 0x20 && code <= 0x28)
-            writeLine(removed[code - 0x20]);
-    }
+    objfiles::logTypeTableRemoval(*this, 32, omfRemovalLabel, false,
+                                  [this](const std::string &line) { writeLine(line); });
 }
 
 bool COmfFile::readTypeDefinitions(RecordCursor &c)
 {
     logTypeTableRemoval();
     m_typeTable.clear();
-    m_converted.clear();
+    m_types.clear();
     if (m_typeLog || m_recordLog)
         logf("\nProcessing TypeDef Record, Len=%zu\n", c.remaining() + 1);
     while (!c.atEnd()) {
@@ -553,44 +554,9 @@ void COmfFile::logDescriptor(const TypeDescriptor &d, unsigned n)
     }
 }
 
-TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
+TypeRef COmfFile::convertType(std::size_t slot, unsigned number, std::uint8_t preset)
 {
-    if (index <= 12)
-        return makeScalar(scalarCodeOfBaseIndex(index));
-    if (index < 32 || index - 32 >= m_typeTable.size())
-        return makeScalar(preset);
-    // A stored tree is reused only where it fits under the depth bound: chained types would
-    // otherwise join into one tree of any depth.
-    const auto stored = m_converted.find(index);
-    const bool tooDeep = stored != m_converted.end() && !fitsBelow(stored->second, m_depth);
-    if (stored != m_converted.end() && !tooDeep)
-        return stored->second;
-    if (m_converting.size() < m_typeTable.size())
-        m_converting.resize(m_typeTable.size());
-    if (tooDeep || m_converting[index - 32] || m_depth > kMaxTypeDepth) {
-        // A type that contains itself (a list node's "next" pointer) is cut at the repeat:
-        // a structure is delivered without its members, so every tree stays finite.
-        const TypeDescriptor &d = m_typeTable[index - 32];
-        if (d.code != 0x25)
-            return makeScalar(preset);
-        auto shallow = std::make_shared<OmfTypeNode>();
-        shallow->code = TypeStruct;
-        shallow->hasPayload = true;
-        shallow->size = d.size;
-        return shallow;
-    }
-    m_converting[index - 32] = true;
-    ++m_depth;
-    TypeRef node = convert(m_typeTable[index - 32], index, preset);
-    --m_depth;
-    m_converting[index - 32] = false;
-    if (node->hasPayload)
-        m_converted[index] = node;
-    return node;
-}
-
-TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset)
-{
+    const TypeDescriptor &d = m_typeTable[slot];
     auto n = std::make_shared<OmfTypeNode>();
     n->code = preset;
     switch (d.code) {
@@ -598,31 +564,31 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->code = TypeMemberList;
         n->hasPayload = true;
         for (const auto &m : d.members)
-            n->members.push_back({m.offset, resolveIndex(m.typeIndex, 0), m.name});
+            n->members.push_back({m.offset, m_types.resolve(m.typeIndex, 0), m.name});
         break;
     case 0x21:
         n->code = TypePointer;
         n->hasPayload = true;
         n->bytes[0] = 1;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     case 0x22:
         n->code = TypeArray;
         n->hasPayload = true;
         n->dimensions = d.dims;
-        n->target = resolveIndex(d.index1, 0);
+        n->target = m_types.resolve(d.index1, 0);
         break;
     case 0x23:
         n->code = TypeFunction;
         n->hasPayload = true;
-        n->target = resolveIndex(d.index1, 0);
-        n->parameter = resolveIndex(d.index2, 0);
+        n->target = m_types.resolve(d.index1, 0);
+        n->parameter = m_types.resolve(d.index2, 0);
         break;
     case 0x25: {
         n->code = TypeStruct;
         n->hasPayload = true;
         n->size = d.size;
-        n->target = resolveIndex(d.index1, 0);
+        n->target = m_types.resolve(d.index1, 0);
         const unsigned tag = d.index2;
         if (tag >= 32 && tag - 32 < m_typeTable.size()
             && m_typeTable[tag - 32].name.find("union") != std::string::npos)
@@ -642,7 +608,7 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->bytes[0] = 2;
         n->bytes[2] = d.b1;
         n->bytes[3] = d.b2;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     case 0x28:
         n->code = TypePointer;
@@ -652,7 +618,7 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->bytes[2] = d.b2;
         n->bytes[3] = d.b3;
         n->bytes[4] = d.b4;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     default: // 0x24 type name and unknown codes set nothing
         break;
@@ -846,21 +812,31 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
     return n;
 }
 
-void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi)
+void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi)
 {
-    if (m_scopeByName.empty()) {
+    const auto nameOf = [this](std::uint32_t i) { return std::string_view(m_scopes[i].name); };
+    if (!m_scopesSorted) {
+        m_scopesSorted = true;
         for (std::size_t i = 0; i < m_scopes.size(); ++i) {
             const Scope &s = m_scopes[i];
             if (s.blockType == 2 || s.blockType >= 16)
-                m_scopeByName.emplace(toUpper(s.name), i); // the first scope of a name wins
+                m_scopesByName.push_back(std::uint32_t(i));
         }
+        std::stable_sort(m_scopesByName.begin(), m_scopesByName.end(),
+                         [&](std::uint32_t a, std::uint32_t b) {
+                             return lessIgnoreCase(nameOf(a), nameOf(b));
+                         });
     }
     lo = hi = -1;
-    const auto it = m_scopeByName.find(toUpper(name));
-    if (it == m_scopeByName.end())
+    // The first scope of a name wins.
+    const auto it = std::lower_bound(m_scopesByName.begin(), m_scopesByName.end(), name,
+                                     [&](std::uint32_t i, std::string_view n) {
+                                         return lessIgnoreCase(nameOf(i), n);
+                                     });
+    if (it == m_scopesByName.end() || !equalsIgnoreCase(nameOf(*it), name))
         return;
-    lo = m_scopes[it->second].firstLine;
-    hi = m_scopes[it->second].lastLine;
+    lo = m_scopes[*it].firstLine;
+    hi = m_scopes[*it].lastLine;
 }
 
 void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
@@ -902,7 +878,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             s.displayType = int(c);
         s.type = e.type && e.type->hasPayload ? exportCopy(e.type, 0, memo, 0) : scalar;
         if (ctx.function.empty()) {
-            findScopeRange(std::string(e.name), s.lineLo, s.lineHi);
+            findScopeRange(e.name, s.lineLo, s.lineHi);
         } else {
             s.lineLo = ctx.lineLo;
             s.lineHi = ctx.lineHi;

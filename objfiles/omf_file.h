@@ -11,10 +11,12 @@
 namespace qm::objfiles {
 
 /// Reader of absolute OMF-51 object files, with the typed debug records (0x20, 0x22, 0x42).
-class COmfFile : public CCommonFileFormat
+class COmfFile : public CCommonFileFormat, private TypeDescriptorTable
 {
 public:
     explicit COmfFile(int vendorCode = -1) : m_vendorCode(vendorCode) {}
+    COmfFile(const COmfFile &) = delete;
+    COmfFile &operator=(const COmfFile &) = delete;
 
     /// Reads every record; false when the file is damaged or ends early (see damage()).
     /// What was read before the damage is kept and exported.
@@ -101,25 +103,27 @@ private:
     void logDescriptor(const TypeDescriptor &d, unsigned number);
     void logTypeTableRemoval();
     bool readInline(RecordCursor &c, int depth, TypeRef &out);
-    TypeRef resolveIndex(unsigned index, std::uint8_t preset);
-    TypeRef convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset);
+    std::size_t typeCount() const override { return m_typeTable.size(); }
+    std::uint8_t typeCode(std::size_t slot) const override { return m_typeTable[slot].code; }
+    std::uint16_t structSize(std::size_t slot) const override { return m_typeTable[slot].size; }
+    TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset,
                        std::map<const OmfTypeNode *, TypeRef> &memo, int depth);
-    void findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi);
+    void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi);
 
     int m_vendorCode = -1;
     bool m_banked = false;
     std::vector<Scope> m_scopes;
-    std::map<std::string, std::size_t> m_scopeByName; // upper-cased name -> first scope
+    // Function scopes by name ignoring case; of equal names the first scope comes first.
+    std::vector<std::uint32_t> m_scopesByName;
+    bool m_scopesSorted = false;
     int m_currentScope = -1;
     std::vector<SymbolItem> m_symbols; // local and public, in file order
     std::vector<LineEntry> m_lines; // raw until ExportLines
     std::vector<LineRun> m_lineRuns;
     std::vector<Content> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
-    std::map<unsigned, TypeRef> m_converted;
-    std::vector<bool> m_converting;
-    int m_depth = 0;
+    TypeResolver m_types{*this, 32};
     std::uint32_t currentContext()
     {
         if (m_contextDirty || m_contexts.empty())

@@ -38,23 +38,73 @@ OmfSymbolRecord SymbolTables::symbol(std::size_t i) const
     return r;
 }
 
+// The records under one key: two binary searches, so a name that a thousand records share
+// costs no more than a unique one.
 template <typename Key>
-static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
-                                          std::string_view value)
+static std::span<const std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
+                                              std::string_view value)
 {
     const auto first
         = std::lower_bound(index.begin(), index.end(), value,
                            [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
-    auto last = first;
-    while (last != index.end() && key(*last) == value)
-        ++last;
-    return std::vector<std::uint32_t>(first, last);
+    if (first == index.end() || key(*first) != value)
+        return {};
+    const auto last
+        = std::upper_bound(first, index.end(), value,
+                           [&](std::string_view v, std::uint32_t i) { return v < key(i); });
+    return {&*first, std::size_t(last - first)};
+}
+
+template <typename Key>
+static std::int64_t firstOf(const std::vector<std::uint32_t> &index, Key key,
+                            std::string_view value)
+{
+    const auto it
+        = std::lower_bound(index.begin(), index.end(), value,
+                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
+    if (it == index.end() || key(*it) != value)
+        return -1;
+    return *it; // equal keys are in record order, so this is the lowest
+}
+
+static std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> r)
+{
+    return std::vector<std::uint32_t>(r.begin(), r.end());
+}
+
+std::span<const std::uint32_t> SymbolTables::moduleRange(std::string_view module) const
+{
+    return rangeOf(
+        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+}
+
+std::span<const std::uint32_t> SymbolTables::namedRange(std::string_view n) const
+{
+    return rangeOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+}
+
+std::span<const std::uint32_t> SymbolTables::foldedRange(std::string_view upperName) const
+{
+    return rangeOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
+}
+
+std::int64_t SymbolTables::firstNamed(std::string_view n) const
+{
+    return firstOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+}
+
+std::int64_t SymbolTables::firstFolded(std::string_view upperName) const
+{
+    return firstOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
 }
 
 std::vector<std::uint32_t> SymbolTables::linesOfModule(std::string_view module) const
 {
-    return rangeOf(
-        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+    return toVector(moduleRange(module));
 }
 
 const LineEntry *SymbolTables::lineAt(std::int32_t address) const
@@ -69,14 +119,12 @@ const LineEntry *SymbolTables::lineAt(std::int32_t address) const
 
 std::vector<std::uint32_t> SymbolTables::symbolsNamed(std::string_view n) const
 {
-    return rangeOf(
-        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+    return toVector(namedRange(n));
 }
 
 std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperName) const
 {
-    return rangeOf(
-        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
+    return toVector(foldedRange(upperName));
 }
 
 NameRef TableBuilder::append(std::string_view s)
@@ -147,44 +195,81 @@ struct SortItem
     std::uint32_t record = 0;
 };
 
+static std::uint64_t packKey(std::string_view s, std::size_t from)
+{
+    unsigned char b[8] = {};
+    if (from < s.size())
+        std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
+    std::uint64_t v = 0;
+    for (unsigned char c : b)
+        v = (v << 8) | c;
+    return v;
+}
+
+static bool packedLess(const SortItem &a, const SortItem &b)
+{
+    return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+static bool packedEqual(const SortItem &a, const SortItem &b)
+{
+    return a.high == b.high && a.low == b.low;
+}
+
+// Sorts items by their packed key, stably. A radix sort, one byte a pass from the last byte
+// to the first: names share prefixes and padding, so the passes over a byte that every key has
+// alike are skipped, and the rest cost a read and a write of each item.
+static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare)
+{
+    const std::size_t n = items.size();
+    if (n < 2)
+        return;
+    const auto digit = [](const SortItem &it, int d) {
+        return unsigned(((d < 8 ? it.low : it.high) >> (8 * (d & 7))) & 0xFF);
+    };
+    std::vector<std::uint32_t> counts(16 * 256, 0);
+    for (const SortItem &it : items) {
+        for (int d = 0; d < 8; ++d) {
+            ++counts[std::size_t(d) * 256 + ((it.low >> (8 * d)) & 0xFF)];
+            ++counts[std::size_t(d + 8) * 256 + ((it.high >> (8 * d)) & 0xFF)];
+        }
+    }
+    spare.resize(n);
+    for (int d = 0; d < 16; ++d) {
+        std::uint32_t *c = counts.data() + std::size_t(d) * 256;
+        if (c[digit(items[0], d)] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t k = c[b];
+            c[b] = sum;
+            sum += k;
+        }
+        for (const SortItem &it : items)
+            spare[c[digit(it, d)]++] = it;
+        items.swap(spare);
+    }
+}
+
 // Record numbers ordered by a string key; ties keep record order. The sort runs on the first
 // sixteen bytes of each key packed into two integers, so most comparisons touch no text: only
 // keys that agree in all sixteen bytes (or differ by trailing zero bytes) are compared as text.
-// `items` is working space, passed in so that two sorts share one allocation.
+// `items` arrives packed in record order and leaves sorted.
 template <typename Key>
-static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
-                                               std::vector<SortItem> &items)
+static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &items,
+                                               std::vector<SortItem> &spare)
 {
-    using Item = SortItem;
-    const auto pack = [](std::string_view s, std::size_t from) {
-        unsigned char b[8] = {};
-        if (from < s.size())
-            std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
-        std::uint64_t v = 0;
-        for (unsigned char c : b)
-            v = (v << 8) | c;
-        return v;
-    };
-    items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view s = key(std::uint32_t(i));
-        items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
-    }
-    // Integers only, so the comparison has few branches; equal prefixes stay in record order.
-    using Wide = unsigned __int128;
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-        const Wide x = Wide(a.high) << 64 | a.low, y = Wide(b.high) << 64 | b.low;
-        return x < y || (x == y && a.record < b.record);
-    });
+    const std::size_t n = items.size();
+    radixSort(items, spare);
     // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
     // bytes. Their text decides.
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
+        while (j < n && packedEqual(items[j], items[i]))
             ++j;
         if (j - i > 1)
             std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
-                             [&](const Item &a, const Item &b) {
+                             [&](const SortItem &a, const SortItem &b) {
                                  return key(a.record) < key(b.record);
                              });
         i = j;
@@ -193,6 +278,35 @@ static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
     for (std::size_t i = 0; i < n; ++i)
         order[i] = items[i].record;
     return order;
+}
+
+template <typename Key>
+static void packAll(std::size_t n, Key key, std::vector<SortItem> &items)
+{
+    items.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        items[i] = {packKey(s, 0), packKey(s, 8), std::uint32_t(i)};
+    }
+}
+
+// Whether `order` is already sorted by the packed keys in `items` (record order), ties in
+// record order; keys equal in their packed bytes are compared as text.
+template <typename Key>
+static bool orderHolds(const std::vector<std::uint32_t> &order,
+                       const std::vector<SortItem> &items, Key key)
+{
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const SortItem &a = items[order[i - 1]], &b = items[order[i]];
+        if (packedLess(a, b))
+            continue;
+        if (!packedEqual(a, b))
+            return false;
+        const std::string_view x = key(a.record), y = key(b.record);
+        if (y < x || (x == y && b.record < a.record))
+            return false;
+    }
+    return true;
 }
 
 void TableBuilder::finish()
@@ -205,16 +319,22 @@ void TableBuilder::finish()
     t.foldedText = t.text;
     for (char &c : t.foldedText)
         c = upper[static_cast<unsigned char>(c)];
-    std::vector<SortItem> items;
-    t.nameIndex = sortedByName(
-        t.symbols.size(), [&](std::uint32_t i) { return t.name(t.symbols[i].name); }, items);
-    // Names written in capitals fold to themselves, and so does their order.
-    if (t.foldedText == t.text)
+    const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
+    const auto foldedOf = [&](std::uint32_t i) { return t.folded(t.symbols[i].name); };
+    std::vector<SortItem> items, spare;
+    packAll(t.symbols.size(), nameOf, items);
+    t.nameIndex = sortedByName(nameOf, items, spare);
+    // Names written in capitals fold to themselves, and so does their order; names whose
+    // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
+    if (t.foldedText == t.text) {
         t.foldedIndex = t.nameIndex;
-    else
-        t.foldedIndex = sortedByName(
-            t.symbols.size(), [&](std::uint32_t i) { return t.folded(t.symbols[i].name); },
-            items);
+    } else {
+        packAll(t.symbols.size(), foldedOf, items);
+        if (orderHolds(t.nameIndex, items, foldedOf))
+            t.foldedIndex = t.nameIndex;
+        else
+            t.foldedIndex = sortedByName(foldedOf, items, spare);
+    }
 
     // A program has a few modules and many lines: count the lines of each module, order the
     // modules by name, then place each line after the lines before it.
