@@ -189,8 +189,8 @@ std::string toUpper(std::string_view s)
     return out;
 }
 
-// toupper() of every byte, taken once: lookups fold names on every comparison.
-static const unsigned char *upperTable()
+// Taken once: lookups fold names on every comparison.
+const unsigned char *upperCaseTable()
 {
     static const auto table = [] {
         std::array<unsigned char, 256> t{};
@@ -205,7 +205,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
-    const unsigned char *upper = upperTable();
+    const unsigned char *upper = upperCaseTable();
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
             return false;
@@ -215,7 +215,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 
 bool lessIgnoreCase(std::string_view a, std::string_view b)
 {
-    const unsigned char *upper = upperTable();
+    const unsigned char *upper = upperCaseTable();
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char x = upper[static_cast<unsigned char>(a[i])];
@@ -224,6 +224,46 @@ bool lessIgnoreCase(std::string_view a, std::string_view b)
             return x < y;
     }
     return a.size() < b.size();
+}
+
+std::uint32_t NameHashIndex::hash(std::string_view s) const
+{
+    // FNV-1a: names are short, so a byte-wise hash is as fast as any.
+    std::uint32_t h = 2166136261u;
+    const unsigned char *upper = upperCaseTable();
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        h = (h ^ (m_ignoreCase ? upper[b] : b)) * 16777619u;
+    }
+    return h;
+}
+
+bool NameHashIndex::same(std::string_view a, std::string_view b) const
+{
+    return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
+}
+
+void NameHashIndex::place(Slot slot)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (m_slots[i].number != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+}
+
+void NameHashIndex::insert(std::uint32_t number, std::string_view name)
+{
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, m_slots.size() * 2));
+        old.swap(m_slots);
+        for (const Slot &s : old) {
+            if (s.number != 0)
+                place(s);
+        }
+    }
+    place({hash(name), number + 1});
+    ++m_count;
 }
 
 } // namespace qm::objfiles

@@ -5,19 +5,14 @@
 
 namespace qm::objfiles {
 
+static std::string_view fileNameView(std::string_view path)
+{
+    const auto cut = path.find_last_of("/\\:");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
 // from exhausting the stack.
-
-std::int32_t COmfFile::bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
-{
-    if (!m_banked && m_vendorCode != 6)
-        return offset;
-    if (segmentId >= 16)
-        return (segmentId - 16) * 0x8000 + (offset & 0x7FFF);
-    if (segmentId >= 1)
-        return segmentId * 0x8000 + (offset & 0x7FFF);
-    return offset;
-}
 
 bool COmfFile::Load(bool &hasTypes)
 {
@@ -25,7 +20,7 @@ bool COmfFile::Load(bool &hasTypes)
     m_banked = false;
     m_scopes.clear();
     m_scopesByName.clear();
-    m_scopesSorted = false;
+    m_scopesIndexed = false;
     m_currentScope = -1;
     m_symbols.clear();
     m_lines.clear();
@@ -33,9 +28,7 @@ bool COmfFile::Load(bool &hasTypes)
     m_content.clear();
     m_typeTable.clear();
     m_types.clear();
-    m_module.clear();
-    m_function.clear();
-    m_source.clear();
+    m_module = m_function = m_source = {};
     m_contexts.clear();
     m_contextDirty = true;
     reserveFromHeaders();
@@ -181,18 +174,18 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         hasTypes = true;
         return readTypeDefinitions(c);
     case 0x24:
-        m_source.clear();
+        m_source = {};
         if (!c.skip(3) || !c.name(m_source))
             return false;
         if (m_recordLog)
-            logf("m_CurrentSourceName=%s\n", m_source.c_str());
+            logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x41:
-        m_source.clear();
+        m_source = {};
         if (!c.name(m_source))
             return false;
         if (m_recordLog)
-            logf("m_CurrentSourceName=%s\n", m_source.c_str());
+            logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x2E:
         // From here on the file's addresses carry code banks. The values are only logged; a
@@ -218,13 +211,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
 
 void COmfFile::addContext()
 {
-    NameContext ctx;
-    ctx.module = m_module;
-    ctx.function = m_function;
-    ctx.source = m_source;
-    ctx.symbolModule = fileNameOf(m_module);
-    ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
-    m_contexts.push_back(std::move(ctx));
+    m_contexts.push_back({m_module, m_function, m_source});
     m_contextDirty = false;
 }
 
@@ -263,7 +250,7 @@ bool COmfFile::readScope(RecordCursor &c)
     if (!c.u8(scope.blockType) || !c.name(scope.name))
         return false;
     if (m_recordLog)
-        logf("SR: blktyp = %02X, name = %s\n", scope.blockType, scope.name.c_str());
+        logf("SR: blktyp = %02X, name = %s\n", scope.blockType, std::string(scope.name).c_str());
     int effective = scope.blockType;
     if ((m_banked || m_vendorCode == 6) && effective > 15)
         effective = 2;
@@ -278,10 +265,10 @@ bool COmfFile::readScope(RecordCursor &c)
         m_function = scope.name;
         break;
     case 3:
-        m_module.clear();
+        m_module = {};
         break;
     case 5:
-        m_function.clear();
+        m_function = {};
         break;
     default:
         break;
@@ -336,7 +323,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             e.context = currentContext();
             if (m_recordLog)
                 logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
-                     m_module.c_str(), m_function.c_str());
+                     std::string(m_module).c_str(), std::string(m_function).c_str());
             m_symbols.push_back(std::move(e));
             break;
         }
@@ -358,7 +345,8 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             }
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
-                     e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
+                     e.segmentId, e.offset, std::string(m_module).c_str(),
+                     std::string(m_function).c_str());
             // Stored in the tables' own layout, so that the export turns it into a line
             // record where it lies: the address holds segment and offset, the size the names.
             m_lines.push_back(
@@ -815,36 +803,31 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
 void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi)
 {
     const auto nameOf = [this](std::uint32_t i) { return std::string_view(m_scopes[i].name); };
-    if (!m_scopesSorted) {
-        m_scopesSorted = true;
+    if (!m_scopesIndexed) {
+        m_scopesIndexed = true;
         for (std::size_t i = 0; i < m_scopes.size(); ++i) {
             const Scope &s = m_scopes[i];
-            if (s.blockType == 2 || s.blockType >= 16)
-                m_scopesByName.push_back(std::uint32_t(i));
+            if ((s.blockType == 2 || s.blockType >= 16) && m_scopesByName.find(s.name, nameOf) < 0)
+                m_scopesByName.insert(std::uint32_t(i), s.name);
         }
-        std::stable_sort(m_scopesByName.begin(), m_scopesByName.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                             return lessIgnoreCase(nameOf(a), nameOf(b));
-                         });
     }
     lo = hi = -1;
-    // The first scope of a name wins.
-    const auto it = std::lower_bound(m_scopesByName.begin(), m_scopesByName.end(), name,
-                                     [&](std::uint32_t i, std::string_view n) {
-                                         return lessIgnoreCase(nameOf(i), n);
-                                     });
-    if (it == m_scopesByName.end() || !equalsIgnoreCase(nameOf(*it), name))
+    const std::int64_t scope = m_scopesByName.find(name, nameOf);
+    if (scope < 0)
         return;
-    lo = m_scopes[*it].firstLine;
-    hi = m_scopes[*it].lastLine;
+    lo = m_scopes[std::size_t(scope)].firstLine;
+    hi = m_scopes[std::size_t(scope)].lastLine;
 }
 
 void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 {
     ctx.exported = true;
-    ctx.symbolModuleRef = out.intern(ctx.symbolModule);
+    // Symbols name the file of their module; lines the lower-case file of their source, or of
+    // the module when no source is named.
+    ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
     ctx.functionRef = out.intern(ctx.function);
-    ctx.lineModuleRef = out.intern(ctx.lineModule);
+    ctx.lineModuleRef
+        = out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source)));
     if (!ctx.function.empty())
         findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
 }

@@ -29,13 +29,23 @@ public:
     bool isBanked() const { return m_banked; }
 
     /// Address of a (segment id, offset) pair, with code banks when the file is banked.
-    std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const;
+    std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
+    {
+        if (!m_banked && m_vendorCode != 6)
+            return offset;
+        if (segmentId >= 16)
+            return (segmentId - 16) * 0x8000 + (offset & 0x7FFF);
+        if (segmentId >= 1)
+            return segmentId * 0x8000 + (offset & 0x7FFF);
+        return offset;
+    }
 
 private:
+    // Names read from the file are views into m_bytes, which outlives every export.
     struct Scope
     {
         std::uint8_t blockType = 0;
-        std::string name;
+        std::string_view name;
         std::int32_t firstLine = -1, lastLine = -1;
         std::int32_t firstOffset = -1, lastOffset = -1;
     };
@@ -57,9 +67,7 @@ private:
     // one copy per change of names instead of carrying three strings each.
     struct NameContext
     {
-        std::string module, function, source;
-        std::string symbolModule; // file name plus extension of the module name
-        std::string lineModule;   // lower-case file name of the source, else of the module
+        std::string_view module, function, source;
         // Filled once per context while exporting.
         bool exported = false;
         std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
@@ -114,9 +122,9 @@ private:
     int m_vendorCode = -1;
     bool m_banked = false;
     std::vector<Scope> m_scopes;
-    // Function scopes by name ignoring case; of equal names the first scope comes first.
-    std::vector<std::uint32_t> m_scopesByName;
-    bool m_scopesSorted = false;
+    // Function scopes by name ignoring case; a name held by several scopes gives the first.
+    NameHashIndex m_scopesByName{true};
+    bool m_scopesIndexed = false;
     int m_currentScope = -1;
     std::vector<SymbolItem> m_symbols; // local and public, in file order
     std::vector<LineEntry> m_lines; // raw until ExportLines
@@ -137,7 +145,7 @@ private:
             firstExport(ctx, out);
     }
     void firstExport(NameContext &ctx, TableBuilder &out);
-    std::string m_module, m_function, m_source;
+    std::string_view m_module, m_function, m_source;
     std::vector<NameContext> m_contexts;
     bool m_contextDirty = true;
 };

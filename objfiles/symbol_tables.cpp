@@ -146,20 +146,23 @@ TableBuilder::TableBuilder(SymbolTables &tables)
 {
     if (m_t.shared.empty())
         m_t.shared.push_back({});
-    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i)
-        m_interned.emplace(std::string(m_t.name(i)), i);
+    const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
+    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i) {
+        if (m_interned.find(m_t.name(i), nameOf) < 0)
+            m_interned.insert(i, m_t.name(i));
+    }
 }
 
 std::uint32_t TableBuilder::intern(std::string_view s)
 {
     if (s.empty())
         return 0;
-    std::string key(s);
-    if (const auto it = m_interned.find(key); it != m_interned.end())
-        return it->second;
+    const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
+    if (const std::int64_t found = m_interned.find(s, nameOf); found >= 0)
+        return std::uint32_t(found);
     const auto number = std::uint32_t(m_t.shared.size());
     m_t.shared.push_back(append(s));
-    m_interned.emplace(std::move(key), number);
+    m_interned.insert(number, m_t.name(number));
     return number;
 }
 
@@ -337,44 +340,59 @@ void TableBuilder::finish()
     }
 
     // A program has a few modules and many lines: count the lines of each module, order the
-    // modules by name, then place each line after the lines before it.
+    // modules by name, then place each line after the lines before it. The same pass keeps
+    // the first line of each address while the lines come in address order, as they mostly do.
     const std::size_t n = t.lines.size();
     const std::size_t names = t.shared.size();
     std::vector<std::uint32_t> count(names, 0);
-    for (const LineEntry &l : t.lines)
+    t.addressIndex.clear();
+    t.addressIndex.reserve(n);
+    bool inOrder = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LineEntry &l = t.lines[i];
         ++count[l.module];
+        if (i == 0 || l.address > t.lines[i - 1].address)
+            t.addressIndex.push_back(std::uint32_t(i));
+        else if (l.address < t.lines[i - 1].address)
+            inOrder = false;
+    }
     std::vector<std::uint32_t> modules;
     for (std::uint32_t m = 0; m < names; ++m) {
         if (count[m])
             modules.push_back(m);
     }
-    std::sort(modules.begin(), modules.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
-    std::vector<std::uint32_t> next(names, 0);
-    std::uint32_t placed = 0;
-    for (std::uint32_t m : modules) {
-        next[m] = placed;
-        placed += count[m];
+    t.fileIndex.resize(n);
+    if (modules.size() == 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            t.fileIndex[i] = std::uint32_t(i);
+    } else {
+        std::sort(modules.begin(), modules.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
+        std::vector<std::uint32_t> next(names, 0);
+        std::uint32_t placed = 0;
+        for (std::uint32_t m : modules) {
+            next[m] = placed;
+            placed += count[m];
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
     }
-    t.fileIndex.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
 
-    // Lines come mostly in address order; sorting is needed only when they do not.
-    t.addressIndex.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        t.addressIndex[i] = std::uint32_t(i);
-    const auto byAddress = [&](std::uint32_t a, std::uint32_t b) {
-        return t.lines[a].address < t.lines[b].address;
-    };
-    if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
-        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
-    // The first record inserted for an address keeps it.
-    t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
-                                     [&](std::uint32_t a, std::uint32_t b) {
-                                         return t.lines[a].address == t.lines[b].address;
-                                     }),
-                         t.addressIndex.end());
+    if (!inOrder) {
+        t.addressIndex.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            t.addressIndex[i] = std::uint32_t(i);
+        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(),
+                         [&](std::uint32_t a, std::uint32_t b) {
+                             return t.lines[a].address < t.lines[b].address;
+                         });
+        // The first record inserted for an address keeps it.
+        t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
+                                         [&](std::uint32_t a, std::uint32_t b) {
+                                             return t.lines[a].address == t.lines[b].address;
+                                         }),
+                             t.addressIndex.end());
+    }
 }
 
 } // namespace qm::objfiles

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "objfiles/common_file_format.h"
 #include "objfiles/omf_records.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qm::objfiles {
@@ -103,7 +103,7 @@ public:
 
 private:
     SymbolTables &m_t;
-    std::unordered_map<std::string, std::uint32_t> m_interned;
+    NameHashIndex m_interned;
 };
 
 } // namespace qm::objfiles
