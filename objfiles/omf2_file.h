@@ -92,7 +92,10 @@ private:
     std::uint8_t typeCode(std::size_t slot) const override { return m_types[slot].code; }
     std::uint16_t structSize(std::size_t slot) const override { return m_types[slot].size; }
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
-    TypeRef resolve(unsigned index, std::uint8_t preset) { return m_resolver.resolve(index, preset); }
+    TypeRef resolve(unsigned index, std::uint8_t preset)
+    {
+        return m_resolver.resolve(index, preset);
+    }
     bool resolveClass(std::uint16_t code, std::uint16_t &cls) const;
     std::string sourceName(std::uint16_t id) const;
     void scopeLineRange(int scope, std::int32_t &lo, std::int32_t &hi);

@@ -399,3 +399,30 @@ TEST(SymFile, RecordLogChangesNothingThatIsRead)
         }
     }
 }
+
+// A global symbol takes the lines of the function scope of its name, ignoring case; of two
+// such scopes the first one in the file.
+TEST(SymFile, GlobalSymbolTakesTheFirstScopeOfItsName)
+{
+    OmfBuilder b;
+    b.header("prog").scope(0, "PROG");
+    OmfBuilder::Payload pub = P().u8(1);
+    sym12(pub, 0, 0x100, "tick");
+    b.record(0x12, pub);
+    for (const auto &[name, line] : {std::pair{"Tick", 10u}, std::pair{"TICK", 20u}}) {
+        b.scope(2, name);
+        b.record(0x12, P().u8(3).u8(0).u16(0x100 + line).u16(line).u8(0).u16(0x104 + line)
+                           .u16(line + 1));
+        b.scope(5, name);
+    }
+    b.scope(3, "PROG").end("prog");
+    CSymFile sym;
+    bool types = false;
+    const std::string &s = b.bytes();
+    ASSERT_TRUE(sym.loadBytes("prog.omf", std::vector<std::uint8_t>(s.begin(), s.end()), types))
+        << sym.lastError();
+    OmfSymbolRecord rec;
+    ASSERT_TRUE(sym.FindSymbol("tick", rec));
+    EXPECT_EQ(rec.lineLo, 10);
+    EXPECT_EQ(rec.lineHi, 11);
+}
