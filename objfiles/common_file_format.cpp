@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace qm::objfiles {
 
@@ -86,6 +87,30 @@ void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, boo
     m_typeLog = typeLog && m_log;
 }
 
+// The sum of the bytes modulo 256. This is the one pass over every byte of the file, and most
+// records are a few dozen bytes long, too short for the compiler's vector loop: eight bytes at
+// a time are added as four 16-bit lanes, which cannot overflow within 128 words.
+static std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
+{
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    std::uint32_t total = 0;
+    while (n >= 8) {
+        const std::size_t words = std::min<std::size_t>(n / 8, 128);
+        std::uint64_t lanes = 0;
+        for (std::size_t i = 0; i < words; ++i, p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            lanes += (w & kLanes) + ((w >> 8) & kLanes);
+        }
+        total += std::uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF)
+                               + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+        n -= words * 8;
+    }
+    for (; n; --n)
+        total += *p++;
+    return std::uint8_t(total);
+}
+
 CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
 {
     if (m_pos >= m_bytes.size())
@@ -110,9 +135,7 @@ CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
         return Next::Skipped;
     }
     // The checksum byte makes the sum of every byte of the record zero.
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < length + 3; ++i)
-        sum = std::uint8_t(sum + m_bytes[m_pos + i]);
+    const std::uint8_t sum = byteSum(m_bytes.data() + m_pos, length + 3);
     rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
     rec.checksum = m_bytes[m_pos + 2 + length];
     m_pos += 3 + length;
@@ -224,23 +247,6 @@ bool lessIgnoreCase(std::string_view a, std::string_view b)
             return x < y;
     }
     return a.size() < b.size();
-}
-
-std::uint32_t NameHashIndex::hash(std::string_view s) const
-{
-    // FNV-1a: names are short, so a byte-wise hash is as fast as any.
-    std::uint32_t h = 2166136261u;
-    const unsigned char *upper = upperCaseTable();
-    for (char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        h = (h ^ (m_ignoreCase ? upper[b] : b)) * 16777619u;
-    }
-    return h;
-}
-
-bool NameHashIndex::same(std::string_view a, std::string_view b) const
-{
-    return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
 }
 
 void NameHashIndex::place(Slot slot)

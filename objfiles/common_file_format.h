@@ -120,7 +120,9 @@ const unsigned char *upperCaseTable();
 class NameHashIndex
 {
 public:
-    explicit NameHashIndex(bool ignoreCase = false) : m_ignoreCase(ignoreCase) {}
+    explicit NameHashIndex(bool ignoreCase = false)
+        : m_ignoreCase(ignoreCase), m_upper(upperCaseTable())
+    {}
 
     /// The number stored under a name equal to `s` (ignoring case if so made), or -1.
     template <typename NameOf> std::int64_t find(std::string_view s, NameOf nameOf) const
@@ -151,11 +153,24 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t number = 0; // plus one; 0 is an empty slot
     };
-    std::uint32_t hash(std::string_view s) const;
-    bool same(std::string_view a, std::string_view b) const;
+    std::uint32_t hash(std::string_view s) const
+    {
+        // FNV-1a: names are short, so a byte-wise hash is as fast as any.
+        std::uint32_t h = 2166136261u;
+        for (char c : s) {
+            const auto b = static_cast<unsigned char>(c);
+            h = (h ^ (m_ignoreCase ? m_upper[b] : b)) * 16777619u;
+        }
+        return h;
+    }
+    bool same(std::string_view a, std::string_view b) const
+    {
+        return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
+    }
     void place(Slot slot);
 
     bool m_ignoreCase = false;
+    const unsigned char *m_upper = nullptr;
     std::vector<Slot> m_slots; // a power of two, at most half full
     std::size_t m_count = 0;
 };

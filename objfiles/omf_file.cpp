@@ -7,8 +7,11 @@ namespace qm::objfiles {
 
 static std::string_view fileNameView(std::string_view path)
 {
-    const auto cut = path.find_last_of("/\\:");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+    std::size_t start = path.size();
+    const auto separator = [](char c) { return c == '/' || c == '\\' || c == ':'; };
+    while (start > 0 && !separator(path[start - 1]))
+        --start;
+    return path.substr(start);
 }
 
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
@@ -843,9 +846,15 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     for (const SymbolItem &e : m_symbols)
         nameBytes += e.name.size();
     t.text.reserve(t.text.size() + nameBytes + 4096); // and room for module and scope names
+    std::uint32_t context = UINT32_MAX;
+    NameContext *current = nullptr;
     for (const SymbolItem &e : m_symbols) {
-        NameContext &ctx = m_contexts[e.context];
-        exportContext(ctx, out);
+        if (e.context != context) {
+            context = e.context;
+            current = &m_contexts[context];
+            exportContext(*current, out);
+        }
+        const NameContext &ctx = *current;
         SymbolEntry &s = t.symbols.emplace_back();
         s.name = out.append(e.name);
         s.module = ctx.symbolModuleRef;
@@ -886,13 +895,19 @@ void COmfFile::ExportLines(TableBuilder &out)
     // never ahead of the one being read.
     bool pending = false;
     std::size_t kept = 0;
+    // A record's lines share one context, so it is looked up once per change.
+    std::uint32_t context = UINT32_MAX;
+    NameContext *current = nullptr;
     for (const LineRun &run : m_lineRuns) {
         for (std::size_t i = run.first; i < run.end; ++i) {
             const LineEntry raw = m_lines[i];
-            const std::uint32_t context = raw.size;
+            if (raw.size != context) {
+                context = raw.size;
+                current = &m_contexts[context];
+                exportContext(*current, out);
+            }
+            const NameContext &ctx = *current;
             const auto offset = std::uint16_t(raw.address & 0xFFFF);
-            NameContext &ctx = m_contexts[context];
-            exportContext(ctx, out);
             const std::int32_t address = bankedAddress(std::uint8_t(raw.address >> 16), offset);
             if (pending && m_lines[kept - 1].address == address)
                 --kept;

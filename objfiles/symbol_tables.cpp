@@ -270,11 +270,14 @@ static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &i
         std::size_t j = i + 1;
         while (j < n && packedEqual(items[j], items[i]))
             ++j;
-        if (j - i > 1)
-            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
-                             [&](const SortItem &a, const SortItem &b) {
-                                 return key(a.record) < key(b.record);
-                             });
+        // A name that many records share (a local `i`) is one such run already in order.
+        const auto byText = [&](const SortItem &a, const SortItem &b) {
+            return key(a.record) < key(b.record);
+        };
+        const auto from = items.begin() + std::ptrdiff_t(i);
+        const auto to = items.begin() + std::ptrdiff_t(j);
+        if (j - i > 1 && !std::is_sorted(from, to, byText))
+            std::stable_sort(from, to, byText);
         i = j;
     }
     std::vector<std::uint32_t> order(n);
