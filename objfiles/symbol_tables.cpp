@@ -220,36 +220,41 @@ static bool packedEqual(const SortItem &a, const SortItem &b)
 }
 
 // Sorts items by their packed key, stably. A radix sort, one byte a pass from the last byte
-// to the first: names share prefixes and padding, so the passes over a byte that every key has
-// alike are skipped, and the rest cost a read and a write of each item.
+// to the first: names share prefixes and padding, so a byte that every key has alike (found
+// from the OR and AND of all keys) costs no pass, and the rest a count and a move of each item.
 static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare)
 {
     const std::size_t n = items.size();
     if (n < 2)
         return;
-    const auto digit = [](const SortItem &it, int d) {
-        return unsigned(((d < 8 ? it.low : it.high) >> (8 * (d & 7))) & 0xFF);
-    };
-    std::vector<std::uint32_t> counts(16 * 256, 0);
+    std::uint64_t anyHigh = 0, allHigh = ~0ull, anyLow = 0, allLow = ~0ull;
     for (const SortItem &it : items) {
-        for (int d = 0; d < 8; ++d) {
-            ++counts[std::size_t(d) * 256 + ((it.low >> (8 * d)) & 0xFF)];
-            ++counts[std::size_t(d + 8) * 256 + ((it.high >> (8 * d)) & 0xFF)];
-        }
+        anyHigh |= it.high;
+        allHigh &= it.high;
+        anyLow |= it.low;
+        allLow &= it.low;
     }
+    const std::uint64_t varyHigh = anyHigh ^ allHigh, varyLow = anyLow ^ allLow;
     spare.resize(n);
+    std::uint32_t counts[256];
     for (int d = 0; d < 16; ++d) {
-        std::uint32_t *c = counts.data() + std::size_t(d) * 256;
-        if (c[digit(items[0], d)] == n)
+        const int shift = 8 * (d & 7);
+        if ((((d < 8 ? varyLow : varyHigh) >> shift) & 0xFF) == 0)
             continue;
+        const auto digit = [d, shift](const SortItem &it) {
+            return unsigned(((d < 8 ? it.low : it.high) >> shift) & 0xFF);
+        };
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (const SortItem &it : items)
+            ++counts[digit(it)];
         std::uint32_t sum = 0;
-        for (int b = 0; b < 256; ++b) {
-            const std::uint32_t k = c[b];
-            c[b] = sum;
+        for (std::uint32_t &c : counts) {
+            const std::uint32_t k = c;
+            c = sum;
             sum += k;
         }
         for (const SortItem &it : items)
-            spare[c[digit(it, d)]++] = it;
+            spare[counts[digit(it)]++] = it;
         items.swap(spare);
     }
 }
