@@ -549,10 +549,13 @@ void COmf2File::ExportSymbols(std::vector<OmfSymbolRecord> &out)
         const bool validScope = b.scope >= 0 && b.scope < int(m_scopes.size());
         std::int32_t lo = -1, hi = -1;
         scopeLineRange(b.scope, lo, hi);
+        // One module name per block, not a search of the source names per symbol.
+        const std::string module
+            = validScope ? fileNameOf(sourceName(m_scopes[b.scope].sourceId)) : std::string();
         for (const Symbol &s : b.symbols) {
             OmfSymbolRecord r;
             r.name = s.name;
-            r.module = validScope ? fileNameOf(sourceName(m_scopes[b.scope].sourceId)) : "";
+            r.module = module;
             r.function = b.outerName;
             r.symInfo = classToSymInfo(s.memoryClass);
             r.address = std::int32_t(s.address);

@@ -6,12 +6,10 @@ import os
 import subprocess
 import sys
 
-FUNCTIONS = 2000
-GLOBALS = 2500
-
-
 # Names stay short: SDCC writes all public symbols of a module in one record, and past 64 KB
 # its 16-bit length wraps and the file is damaged.
+FUNCTIONS = 2000
+GLOBALS = 2500
 
 
 def source():

@@ -4,6 +4,8 @@
 // banked object. Run by hand:
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON
 //   cmake --build build-rel --target objfiles_bench && build-rel/bench/objfiles/objfiles_bench
+// On a busy machine the ratios hold best with the rows interleaved:
+//   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "objfiles/sym_file.h"
 
 #include <benchmark/benchmark.h>
@@ -275,8 +277,8 @@ void BM_BinarySearchRepeatedName(benchmark::State &state)
 
 } // namespace
 
-// Scale 1 is the 64 KB / 20,000 symbols / 100,000 lines object; scale 2 doubles everything,
-// so the load's growth can be read against the floor's.
+// Argument 0 is the SDCC object; 1 the synthetic 64 KB / 20,000 symbols / 100,000 lines one,
+// 2 doubles it, so the load's growth can be read against the floor's.
 BENCHMARK(BM_ReadAndSumBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadObjectFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindSymbolRepeatedName);
