@@ -206,9 +206,12 @@ std::string toLower(std::string_view s)
 
 std::string toUpper(std::string_view s)
 {
+    // The same table as every other fold, so that a name looked for and the folded names it is
+    // compared with agree whatever the locale does later.
+    const unsigned char *upper = upperCaseTable();
     std::string out(s);
     for (char &c : out)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = char(upper[static_cast<unsigned char>(c)]);
     return out;
 }
 

@@ -385,9 +385,11 @@ bool COmfFile::readLineItems(RecordCursor &c)
     const auto lineAt = [p](std::size_t i) {
         return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
     };
+    const std::size_t first = m_lines.size();
+    m_lines.resize(first + count);
+    LineEntry *out = m_lines.data() + first;
     for (std::size_t i = 0; i < count; ++i)
-        m_lines.push_back(
-            {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0});
+        out[i] = {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0};
     if (m_currentScope >= 0) {
         Scope &s = m_scopes[m_currentScope];
         std::size_t last = 0;

@@ -3,7 +3,6 @@
 #include "objfiles/common_file_format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace qm::objfiles {
@@ -323,13 +322,22 @@ static bool orderHolds(const std::vector<std::uint32_t> &order,
 void TableBuilder::finish()
 {
     SymbolTables &t = m_t;
-    // Folded as toUpper() folds a name that is looked for.
-    char upper[256];
-    for (int c = 0; c < 256; ++c)
-        upper[c] = char(std::toupper(c));
+    // Folded as toUpper() folds a name that is looked for. Where that folds ASCII letters only
+    // (the C and UTF-8 locales), the fold is arithmetic, which the compiler vectorises.
+    const unsigned char *upper = upperCaseTable();
+    bool asciiOnly = true;
+    for (int c = 0; c < 256 && asciiOnly; ++c)
+        asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
     t.foldedText = t.text;
-    for (char &c : t.foldedText)
-        c = upper[static_cast<unsigned char>(c)];
+    if (asciiOnly) {
+        for (char &c : t.foldedText) {
+            const auto b = static_cast<unsigned char>(c);
+            c = char(b - (unsigned(b - 'a') < 26u ? 32 : 0));
+        }
+    } else {
+        for (char &c : t.foldedText)
+            c = char(upper[static_cast<unsigned char>(c)]);
+    }
     const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
     const auto foldedOf = [&](std::uint32_t i) { return t.folded(t.symbols[i].name); };
     std::vector<SortItem> items, spare;
