@@ -1,8 +1,11 @@
 #include "objfiles/common_file_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace qm::objfiles {
 
@@ -84,6 +87,30 @@ void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, boo
     m_typeLog = typeLog && m_log;
 }
 
+// The sum of the bytes modulo 256. This is the one pass over every byte of the file, and most
+// records are a few dozen bytes long, too short for the compiler's vector loop: eight bytes at
+// a time are added as four 16-bit lanes, which cannot overflow within 128 words.
+static std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
+{
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    std::uint32_t total = 0;
+    while (n >= 8) {
+        const std::size_t words = std::min<std::size_t>(n / 8, 128);
+        std::uint64_t lanes = 0;
+        for (std::size_t i = 0; i < words; ++i, p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            lanes += (w & kLanes) + ((w >> 8) & kLanes);
+        }
+        total += std::uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF)
+                               + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
+        n -= words * 8;
+    }
+    for (; n; --n)
+        total += *p++;
+    return std::uint8_t(total);
+}
+
 CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
 {
     if (m_pos >= m_bytes.size())
@@ -108,9 +135,7 @@ CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
         return Next::Skipped;
     }
     // The checksum byte makes the sum of every byte of the record zero.
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < length + 3; ++i)
-        sum = std::uint8_t(sum + m_bytes[m_pos + i]);
+    const std::uint8_t sum = byteSum(m_bytes.data() + m_pos, length + 3);
     rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
     rec.checksum = m_bytes[m_pos + 2 + length];
     m_pos += 3 + length;
@@ -181,22 +206,73 @@ std::string toLower(std::string_view s)
 
 std::string toUpper(std::string_view s)
 {
+    // The same table as every other fold, so that a name looked for and the folded names it is
+    // compared with agree whatever the locale does later.
+    const unsigned char *upper = upperCaseTable();
     std::string out(s);
     for (char &c : out)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        c = char(upper[static_cast<unsigned char>(c)]);
     return out;
+}
+
+// Taken once: lookups fold names on every comparison.
+const unsigned char *upperCaseTable()
+{
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[std::size_t(c)] = static_cast<unsigned char>(std::toupper(c));
+        return t;
+    }();
+    return table.data();
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    const unsigned char *upper = upperCaseTable();
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i]))
-            != std::toupper(static_cast<unsigned char>(b[i])))
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
             return false;
     }
     return true;
+}
+
+bool lessIgnoreCase(std::string_view a, std::string_view b)
+{
+    const unsigned char *upper = upperCaseTable();
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = upper[static_cast<unsigned char>(a[i])];
+        const unsigned char y = upper[static_cast<unsigned char>(b[i])];
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+void NameHashIndex::place(Slot slot)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (m_slots[i].number != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+}
+
+void NameHashIndex::insert(std::uint32_t number, std::string_view name)
+{
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, m_slots.size() * 2));
+        old.swap(m_slots);
+        for (const Slot &s : old) {
+            if (s.number != 0)
+                place(s);
+        }
+    }
+    place({hash(name), number + 1});
+    ++m_count;
 }
 
 } // namespace qm::objfiles

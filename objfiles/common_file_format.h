@@ -110,5 +110,69 @@ std::string baseNameOf(std::string_view path);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+/// Orders as toUpper(a) < toUpper(b) would, without the copies.
+bool lessIgnoreCase(std::string_view a, std::string_view b);
+/// toupper() of every byte, as toUpper() folds.
+const unsigned char *upperCaseTable();
+
+/// Numbers of names in a hash table, found without copying a name: the table keeps each
+/// name's hash and number, and `nameOf(number)` gives the name back for the final compare.
+class NameHashIndex
+{
+public:
+    explicit NameHashIndex(bool ignoreCase = false)
+        : m_ignoreCase(ignoreCase), m_upper(upperCaseTable())
+    {}
+
+    /// The number stored under a name equal to `s` (ignoring case if so made), or -1.
+    template <typename NameOf> std::int64_t find(std::string_view s, NameOf nameOf) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const std::uint32_t h = hash(s);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.number == 0)
+                return -1;
+            if (slot.hash == h && same(nameOf(slot.number - 1), s))
+                return slot.number - 1;
+        }
+    }
+    /// Adds `number` under `name`; only after find() missed, so that each name is held once.
+    void insert(std::uint32_t number, std::string_view name);
+    void clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        std::uint32_t number = 0; // plus one; 0 is an empty slot
+    };
+    std::uint32_t hash(std::string_view s) const
+    {
+        // FNV-1a: names are short, so a byte-wise hash is as fast as any.
+        std::uint32_t h = 2166136261u;
+        for (char c : s) {
+            const auto b = static_cast<unsigned char>(c);
+            h = (h ^ (m_ignoreCase ? m_upper[b] : b)) * 16777619u;
+        }
+        return h;
+    }
+    bool same(std::string_view a, std::string_view b) const
+    {
+        return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
+    }
+    void place(Slot slot);
+
+    bool m_ignoreCase = false;
+    const unsigned char *m_upper = nullptr;
+    std::vector<Slot> m_slots; // a power of two, at most half full
+    std::size_t m_count = 0;
+};
 
 } // namespace qm::objfiles

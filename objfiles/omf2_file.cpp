@@ -273,7 +273,7 @@ bool COmf2File::readTypes(RawRecord &rec)
             // A bad descriptor makes every later type number doubtful: drop them all.
             logTypeTableRemoval();
             m_types.clear();
-            m_converted.clear();
+            m_resolver.clear();
             m_typeFailure = true;
             return false;
         }
@@ -281,21 +281,21 @@ bool COmf2File::readTypes(RawRecord &rec)
     return true;
 }
 
+static const char *omf2RemovalLabel(std::uint8_t code)
+{
+    // A member is part of its list and has no removal line of its own.
+    static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                          "Array Removed\n",    "Function Removed\n",
+                                          "Struct Removed\n",   "BitField Removed\n"};
+    return code >= 0x21 && code <= 0x26 ? removed[code - 0x21] : nullptr;
+}
+
 void COmf2File::logTypeTableRemoval()
 {
     if (!logging())
         return;
-    writeLine("Removing TypeDef Record\n");
-    for (std::size_t i = 0; i < m_types.size(); ++i) {
-        const std::uint8_t code = m_types[i].code;
-        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 128);
-        // A member is part of its list and has no removal line of its own.
-        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
-                                              "Array Removed\n",    "Function Removed\n",
-                                              "Struct Removed\n",   "BitField Removed\n"};
-        if (code >= 0x21 && code <= 0x26)
-            writeLine(removed[code - 0x21]);
-    }
+    objfiles::logTypeTableRemoval(*this, 128, omf2RemovalLabel, true,
+                                  [this](const std::string &line) { writeLine(line); });
 }
 
 bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth, unsigned item)
@@ -415,33 +415,8 @@ bool COmf2File::readDescriptor(RecordCursor &c, int &counter, int depth, unsigne
     return true;
 }
 
-TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
+TypeRef COmf2File::convertType(std::size_t slot, unsigned, std::uint8_t preset)
 {
-    if (index <= 12)
-        return makeScalar(scalarCodeOfBaseIndex(index));
-    if (index < 128 || index - 128 >= m_types.size())
-        return makeScalar(preset);
-    const unsigned slot = index - 128;
-    // A stored tree is reused only where it fits under the depth bound: chained types would
-    // otherwise join into one tree of any depth.
-    const auto stored = m_converted.find(index);
-    const bool tooDeep = stored != m_converted.end() && !fitsBelow(stored->second, m_depth);
-    if (stored != m_converted.end() && !tooDeep)
-        return stored->second;
-    if (m_converting.size() < m_types.size())
-        m_converting.resize(m_types.size());
-    if (tooDeep || m_converting[slot] || m_depth > kMaxTypeDepth) {
-        // A type that contains itself is cut at the repeat: a structure without its members.
-        if (m_types[slot].code != 0x25)
-            return makeScalar(preset);
-        auto shallow = std::make_shared<OmfTypeNode>();
-        shallow->code = TypeStruct;
-        shallow->hasPayload = true;
-        shallow->size = m_types[slot].size;
-        return shallow;
-    }
-    m_converting[slot] = true;
-    ++m_depth;
     const TypeDescriptor &d = m_types[slot];
     auto n = std::make_shared<OmfTypeNode>();
     n->code = preset;
@@ -496,11 +471,7 @@ TypeRef COmf2File::resolve(unsigned index, std::uint8_t preset)
         n->hasPayload = false;
         break;
     }
-    --m_depth;
-    m_converting[slot] = false;
     computeTypeHeight(*n);
-    if (n->hasPayload)
-        m_converted[index] = n;
     return n;
 }
 
@@ -578,10 +549,13 @@ void COmf2File::ExportSymbols(std::vector<OmfSymbolRecord> &out)
         const bool validScope = b.scope >= 0 && b.scope < int(m_scopes.size());
         std::int32_t lo = -1, hi = -1;
         scopeLineRange(b.scope, lo, hi);
+        // One module name per block, not a search of the source names per symbol.
+        const std::string module
+            = validScope ? fileNameOf(sourceName(m_scopes[b.scope].sourceId)) : std::string();
         for (const Symbol &s : b.symbols) {
             OmfSymbolRecord r;
             r.name = s.name;
-            r.module = validScope ? fileNameOf(sourceName(m_scopes[b.scope].sourceId)) : "";
+            r.module = module;
             r.function = b.outerName;
             r.symInfo = classToSymInfo(s.memoryClass);
             r.address = std::int32_t(s.address);

@@ -10,9 +10,13 @@ namespace qm::objfiles {
 
 /// Reader of the extended OMF-51 variant written by banking linkers: 32-bit addresses, a scope
 /// stack, 32-bit line numbers and a type table numbered from 128.
-class COmf2File : public CCommonFileFormat
+class COmf2File : public CCommonFileFormat, private TypeDescriptorTable
 {
 public:
+    COmf2File() = default;
+    COmf2File(const COmf2File &) = delete;
+    COmf2File &operator=(const COmf2File &) = delete;
+
     /// False when the file is damaged or ends early (see damage()); what was read is kept.
     bool Load(bool &hasTypes);
     void ExportSymbols(std::vector<OmfSymbolRecord> &out);
@@ -84,7 +88,14 @@ private:
     void logTypeTableRemoval();
     bool continueInNextRecord(RecordCursor &c);
     bool readTypeIndex(RecordCursor &c, std::uint16_t &index);
-    TypeRef resolve(unsigned index, std::uint8_t preset);
+    std::size_t typeCount() const override { return m_types.size(); }
+    std::uint8_t typeCode(std::size_t slot) const override { return m_types[slot].code; }
+    std::uint16_t structSize(std::size_t slot) const override { return m_types[slot].size; }
+    TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
+    TypeRef resolve(unsigned index, std::uint8_t preset)
+    {
+        return m_resolver.resolve(index, preset);
+    }
     bool resolveClass(std::uint16_t code, std::uint16_t &cls) const;
     std::string sourceName(std::uint16_t id) const;
     void scopeLineRange(int scope, std::int32_t &lo, std::int32_t &hi);
@@ -100,9 +111,7 @@ private:
     std::vector<SourceName> m_sources;
     std::vector<SymbolBlock> m_addressed, m_sfrBits, m_unaddressed, m_debug;
     std::vector<TypeDescriptor> m_types; // numbered from 128
-    std::map<unsigned, TypeRef> m_converted;
-    std::vector<bool> m_converting;
-    int m_depth = 0;
+    TypeResolver m_resolver{*this, 128};
     std::map<int, std::pair<std::int32_t, std::int32_t>> m_scopeLines;
     struct OrderedPair
     {

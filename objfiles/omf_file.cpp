@@ -5,36 +5,33 @@
 
 namespace qm::objfiles {
 
+static std::string_view fileNameView(std::string_view path)
+{
+    std::size_t start = path.size();
+    const auto separator = [](char c) { return c == '/' || c == '\\' || c == ':'; };
+    while (start > 0 && !separator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
 // from exhausting the stack.
-
-std::int32_t COmfFile::bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
-{
-    if (!m_banked && m_vendorCode != 6)
-        return offset;
-    if (segmentId >= 16)
-        return (segmentId - 16) * 0x8000 + (offset & 0x7FFF);
-    if (segmentId >= 1)
-        return segmentId * 0x8000 + (offset & 0x7FFF);
-    return offset;
-}
 
 bool COmfFile::Load(bool &hasTypes)
 {
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
-    m_scopeByName.clear();
+    m_scopesByName.clear();
+    m_scopesIndexed = false;
     m_currentScope = -1;
     m_symbols.clear();
     m_lines.clear();
     m_lineRuns.clear();
     m_content.clear();
     m_typeTable.clear();
-    m_converted.clear();
-    m_module.clear();
-    m_function.clear();
-    m_source.clear();
+    m_types.clear();
+    m_module = m_function = m_source = {};
     m_contexts.clear();
     m_contextDirty = true;
     reserveFromHeaders();
@@ -180,18 +177,18 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         hasTypes = true;
         return readTypeDefinitions(c);
     case 0x24:
-        m_source.clear();
+        m_source = {};
         if (!c.skip(3) || !c.name(m_source))
             return false;
         if (m_recordLog)
-            logf("m_CurrentSourceName=%s\n", m_source.c_str());
+            logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x41:
-        m_source.clear();
+        m_source = {};
         if (!c.name(m_source))
             return false;
         if (m_recordLog)
-            logf("m_CurrentSourceName=%s\n", m_source.c_str());
+            logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x2E:
         // From here on the file's addresses carry code banks. The values are only logged; a
@@ -217,13 +214,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
 
 void COmfFile::addContext()
 {
-    NameContext ctx;
-    ctx.module = m_module;
-    ctx.function = m_function;
-    ctx.source = m_source;
-    ctx.symbolModule = fileNameOf(m_module);
-    ctx.lineModule = toLower(fileNameOf(m_source.empty() ? m_module : m_source));
-    m_contexts.push_back(std::move(ctx));
+    m_contexts.push_back({m_module, m_function, m_source});
     m_contextDirty = false;
 }
 
@@ -262,7 +253,7 @@ bool COmfFile::readScope(RecordCursor &c)
     if (!c.u8(scope.blockType) || !c.name(scope.name))
         return false;
     if (m_recordLog)
-        logf("SR: blktyp = %02X, name = %s\n", scope.blockType, scope.name.c_str());
+        logf("SR: blktyp = %02X, name = %s\n", scope.blockType, std::string(scope.name).c_str());
     int effective = scope.blockType;
     if ((m_banked || m_vendorCode == 6) && effective > 15)
         effective = 2;
@@ -277,10 +268,10 @@ bool COmfFile::readScope(RecordCursor &c)
         m_function = scope.name;
         break;
     case 3:
-        m_module.clear();
+        m_module = {};
         break;
     case 5:
-        m_function.clear();
+        m_function = {};
         break;
     default:
         break;
@@ -299,7 +290,7 @@ bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &
         int used = 0;
         if (!c.index(index, used))
             return false;
-        type = resolveIndex(index, 0);
+        type = m_types.resolve(index, 0);
         return true;
     }
     return readInline(c, 0, type);
@@ -335,7 +326,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             e.context = currentContext();
             if (m_recordLog)
                 logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
-                     m_module.c_str(), m_function.c_str());
+                     std::string(m_module).c_str(), std::string(m_function).c_str());
             m_symbols.push_back(std::move(e));
             break;
         }
@@ -357,7 +348,8 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             }
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
-                     e.segmentId, e.offset, m_module.c_str(), m_function.c_str());
+                     e.segmentId, e.offset, std::string(m_module).c_str(),
+                     std::string(m_function).c_str());
             // Stored in the tables' own layout, so that the export turns it into a line
             // record where it lies: the address holds segment and offset, the size the names.
             m_lines.push_back(
@@ -393,9 +385,11 @@ bool COmfFile::readLineItems(RecordCursor &c)
     const auto lineAt = [p](std::size_t i) {
         return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
     };
+    const std::size_t first = m_lines.size();
+    m_lines.resize(first + count);
+    LineEntry *out = m_lines.data() + first;
     for (std::size_t i = 0; i < count; ++i)
-        m_lines.push_back(
-            {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0});
+        out[i] = {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0};
     if (m_currentScope >= 0) {
         Scope &s = m_scopes[m_currentScope];
         std::size_t last = 0;
@@ -413,29 +407,29 @@ bool COmfFile::readLineItems(RecordCursor &c)
     return c.atEnd(); // a partial item left over: the record ends before its fields
 }
 
+static const char *omfRemovalLabel(std::uint8_t code)
+{
+    static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
+                                          "Array Removed\n",    "Function Removed\n",
+                                          "Type Removed\n",     "Struct Removed\n",
+                                          "BitField Removed\n", "SpacePtr Removed\n",
+                                          "GPtr Removed\n"};
+    return code >= 0x20 && code <= 0x28 ? removed[code - 0x20] : nullptr;
+}
+
 void COmfFile::logTypeTableRemoval()
 {
-    if (!logging() || m_typeTable.empty())
+    if (!logging())
         return;
-    writeLine("Removing TypeDef Record\n");
-    for (std::size_t i = 0; i < m_typeTable.size(); ++i) {
-        const std::uint8_t code = m_typeTable[i].code;
-        logf("Removing TypeDescript:%02X, index:%zu\n", code, i + 32);
-        static const char *const removed[] = {"List Removed\n",     "Pointer Removed\n",
-                                              "Array Removed\n",    "Function Removed\n",
-                                              "Type Removed\n",     "Struct Removed\n",
-                                              "BitField Removed\n", "SpacePtr Removed\n",
-                                              "GPtr Removed\n"};
-        if (code >= 0x20 && code <= 0x28)
-            writeLine(removed[code - 0x20]);
-    }
+    objfiles::logTypeTableRemoval(*this, 32, omfRemovalLabel, false,
+                                  [this](const std::string &line) { writeLine(line); });
 }
 
 bool COmfFile::readTypeDefinitions(RecordCursor &c)
 {
     logTypeTableRemoval();
     m_typeTable.clear();
-    m_converted.clear();
+    m_types.clear();
     if (m_typeLog || m_recordLog)
         logf("\nProcessing TypeDef Record, Len=%zu\n", c.remaining() + 1);
     while (!c.atEnd()) {
@@ -553,44 +547,9 @@ void COmfFile::logDescriptor(const TypeDescriptor &d, unsigned n)
     }
 }
 
-TypeRef COmfFile::resolveIndex(unsigned index, std::uint8_t preset)
+TypeRef COmfFile::convertType(std::size_t slot, unsigned number, std::uint8_t preset)
 {
-    if (index <= 12)
-        return makeScalar(scalarCodeOfBaseIndex(index));
-    if (index < 32 || index - 32 >= m_typeTable.size())
-        return makeScalar(preset);
-    // A stored tree is reused only where it fits under the depth bound: chained types would
-    // otherwise join into one tree of any depth.
-    const auto stored = m_converted.find(index);
-    const bool tooDeep = stored != m_converted.end() && !fitsBelow(stored->second, m_depth);
-    if (stored != m_converted.end() && !tooDeep)
-        return stored->second;
-    if (m_converting.size() < m_typeTable.size())
-        m_converting.resize(m_typeTable.size());
-    if (tooDeep || m_converting[index - 32] || m_depth > kMaxTypeDepth) {
-        // A type that contains itself (a list node's "next" pointer) is cut at the repeat:
-        // a structure is delivered without its members, so every tree stays finite.
-        const TypeDescriptor &d = m_typeTable[index - 32];
-        if (d.code != 0x25)
-            return makeScalar(preset);
-        auto shallow = std::make_shared<OmfTypeNode>();
-        shallow->code = TypeStruct;
-        shallow->hasPayload = true;
-        shallow->size = d.size;
-        return shallow;
-    }
-    m_converting[index - 32] = true;
-    ++m_depth;
-    TypeRef node = convert(m_typeTable[index - 32], index, preset);
-    --m_depth;
-    m_converting[index - 32] = false;
-    if (node->hasPayload)
-        m_converted[index] = node;
-    return node;
-}
-
-TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset)
-{
+    const TypeDescriptor &d = m_typeTable[slot];
     auto n = std::make_shared<OmfTypeNode>();
     n->code = preset;
     switch (d.code) {
@@ -598,31 +557,31 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->code = TypeMemberList;
         n->hasPayload = true;
         for (const auto &m : d.members)
-            n->members.push_back({m.offset, resolveIndex(m.typeIndex, 0), m.name});
+            n->members.push_back({m.offset, m_types.resolve(m.typeIndex, 0), m.name});
         break;
     case 0x21:
         n->code = TypePointer;
         n->hasPayload = true;
         n->bytes[0] = 1;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     case 0x22:
         n->code = TypeArray;
         n->hasPayload = true;
         n->dimensions = d.dims;
-        n->target = resolveIndex(d.index1, 0);
+        n->target = m_types.resolve(d.index1, 0);
         break;
     case 0x23:
         n->code = TypeFunction;
         n->hasPayload = true;
-        n->target = resolveIndex(d.index1, 0);
-        n->parameter = resolveIndex(d.index2, 0);
+        n->target = m_types.resolve(d.index1, 0);
+        n->parameter = m_types.resolve(d.index2, 0);
         break;
     case 0x25: {
         n->code = TypeStruct;
         n->hasPayload = true;
         n->size = d.size;
-        n->target = resolveIndex(d.index1, 0);
+        n->target = m_types.resolve(d.index1, 0);
         const unsigned tag = d.index2;
         if (tag >= 32 && tag - 32 < m_typeTable.size()
             && m_typeTable[tag - 32].name.find("union") != std::string::npos)
@@ -642,7 +601,7 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->bytes[0] = 2;
         n->bytes[2] = d.b1;
         n->bytes[3] = d.b2;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     case 0x28:
         n->code = TypePointer;
@@ -652,7 +611,7 @@ TypeRef COmfFile::convert(const TypeDescriptor &d, unsigned number, std::uint8_t
         n->bytes[2] = d.b2;
         n->bytes[3] = d.b3;
         n->bytes[4] = d.b4;
-        n->target = resolveIndex(d.index1, std::uint8_t(d.index1 & 0xFF));
+        n->target = m_types.resolve(d.index1, std::uint8_t(d.index1 & 0xFF));
         break;
     default: // 0x24 type name and unknown codes set nothing
         break;
@@ -846,29 +805,34 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
     return n;
 }
 
-void COmfFile::findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi)
+void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi)
 {
-    if (m_scopeByName.empty()) {
+    const auto nameOf = [this](std::uint32_t i) { return std::string_view(m_scopes[i].name); };
+    if (!m_scopesIndexed) {
+        m_scopesIndexed = true;
         for (std::size_t i = 0; i < m_scopes.size(); ++i) {
             const Scope &s = m_scopes[i];
-            if (s.blockType == 2 || s.blockType >= 16)
-                m_scopeByName.emplace(toUpper(s.name), i); // the first scope of a name wins
+            if ((s.blockType == 2 || s.blockType >= 16) && m_scopesByName.find(s.name, nameOf) < 0)
+                m_scopesByName.insert(std::uint32_t(i), s.name);
         }
     }
     lo = hi = -1;
-    const auto it = m_scopeByName.find(toUpper(name));
-    if (it == m_scopeByName.end())
+    const std::int64_t scope = m_scopesByName.find(name, nameOf);
+    if (scope < 0)
         return;
-    lo = m_scopes[it->second].firstLine;
-    hi = m_scopes[it->second].lastLine;
+    lo = m_scopes[std::size_t(scope)].firstLine;
+    hi = m_scopes[std::size_t(scope)].lastLine;
 }
 
 void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 {
     ctx.exported = true;
-    ctx.symbolModuleRef = out.intern(ctx.symbolModule);
+    // Symbols name the file of their module; lines the lower-case file of their source, or of
+    // the module when no source is named.
+    ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
     ctx.functionRef = out.intern(ctx.function);
-    ctx.lineModuleRef = out.intern(ctx.lineModule);
+    ctx.lineModuleRef
+        = out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source)));
     if (!ctx.function.empty())
         findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
 }
@@ -884,9 +848,15 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     for (const SymbolItem &e : m_symbols)
         nameBytes += e.name.size();
     t.text.reserve(t.text.size() + nameBytes + 4096); // and room for module and scope names
+    std::uint32_t context = UINT32_MAX;
+    NameContext *current = nullptr;
     for (const SymbolItem &e : m_symbols) {
-        NameContext &ctx = m_contexts[e.context];
-        exportContext(ctx, out);
+        if (e.context != context) {
+            context = e.context;
+            current = &m_contexts[context];
+            exportContext(*current, out);
+        }
+        const NameContext &ctx = *current;
         SymbolEntry &s = t.symbols.emplace_back();
         s.name = out.append(e.name);
         s.module = ctx.symbolModuleRef;
@@ -902,7 +872,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             s.displayType = int(c);
         s.type = e.type && e.type->hasPayload ? exportCopy(e.type, 0, memo, 0) : scalar;
         if (ctx.function.empty()) {
-            findScopeRange(std::string(e.name), s.lineLo, s.lineHi);
+            findScopeRange(e.name, s.lineLo, s.lineHi);
         } else {
             s.lineLo = ctx.lineLo;
             s.lineHi = ctx.lineHi;
@@ -927,13 +897,19 @@ void COmfFile::ExportLines(TableBuilder &out)
     // never ahead of the one being read.
     bool pending = false;
     std::size_t kept = 0;
+    // A record's lines share one context, so it is looked up once per change.
+    std::uint32_t context = UINT32_MAX;
+    NameContext *current = nullptr;
     for (const LineRun &run : m_lineRuns) {
         for (std::size_t i = run.first; i < run.end; ++i) {
             const LineEntry raw = m_lines[i];
-            const std::uint32_t context = raw.size;
+            if (raw.size != context) {
+                context = raw.size;
+                current = &m_contexts[context];
+                exportContext(*current, out);
+            }
+            const NameContext &ctx = *current;
             const auto offset = std::uint16_t(raw.address & 0xFFFF);
-            NameContext &ctx = m_contexts[context];
-            exportContext(ctx, out);
             const std::int32_t address = bankedAddress(std::uint8_t(raw.address >> 16), offset);
             if (pending && m_lines[kept - 1].address == address)
                 --kept;

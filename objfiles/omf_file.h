@@ -11,10 +11,12 @@
 namespace qm::objfiles {
 
 /// Reader of absolute OMF-51 object files, with the typed debug records (0x20, 0x22, 0x42).
-class COmfFile : public CCommonFileFormat
+class COmfFile : public CCommonFileFormat, private TypeDescriptorTable
 {
 public:
     explicit COmfFile(int vendorCode = -1) : m_vendorCode(vendorCode) {}
+    COmfFile(const COmfFile &) = delete;
+    COmfFile &operator=(const COmfFile &) = delete;
 
     /// Reads every record; false when the file is damaged or ends early (see damage()).
     /// What was read before the damage is kept and exported.
@@ -27,13 +29,23 @@ public:
     bool isBanked() const { return m_banked; }
 
     /// Address of a (segment id, offset) pair, with code banks when the file is banked.
-    std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const;
+    std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
+    {
+        if (!m_banked && m_vendorCode != 6)
+            return offset;
+        if (segmentId >= 16)
+            return (segmentId - 16) * 0x8000 + (offset & 0x7FFF);
+        if (segmentId >= 1)
+            return segmentId * 0x8000 + (offset & 0x7FFF);
+        return offset;
+    }
 
 private:
+    // Names read from the file are views into m_bytes, which outlives every export.
     struct Scope
     {
         std::uint8_t blockType = 0;
-        std::string name;
+        std::string_view name;
         std::int32_t firstLine = -1, lastLine = -1;
         std::int32_t firstOffset = -1, lastOffset = -1;
     };
@@ -55,9 +67,7 @@ private:
     // one copy per change of names instead of carrying three strings each.
     struct NameContext
     {
-        std::string module, function, source;
-        std::string symbolModule; // file name plus extension of the module name
-        std::string lineModule;   // lower-case file name of the source, else of the module
+        std::string_view module, function, source;
         // Filled once per context while exporting.
         bool exported = false;
         std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
@@ -101,25 +111,27 @@ private:
     void logDescriptor(const TypeDescriptor &d, unsigned number);
     void logTypeTableRemoval();
     bool readInline(RecordCursor &c, int depth, TypeRef &out);
-    TypeRef resolveIndex(unsigned index, std::uint8_t preset);
-    TypeRef convert(const TypeDescriptor &d, unsigned number, std::uint8_t preset);
+    std::size_t typeCount() const override { return m_typeTable.size(); }
+    std::uint8_t typeCode(std::size_t slot) const override { return m_typeTable[slot].code; }
+    std::uint16_t structSize(std::size_t slot) const override { return m_typeTable[slot].size; }
+    TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset,
                        std::map<const OmfTypeNode *, TypeRef> &memo, int depth);
-    void findScopeRange(const std::string &name, std::int32_t &lo, std::int32_t &hi);
+    void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi);
 
     int m_vendorCode = -1;
     bool m_banked = false;
     std::vector<Scope> m_scopes;
-    std::map<std::string, std::size_t> m_scopeByName; // upper-cased name -> first scope
+    // Function scopes by name ignoring case; a name held by several scopes gives the first.
+    NameHashIndex m_scopesByName{true};
+    bool m_scopesIndexed = false;
     int m_currentScope = -1;
     std::vector<SymbolItem> m_symbols; // local and public, in file order
     std::vector<LineEntry> m_lines; // raw until ExportLines
     std::vector<LineRun> m_lineRuns;
     std::vector<Content> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
-    std::map<unsigned, TypeRef> m_converted;
-    std::vector<bool> m_converting;
-    int m_depth = 0;
+    TypeResolver m_types{*this, 32};
     std::uint32_t currentContext()
     {
         if (m_contextDirty || m_contexts.empty())
@@ -133,7 +145,7 @@ private:
             firstExport(ctx, out);
     }
     void firstExport(NameContext &ctx, TableBuilder &out);
-    std::string m_module, m_function, m_source;
+    std::string_view m_module, m_function, m_source;
     std::vector<NameContext> m_contexts;
     bool m_contextDirty = true;
 };

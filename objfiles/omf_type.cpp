@@ -1,5 +1,6 @@
 #include "objfiles/omf_type.h"
 
+#include <cstdio>
 #include <unordered_set>
 
 namespace qm::objfiles {
@@ -54,6 +55,64 @@ std::size_t countTypeNodes(const TypeRef &root)
             todo.push_back(n->parameter.get());
     }
     return seen.size();
+}
+
+TypeRef TypeResolver::resolve(unsigned number, std::uint8_t preset)
+{
+    if (number <= 12)
+        return makeScalar(scalarCodeOfBaseIndex(number));
+    const std::size_t count = m_table.typeCount();
+    if (number < m_first || number - m_first >= count)
+        return makeScalar(preset);
+    const std::size_t slot = number - m_first;
+    if (m_converted.size() < count)
+        m_converted.resize(count);
+    if (m_converting.size() < count)
+        m_converting.resize(count);
+    // A stored tree is reused only where it fits under the depth bound: chained types would
+    // otherwise join into one tree of any depth.
+    const TypeRef &stored = m_converted[slot];
+    const bool tooDeep = stored && !fitsBelow(stored, m_depth);
+    if (stored && !tooDeep)
+        return stored;
+    if (tooDeep || m_converting[slot] || m_depth > kMaxTypeDepth) {
+        // A type that contains itself (a list node's "next" pointer) is cut at the repeat:
+        // a structure is delivered without its members, so every tree stays finite.
+        if (m_table.typeCode(slot) != TypeStruct)
+            return makeScalar(preset);
+        auto shallow = std::make_shared<OmfTypeNode>();
+        shallow->code = TypeStruct;
+        shallow->hasPayload = true;
+        shallow->size = m_table.structSize(slot);
+        return shallow;
+    }
+    m_converting[slot] = true;
+    ++m_depth;
+    TypeRef node = m_table.convertType(slot, number, preset);
+    --m_depth;
+    m_converting[slot] = false;
+    if (node->hasPayload)
+        m_converted[slot] = node;
+    return node;
+}
+
+void logTypeTableRemoval(const TypeDescriptorTable &table, unsigned firstNumber,
+                         const char *(*label)(std::uint8_t code), bool headerWhenEmpty,
+                         const std::function<void(const std::string &)> &writeLine)
+{
+    const std::size_t count = table.typeCount();
+    if (count == 0 && !headerWhenEmpty)
+        return;
+    writeLine("Removing TypeDef Record\n");
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t code = table.typeCode(i);
+        char line[64];
+        std::snprintf(line, sizeof line, "Removing TypeDescript:%02X, index:%zu\n", code,
+                      i + firstNumber);
+        writeLine(line);
+        if (const char *removed = label(code))
+            writeLine(removed);
+    }
 }
 
 } // namespace qm::objfiles

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,5 +81,51 @@ TypeRef makeScalar(std::uint8_t code);
 
 /// Nodes in the tree, counting a shared node once; for tests and bounds checks.
 std::size_t countTypeNodes(const TypeRef &root);
+
+/// What a type resolver needs of a reader's table of type descriptors. Slots count from 0;
+/// a descriptor's number is the table's first number plus its slot.
+class TypeDescriptorTable
+{
+public:
+    virtual std::size_t typeCount() const = 0;
+    virtual std::uint8_t typeCode(std::size_t slot) const = 0;
+    /// Byte size of a structure descriptor (code 0x25).
+    virtual std::uint16_t structSize(std::size_t slot) const = 0;
+    /// Builds the node of one descriptor, its height set; children come from the resolver.
+    virtual TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) = 0;
+
+protected:
+    ~TypeDescriptorTable() = default;
+};
+
+/// Turns type numbers into trees for both object formats. Numbers 0..12 are the base types;
+/// a number outside the table gives the scalar `preset`. Trees are memoised per number, a type
+/// that contains itself is cut at the repeat (a structure keeps its size, not its members),
+/// and no tree grows past kMaxTypeDepth, however a crafted file links its descriptors.
+class TypeResolver
+{
+public:
+    TypeResolver(TypeDescriptorTable &table, unsigned firstNumber)
+        : m_table(table), m_first(firstNumber)
+    {}
+
+    TypeRef resolve(unsigned number, std::uint8_t preset);
+    /// Forgets every tree built: the table was replaced or dropped.
+    void clear() { m_converted.clear(); }
+
+private:
+    TypeDescriptorTable &m_table;
+    unsigned m_first = 0;
+    std::vector<TypeRef> m_converted; // by slot; null until built
+    std::vector<bool> m_converting;
+    int m_depth = 0;
+};
+
+/// Writes what dropping a type table logs: a header, then per descriptor its code and number,
+/// and the removal line `label` gives for the code (null for none). An empty table writes the
+/// header only when `headerWhenEmpty`.
+void logTypeTableRemoval(const TypeDescriptorTable &table, unsigned firstNumber,
+                         const char *(*label)(std::uint8_t code), bool headerWhenEmpty,
+                         const std::function<void(const std::string &)> &writeLine);
 
 } // namespace qm::objfiles

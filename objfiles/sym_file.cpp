@@ -258,9 +258,9 @@ int CSymFile::FindSourceLine(std::int32_t address, std::string &file) const
 std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
 {
     const std::string lower = toLower(path);
-    std::vector<std::uint32_t> records = m_tables->linesOfModule(fileNameOf(lower));
+    std::span<const std::uint32_t> records = m_tables->moduleRange(fileNameOf(lower));
     if (records.empty())
-        records = m_tables->linesOfModule(baseNameOf(lower));
+        records = m_tables->moduleRange(baseNameOf(lower));
     for (std::uint32_t i : records) {
         const LineEntry &r = m_tables->lines[i];
         if (std::int64_t(r.line) == line)
@@ -295,7 +295,7 @@ bool CSymFile::moduleMatches(const SymbolEntry &s, const std::string &module) co
 bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *module, int line,
                                  OmfSymbolRecord &out) const
 {
-    const auto pass = [&](const std::vector<std::uint32_t> &candidates) {
+    const auto pass = [&](std::span<const std::uint32_t> candidates) {
         bool fallback = false;
         for (std::uint32_t i : candidates) {
             const SymbolEntry &s = m_tables->symbols[i];
@@ -311,17 +311,17 @@ bool CSymFile::FindSymbolInScope(const std::string &name, const std::string *mod
         }
         return fallback;
     };
-    return pass(m_tables->symbolsNamed(name)) || pass(m_tables->symbolsFolded(toUpper(name)));
+    return pass(m_tables->namedRange(name)) || pass(m_tables->foldedRange(toUpper(name)));
 }
 
 bool CSymFile::FindSymbol(const std::string &name, OmfSymbolRecord &out) const
 {
-    std::vector<std::uint32_t> hits = m_tables->symbolsNamed(name);
-    if (hits.empty())
-        hits = m_tables->symbolsFolded(toUpper(name));
-    if (hits.empty())
+    std::int64_t first = m_tables->firstNamed(name);
+    if (first < 0)
+        first = m_tables->firstFolded(toUpper(name));
+    if (first < 0)
         return false;
-    out = m_tables->symbol(hits.front());
+    out = m_tables->symbol(std::size_t(first));
     return true;
 }
 
@@ -329,7 +329,7 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
                                 const std::string &function, OmfSymbolRecord &out) const
 {
     bool copied = false;
-    for (std::uint32_t i : m_tables->symbolsNamed(name)) {
+    for (std::uint32_t i : m_tables->namedRange(name)) {
         const SymbolEntry &s = m_tables->symbols[i];
         if (m_tables->name(s.function) != function) {
             out = m_tables->symbol(i);
@@ -341,7 +341,7 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
     }
     if (copied)
         return true;
-    for (std::uint32_t i : m_tables->symbolsFolded(toUpper(name))) {
+    for (std::uint32_t i : m_tables->foldedRange(toUpper(name))) {
         const SymbolEntry &s = m_tables->symbols[i];
         if (m_tables->name(s.function) != function || function.empty()) {
             out = m_tables->symbol(i);
@@ -356,10 +356,10 @@ bool CSymFile::FindScopedSymbol(const std::string &name, const std::string &modu
 
 bool CSymFile::FindSymbolAddress(const std::string &name, std::int32_t &address) const
 {
-    const std::vector<std::uint32_t> hits = m_tables->symbolsNamed(name);
-    if (hits.empty())
+    const std::int64_t first = m_tables->firstNamed(name);
+    if (first < 0)
         return false;
-    address = m_tables->symbols[hits.front()].address;
+    address = m_tables->symbols[std::size_t(first)].address;
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "objfiles/common_file_format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace qm::objfiles {
@@ -38,23 +37,73 @@ OmfSymbolRecord SymbolTables::symbol(std::size_t i) const
     return r;
 }
 
+// The records under one key: two binary searches, so a name that a thousand records share
+// costs no more than a unique one.
 template <typename Key>
-static std::vector<std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
-                                          std::string_view value)
+static std::span<const std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
+                                              std::string_view value)
 {
     const auto first
         = std::lower_bound(index.begin(), index.end(), value,
                            [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
-    auto last = first;
-    while (last != index.end() && key(*last) == value)
-        ++last;
-    return std::vector<std::uint32_t>(first, last);
+    if (first == index.end() || key(*first) != value)
+        return {};
+    const auto last
+        = std::upper_bound(first, index.end(), value,
+                           [&](std::string_view v, std::uint32_t i) { return v < key(i); });
+    return {&*first, std::size_t(last - first)};
+}
+
+template <typename Key>
+static std::int64_t firstOf(const std::vector<std::uint32_t> &index, Key key,
+                            std::string_view value)
+{
+    const auto it
+        = std::lower_bound(index.begin(), index.end(), value,
+                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
+    if (it == index.end() || key(*it) != value)
+        return -1;
+    return *it; // equal keys are in record order, so this is the lowest
+}
+
+static std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> r)
+{
+    return std::vector<std::uint32_t>(r.begin(), r.end());
+}
+
+std::span<const std::uint32_t> SymbolTables::moduleRange(std::string_view module) const
+{
+    return rangeOf(
+        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+}
+
+std::span<const std::uint32_t> SymbolTables::namedRange(std::string_view n) const
+{
+    return rangeOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+}
+
+std::span<const std::uint32_t> SymbolTables::foldedRange(std::string_view upperName) const
+{
+    return rangeOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
+}
+
+std::int64_t SymbolTables::firstNamed(std::string_view n) const
+{
+    return firstOf(
+        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+}
+
+std::int64_t SymbolTables::firstFolded(std::string_view upperName) const
+{
+    return firstOf(
+        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
 }
 
 std::vector<std::uint32_t> SymbolTables::linesOfModule(std::string_view module) const
 {
-    return rangeOf(
-        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+    return toVector(moduleRange(module));
 }
 
 const LineEntry *SymbolTables::lineAt(std::int32_t address) const
@@ -69,14 +118,12 @@ const LineEntry *SymbolTables::lineAt(std::int32_t address) const
 
 std::vector<std::uint32_t> SymbolTables::symbolsNamed(std::string_view n) const
 {
-    return rangeOf(
-        nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
+    return toVector(namedRange(n));
 }
 
 std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperName) const
 {
-    return rangeOf(
-        foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
+    return toVector(foldedRange(upperName));
 }
 
 NameRef TableBuilder::append(std::string_view s)
@@ -98,20 +145,23 @@ TableBuilder::TableBuilder(SymbolTables &tables)
 {
     if (m_t.shared.empty())
         m_t.shared.push_back({});
-    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i)
-        m_interned.emplace(std::string(m_t.name(i)), i);
+    const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
+    for (std::uint32_t i = 0; i < m_t.shared.size(); ++i) {
+        if (m_interned.find(m_t.name(i), nameOf) < 0)
+            m_interned.insert(i, m_t.name(i));
+    }
 }
 
 std::uint32_t TableBuilder::intern(std::string_view s)
 {
     if (s.empty())
         return 0;
-    std::string key(s);
-    if (const auto it = m_interned.find(key); it != m_interned.end())
-        return it->second;
+    const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
+    if (const std::int64_t found = m_interned.find(s, nameOf); found >= 0)
+        return std::uint32_t(found);
     const auto number = std::uint32_t(m_t.shared.size());
     m_t.shared.push_back(append(s));
-    m_interned.emplace(std::move(key), number);
+    m_interned.insert(number, m_t.name(number));
     return number;
 }
 
@@ -147,46 +197,91 @@ struct SortItem
     std::uint32_t record = 0;
 };
 
+static std::uint64_t packKey(std::string_view s, std::size_t from)
+{
+    unsigned char b[8] = {};
+    if (from < s.size())
+        std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
+    std::uint64_t v = 0;
+    for (unsigned char c : b)
+        v = (v << 8) | c;
+    return v;
+}
+
+static bool packedLess(const SortItem &a, const SortItem &b)
+{
+    return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+static bool packedEqual(const SortItem &a, const SortItem &b)
+{
+    return a.high == b.high && a.low == b.low;
+}
+
+// Sorts items by their packed key, stably. A radix sort, one byte a pass from the last byte
+// to the first: names share prefixes and padding, so a byte that every key has alike (found
+// from the OR and AND of all keys) costs no pass, and the rest a count and a move of each item.
+static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare)
+{
+    const std::size_t n = items.size();
+    if (n < 2)
+        return;
+    std::uint64_t anyHigh = 0, allHigh = ~0ull, anyLow = 0, allLow = ~0ull;
+    for (const SortItem &it : items) {
+        anyHigh |= it.high;
+        allHigh &= it.high;
+        anyLow |= it.low;
+        allLow &= it.low;
+    }
+    const std::uint64_t varyHigh = anyHigh ^ allHigh, varyLow = anyLow ^ allLow;
+    spare.resize(n);
+    std::uint32_t counts[256];
+    for (int d = 0; d < 16; ++d) {
+        const int shift = 8 * (d & 7);
+        if ((((d < 8 ? varyLow : varyHigh) >> shift) & 0xFF) == 0)
+            continue;
+        const auto digit = [d, shift](const SortItem &it) {
+            return unsigned(((d < 8 ? it.low : it.high) >> shift) & 0xFF);
+        };
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (const SortItem &it : items)
+            ++counts[digit(it)];
+        std::uint32_t sum = 0;
+        for (std::uint32_t &c : counts) {
+            const std::uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (const SortItem &it : items)
+            spare[counts[digit(it)]++] = it;
+        items.swap(spare);
+    }
+}
+
 // Record numbers ordered by a string key; ties keep record order. The sort runs on the first
 // sixteen bytes of each key packed into two integers, so most comparisons touch no text: only
 // keys that agree in all sixteen bytes (or differ by trailing zero bytes) are compared as text.
-// `items` is working space, passed in so that two sorts share one allocation.
+// `items` arrives packed in record order and leaves sorted.
 template <typename Key>
-static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
-                                               std::vector<SortItem> &items)
+static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &items,
+                                               std::vector<SortItem> &spare)
 {
-    using Item = SortItem;
-    const auto pack = [](std::string_view s, std::size_t from) {
-        unsigned char b[8] = {};
-        if (from < s.size())
-            std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
-        std::uint64_t v = 0;
-        for (unsigned char c : b)
-            v = (v << 8) | c;
-        return v;
-    };
-    items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view s = key(std::uint32_t(i));
-        items[i] = {pack(s, 0), pack(s, 8), std::uint32_t(i)};
-    }
-    // Integers only, so the comparison has few branches; equal prefixes stay in record order.
-    using Wide = unsigned __int128;
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-        const Wide x = Wide(a.high) << 64 | a.low, y = Wide(b.high) << 64 | b.low;
-        return x < y || (x == y && a.record < b.record);
-    });
+    const std::size_t n = items.size();
+    radixSort(items, spare);
     // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
     // bytes. Their text decides.
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && items[j].high == items[i].high && items[j].low == items[i].low)
+        while (j < n && packedEqual(items[j], items[i]))
             ++j;
-        if (j - i > 1)
-            std::stable_sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j),
-                             [&](const Item &a, const Item &b) {
-                                 return key(a.record) < key(b.record);
-                             });
+        // A name that many records share (a local `i`) is one such run already in order.
+        const auto byText = [&](const SortItem &a, const SortItem &b) {
+            return key(a.record) < key(b.record);
+        };
+        const auto from = items.begin() + std::ptrdiff_t(i);
+        const auto to = items.begin() + std::ptrdiff_t(j);
+        if (j - i > 1 && !std::is_sorted(from, to, byText))
+            std::stable_sort(from, to, byText);
         i = j;
     }
     std::vector<std::uint32_t> order(n);
@@ -195,66 +290,125 @@ static std::vector<std::uint32_t> sortedByName(std::size_t n, Key key,
     return order;
 }
 
+template <typename Key>
+static void packAll(std::size_t n, Key key, std::vector<SortItem> &items)
+{
+    items.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        items[i] = {packKey(s, 0), packKey(s, 8), std::uint32_t(i)};
+    }
+}
+
+// Whether `order` is already sorted by the packed keys in `items` (record order), ties in
+// record order; keys equal in their packed bytes are compared as text.
+template <typename Key>
+static bool orderHolds(const std::vector<std::uint32_t> &order,
+                       const std::vector<SortItem> &items, Key key)
+{
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const SortItem &a = items[order[i - 1]], &b = items[order[i]];
+        if (packedLess(a, b))
+            continue;
+        if (!packedEqual(a, b))
+            return false;
+        const std::string_view x = key(a.record), y = key(b.record);
+        if (y < x || (x == y && b.record < a.record))
+            return false;
+    }
+    return true;
+}
+
 void TableBuilder::finish()
 {
     SymbolTables &t = m_t;
-    // Folded as toUpper() folds a name that is looked for.
-    char upper[256];
-    for (int c = 0; c < 256; ++c)
-        upper[c] = char(std::toupper(c));
+    // Folded as toUpper() folds a name that is looked for. Where that folds ASCII letters only
+    // (the C and UTF-8 locales), the fold is arithmetic, which the compiler vectorises.
+    const unsigned char *upper = upperCaseTable();
+    bool asciiOnly = true;
+    for (int c = 0; c < 256 && asciiOnly; ++c)
+        asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
     t.foldedText = t.text;
-    for (char &c : t.foldedText)
-        c = upper[static_cast<unsigned char>(c)];
-    std::vector<SortItem> items;
-    t.nameIndex = sortedByName(
-        t.symbols.size(), [&](std::uint32_t i) { return t.name(t.symbols[i].name); }, items);
-    // Names written in capitals fold to themselves, and so does their order.
-    if (t.foldedText == t.text)
+    if (asciiOnly) {
+        for (char &c : t.foldedText) {
+            const auto b = static_cast<unsigned char>(c);
+            c = char(b - (unsigned(b - 'a') < 26u ? 32 : 0));
+        }
+    } else {
+        for (char &c : t.foldedText)
+            c = char(upper[static_cast<unsigned char>(c)]);
+    }
+    const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
+    const auto foldedOf = [&](std::uint32_t i) { return t.folded(t.symbols[i].name); };
+    std::vector<SortItem> items, spare;
+    packAll(t.symbols.size(), nameOf, items);
+    t.nameIndex = sortedByName(nameOf, items, spare);
+    // Names written in capitals fold to themselves, and so does their order; names whose
+    // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
+    if (t.foldedText == t.text) {
         t.foldedIndex = t.nameIndex;
-    else
-        t.foldedIndex = sortedByName(
-            t.symbols.size(), [&](std::uint32_t i) { return t.folded(t.symbols[i].name); },
-            items);
+    } else {
+        packAll(t.symbols.size(), foldedOf, items);
+        if (orderHolds(t.nameIndex, items, foldedOf))
+            t.foldedIndex = t.nameIndex;
+        else
+            t.foldedIndex = sortedByName(foldedOf, items, spare);
+    }
 
     // A program has a few modules and many lines: count the lines of each module, order the
-    // modules by name, then place each line after the lines before it.
+    // modules by name, then place each line after the lines before it. The same pass keeps
+    // the first line of each address while the lines come in address order, as they mostly do.
     const std::size_t n = t.lines.size();
     const std::size_t names = t.shared.size();
     std::vector<std::uint32_t> count(names, 0);
-    for (const LineEntry &l : t.lines)
+    t.addressIndex.clear();
+    t.addressIndex.reserve(n);
+    bool inOrder = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LineEntry &l = t.lines[i];
         ++count[l.module];
+        if (i == 0 || l.address > t.lines[i - 1].address)
+            t.addressIndex.push_back(std::uint32_t(i));
+        else if (l.address < t.lines[i - 1].address)
+            inOrder = false;
+    }
     std::vector<std::uint32_t> modules;
     for (std::uint32_t m = 0; m < names; ++m) {
         if (count[m])
             modules.push_back(m);
     }
-    std::sort(modules.begin(), modules.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
-    std::vector<std::uint32_t> next(names, 0);
-    std::uint32_t placed = 0;
-    for (std::uint32_t m : modules) {
-        next[m] = placed;
-        placed += count[m];
+    t.fileIndex.resize(n);
+    if (modules.size() == 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            t.fileIndex[i] = std::uint32_t(i);
+    } else {
+        std::sort(modules.begin(), modules.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
+        std::vector<std::uint32_t> next(names, 0);
+        std::uint32_t placed = 0;
+        for (std::uint32_t m : modules) {
+            next[m] = placed;
+            placed += count[m];
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
     }
-    t.fileIndex.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
 
-    // Lines come mostly in address order; sorting is needed only when they do not.
-    t.addressIndex.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        t.addressIndex[i] = std::uint32_t(i);
-    const auto byAddress = [&](std::uint32_t a, std::uint32_t b) {
-        return t.lines[a].address < t.lines[b].address;
-    };
-    if (!std::is_sorted(t.addressIndex.begin(), t.addressIndex.end(), byAddress))
-        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(), byAddress);
-    // The first record inserted for an address keeps it.
-    t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
-                                     [&](std::uint32_t a, std::uint32_t b) {
-                                         return t.lines[a].address == t.lines[b].address;
-                                     }),
-                         t.addressIndex.end());
+    if (!inOrder) {
+        t.addressIndex.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            t.addressIndex[i] = std::uint32_t(i);
+        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(),
+                         [&](std::uint32_t a, std::uint32_t b) {
+                             return t.lines[a].address < t.lines[b].address;
+                         });
+        // The first record inserted for an address keeps it.
+        t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
+                                         [&](std::uint32_t a, std::uint32_t b) {
+                                             return t.lines[a].address == t.lines[b].address;
+                                         }),
+                             t.addressIndex.end());
+    }
 }
 
 } // namespace qm::objfiles

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "objfiles/common_file_format.h"
 #include "objfiles/omf_records.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qm::objfiles {
@@ -72,6 +73,13 @@ struct SymbolTables
     const LineEntry *lineAt(std::int32_t address) const;
     std::vector<std::uint32_t> symbolsNamed(std::string_view name) const;
     std::vector<std::uint32_t> symbolsFolded(std::string_view upperName) const;
+    /// The same as views into the indexes, valid until the tables change.
+    std::span<const std::uint32_t> moduleRange(std::string_view module) const;
+    std::span<const std::uint32_t> namedRange(std::string_view name) const;
+    std::span<const std::uint32_t> foldedRange(std::string_view upperName) const;
+    /// The first record of a name (lowest record number), or -1; one binary search.
+    std::int64_t firstNamed(std::string_view name) const;
+    std::int64_t firstFolded(std::string_view upperName) const;
 };
 
 /// Fills a SymbolTables: names that repeat (modules, functions) are stored once, and the
@@ -95,7 +103,7 @@ public:
 
 private:
     SymbolTables &m_t;
-    std::unordered_map<std::string, std::uint32_t> m_interned;
+    NameHashIndex m_interned;
 };
 
 } // namespace qm::objfiles

@@ -1,12 +1,18 @@
-// Object-file loading against the floor of reading and summing the same bytes, and the two
-// lookups the debugger runs on every halt. Run by hand:
-//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON
-//   cmake --build build-bench --target objfiles_bench && build-bench/bench/objfiles/objfiles_bench
+// Object-file loading against the floor of reading and summing the same bytes, and the
+// lookups the debugger runs on every halt. Two inputs: a real SDCC object, built on the first
+// run from a generated C file (make_sdcc_object.py, needs sdcc and python3), and a synthetic
+// banked object. Run by hand:
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON
+//   cmake --build build-rel --target objfiles_bench && build-rel/bench/objfiles/objfiles_bench
+// On a busy machine the ratios hold best with the rows interleaved:
+//   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include "objfiles/sym_file.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -106,8 +112,36 @@ std::string generate(int scale)
     return out;
 }
 
+// The SDCC object, built once into the temp folder; "" when it cannot be built.
+std::string sdccObject()
+{
+    namespace fs = std::filesystem;
+    static const std::string path = [] {
+        const fs::path dir = fs::temp_directory_path() / "qm_bench_sdcc";
+        const fs::path omf = dir / "big.omf";
+        const fs::path script = QM_SDCC_OBJECT_SCRIPT;
+        std::error_code ec;
+        if (fs::exists(omf, ec) && fs::last_write_time(omf, ec) >= fs::last_write_time(script, ec))
+            return omf.string();
+        std::fprintf(stderr, "building the SDCC object in %s (about a minute)\n",
+                     dir.string().c_str());
+        const std::string command = "python3 '" + script.string() + "' '" + dir.string()
+                                    + "' > '" + (dir.string() + ".log") + "' 2>&1";
+        if (std::system(command.c_str()) != 0 || !fs::exists(omf, ec)) {
+            std::fprintf(stderr, "no SDCC object (see %s.log): its rows are skipped\n",
+                         dir.string().c_str());
+            return std::string();
+        }
+        return omf.string();
+    }();
+    return path;
+}
+
+// Scale 0 is the SDCC object, 1 and up the synthetic one.
 std::string fileFor(int scale)
 {
+    if (scale == 0)
+        return sdccObject();
     const std::string path = (std::filesystem::temp_directory_path()
                               / ("qm_bench_big_" + std::to_string(scale) + ".omf"))
                                  .string();
@@ -122,6 +156,10 @@ std::string fileFor(int scale)
 void BM_ReadAndSumBytes(benchmark::State &state)
 {
     const std::string path = fileFor(int(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("no SDCC object");
+        return;
+    }
     std::size_t size = 0;
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
@@ -139,6 +177,10 @@ void BM_ReadAndSumBytes(benchmark::State &state)
 void BM_LoadObjectFile(benchmark::State &state)
 {
     const std::string path = fileFor(int(state.range(0)));
+    if (path.empty()) {
+        state.SkipWithError("no SDCC object");
+        return;
+    }
     std::size_t symbols = 0, lines = 0;
     for (auto _ : state) {
         CSymFile sym;
@@ -187,12 +229,60 @@ void BM_LineByAddress(benchmark::State &state)
         benchmark::DoNotOptimize(sym.GetLineRecordAt(addresses[i++ & 1023], rec));
 }
 
+// The SDCC object's static locals are all named `i`, one per function.
+constexpr const char *kRepeatedName = "i";
+
+bool loadSdcc(benchmark::State &state, CSymFile &sym)
+{
+    bool types = false;
+    if (sdccObject().empty() || !sym.LoadSymbols(sdccObject(), types)) {
+        state.SkipWithError("no SDCC object");
+        return false;
+    }
+    return true;
+}
+
+void BM_FindSymbolRepeatedName(benchmark::State &state)
+{
+    CSymFile sym;
+    if (!loadSdcc(state, sym))
+        return;
+    OmfSymbolRecord rec;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sym.FindSymbol(kRepeatedName, rec));
+        benchmark::DoNotOptimize(rec);
+    }
+    state.counters["records"] = double(sym.tables().symbolsNamed(kRepeatedName).size());
+}
+
+// The floor of the lookup above: a plain binary search for the first record of the name in
+// the same index, and the record copied out.
+void BM_BinarySearchRepeatedName(benchmark::State &state)
+{
+    CSymFile sym;
+    if (!loadSdcc(state, sym))
+        return;
+    const SymbolTables &t = sym.tables();
+    OmfSymbolRecord rec;
+    for (auto _ : state) {
+        const std::string name = kRepeatedName;
+        const auto it = std::lower_bound(
+            t.nameIndex.begin(), t.nameIndex.end(), std::string_view(name),
+            [&](std::uint32_t i, std::string_view v) { return t.name(t.symbols[i].name) < v; });
+        if (it != t.nameIndex.end() && t.name(t.symbols[*it].name) == name)
+            rec = t.symbol(*it);
+        benchmark::DoNotOptimize(rec);
+    }
+}
+
 } // namespace
 
-// Scale 1 is the 64 KB / 20,000 symbols / 100,000 lines object; scale 2 doubles everything,
-// so the load's growth can be read against the floor's.
-BENCHMARK(BM_ReadAndSumBytes)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadObjectFile)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Argument 0 is the SDCC object; 1 the synthetic 64 KB / 20,000 symbols / 100,000 lines one,
+// 2 doubles it, so the load's growth can be read against the floor's.
+BENCHMARK(BM_ReadAndSumBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadObjectFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindSymbolRepeatedName);
+BENCHMARK(BM_BinarySearchRepeatedName);
 BENCHMARK(BM_FindSymbolByName)->Arg(1)->Arg(2);
 BENCHMARK(BM_LineByAddress)->Arg(1)->Arg(2);
 

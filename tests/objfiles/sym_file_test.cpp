@@ -399,3 +399,58 @@ TEST(SymFile, RecordLogChangesNothingThatIsRead)
         }
     }
 }
+
+// A global symbol takes the lines of the function scope of its name, ignoring case; of two
+// such scopes the first one in the file.
+TEST(SymFile, GlobalSymbolTakesTheFirstScopeOfItsName)
+{
+    OmfBuilder b;
+    b.header("prog").scope(0, "PROG");
+    OmfBuilder::Payload pub = P().u8(1);
+    sym12(pub, 0, 0x100, "tick");
+    b.record(0x12, pub);
+    for (const auto &[name, line] : {std::pair{"Tick", 10u}, std::pair{"TICK", 20u}}) {
+        b.scope(2, name);
+        b.record(0x12, P().u8(3).u8(0).u16(0x100 + line).u16(line).u8(0).u16(0x104 + line)
+                           .u16(line + 1));
+        b.scope(5, name);
+    }
+    b.scope(3, "PROG").end("prog");
+    CSymFile sym;
+    bool types = false;
+    const std::string &s = b.bytes();
+    ASSERT_TRUE(sym.loadBytes("prog.omf", std::vector<std::uint8_t>(s.begin(), s.end()), types))
+        << sym.lastError();
+    OmfSymbolRecord rec;
+    ASSERT_TRUE(sym.FindSymbol("tick", rec));
+    EXPECT_EQ(rec.lineLo, 10);
+    EXPECT_EQ(rec.lineHi, 11);
+}
+
+// Every record's checksum is checked, whatever its length: one changed byte anywhere in a
+// short or a long content record is found, and the intact record loads.
+TEST(SymFile, ChecksumCoversEveryByteOfRecordsOfAnyLength)
+{
+    for (const std::size_t size : {0u, 1u, 7u, 8u, 9u, 1023u, 1024u, 1031u, 5000u, 65000u}) {
+        SCOPED_TRACE(size);
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = char(0xFF - i * 7);
+        const std::string whole
+            = OmfBuilder().header("m").content(0, 0, data).end("m").bytes();
+        CSymFile sym;
+        bool types = false;
+        ASSERT_TRUE(sym.loadBytes("m.omf", {whole.begin(), whole.end()}, types))
+            << sym.lastError();
+        EXPECT_EQ(sym.GetCodeByteCount(), size);
+        const std::size_t first = 8 + 6; // the header record, then type, length, segment, offset
+        for (const std::size_t at : {std::size_t(0), size / 2, size ? size - 1 : 0}) {
+            if (size == 0)
+                break;
+            std::string bad = whole;
+            bad[first + at] = char(bad[first + at] ^ 0x10);
+            EXPECT_FALSE(sym.loadBytes("m.omf", {bad.begin(), bad.end()}, types));
+            EXPECT_NE(sym.lastError().find("checksum"), std::string::npos) << sym.lastError();
+        }
+    }
+}

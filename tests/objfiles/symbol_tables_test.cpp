@@ -110,3 +110,63 @@ TEST(SymbolTables, IndexesOrderLikeAStableSortOfTheNames)
     for (std::uint32_t i : t.linesOfModule("alpha.c"))
         EXPECT_EQ(t.line(i).module, "alpha.c");
 }
+
+// The folded index may reuse the name order only where folding changes no comparison: names
+// equal but for case must stay in record order, and '_' sorts after letters once they are
+// upper-cased. Each set is checked against a stable sort, with the first-record lookups.
+TEST(SymbolTables, FoldedOrderAndFirstRecordLookups)
+{
+    const std::vector<std::vector<std::string>> sets = {
+        {"delta", "alpha", "charlie", "bravo"}, // lower case only: the name order holds
+        {"ab", "AB", "aB", "Ab"},               // equal once folded: record order decides
+        {"a_b", "aab", "a_a", "aZ"},            // '_' against letters changes places
+        {"x", "i", "i", "X", "i"},
+    };
+    for (const auto &names : sets) {
+        SCOPED_TRACE(names.front());
+        SymbolTables t;
+        TableBuilder b(t);
+        for (const std::string &n : names) {
+            OmfSymbolRecord r;
+            r.name = n;
+            b.addSymbol(r);
+        }
+        b.finish();
+        EXPECT_EQ(t.foldedIndex,
+                  reference(names.size(), [&](std::uint32_t i) { return toUpper(names[i]); }));
+        for (const std::string &n : names) {
+            const auto first = std::find(names.begin(), names.end(), n) - names.begin();
+            EXPECT_EQ(t.firstNamed(n), first);
+            const auto folded = std::find_if(names.begin(), names.end(), [&](const auto &m) {
+                return toUpper(m) == toUpper(n);
+            }) - names.begin();
+            EXPECT_EQ(t.firstFolded(toUpper(n)), folded);
+            EXPECT_EQ(t.namedRange(n).size(),
+                      std::size_t(std::count(names.begin(), names.end(), n)));
+        }
+        EXPECT_EQ(t.firstNamed("missing"), -1);
+        EXPECT_TRUE(t.namedRange("missing").empty());
+    }
+}
+
+// The hash index grows past its first size, finds every name it holds and nothing else.
+TEST(SymbolTables, NameHashIndexFindsWhatItHolds)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back("name_" + std::to_string(i));
+    const auto nameOf = [&](std::uint32_t i) { return std::string_view(names[i]); };
+    NameHashIndex exact, folded(true);
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        exact.insert(i, names[i]);
+        folded.insert(i, names[i]);
+    }
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(exact.find(names[i], nameOf), i);
+        EXPECT_EQ(folded.find(toUpper(names[i]), nameOf), i);
+    }
+    EXPECT_EQ(exact.find("NAME_7", nameOf), -1);
+    EXPECT_EQ(exact.find("name_1000", nameOf), -1);
+    exact.clear();
+    EXPECT_EQ(exact.find("name_7", nameOf), -1);
+}
