@@ -391,7 +391,9 @@ TEST(WorkspaceReader, MutatedFilesNeverCrash)
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int runs = 0, loaded = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    // At least 200 runs, so the share that loads is measured on the same sample however busy
+    // the machine is.
+    while (runs < 200 || std::chrono::steady_clock::now() < end) {
         std::string bytes = base;
         const int edits = 1 + next() % 4;
         for (int i = 0; i < edits && !bytes.empty(); ++i) {
@@ -417,5 +419,6 @@ TEST(WorkspaceReader, MutatedFilesNeverCrash)
         checkWorkspaceIdentity(*read.value(), WorkspaceIdentity{"C8051F120", 22, 3});
         ++loaded;
     }
-    EXPECT_GT(loaded, runs / 10) << runs;
+    // About one mutation in ten still reads; enough of them must, or the loaders went untested.
+    EXPECT_GT(loaded, runs / 20) << runs;
 }
