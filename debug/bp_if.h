@@ -84,8 +84,8 @@ public:
     // An update found another update in progress.
     static constexpr AdapterStatus UpdateInProgress = adapter::status::GenericFailure;
 
-    /// `hardware` may be null (no target: nothing is programmed, everything succeeds), and so
-    /// it is while the hardware has no target connected; not owned.
+    /// `hardware` may be null or without a connected target: then nothing is programmed and
+    /// every update succeeds. Not owned.
     explicit CBPIF(BreakpointHardware *hardware = nullptr, int maximum = SlotCount);
     /// Frees the records; the target is not told.
     ~CBPIF();
