@@ -172,8 +172,9 @@ void BuildWiring::showProjectGroupsDialog()
 void BuildWiring::targetBuildConfiguration()
 {
     toolchain::ProjectBuildConfig &record = buildConfig();
+    debug::DebugSession &session = m_frame.debugSession();
     const toolchain::BuildConfigValues shown
-        = toolchain::prepareBuildConfigValues(record, m_runToMain);
+        = toolchain::prepareBuildConfigValues(record, session.runToMainOption());
     toolchain::CBuildConfigDlg dialog(
         shown, m_frame.buildManager().dialogFolders(),
         [&record] {
@@ -187,7 +188,15 @@ void BuildWiring::targetBuildConfiguration()
         return;
     markBuildDefined();
     markProjectModified();
-    toolchain::storeBuildConfigValues(record, dialog.values, m_runToMain);
+    // One option: the download and the run commands read it from the debug session.
+    bool runToMain = session.runToMainOption();
+    toolchain::storeBuildConfigValues(record, dialog.values, runToMain);
+    session.setRunToMainOption(runToMain);
+}
+
+bool BuildWiring::runToMainOption() const
+{
+    return m_frame.debugSession().runToMainOption();
 }
 
 bool BuildWiring::defineBuildFiles(bool fromConfiguration)

@@ -34,7 +34,7 @@ public:
     void showProjectGroupsDialog();
     /// Target Build Configuration: the record's defaults, the dialog, and the values back.
     void targetBuildConfiguration();
-    bool runToMainOption() const { return m_runToMain; }
+    bool runToMainOption() const;
     /// The Project Build Definition dialog on the record's lists; true after OK.
     bool defineBuildFiles(bool fromConfiguration) override;
 
@@ -95,7 +95,6 @@ private:
 
     CMainFrame &m_frame;
     bool m_closeAfterBuild = false;
-    bool m_runToMain = false;
 };
 
 } // namespace qm::app

@@ -272,6 +272,8 @@ void CMainFrame::registerFrameHandlers()
     m_hub->setHandler(cmd::ToolbarConfiguration, [this] { OnToolbarConfiguration(); });
     m_hub->setHandler(cmd::ToolbarExtendedStyles, [this] { OnToolbarExtendedStyles(); });
     m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
+    m_hub->setHandler(cmd::GoBack, [this] { OnGoBack(); });
+    m_hub->setHandler(cmd::GoForward, [this] { OnGoForward(); });
     for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
         m_hub->setHandler(id, [this] { OnHelp(); });
     editor::CCustomWrkspcEx &workspace = m_documents->workspaceManager();

@@ -217,6 +217,9 @@ public:
     // Documents.
     bool OpenSourceFile(const std::string &path);
     bool GetActiveDocumentPath(std::string &path) const;
+    // Go Back and Go Forward through the places visited.
+    void OnGoBack();
+    void OnGoForward();
 
     // OutputHost
     int projectVendor() const override;

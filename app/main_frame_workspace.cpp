@@ -14,6 +14,7 @@
 #include "debug/memory_spaces.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
+#include "editor/document_manager.h"
 #include "objfiles/object_context.h"
 #include "objfiles/sym_file.h"
 #include "platform/paths.h"
@@ -157,6 +158,8 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
         return false;
     }
     devices::setPartName(device->record(), identity.partName);
+    // The project's chip gets its windows and menus before any connect, as a connect would.
+    IdentifyPeripherals(device->record());
     return true;
 }
 
@@ -255,6 +258,16 @@ std::vector<editor::ControlBar> CMainFrame::controlBars() const
 void CMainFrame::applyBarStyle(QWidget *bar, std::uint32_t style)
 {
     app::applyBarStyle(bar, style);
+}
+
+void CMainFrame::OnGoBack()
+{
+    m_documents->NavigateBack();
+}
+
+void CMainFrame::OnGoForward()
+{
+    m_documents->NavigateForward();
 }
 
 bool CMainFrame::targetBusy() const

@@ -13,10 +13,12 @@ namespace st = adapter::status;
 
 ProtocolBreakpointHardware::ProtocolBreakpointHardware(adapter::CBoardProtocol &protocol,
                                                        const devices::DeviceSession &device,
-                                                       PagedWrite pagedWrite)
+                                                       PagedWrite pagedWrite,
+                                                       std::function<bool()> connected)
     : m_protocol(protocol)
     , m_device(device)
     , m_pagedWrite(std::move(pagedWrite))
+    , m_connected(std::move(connected))
 { }
 
 // The SFR page windows start in, where the address registers are written; families 39 and 53
@@ -85,7 +87,10 @@ AdapterStatus CBPIF::update(const char *failureText,
     // Refused, never waited for: a wait would pump inside the update that holds the flag.
     QM_ASSERT(!m_busy, return UpdateInProgress);
     m_busy = true;
-    const AdapterStatus r = m_hardware ? step() : st::Ok;
+    // Without a target the list is kept in memory; the connect programs it.
+    const bool offline = m_hardware && !m_hardware->targetConnected();
+    m_changedOffline = m_changedOffline || offline;
+    const AdapterStatus r = m_hardware && !offline ? step() : st::Ok;
     m_busy = false;
     if (r < 0)
         platform::ShowWarning(std::string(failureText) + adapter::GetErrorText(r));
@@ -187,6 +192,18 @@ void CBPIF::ReprogramAll()
         if (r->enabled)
             EnableBreakpoint(r);
     }
+}
+
+AdapterStatus CBPIF::ClearTargetIfChangedOffline()
+{
+    if (!m_changedOffline || !m_hardware || !m_hardware->targetConnected())
+        return st::Ok;
+    const AdapterStatus r = update("Unable to remove breakpoint:\r\n", [&] {
+        return m_hardware->programEnableMask(0, *this);
+    });
+    if (r >= 0)
+        m_changedOffline = false;
+    return r;
 }
 
 void CBPIF::AllocateSlot(BreakpointRecord *record)

@@ -43,6 +43,9 @@ public:
     virtual AdapterStatus programEnableMask(uint16_t mask, const CBPIF &list) = 0;
     // The address register of one slot.
     virtual AdapterStatus programSlotAddress(uint32_t slot, uint32_t address) = 0;
+    // False while no target is connected: the list changes in memory only, and the connect
+    // programs it.
+    virtual bool targetConnected() const { return true; }
 };
 
 // The production form: `CBoardProtocol::SetHardwareBreakpoints` with a breakpoint context built
@@ -55,15 +58,19 @@ class ProtocolBreakpointHardware final : public BreakpointHardware
 public:
     using PagedWrite = std::function<AdapterStatus(uint8_t sfr, uint8_t value, uint16_t page)>;
 
+    /// `connected` tells whether the link reaches a target; empty: always.
     ProtocolBreakpointHardware(adapter::CBoardProtocol &protocol,
-                               const devices::DeviceSession &device, PagedWrite pagedWrite = {});
+                               const devices::DeviceSession &device, PagedWrite pagedWrite = {},
+                               std::function<bool()> connected = {});
     AdapterStatus programEnableMask(uint16_t mask, const CBPIF &list) override;
     AdapterStatus programSlotAddress(uint32_t slot, uint32_t address) override;
+    bool targetConnected() const override { return !m_connected || m_connected(); }
 
 private:
     adapter::CBoardProtocol &m_protocol;
     const devices::DeviceSession &m_device;
     PagedWrite m_pagedWrite;
+    std::function<bool()> m_connected;
 };
 
 // The user's hardware breakpoints: the list in insertion order, a comparator slot for each, and
@@ -77,8 +84,8 @@ public:
     // An update found another update in progress.
     static constexpr AdapterStatus UpdateInProgress = adapter::status::GenericFailure;
 
-    /// `hardware` may be null (no target: nothing is programmed, everything succeeds);
-    /// not owned.
+    /// `hardware` may be null or without a connected target: then nothing is programmed and
+    /// every update succeeds. Not owned.
     explicit CBPIF(BreakpointHardware *hardware = nullptr, int maximum = SlotCount);
     /// Frees the records; the target is not told.
     ~CBPIF();
@@ -100,6 +107,10 @@ public:
     void ClearAll();
     bool AnyEnabled() const;
     void ReprogramAll();
+    /// Called by the connect once the chip is identified: when the list changed while no
+    /// target was connected, every comparator of the chip is disabled, so what the chip kept
+    /// from before cannot halt it; the list itself is then programmed by the connect's refresh.
+    AdapterStatus ClearTargetIfChangedOffline();
 
     // The hardware steps, each one update of the debug logic.
     void AllocateSlot(BreakpointRecord *record);
@@ -126,6 +137,7 @@ private:
     uint16_t m_enableMask = 0;
     uint16_t m_freeSlotMask = 0xFF;
     bool m_busy = false;
+    bool m_changedOffline = false;
 };
 
 } // namespace qm::debug

@@ -151,8 +151,9 @@ void DebugSession::rebuildTargetObjects()
                 return m_sfrif->WriteSfr(sfr, value, page);
             };
         }
-        m_bpHardware
-            = std::make_unique<ProtocolBreakpointHardware>(*m_protocol, *m_device, write);
+        m_bpHardware = std::make_unique<ProtocolBreakpointHardware>(
+            *m_protocol, *m_device, write,
+            [this] { return m_linkState && m_linkState->connected != 0; });
     } else {
         m_bpHardware.reset();
     }
@@ -602,6 +603,13 @@ adapter::AdapterStatus DebugSession::RefreshRegisterBankWindow()
     return r;
 }
 
+void DebugSession::setRunToMainOption(bool on)
+{
+    m_options.runToMain = on;
+    if (m_run)
+        m_run->setRunToMainOption(on);
+}
+
 void DebugSession::SetBreakpointAtMainAndGo()
 {
     if (!m_sourceBreakpoints || !m_run || !m_symFile)
@@ -722,9 +730,11 @@ void DebugSession::bindConnection()
     m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host);
 
     adapter::ConnectRoad::Hooks road;
+    // The breakpoint list outlives the connection: the connect ends by programming it into
+    // the chip, so the road only clears what the chip may still hold of an older list.
     road.clearBreakpoints = [this] {
         if (m_bpif)
-            m_bpif->ClearAll();
+            m_bpif->ClearTargetIfChangedOffline();
     };
     road.clearSfrState = [this] {
         if (m_sfrif)

@@ -237,6 +237,10 @@ public:
     adapter::AdapterStatus WriteSavedSfrCE();
 
     DebugOptions &options() { return m_options; }
+    // "Run to main() on code download.": the download reads it, and the run commands use it to
+    // drop the breakpoint at main when the target halts.
+    void setRunToMainOption(bool on);
+    bool runToMainOption() const { return m_options.runToMain; }
     // The code no longer matches the downloaded source: run commands need a new download.
     void clearDownloaded() { m_downloaded = false; }
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at

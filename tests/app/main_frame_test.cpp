@@ -1,3 +1,4 @@
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
 #include "app/toolbar_dialogs.h"
@@ -5,6 +6,7 @@
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "editor/model/lang_config.h"
 #include "platform/profile_store.h"
 #include "adapter/target_link.h"
@@ -385,6 +387,36 @@ TEST(MainFrame, LanguagesAndTheirTabWidthSurviveARestart)
     ASSERT_TRUE(start(again));
     EXPECT_EQ(again.GetLanguageTabWidth("C"), 3);
     EXPECT_EQ(again.GetLanguageTabWidth("Assembly"), assemblyWidth);
+}
+
+} // namespace
+
+namespace {
+
+// Go Back and Go Forward run through the hub only while their list holds a place.
+TEST(MainFrame, GoBackAndGoForwardFollowTheHistory)
+{
+    qm::test::TempDir dir;
+    std::string text;
+    for (int n = 1; n <= 30; ++n)
+        text += "line " + std::to_string(n) + "\n";
+    const std::string path = dir.write("walk.c", text).string();
+    Started s;
+    CMainFrame *frame = s.app.mainFrame();
+    namespace cmd = qm::resources::cmd;
+    EXPECT_FALSE(frame->hub()->execute(cmd::GoBack));
+    EXPECT_FALSE(frame->hub()->execute(cmd::GoForward));
+    ASSERT_TRUE(frame->OpenSourceFile(path));
+    frame->goToFileLine(3, {}, path);
+    frame->pushNavigationEntry(true, true);
+    frame->goToFileLine(20, {}, path);
+    auto caretLine = [&] { return frame->documents().activeView()->GetCaretLine(); };
+    ASSERT_TRUE(frame->hub()->execute(cmd::GoBack));
+    EXPECT_EQ(caretLine(), 4); // the selected line 3 ends at the start of line 4
+    EXPECT_FALSE(frame->hub()->execute(cmd::GoBack));
+    ASSERT_TRUE(frame->hub()->execute(cmd::GoForward));
+    EXPECT_EQ(caretLine(), 21);
+    EXPECT_FALSE(frame->hub()->execute(cmd::GoForward));
 }
 
 } // namespace

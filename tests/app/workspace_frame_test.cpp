@@ -15,10 +15,13 @@
 #include "tests/support/temp_dir.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
+#include "views/device_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDockWidget>
+#include <QMenu>
 #include <QLineEdit>
 #include <QToolBar>
 
@@ -176,6 +179,9 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
 // failed family-36 load left a half-written record.
 TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
 {
+    // The chip's windows are set up with the device; derivative 0 has none.
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Peripheral Identification Error!");
     ASSERT_TRUE(frame->loadDeviceFor({"Tarne16", 16, 0}));
     EXPECT_EQ(frame->device()->record().familyCode, 16);
     EXPECT_EQ(devices::partNameOf(frame->device()->record()), "Tarne16");
@@ -210,6 +216,24 @@ TEST_F(FrameWorkspace, GroupsDialogRefusesNamesTheWorkspaceCannotCarry)
     for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
         names.push_back(g->name);
     EXPECT_EQ(names, std::vector<std::string>{"Docs"});
+}
+
+// Sound: a workspace opened while disconnected sets up its chip's windows and menus, as a
+// connect would. Faulty: the peripheral windows and their View entries waited for a connect.
+TEST_F(FrameWorkspace, DisconnectedOpenSetsUpTheWorkspaceChipsWindows)
+{
+    std::filesystem::copy(QM_FIXTURES_DIR "/editor", dir.path() / "project",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(frame->deviceWindows().count(), 0);
+    test::ScriptedMessageBox boxes;
+    ASSERT_EQ(workspace().OpenWorkspaceFile((dir.path() / "project" / "handmade.wsp").string()),
+              1);
+    ASSERT_FALSE(frame->isConnected());
+    const views::DeviceWindows &windows = frame->deviceWindows();
+    EXPECT_GT(windows.count(), 0);
+    EXPECT_EQ(frame->hub()->menu(resources::MenuId::Peripherals)->actions().size(),
+              windows.count());
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 } // namespace

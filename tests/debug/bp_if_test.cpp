@@ -30,6 +30,7 @@ public:
         slots.push_back({slot, address});
         return next(failAddress);
     }
+    bool targetConnected() const override { return connected; }
 
     AdapterStatus next(int &failures)
     {
@@ -46,6 +47,7 @@ public:
     int failAddress = 0;
     bool reenter = false;
     AdapterStatus reentered = 0;
+    bool connected = true;
 };
 
 struct BreakpointList : ::testing::Test
@@ -217,6 +219,39 @@ TEST_F(C2BreakpointRegisters, TheSlotSelectFamilyReachesEightSlots)
     EXPECT_EQ(calls, (std::vector<PagedWriteCall>{{0xF4, 0x34, 256}, {0xF5, 0x12, 256}}));
     ASSERT_EQ(writes.size(), 1u) << "the slot number went to the select register first";
     EXPECT_EQ(writes[0].back(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// Sound: without a target every change stays in memory, silently, and the next connect clears
+// what the chip kept once; with no change offline the connect sends nothing. Faulty: each change
+// went to the closed port and warned.
+TEST_F(BreakpointList, ChangesWhileDisconnectedStayInMemoryAndTheConnectClearsTheChipOnce)
+{
+    EXPECT_EQ(bp.ClearTargetIfChangedOffline(), 0);
+    EXPECT_TRUE(hw.masks.empty());
+    hw.connected = false;
+    ASSERT_EQ(bp.AddBreakpoint(0x10, 3, "a.c"), 0);
+    ASSERT_EQ(bp.AddBreakpoint(0x20, 4, "a.c"), 0);
+    ASSERT_EQ(bp.Disable(bp.FindBreakpoint(0x20)), 0);
+    ASSERT_EQ(bp.RemoveBreakpoint(0x10), 0);
+    EXPECT_TRUE(hw.masks.empty());
+    EXPECT_TRUE(hw.slots.empty());
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(bp.count(), 1);
+    EXPECT_FALSE(bp.FindBreakpoint(0x20)->enabled);
+    EXPECT_EQ(bp.ClearTargetIfChangedOffline(), 0); // still no target
+    EXPECT_TRUE(hw.masks.empty());
+
+    hw.connected = true;
+    EXPECT_EQ(bp.ClearTargetIfChangedOffline(), 0);
+    EXPECT_EQ(hw.masks, std::vector<uint16_t>{0});
+    EXPECT_EQ(bp.ClearTargetIfChangedOffline(), 0);
+    EXPECT_EQ(hw.masks.size(), 1u);
+    bp.ReprogramAll();
+    EXPECT_EQ(hw.slots, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x20}}));
 }
 
 } // namespace

@@ -16,16 +16,19 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
+#include "toolchain/gui/build_config_dialog.h"
 #include "toolchain/project_build_config.h"
 #include "tests/support/s51_runner.h"
 #include "tests/support/scripted_message_box.h"
@@ -33,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 
 #include <cstdio>
@@ -376,5 +380,88 @@ INSTANTIATE_TEST_SUITE_P(Jtag, WatchRoad, ::testing::Values(0),
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, RunRoad, ::testing::Values(20, 0),
                          [](const auto &info) { return "Family" + std::to_string(info.param); });
+
+} // namespace
+
+namespace {
+
+// Target Build Configuration with its run-to-main box set as asked, then OK.
+void chooseRunToMain(app::CMainFrame &frame, bool on)
+{
+    platform::ScopedModalResponder dialogs([on](QDialog &dialog, const std::string &) {
+        auto &config = dynamic_cast<toolchain::CBuildConfigDlg &>(dialog);
+        config.runToMainBox()->setChecked(on);
+        config.accept();
+        return config.result();
+    });
+    ASSERT_TRUE(frame.hub()->execute(cmd::TargetBuildConfiguration));
+}
+
+// Sound: the option set in the dialog is the one the download and the run commands read, so the
+// download ends halted at main. Faulty: the dialog kept its own copy and the target ran on.
+TEST_P(RunRoad, RunToMainFromTheBuildConfigurationHaltsTheDownloadAtMain)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseRunToMain(*frame, true));
+    EXPECT_TRUE(frame->debugSession().runToMainOption());
+    execute(cmd::Download);
+    ASSERT_TRUE(waitForHalt());
+    int32_t main = -1;
+    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("main", main));
+    EXPECT_EQ(pc(), uint32_t(main));
+
+    // Off again, a download leaves the target at its reset address.
+    ASSERT_NO_FATAL_FAILURE(chooseRunToMain(*frame, false));
+    execute(cmd::Download);
+    EXPECT_FALSE(run().running());
+    EXPECT_EQ(pc(), 0u);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Sound: the list outlives the connection and the connect programs it; changes while
+// disconnected stay in memory. Faulty: each change while disconnected failed on the closed port
+// with a message, and the connect emptied the list.
+TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
+{
+    auto chipHalts = [&](uint32_t address) {
+        return server.with(
+            [&](sim::AdapterSim &a) { return a.target().breakpointAt(uint16_t(address)); });
+    };
+    auto reconnect = [&] {
+        execute(cmd::Connect);
+        ASSERT_TRUE(frame->isConnected());
+    };
+    caretTo(IncrementLine);
+    execute(cmd::ToggleBreakpoint);
+    const uint32_t increment = lineAddress(IncrementLine);
+    const uint32_t call = lineAddress(CallLine);
+    EXPECT_TRUE(chipHalts(increment));
+
+    execute(cmd::Disconnect);
+    ASSERT_FALSE(frame->isConnected());
+    frame->debugSession().breakpoints()->ToggleBreakpoint(call, CallLine - 1, source);
+    EXPECT_TRUE(marks::hasMark(view->marksAt(CallLine - 1), marks::kMarkEnabledBreakpoint));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_FALSE(chipHalts(call));
+
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    const debug::CBPIF &list = *frame->bpif();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_TRUE(list.HasBreakpoint(increment));
+    EXPECT_TRUE(list.HasBreakpoint(call));
+    EXPECT_TRUE(chipHalts(increment));
+    EXPECT_TRUE(chipHalts(call));
+    for (int line : {IncrementLine, CallLine})
+        EXPECT_TRUE(marks::hasMark(view->marksAt(line - 1), marks::kMarkEnabledBreakpoint));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+
+    // Emptied while disconnected, the list leaves nothing behind in the chip.
+    execute(cmd::Disconnect);
+    frame->RemoveAllBreakpoints();
+    EXPECT_EQ(frame->bpif()->count(), 0);
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_FALSE(chipHalts(increment));
+    EXPECT_FALSE(chipHalts(call));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
 
 } // namespace
