@@ -134,4 +134,31 @@ TEST_F(SfrWindowsRoad, AWindowShowsTwoPagesAndAnEditReachesItsPage)
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }
 
+// Sound: ACC typed in the core window goes to the debug logic's copy, which the core takes when
+// it runs and which the next snapshot shows. Faulty: the live register written, which the
+// snapshot does not show and the copy overwrites.
+TEST_F(SfrWindowsRoad, AnEditedAccumulatorGoesToTheHaltedCoresCopy)
+{
+    views::PeriphWnd *w = frame->deviceWindows().window(0);
+    int line = 0;
+    for (const views::RegisterItem &item : w->GetItemList()) {
+        if (item.width == 8 && item.addresses[0] == 0xE0)
+            break;
+        ++line;
+    }
+    ASSERT_LT(line, int(w->GetItemList().size())) << "the core window shows ACC";
+    w->setFloating(true);
+    w->resize(320, 700);
+    ASSERT_TRUE(frame->hub()->execute(devices::peripheralCommand(0)));
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    views::MaskBuffer &m = w->edit()->buffer();
+    m.setCaret(m.lineStart(line) + 17);
+    QTest::keyClicks(w->edit(), "a7");
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    const std::uint8_t copy = frame->device()->state().haltMap.acc;
+    EXPECT_EQ(server.with([copy](sim::AdapterSim &a) { return a.target().readDirectDebug(copy); }),
+              0xA7);
+    EXPECT_EQ(test::lineOf(m, line).substr(17), "A7");
+}
+
 } // namespace
