@@ -771,6 +771,19 @@ std::uint16_t DebugSession::pc() const
     return m_pc ? m_pc->value() : 0;
 }
 
+adapter::AdapterStatus DebugSession::SetProgramCounter(std::uint16_t value)
+{
+    if (!m_pc || !m_symFile)
+        return adapter::status::NotConnected;
+    bool changed = false;
+    return m_pc->SetProgramCounter(
+        value, *m_symFile, m_sourceLookup,
+        [](const std::string &text) {
+            return platform::AskQuestion(text) == platform::Answer::Yes;
+        },
+        changed);
+}
+
 adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
 {
     if (!m_display || !m_connection)

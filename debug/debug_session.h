@@ -198,6 +198,9 @@ public:
     RunState runState() const { return m_runState.state(); }
     // The PC last read from or written to the target.
     std::uint16_t pc() const;
+    // A new PC for the halted core; with an object file loaded and no line at the value, the
+    // user is asked first (No changes nothing).
+    adapter::AdapterStatus SetProgramCounter(std::uint16_t value);
 
     // Panes 5, 3, 4, 6 and 1 from the connection and run state; readSfrPage reads the page for
     // pane 1 where the family shows one. Returns the page read's status, else 0.

@@ -68,4 +68,104 @@ AdapterStatus writeBackRegisterBank(uint8_t psw, uint8_t edited, std::span<const
     return adapter::status::Ok;
 }
 
+// The debug logic keeps its copies in the 32 bytes from direct address 0x20.
+static constexpr std::uint8_t CopyBase = 0x20;
+static constexpr std::uint8_t CopyEnd = 0x40;
+
+std::optional<std::uint8_t> debugCopyOf(const RegisterFieldTarget &target, std::uint8_t sfr,
+                                        std::uint16_t page)
+{
+    // The same table the halt snapshot builds for the page.
+    CoreSfrTable t;
+    if (target.c2 && !target.writeOnce && target.family != 36)
+        t.set(SwH | SwK);
+    t.SelectForRead(target.family, target.derivative, page);
+    const devices::HaltRegisterMap &m = target.haltMap;
+    struct Copy
+    {
+        bool on;
+        std::uint8_t sfr, copy;
+    };
+    const Copy copies[] = {
+        {true, 0xE0, m.acc},
+        {true, 0xD0, m.psw},
+        {true, 0x82, m.dptr},
+        {true, 0x83, std::uint8_t(m.dptr + 1)},
+        {t.on(SwC), t.e[1], m.savedExtra1},
+        {t.on(SwD), t.e[3], m.savedExtra6},
+        {t.on(SwE), t.e[4], m.savedSfrA9},
+        {t.on(SwF), t.e[5], m.savedExtra2},
+        {t.on(SwH), t.e[7], m.savedExtra3},
+        {t.on(SwI), t.e[8], m.savedExtra4},
+        {t.on(SwJ), t.e[11], m.sfrPage},
+        {t.on(SwK), t.e[9], m.savedSfr8F},
+        {t.on(SwL), t.e[10], m.codeBank},
+        {t.on(SwO), t.e51, m.savedExtra5},
+    };
+    // Later switches win, as they patch the snapshot later.
+    std::optional<std::uint8_t> found;
+    for (const Copy &c : copies) {
+        if (c.on && c.sfr == sfr && c.copy >= CopyBase && c.copy < CopyEnd)
+            found = c.copy;
+    }
+    return found;
+}
+
+static int byteCount(std::uint8_t kind)
+{
+    switch (kind) {
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    default:
+        return 3;
+    }
+}
+
+static AdapterStatus writeField(const RegisterFieldWrite &item, const RegisterFieldTarget &t)
+{
+    if (item.kind == 1 && item.programCounter)
+        return t.setProgramCounter ? t.setProgramCounter(std::uint16_t(item.value))
+                                   : adapter::status::NotConnected;
+    const int n = byteCount(item.kind);
+    for (int i = 0; i < n; ++i) {
+        if (item.addresses[std::size_t(i)] < 0x80)
+            return adapter::status::Ok;
+    }
+    CoreSfrTable redirect;
+    redirect.SelectForWrite(t.family, t.derivative, item.page);
+    AdapterStatus r = adapter::status::Ok;
+    for (int i = 0; i < n && r >= 0; ++i) {
+        const std::uint8_t sfr = item.addresses[std::size_t(i)];
+        const auto value = std::uint8_t(item.value >> (8 * i));
+        const std::uint8_t c2Entry = item.kind == 0 ? redirect.redirectedWrite(sfr) : 0;
+        if (c2Entry != 0)
+            r = t.c2WriteSfr ? t.c2WriteSfr(c2Entry, value) : adapter::status::NotConnected;
+        else if (const std::optional<std::uint8_t> copy = debugCopyOf(t, sfr, item.page))
+            r = t.writeDirectByte ? t.writeDirectByte(*copy, value)
+                                  : adapter::status::NotConnected;
+        else
+            r = t.writeSfr ? t.writeSfr(sfr, value, item.page) : adapter::status::NotConnected;
+    }
+    return r;
+}
+
+AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items,
+                                      const RegisterFieldTarget &target)
+{
+    AdapterStatus last = adapter::status::Ok;
+    for (RegisterFieldWrite &item : items) {
+        if (!item.edited)
+            continue;
+        last = writeField(item, target);
+        if (last < 0)
+            return last;
+        item.edited = false;
+    }
+    return last;
+}
+
 } // namespace qm::debug

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "adapter/status_codes.h"
+#include "debug/core_sfr_table.h"
+#include "devices/target_device_record.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -74,5 +77,44 @@ constexpr uint8_t registerBankBase(uint8_t psw)
 // the first failure ends it.
 AdapterStatus writeBackRegisterBank(uint8_t psw, uint8_t edited, std::span<const uint8_t, 8> values,
                                     const std::function<AdapterStatus(uint8_t, uint8_t)> &write);
+
+// An edited register of a peripheral window, as the write-back sends it.
+struct RegisterFieldWrite
+{
+    std::array<std::uint8_t, 4> addresses{}; ///< SFRs of value bits 0-7, 8-15, 16-23, 24-31
+    std::uint16_t page = 256;                ///< 256: not paged
+    std::uint8_t kind = 0;                   ///< 0 one byte, 1 two, 2 four, 3 three
+    std::uint32_t value = 0;
+    bool programCounter = false; ///< the "pc     = " item, written as the core's PC
+    bool edited = true;          ///< cleared once the register is written
+};
+
+// Where the register write-back sends its bytes, for the connected chip.
+struct RegisterFieldTarget
+{
+    std::uint16_t family = 0;
+    std::uint8_t derivative = 0;
+    bool c2 = false;
+    bool writeOnce = false;
+    devices::HaltRegisterMap haltMap{};
+    std::function<AdapterStatus(std::uint8_t sfr, std::uint8_t value)> c2WriteSfr;
+    /// A byte of direct space (the debug logic's copies live at 0x20-0x3F while halted).
+    std::function<AdapterStatus(std::uint8_t address, std::uint8_t value)> writeDirectByte;
+    std::function<AdapterStatus(std::uint8_t sfr, std::uint8_t value, std::uint16_t page)>
+        writeSfr;
+    std::function<AdapterStatus(std::uint16_t value)> setProgramCounter;
+};
+
+// The debug logic's copy that the halt snapshot of `page` shows in place of `sfr`, if any: the
+// halted core's ACC, PSW, DPL and DPH always, and the family's saved SFRs.
+std::optional<std::uint8_t> debugCopyOf(const RegisterFieldTarget &target, std::uint8_t sfr,
+                                        std::uint16_t page);
+
+// Writes every edited item, least significant byte first, and clears its flag. A byte the
+// snapshot shows from a copy goes to that copy, so the core takes it when it runs; the C2-only
+// SFRs go through the C2 SFR command. An item with an address below the SFRs is not a plain
+// register and is left to its own writer. The first failure stops the list and is returned.
+AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items,
+                                      const RegisterFieldTarget &target);
 
 } // namespace qm::debug

@@ -177,7 +177,7 @@ static debug::WindowSlot windowSlot(std::string name, const QWidget *w, Step ref
     return slot;
 }
 
-std::vector<debug::WindowSlot> DebugWindows::refreshSlots()
+std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peripherals)
 {
     std::vector<debug::WindowSlot> order;
     for (int id : {RamId, ExternalRamId, PrivateRamId, CodeId, ScratchPadId}) {
@@ -197,6 +197,8 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots()
             return ok ? 0 : refreshFailure(*w);
         }, {}));
     }
+    if (peripherals.refresh)
+        order.push_back(std::move(peripherals));
     if (m_registers)
         order.push_back(
             windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
@@ -242,7 +244,8 @@ static debug::WindowSlot memoryWriteBack(MemWnd *w, std::function<bool()> dirty,
     return slot;
 }
 
-std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBack target)
+std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBack target,
+                                                            debug::WindowSlot peripherals)
 {
     auto shared = std::make_shared<DebugWindowsWriteBack>(std::move(target));
     std::vector<debug::WindowSlot> order;
@@ -261,6 +264,8 @@ std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBac
     if (m_registers)
         order.push_back(windowSlot("R0-R7", m_registers, {},
                                    [this, shared] { return writeBackRegisters(*shared); }));
+    if (peripherals.writeBack)
+        order.push_back(std::move(peripherals));
     return order;
 }
 

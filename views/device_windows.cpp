@@ -1,6 +1,7 @@
 #include "device_windows.h"
 
 #include "devices/target_device_record.h"
+#include "objfiles/common_file_format.h"
 #include "views/debug_bar.h"
 #include "views/debug_windows.h"
 #include "views/mem_wnd.h"
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace qm::views {
 
@@ -109,6 +111,10 @@ bool DeviceWindows::select(std::uint16_t family, std::uint8_t derivative)
         wnd->RecalcLayout();
         dock(wnd);
         m_windows.push_back(wnd);
+        if (!m_pcWindow && std::any_of(def.registers.begin(), def.registers.end(), [](auto &r) {
+                return r.access == devices::RegisterDescriptor::Access::ProgramCounter;
+            }))
+            m_pcWindow = wnd;
         m_commands.push_back(def.command);
     }
     createFurtherWindows(*set);
@@ -202,6 +208,7 @@ void DeviceWindows::DestroyPeripheralWindows()
     for (DebugBar *bar : m_further)
         delete bar;
     m_windows.clear();
+    m_pcWindow = nullptr;
     m_commands.clear();
     m_further.clear();
     destroyUsbWindows();
@@ -243,6 +250,102 @@ void DeviceWindows::toggle(int command, bool halted)
     }
     wnd->SetReadOnly(!halted);
     wnd->show();
+}
+
+bool DeviceWindows::anyVisible() const
+{
+    return std::any_of(m_windows.begin(), m_windows.end(),
+                       [](const PeriphWnd *w) { return w->isVisible(); });
+}
+
+// Each page the window lists, then 256 for its unpaged registers.
+static std::int32_t refreshWindow(PeriphWnd &w, const PeripheralPassTarget &target)
+{
+    int page = w.NextSfrPage(256);
+    for (bool last = false; !last; page = w.NextSfrPage(page)) {
+        last = page == 256;
+        const PeripheralPassTarget::PageImage *image = nullptr;
+        const std::int32_t r = target.readPage
+                                   ? target.readPage(std::uint16_t(page), image)
+                                   : adapter::status::NotConnected;
+        if (r < 0)
+            return r;
+        if (image)
+            w.UpdateFromPageImage(*image, page);
+    }
+    return 0;
+}
+
+std::int32_t DeviceWindows::refreshVisible(const PeripheralPassTarget &target)
+{
+    if (m_pcWindow && m_pcWindow->isVisible()) {
+        m_pcWindow->SetReadOnly(false);
+        if (target.pc)
+            m_pcWindow->SetProgramCounter(target.pc());
+    }
+    for (PeriphWnd *w : m_windows) {
+        if (!w->isVisible())
+            continue;
+        w->SetReadOnly(false);
+        if (const std::int32_t r = refreshWindow(*w, target); r < 0)
+            return r;
+    }
+    return 0;
+}
+
+static std::int32_t writeBackWindow(PeriphWnd &w, const PeripheralPassTarget &target)
+{
+    std::vector<RegisterItem *> edited;
+    std::vector<debug::RegisterFieldWrite> writes;
+    for (RegisterItem &item : w.GetItemList()) {
+        if (!item.edited)
+            continue;
+        debug::RegisterFieldWrite write;
+        write.addresses = item.addresses;
+        write.page = std::uint16_t(item.page);
+        write.kind = item.kind;
+        write.value = item.value;
+        write.programCounter = objfiles::equalsIgnoreCase(item.label, devices::kPcLabel);
+        writes.push_back(write);
+        edited.push_back(&item);
+    }
+    const std::int32_t r = target.writeFields ? target.writeFields(writes)
+                                              : adapter::status::NotConnected;
+    for (std::size_t i = 0; i < edited.size(); ++i)
+        edited[i]->edited = writes[i].edited;
+    return r;
+}
+
+std::int32_t DeviceWindows::writeBack(const PeripheralPassTarget &target)
+{
+    for (PeriphWnd *w : m_windows) {
+        w->SetReadOnly(true);
+        if (!w->IsModified())
+            continue;
+        if (const std::int32_t r = writeBackWindow(*w, target); r < 0)
+            return r;
+        w->ClearModified();
+    }
+    return 0;
+}
+
+PeripheralSlots peripheralSlots(std::function<DeviceWindows *()> windows,
+                                PeripheralPassTarget target)
+{
+    auto shared = std::make_shared<PeripheralPassTarget>(std::move(target));
+    PeripheralSlots out;
+    out.refresh.name = out.writeBack.name = "Peripheral windows";
+    out.refresh.visible = [windows] {
+        const DeviceWindows *w = windows();
+        return w && w->anyVisible();
+    };
+    out.refresh.refresh = [windows, shared] { return windows()->refreshVisible(*shared); };
+    // Edits made before a window was closed still go before the run.
+    out.writeBack.writeBack = [windows, shared]() -> std::int32_t {
+        DeviceWindows *w = windows();
+        return w ? w->writeBack(*shared) : 0;
+    };
+    return out;
 }
 
 void sizeMemoryWindows(DebugWindows &windows, const devices::TargetDeviceRecord &record)

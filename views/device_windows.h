@@ -1,9 +1,13 @@
 #pragma once
 
+#include "debug/debug_window_pass.h"
 #include "devices/peripheral_windows.h"
 #include "views/model/periph_model.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,20 @@ class PeriphWnd;
 
 // The register line a peripheral window shows for a descriptor of the chip tables.
 RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &descriptor);
+
+// What the peripheral windows' refresh and write-back go through, bound by the frame. An empty
+// member reads as "not connected".
+struct PeripheralPassTarget
+{
+    using Status = std::int32_t;
+    using PageImage = std::array<std::uint8_t, 128>; ///< byte k: the SFR at 0x80 + k
+    std::function<std::uint32_t()> pc{};
+    /// The halt snapshot of `page` (256: the page current at the halt), read at most once in a
+    /// refresh pass; `image` points at it on success.
+    std::function<Status(std::uint16_t page, const PageImage *&image)> readPage{};
+    /// Writes the edited registers and clears the flag of each one written.
+    std::function<Status(std::span<debug::RegisterFieldWrite> items)> writeFields{};
+};
 
 // The windows of the identified chip: one register window per peripheral of its set, and the
 // further windows some chips add (RTC, LIN, E2PROM, ADC and DPWM, DMA indirect, USB registers
@@ -52,6 +70,17 @@ public:
     /// A shown window hides; otherwise it shows, writable only while the target is halted.
     void toggle(int command, bool halted);
 
+    /// The window that shows the program counter; null when the chip's windows have none.
+    PeriphWnd *programCounterWindow() const { return m_pcWindow; }
+    bool anyVisible() const;
+    /// After a halt: the program counter window takes the PC, then each visible window is
+    /// made writable and takes its pages' snapshots, its page list first and the unpaged
+    /// registers last. The first failed read ends it and is returned.
+    std::int32_t refreshVisible(const PeripheralPassTarget &target);
+    /// Before a run: every window becomes read-only, and each one with edits writes them,
+    /// shown or not. The first failure ends it; that window keeps its edited flag.
+    std::int32_t writeBack(const PeripheralPassTarget &target);
+
     const std::vector<DebugBar *> &furtherWindows() const { return m_further; }
     const std::vector<DebugBar *> &usbRegisterWindows() const { return m_usbRegisters; }
     const std::vector<MemWnd *> &usbFifoWindows() const { return m_usbFifos; }
@@ -67,12 +96,23 @@ private:
     int m_lastFamily = -1;
     int m_lastDerivative = -1;
     std::vector<PeriphWnd *> m_windows;
+    PeriphWnd *m_pcWindow = nullptr;
     std::vector<int> m_commands; // the View command of each window, 0 beyond the 25th
     std::vector<DebugBar *> m_further;
     std::vector<DebugBar *> m_usbRegisters;
     std::vector<MemWnd *> m_usbFifos;
     std::vector<DebugBar *> m_onceWindows; // the family-14 ADC0 and DPWM windows, once a run
 };
+
+// The refresh and write-back steps of the peripheral windows of whichever chip `windows` holds
+// when the pass runs (null: none).
+struct PeripheralSlots
+{
+    debug::WindowSlot refresh;
+    debug::WindowSlot writeBack;
+};
+PeripheralSlots peripheralSlots(std::function<DeviceWindows *()> windows,
+                                PeripheralPassTarget target);
 
 // What the memory windows take of an identified chip: the code and Disassembly windows the
 // code size and the banked display, the RAM windows their sizes, the scratch pad its range.

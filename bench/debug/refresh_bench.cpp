@@ -1,0 +1,164 @@
+// One refresh pass after a halt on a simulated family-15 part over the serial pty, with the
+// RAM, code, Disassembly and R0-R7 windows and two SFR windows on one page shown: its time,
+// adapter frames and reply bytes against a floor measured in the same run (the same bytes,
+// each read once in the largest chunks the link allows), then the same with one SFR window
+// only. The second window on the page must leave the ratios where they were.
+// Run by hand: cmake -DQM_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release, then
+// build-*/bench/debug/debug_bench.
+
+#include "bench/support/qt_bench_main.h"
+#include "bench/support/sim_c2_target.h"
+
+#include "debug/debug_window_pass.h"
+#include "debug/sfr_if.h"
+#include "objfiles/disassembly.h"
+#include "views/bound_target_memory.h"
+#include "views/debug_windows.h"
+#include "views/device_windows.h"
+#include "views/dis_mem_wnd.h"
+#include "views/mem_edit.h"
+#include "views/mem_wnd.h"
+#include "views/periph_wnd.h"
+#include "views/rn_reg_wnd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QMainWindow>
+
+#include <chrono>
+#include <vector>
+
+using namespace qm;
+
+namespace {
+
+constexpr int CodeId = 61871, RamId = 61875, DisassemblyId = 61905;
+
+struct Cost
+{
+    double frames = 0, bytes = 0, ms = 0;
+};
+
+template<typename Fn>
+Cost measure(bench::SimC2Target &t, Fn fn)
+{
+    auto counts = [&t] {
+        return std::pair<double, double>(t.frames(), double(t.server.bytesSent()));
+    };
+    const auto [frames0, bytes0] = counts();
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    const double ms = std::chrono::duration<double, std::milli>(
+                          std::chrono::steady_clock::now() - t0).count();
+    const auto [frames1, bytes1] = counts();
+    return {frames1 - frames0, bytes1 - bytes0, ms};
+}
+
+// The pages a memory window's visible rows cover, as one range.
+std::pair<std::uint32_t, std::uint32_t> coveredRange(views::MemWnd &w, std::uint32_t pageSize,
+                                                     std::uint32_t extra = 0)
+{
+    const views::MemGridModel &m = w.grid()->model();
+    const std::uint32_t first = m.GetFirstVisibleAddress() / pageSize * pageSize;
+    const std::uint32_t last = (m.GetLastVisibleAddress() + extra) / pageSize * pageSize + pageSize;
+    return {first, last};
+}
+
+void BM_RefreshPass(benchmark::State &state)
+{
+    bench::SimC2Target t;
+    if (!t.ready) {
+        state.SkipWithError("simulated adapter did not start");
+        return;
+    }
+    auto connected = [&t] { return t.link.state.connected != 0; };
+    auto memory = views::BoundTargetMemory::over(t.spaces, connected);
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    objfiles::CDisassembly dis;
+    const std::uint8_t psw = t.device.state().haltMap.psw;
+    auto readBank = [&t, psw](std::uint8_t values[8]) {
+        std::uint8_t copy[2] = {};
+        const std::int32_t r = t.spaces.ReadTargetMemory(copy, psw, 2, debug::space::Direct);
+        if (r < 0)
+            return r;
+        return t.spaces.ReadTargetMemory(values, debug::registerBankBase(copy[0]), 8,
+                                         debug::space::InternalRam);
+    };
+
+    QMainWindow frame;
+    views::DebugWindows windows(frame);
+    windows.createViewers();
+    windows.bind({memory, &dis, [] { return 0u; }, readBank});
+    windows.setDevice(t.device.record());
+    views::DeviceWindows chip(frame);
+    if (!chip.select(15, 0x5A) || chip.count() < 2) {
+        state.SkipWithError("the chip tables give no two SFR windows");
+        return;
+    }
+    debug::DebugWindowPass pass;
+    views::PeripheralPassTarget sfrs;
+    sfrs.readPage = [&](std::uint16_t page, const views::PeripheralPassTarget::PageImage *&image) {
+        debug::SfrSnapshot &slot = sfr.cacheSlot(page);
+        image = &slot;
+        return pass.readPageOnce(page, [&] { return sfr.ReadRegisterSnapshot(slot, page); });
+    };
+    pass.setRefreshOrder(
+        windows.refreshSlots(views::peripheralSlots([&chip] { return &chip; }, sfrs).refresh));
+
+    frame.resize(1200, 900);
+    frame.show();
+    for (int id : {RamId, CodeId, DisassemblyId}) {
+        views::MemWnd *w = windows.memoryWindow(id);
+        w->setFloating(true);
+        w->resize(640, 300);
+        w->show();
+    }
+    windows.registerWindow()->show();
+    chip.window(0)->show();
+    chip.window(1)->show();
+    pass.RefreshAllDebugWindows(); // lays the windows out once
+
+    // The floor: what the pass shows, each range read once.
+    views::MemWnd &ram = *windows.memoryWindow(RamId);
+    views::MemWnd &code = *windows.memoryWindow(CodeId);
+    views::MemWnd &disWnd = *windows.memoryWindow(DisassemblyId);
+    std::vector<std::uint8_t> buffer(0x20000);
+    auto readRange = [&](std::pair<std::uint32_t, std::uint32_t> r, std::uint8_t space) {
+        memory.read(buffer.data(), r.first, r.second - r.first, space);
+    };
+    for (auto _ : state) {
+        const Cost floor = measure(t, [&] {
+            readRange(coveredRange(ram, 64), debug::space::InternalRam);
+            readRange(coveredRange(code, 512), debug::space::Code);
+            readRange(coveredRange(disWnd, 512, 2), debug::space::Code);
+            std::uint8_t bank[8];
+            readBank(bank);
+            // One SFR page: its 128 registers and the debug logic's 32 copy bytes.
+            t.link.protocol.ReadDirect(128, buffer.data(), 0x80);
+            t.link.protocol.ReadDirect(32, buffer.data(), 0x20);
+        });
+        chip.window(1)->show();
+        const Cost two = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+        chip.window(1)->hide();
+        const Cost one = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+
+        state.counters["two_sfr_frames_per_floor"] = two.frames / floor.frames;
+        state.counters["two_sfr_bytes_per_floor"] = two.bytes / floor.bytes;
+        state.counters["two_sfr_time_per_floor"] = two.ms / floor.ms;
+        state.counters["one_sfr_frames_per_floor"] = one.frames / floor.frames;
+        state.counters["one_sfr_bytes_per_floor"] = one.bytes / floor.bytes;
+        state.counters["one_sfr_time_per_floor"] = one.ms / floor.ms;
+        state.counters["floor_frames"] = floor.frames;
+        state.counters["floor_bytes"] = floor.bytes;
+        state.counters["floor_ms"] = floor.ms;
+        state.counters["pass_ms"] = two.ms;
+    }
+}
+BENCHMARK(BM_RefreshPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return qm::bench::runWidgetBenchmarks(argc, argv);
+}
