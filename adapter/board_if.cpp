@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace qm::adapter {
 
@@ -175,8 +176,58 @@ void CBoardIF::OpenWithLink(std::unique_ptr<ByteLink> link)
     m_open = m_link ? 1 : 0;
 }
 
+void CBoardIF::ExpectDeferredReply(size_t n, size_t extra)
+{
+    m_deferredLink = m_link.get();
+    m_deferredData = n;
+    m_deferredExtra = extra;
+}
+
+bool CBoardIF::DeferredReplyPending() const
+{
+    return m_deferredLink && m_deferredLink == m_link.get();
+}
+
+bool CBoardIF::DeferredReplyArrived()
+{
+    return !DeferredReplyPending() || m_link->replyArrived(m_deferredData + m_deferredExtra);
+}
+
+AdapterStatus CBoardIF::ReadDeferredReply(uint8_t *buffer)
+{
+    if (!DeferredReplyPending()) {
+        m_deferredLink = nullptr;
+        return status::TooFewBytes;
+    }
+    m_deferredLink = nullptr;
+    return m_link->read(buffer, m_deferredData, m_deferredExtra);
+}
+
+void CBoardIF::AbandonDeferredReply()
+{
+    if (DeferredReplyPending())
+        m_link->abandonReply();
+    m_deferredLink = nullptr;
+}
+
+bool CBoardIF::LinkSettled()
+{
+    return !m_link || m_link->settled();
+}
+
+void CBoardIF::dropDeferredReply()
+{
+    if (!DeferredReplyPending()) {
+        m_deferredLink = nullptr;
+        return;
+    }
+    std::vector<uint8_t> dropped(m_deferredData);
+    ReadDeferredReply(dropped.data());
+}
+
 AdapterStatus CBoardIF::Write(size_t length, const uint8_t *buffer)
 {
+    dropDeferredReply();
     if (!m_link)
         return m_linkType == wire::AdapterKindUsb ? status::HidInvalidHandle
                                                   : status::PortErrorClear;
@@ -185,6 +236,7 @@ AdapterStatus CBoardIF::Write(size_t length, const uint8_t *buffer)
 
 AdapterStatus CBoardIF::PurgeReceive()
 {
+    dropDeferredReply();
     if (!m_link)
         return m_linkType == wire::AdapterKindUsb ? status::Ok : status::PortErrorPurge;
     return m_link->purgeReceive();

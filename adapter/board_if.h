@@ -48,6 +48,21 @@ public:
     // InvalidResponse.
     AdapterStatus ReadStatus();
 
+    // A reply collected later (the halt poll), so the interface runs while it is on the way.
+    // After the frame's Write: ExpectDeferredReply, then DeferredReplyArrived until it holds or
+    // the caller's time-out passed, then ReadDeferredReply or AbandonDeferredReply. Any other
+    // purge or write first reads a reply still expected (waiting the reply time-out at most)
+    // and drops it, so it is never taken as another command's answer.
+    void ExpectDeferredReply(size_t n, size_t extra);
+    bool DeferredReplyPending() const;
+    /// Without waiting.
+    bool DeferredReplyArrived();
+    /// As ReadReply for the deferred frame.
+    AdapterStatus ReadDeferredReply(uint8_t *buffer);
+    void AbandonDeferredReply();
+    /// Without waiting: false while the line still settles after a lost reply.
+    bool LinkSettled();
+
     // Serial adapter: sets (high) or clears the DTR line. A pty has no DTR; that is not a
     // failure.
     bool SetDtr(bool high);
@@ -82,6 +97,7 @@ private:
     int openSerial();
     void closeSerial();
     AdapterStatus reopenUsb();
+    void dropDeferredReply();
 
     LinkHost &m_host;
     LinkState &m_state;
@@ -96,6 +112,10 @@ private:
     uint32_t m_serialTimeout = 5000;
     std::string m_devicePath;
     std::string m_displayName;
+    // The deferred reply: its link (a reopened link expects nothing), data and extra bytes.
+    ByteLink *m_deferredLink = nullptr;
+    size_t m_deferredData = 0;
+    size_t m_deferredExtra = 0;
 };
 
 } // namespace qm::adapter

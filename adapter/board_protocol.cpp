@@ -193,6 +193,19 @@ AdapterStatus CBoardProtocol::C2PollHalt(uint8_t *halted)
     return exchangeReply(frames::bare(wire::c2::PollHalt), halted, 1);
 }
 
+AdapterStatus CBoardProtocol::C2BeginPollHalt()
+{
+    const AdapterStatus r = send(frames::bare(wire::c2::PollHalt));
+    if (r >= 0)
+        m_link.ExpectDeferredReply(1, 1);
+    return r;
+}
+
+AdapterStatus CBoardProtocol::C2FinishPollHalt(uint8_t *halted)
+{
+    return m_link.ReadDeferredReply(halted);
+}
+
 AdapterStatus CBoardProtocol::C2ReadBlock(uint8_t cmd, uint32_t count, uint16_t address,
                                           uint8_t *buffer, bool wideAddress, uint8_t *status,
                                           bool advance)

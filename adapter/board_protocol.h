@@ -66,6 +66,10 @@ public:
     AdapterStatus C2Halt();
     AdapterStatus C2Step();
     AdapterStatus C2PollHalt(uint8_t *halted);
+    // The same poll in two halves (CBoardIF's deferred reply): the frame goes out, and its
+    // answer is read once the link has it; the interface runs in between.
+    AdapterStatus C2BeginPollHalt();
+    AdapterStatus C2FinishPollHalt(uint8_t *halted);
     AdapterStatus C2ReadBlock(uint8_t cmd, uint32_t count, uint16_t address, uint8_t *buffer,
                               bool wideAddress, uint8_t *status, bool advance);
     AdapterStatus C2WriteBlock(uint8_t cmd, uint32_t count, uint16_t address,
@@ -126,6 +130,8 @@ public:
     AdapterStatus JtagReadCodeBlock(uint32_t count, uint8_t *buffer, uint32_t address);
     AdapterStatus JtagWriteBlock(uint32_t length, const uint8_t *data);
     AdapterStatus JtagPollHalted(uint8_t *halted);
+    AdapterStatus JtagBeginPollHalted();
+    AdapterStatus JtagFinishPollHalted(uint8_t *halted);
     AdapterStatus JtagIrScan(uint8_t instruction, uint8_t *shifted = nullptr);
     AdapterStatus JtagDrScan(uint8_t bits, const uint8_t *input, uint8_t *output);
     AdapterStatus JtagCheckPageCrc(uint8_t page, uint16_t crc, bool verbose);

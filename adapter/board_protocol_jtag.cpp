@@ -156,6 +156,26 @@ AdapterStatus CBoardProtocol::JtagPollHalted(uint8_t *halted)
     });
 }
 
+AdapterStatus CBoardProtocol::JtagBeginPollHalted()
+{
+    return whenConnected([&] {
+        const AdapterStatus r = send(frames::counted(j::GetDsrOutReady, {}));
+        if (r >= 0)
+            m_link.ExpectDeferredReply(1, 1);
+        return r;
+    });
+}
+
+AdapterStatus CBoardProtocol::JtagFinishPollHalted(uint8_t *halted)
+{
+    return whenConnected([&] {
+        uint8_t b = 0;
+        const AdapterStatus r = m_link.ReadDeferredReply(&b);
+        *halted = b & 1;
+        return r;
+    });
+}
+
 AdapterStatus CBoardProtocol::JtagIrScan(uint8_t instruction, uint8_t *shifted)
 {
     uint8_t ignored = 0;

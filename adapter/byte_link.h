@@ -37,6 +37,18 @@ public:
     // The reply time-out in ms (serial: 5000 by default).
     virtual void setReplyTimeout(uint32_t ms) = 0;
     virtual uint32_t replyTimeout() const = 0;
+
+    // A reply collected later, so the caller's interface runs while it is on the way. None of
+    // these waits; a link that cannot tell keeps the defaults, and its read() waits as usual.
+
+    /// Whether at least `total` bytes have arrived since the last purge.
+    virtual bool replyArrived(size_t total) { (void)total; return true; }
+    /// Gives up on the reply of the last frame: the line is settled again before the next frame,
+    /// as after a read that timed out.
+    virtual void abandonReply() {}
+    /// False while a reply given up on may still arrive (the line has not been quiet long
+    /// enough); true when the next purge will not wait for the line to settle.
+    virtual bool settled() { return true; }
 };
 
 // An in-process adapter: every frame written is handed to the responder, whose answer bytes
@@ -53,6 +65,7 @@ public:
     AdapterStatus readQueued(uint8_t *buffer, size_t n) override;
     void setReplyTimeout(uint32_t ms) override { m_timeout = ms; }
     uint32_t replyTimeout() const override { return m_timeout; }
+    bool replyArrived(size_t total) override { return m_rx.size() >= total; }
 
     const std::vector<uint8_t> &pending() const { return m_rx; }
 

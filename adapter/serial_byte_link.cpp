@@ -36,6 +36,7 @@ AdapterStatus SerialByteLink::write(const uint8_t *data, size_t length)
     if (log::level() >= log::Level::DebugIo)
         log::debugIo("serial", "> " + hex(data, length));
     const size_t written = m_port.write(data, length, WriteTimeoutMs);
+    m_lastWrite = nowMs();
     return written == length ? status::Ok : status::WriteIncomplete;
 }
 
@@ -44,7 +45,7 @@ AdapterStatus SerialByteLink::purgeReceive()
     if (!m_port.isOpen())
         return status::PortErrorPurge;
     if (m_resync) {
-        const int quiet = int(std::min<uint32_t>(m_timeout, ResyncQuietMaxMs));
+        const int quiet = quietMs();
         const int64_t end = nowMs() + ResyncMaxMs;
         size_t seen = m_port.queued();
         while (nowMs() < end) {
@@ -54,6 +55,7 @@ AdapterStatus SerialByteLink::purgeReceive()
             seen = now;
         }
         m_resync = false;
+        m_settleStart = -1;
     }
     return m_port.purge(true, false).ok() ? status::Ok : status::PortErrorPurge;
 }
@@ -64,7 +66,7 @@ AdapterStatus SerialByteLink::read(uint8_t *buffer, size_t n, size_t extra)
     const size_t queued = m_port.waitQueued(total, int(m_timeout));
     if (queued != total) {
         // Silent, short or overlong: nothing is read; the next purge drops it after a pause.
-        m_resync = true;
+        needResync();
         log::debug("serial", "reply of " + std::to_string(queued) + " bytes, expected "
                                  + std::to_string(total));
         return status::TooFewBytes;
@@ -79,12 +81,64 @@ AdapterStatus SerialByteLink::read(uint8_t *buffer, size_t n, size_t extra)
 AdapterStatus SerialByteLink::readQueued(uint8_t *buffer, size_t n)
 {
     if (m_port.queued() != n) {
-        m_resync = true;
+        needResync();
         return status::TooFewBytes;
     }
     if (n > 0)
         m_port.take(buffer, n);
     return status::Ok;
+}
+
+} // namespace qm::adapter
+
+namespace qm::adapter {
+
+void SerialByteLink::needResync()
+{
+    m_resync = true;
+    m_settleStart = -1;
+}
+
+int SerialByteLink::quietMs() const
+{
+    return int(std::min<uint32_t>(m_timeout, ResyncQuietMaxMs));
+}
+
+bool SerialByteLink::replyArrived(size_t total)
+{
+    return m_port.isOpen() && m_port.queued() >= total;
+}
+
+void SerialByteLink::abandonReply()
+{
+    needResync();
+}
+
+// The purge's settling, spread over calls: the line must have been quiet for the quiet time
+// after the last frame's reply time-out (at most ResyncMaxMs from the first call), then what
+// came is dropped.
+bool SerialByteLink::settled()
+{
+    if (!m_resync || !m_port.isOpen())
+        return true;
+    const int64_t now = nowMs();
+    const size_t queued = m_port.queued();
+    if (m_settleStart < 0 || queued != m_settleSeen) {
+        if (m_settleStart < 0)
+            m_settleStart = now;
+        m_settleQuietSince = now;
+        m_settleSeen = queued;
+    }
+    // A reply given up on early still has its whole time-out to come, then the quiet time.
+    const bool quiet = now - m_settleQuietSince >= quietMs()
+        && now - m_lastWrite >= int64_t(m_timeout) + quietMs();
+    if (!quiet && now - m_settleStart < ResyncMaxMs)
+        return false;
+    // A failed purge is reported by the next command's own purge.
+    (void)m_port.purge(true, false);
+    m_resync = false;
+    m_settleStart = -1;
+    return true;
 }
 
 } // namespace qm::adapter

@@ -30,11 +30,22 @@ public:
     AdapterStatus readQueued(uint8_t *buffer, size_t n) override;
     void setReplyTimeout(uint32_t ms) override { m_timeout = ms; }
     uint32_t replyTimeout() const override { return m_timeout; }
+    bool replyArrived(size_t total) override;
+    void abandonReply() override;
+    bool settled() override;
 
 private:
+    void needResync();
+    int quietMs() const;
+
     platform::SerialPort m_port;
     uint32_t m_timeout = DefaultReplyTimeoutMs;
     bool m_resync = false;
+    // What settled() has seen of the line since the resync was needed.
+    int64_t m_settleStart = -1;
+    int64_t m_settleQuietSince = 0;
+    size_t m_settleSeen = 0;
+    int64_t m_lastWrite = 0;
 };
 
 } // namespace qm::adapter

@@ -1,5 +1,6 @@
 #include "build_wiring.h"
 
+#include "adapter/gui/progress_dlg.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
@@ -44,6 +45,8 @@ using resources::ToolBarId;
 BuildWiring::BuildWiring(CMainFrame &frame)
     : m_frame(frame)
 { }
+
+BuildWiring::~BuildWiring() = default;
 
 void BuildWiring::runCommand(const std::function<void()> &command)
 {
@@ -512,6 +515,25 @@ void BuildWiring::showStopBuildButton()
 {
     if (CommandHub *hub = m_frame.hub())
         hub->swapToolBarButton(ToolBarId::Build, cmd::AssembleCompile, cmd::StopBuild);
+}
+
+void BuildWiring::showWaitDialog(const std::string &title, const std::string &text)
+{
+    if (!m_waitDialog) {
+        m_waitDialog = std::make_unique<adapter::CResetDlg>(
+            title, [frame = &m_frame] { frame->RequestBuildAbort(); });
+        m_waitDialog->CreateModeless(&m_frame);
+    } else {
+        m_waitDialog->setWindowTitle(QString::fromStdString(title));
+    }
+    m_waitDialog->SetMessageText(text);
+}
+
+void BuildWiring::closeWaitDialog()
+{
+    if (m_waitDialog)
+        m_waitDialog->DestroyWindow();
+    m_waitDialog.reset();
 }
 
 void BuildWiring::restoreCompileButton()

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace qm::adapter {
+class CResetDlg;
+} // namespace qm::adapter
+
 namespace qm::app {
 
 class CMainFrame;
@@ -20,6 +24,7 @@ class BuildWiring : public toolchain::BuildHost
 {
 public:
     explicit BuildWiring(CMainFrame &frame);
+    ~BuildWiring() override;
 
     // The build commands.
     void buildMake();
@@ -84,7 +89,11 @@ public:
     std::string connectedPartName() override;
     bool browseOutputFile(std::string &path) override;
     void loadBrowseInfo() override;
+    void showWaitDialog(const std::string &title, const std::string &text) override;
+    void closeWaitDialog() override;
     void pumpMessages() override;
+    /// The tool step's wait dialog while it is up.
+    adapter::CResetDlg *waitDialog() const { return m_waitDialog.get(); }
 
 private:
     /// Runs one build command with the record in place; the tree shows what it changed.
@@ -95,6 +104,7 @@ private:
 
     CMainFrame &m_frame;
     bool m_closeAfterBuild = false;
+    std::unique_ptr<adapter::CResetDlg> m_waitDialog;
 };
 
 } // namespace qm::app

@@ -15,6 +15,7 @@
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
@@ -150,12 +151,20 @@ void CMainFrame::registerConnectHandlers()
 
 // --- commands ---
 
+// No stepping sequence outlives a connect or a disconnect.
+static void clearSteppingFlag(debug::DebugSession &session)
+{
+    if (debug::RunControl *run = session.runControl())
+        run->clearStepping();
+}
+
 int CMainFrame::ToggleConnect()
 {
     // Debugging a modified file is allowed until the next Connect or build.
     m_debug->options().allowModifiedDebug = false;
     if (isConnected()) {
         OnDisconnect();
+        clearSteppingFlag(*m_debug);
         return 0;
     }
     syncLinkState();
@@ -186,6 +195,7 @@ int CMainFrame::ToggleConnect()
     UpdateStatusBar(0);
     // Breakpoints set before the connect go into the connected chip's slots.
     RefreshBreakpoints();
+    clearSteppingFlag(*m_debug);
     return result;
 }
 

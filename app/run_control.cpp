@@ -1,6 +1,7 @@
 #include "run_control_host_p.h"
 
 #include "adapter/adapter_connection.h"
+#include "adapter/gui/progress_dlg.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -22,6 +23,12 @@ using resources::ToolBarId;
 
 // The Debug menu is the fifth top-level menu.
 static constexpr int DebugMenuPosition = 4;
+
+FrameRunHost::FrameRunHost(CMainFrame &frame)
+    : m_frame(frame)
+{ }
+
+FrameRunHost::~FrameRunHost() = default;
 
 void FrameRunHost::swapToStop()
 {
@@ -101,6 +108,29 @@ void FrameRunHost::showDebugMode(bool online)
     else
         m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::StandardDebugMode,
                                          cmd::OnlineDebugMode);
+}
+
+// The wait dialog keeps the frame disabled while the reset runs; its Cancel asks the frame to
+// stop, which only a build listens to: the reset is a few exchanges that end by themselves.
+void FrameRunHost::showResetProgress(const std::string &text)
+{
+    if (text.empty()) {
+        if (m_resetDialog)
+            m_resetDialog->DestroyWindow();
+        m_resetDialog.reset();
+        return;
+    }
+    if (!m_resetDialog) {
+        m_resetDialog = std::make_unique<adapter::CResetDlg>(
+            std::string(), [frame = &m_frame] { frame->RequestBuildAbort(); });
+        m_resetDialog->CreateModeless(&m_frame);
+    }
+    m_resetDialog->SetMessageText(text);
+}
+
+debug::AdapterStatus FrameRunHost::restoreLowRamBytes()
+{
+    return m_frame.RestoreLowRamBytes();
 }
 
 void FrameRunHost::refreshBreakpoints()

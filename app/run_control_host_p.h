@@ -2,6 +2,12 @@
 
 #include "debug/run_control.h"
 
+#include <memory>
+
+namespace qm::adapter {
+class CResetDlg;
+} // namespace qm::adapter
+
 namespace qm::app {
 
 class CMainFrame;
@@ -12,7 +18,8 @@ class CMainFrame;
 class FrameRunHost final : public debug::RunControlHost
 {
 public:
-    explicit FrameRunHost(CMainFrame &frame) : m_frame(frame) {}
+    explicit FrameRunHost(CMainFrame &frame);
+    ~FrameRunHost() override;
 
     void swapToStop() override;
     void swapToGo() override;
@@ -29,13 +36,19 @@ public:
     debug::AdapterStatus forceSfrCEBits() override;
     debug::AdapterStatus writeSavedSfrCE() override;
     void showDebugMode(bool online) override;
+    void showResetProgress(const std::string &text) override;
     void refreshBreakpoints() override;
+    debug::AdapterStatus restoreLowRamBytes() override;
     void pumpMessages() override;
     void waitTicks(int ms) override;
     bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;
 
+    /// The Reset's wait dialog while it is up.
+    adapter::CResetDlg *resetDialog() const { return m_resetDialog.get(); }
+
 private:
     CMainFrame &m_frame;
+    std::unique_ptr<adapter::CResetDlg> m_resetDialog;
 };
 
 } // namespace qm::app

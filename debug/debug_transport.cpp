@@ -11,6 +11,13 @@ namespace qm::debug {
 namespace j = wire::jtag;
 namespace st = adapter::status;
 
+AdapterStatus DebugTransport::pollHalted(bool &halted)
+{
+    halted = false;
+    const AdapterStatus r = beginPoll();
+    return r < 0 ? r : finishPoll(halted);
+}
+
 AdapterStatus DebugTransport::readDebugStatusRegisters(StackState &state)
 {
     state = StackState{};
@@ -36,10 +43,11 @@ public:
     AdapterStatus run() override { return m_p.C2Run(); }
     AdapterStatus halt() override { return m_p.C2Halt(); }
     AdapterStatus step() override { return m_p.C2Step(); }
-    AdapterStatus pollHalted(bool &halted) override
+    AdapterStatus beginPoll() override { return m_p.C2BeginPollHalt(); }
+    AdapterStatus finishPoll(bool &halted) override
     {
         uint8_t b = 0;
-        const AdapterStatus r = m_p.C2PollHalt(&b);
+        const AdapterStatus r = m_p.C2FinishPollHalt(&b);
         halted = r == st::Ok && b == 1;
         return r;
     }
@@ -59,10 +67,11 @@ public:
     AdapterStatus run() override { return m_p.JtagRunControl(j::DutNormal, 0); }
     AdapterStatus halt() override { return m_p.JtagRunControl(j::DutHalt, 0); }
     AdapterStatus step() override { return m_p.JtagCmd09(); }
-    AdapterStatus pollHalted(bool &halted) override
+    AdapterStatus beginPoll() override { return m_p.JtagBeginPollHalted(); }
+    AdapterStatus finishPoll(bool &halted) override
     {
         uint8_t b = 0;
-        const AdapterStatus r = m_p.JtagPollHalted(&b);
+        const AdapterStatus r = m_p.JtagFinishPollHalted(&b);
         halted = r == st::Ok && b != 0;
         return r;
     }

@@ -36,7 +36,12 @@ public:
     virtual AdapterStatus step() = 0;
     // One poll for a halt: C2 0x27 (answer 1), JTAG [0x13, 0] (bit 0). `halted` is false on
     // failure.
-    virtual AdapterStatus pollHalted(bool &halted) = 0;
+    AdapterStatus pollHalted(bool &halted);
+    // The same poll in two halves, for a caller that keeps the interface running while the
+    // answer is on its way: beginPoll sends the frame, finishPoll reads its answer once the
+    // link has it (`CBoardIF`'s deferred reply), waiting the reply time-out at most.
+    virtual AdapterStatus beginPoll() = 0;
+    virtual AdapterStatus finishPoll(bool &halted) = 0;
     // JTAG [0x09, 0]: leave the halt state. C2: nothing is sent.
     virtual AdapterStatus leaveHalt() { return adapter::status::Ok; }
     // JTAG run control with a state byte (bit 7 is not sent). C2: nothing is sent.

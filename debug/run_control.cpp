@@ -1,5 +1,6 @@
 #include "run_control.h"
 
+#include "adapter/board_if.h"
 #include "adapter/board_protocol.h"
 #include "adapter/connect_road.h"
 #include "adapter/link_state.h"
@@ -16,6 +17,7 @@
 #include "platform/qm_assert.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qm::debug {
 
@@ -257,25 +259,51 @@ void RunControl::dropRunToMain()
     m_runToMain = false;
 }
 
+// A poll tick sends the poll and comes back every ReplyCheckMs until the answer is there or
+// the reply time-out has passed, so no tick waits for the adapter; after a lost answer the
+// next poll goes out once the line has settled.
 void RunControl::OnTimer(int id)
 {
     if (id != PollTimerId)
         return;
     // A tick in any state but Running or Watching ends the poll.
     m_timers.kill(PollTimerId);
-    if (!isRunningState(m_runState.state()))
+    adapter::CBoardIF &link = m_protocol.link();
+    if (!isRunningState(m_runState.state())) {
+        link.AbandonDeferredReply();
         return;
+    }
     DebugTransport &t = transport();
+    if (!link.DeferredReplyPending()) {
+        if (!link.LinkSettled())
+            return checkPollAgain();
+        // A poll that cannot go out counts as still running, as a failed one does.
+        if (t.beginPoll() < 0)
+            return startPoll();
+        m_pollSent = std::chrono::steady_clock::now();
+    }
+    bool halted = false;
+    if (link.DeferredReplyArrived()) {
+        t.finishPoll(halted); // a failed poll counts as still running
+    } else if (std::chrono::steady_clock::now() - m_pollSent
+               < std::chrono::milliseconds(link.ReplyTimeout())) {
+        return checkPollAgain();
+    } else {
+        link.AbandonDeferredReply();
+    }
     if (t.isC2())
-        pollC2(t);
+        pollC2(t, halted);
     else
-        pollJtag(t);
+        pollJtag(t, halted);
 }
 
-void RunControl::pollJtag(DebugTransport &t)
+void RunControl::checkPollAgain()
 {
-    bool halted = false;
-    t.pollHalted(halted); // a failed poll counts as still running
+    m_timers.start(PollTimerId, ReplyCheckMs, [this] { OnTimer(PollTimerId); });
+}
+
+void RunControl::pollJtag(DebugTransport &t, bool halted)
+{
     if (!halted)
         return startPoll();
     m_runState.notifyRunState(RunState::Halted);
@@ -303,10 +331,8 @@ void RunControl::pollJtag(DebugTransport &t)
         OnTargetFailure();
 }
 
-void RunControl::pollC2(DebugTransport &t)
+void RunControl::pollC2(DebugTransport &t, bool halted)
 {
-    bool halted = false;
-    t.pollHalted(halted);
     if (halted) {
         m_runState.notifyRunState(RunState::Halted);
         m_running = false;

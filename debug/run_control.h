@@ -4,6 +4,7 @@
 #include "debug/run_state.h"
 #include "debug/stack_state.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,8 @@ class RunControl
 public:
     static constexpr int PollTimerId = 104;
     static constexpr int PollIntervalMs = 250;
+    /// While a poll's answer is on its way, the tick comes back this often to collect it.
+    static constexpr int ReplyCheckMs = 5;
 
     /// `state` is the session's run state, which the connect road and the status bar share.
     RunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
@@ -156,6 +159,8 @@ public:
     void setRunState(RunState s) { m_runState.notifyRunState(s); }
     bool running() const { return m_running; }
     int stepping() const { return m_stepping; }
+    /// A connect or disconnect ends whatever stepping sequence was left behind.
+    void clearStepping() { m_stepping = 0; }
     bool stepOver() const { return m_stepOver; }
     bool watchpointMatched() const { return m_watchpointMatched; }
     bool temporaryPending() const { return m_tempPending; }
@@ -181,8 +186,10 @@ private:
     // Where the target stopped, after the halt's refresh of the watchpoint slots.
     AdapterStatus showHalt();
     void startPoll();
-    void pollJtag(DebugTransport &t);
-    void pollC2(DebugTransport &t);
+    void checkPollAgain();
+    // What a poll found; a failed poll is not halted.
+    void pollJtag(DebugTransport &t, bool halted);
+    void pollC2(DebugTransport &t, bool halted);
     void dropTemporaryBreakpoint();
     void dropRunToMain();
     AdapterStatus armWatchpoints(DebugTransport &t);
@@ -220,6 +227,7 @@ private:
     bool m_stepInto = false;
     bool m_stopRequested = false;
     bool m_watchpointMatched = false;
+    std::chrono::steady_clock::time_point m_pollSent;
 
     uint32_t m_tempAddress = 0;
     bool m_tempPending = false;

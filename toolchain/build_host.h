@@ -59,6 +59,14 @@ public:
     }
     /// After a successful Keil build: the browse information of the output file.
     virtual void loadBrowseInfo() { }
+    /// The wait dialog of a tool step: up while the tool runs, with the main window disabled;
+    /// its Cancel asks for the build's stop (the tool is let finish). A second call retitles it.
+    virtual void showWaitDialog(const std::string &title, const std::string &text)
+    {
+        (void)title;
+        (void)text;
+    }
+    virtual void closeWaitDialog() { }
     /// Handles the waiting events; called while a tool runs.
     virtual void pumpMessages();
 

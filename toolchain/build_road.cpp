@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace qm::toolchain {
 
@@ -196,6 +197,25 @@ void BuildRoad::terminateRunningTool()
     m_process.terminate();
 }
 
+// The wait dialog's title and text for a tool run: compiles and assemblies name their source,
+// the link has a title of its own, any other tool shows the build's title alone.
+static std::pair<int, std::string> waitDialogText(int messageId, const BuildStepNames &names)
+{
+    switch (messageId) {
+    case kTextPreprocessing:
+    case kTextCompiling:
+    case kTextOptimizing:
+    case kTextOmfFormatter:
+        return {kTextWaitCaption, "Compiling " + platform::GetPathFileName(names.lastCompiled)};
+    case kTextAssembling:
+    case kTextMappingOmf:
+        return {kTextWaitCaption,
+                "Assembling " + platform::GetPathFileName(names.lastAssembled)};
+    case kTextLinking: return {kTextLinking, std::string()};
+    default: return {kTextWaitCaption, std::string()};
+    }
+}
+
 bool BuildRoad::runTool(const RunSpec &spec)
 {
     if (spec.clearPanes) {
@@ -213,7 +233,10 @@ bool BuildRoad::runTool(const RunSpec &spec)
     run.workingFolder = withoutTrailingSeparator(spec.folder);
     run.outputPath = spec.output;
     run.timeoutMs = m_toolTimeoutMs;
+    const auto [waitTitle, waitText] = waitDialogText(spec.messageId, m_names);
+    m_host.showWaitDialog(m_host.text(waitTitle), waitText);
     const ToolRunResult result = m_process.run(run, hooks);
+    m_host.closeWaitDialog();
     m_host.appendBuildOutput(m_host.text(kTextRunEnd));
     switch (result.outcome) {
     case ToolRunResult::Outcome::Exited: return exitStatusSucceeds(vendor(), result.exitStatus);

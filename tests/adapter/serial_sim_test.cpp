@@ -5,6 +5,8 @@
 #include "adapter/adapter_firmware.h"
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace qm;
 using namespace qm::adapter;
@@ -96,6 +98,56 @@ TEST_F(C2OverPty, LateReplyIsNeverTakenAsTheNextAnswer)
     faults([](sim::Faults &f) { f.lateMs = 0; });
     ASSERT_EQ(proto.ReadRam(1, &v, 0x40), status::Ok);
     EXPECT_EQ(v, 0x22);
+}
+
+// The halt poll in two halves: no half waits for the adapter, an answer given up on is
+// dropped once the line has been quiet and never answers the next command, and a command sent
+// while a poll is out first takes the poll's answer off the line.
+TEST_F(C2OverPty, ADeferredPollNeverWaitsAndItsAnswerNeverAnswersAnotherCommand)
+{
+    toFirmware();
+    CBoardIF &board = link.board;
+    board.SetReplyTimeout(150);
+    ASSERT_EQ(proto.WriteRam(1, 0x40, std::vector<uint8_t>{0x22}.data()), status::Ok);
+    auto waitFor = [](const std::function<bool()> &done) {
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!done() && msSince(t0) < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    uint8_t v = 0;
+
+    // Answered: read once it is there, the same answer as the poll in one piece.
+    ASSERT_EQ(proto.C2Connect(), status::Ok);
+    uint8_t whole = 0xEE;
+    ASSERT_EQ(proto.C2PollHalt(&whole), status::Ok);
+    ASSERT_EQ(proto.C2BeginPollHalt(), status::Ok);
+    ASSERT_TRUE(waitFor([&] { return board.DeferredReplyArrived(); }));
+    uint8_t halted = 0xEE;
+    EXPECT_EQ(proto.C2FinishPollHalt(&halted), status::Ok);
+    EXPECT_EQ(halted, whole);
+    EXPECT_FALSE(board.DeferredReplyPending());
+
+    // Given up on: the late answer is dropped while the line settles.
+    faults([](sim::Faults &f) { f.lateMs = 250; });
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(proto.C2BeginPollHalt(), status::Ok);
+    EXPECT_FALSE(board.DeferredReplyArrived());
+    board.AbandonDeferredReply();
+    EXPECT_FALSE(board.LinkSettled()) << "the answer may still come";
+    EXPECT_LT(msSince(t0), 50) << "no half waits";
+    faults([](sim::Faults &f) { f.lateMs = 0; });
+    ASSERT_TRUE(waitFor([&] { return board.LinkSettled(); }));
+    EXPECT_GE(msSince(t0), 250) << "settled only after the late answer";
+    ASSERT_EQ(proto.ReadRam(1, &v, 0x40), status::Ok);
+    EXPECT_EQ(v, 0x22);
+
+    // Still out when another command goes: its answer is taken off the line first.
+    ASSERT_EQ(proto.C2BeginPollHalt(), status::Ok);
+    v = 0;
+    ASSERT_EQ(proto.ReadRam(1, &v, 0x40), status::Ok);
+    EXPECT_EQ(v, 0x22);
+    EXPECT_FALSE(board.DeferredReplyPending());
 }
 
 TEST_F(C2OverPty, DisconnectedProtocolLeavesTheLineAlone)

@@ -1,5 +1,6 @@
 // The build commands in the real frame, offscreen, with real SDCC: the menu's command builds the
 // project record, the Build pane shows the steps, and its error lines jump to the source.
+#include "adapter/gui/progress_dlg.h"
 #include "app/build_wiring.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 using namespace qm;
 using namespace qm::app;
@@ -138,6 +141,47 @@ TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothin
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     EXPECT_TRUE(frame->buildManager().lastBuildSucceeded());
     EXPECT_EQ(countOf(buildPane(), "Compiling...."), 0) << buildPane().toStdString();
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Each tool step runs under the wait dialog, over the disabled frame; its Cancel stops the build
+// as Stop Build does: the running tool ends, nothing runs after it.
+TEST_F(BuildCommands, ToolStepsRunUnderTheWaitDialogWhoseCancelStopsTheBuild)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    addSource("util.c", "int add(int a, int b) { return a + b; }\n");
+    std::set<std::string> shown;
+    bool frameDisabled = true, cancelInCompile = false;
+    whileBuilding([&] {
+        adapter::CResetDlg *dialog = frame->buildWiring().waitDialog();
+        if (!dialog || !dialog->isVisible())
+            return;
+        const std::string text = dialog->messageText()->text().toStdString();
+        shown.insert(dialog->windowTitle().toStdString() + "|" + text);
+        frameDisabled = frameDisabled && !frame->isEnabled();
+        if (cancelInCompile && text.starts_with("Compiling")) {
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            cancelInCompile = false;
+        }
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_EQ(shown, (std::set<std::string>{"Prepare code for debugging.|Compiling main.c",
+                                            "Prepare code for debugging.|Compiling util.c",
+                                            "Linking....|"}));
+    EXPECT_TRUE(frameDisabled);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(frame->buildWiring().waitDialog(), nullptr);
+
+    cancelInCompile = true;
+    ASSERT_TRUE(frame->hub()->execute(cmd::RebuildProject));
+    watcher->stop();
+    EXPECT_FALSE(cancelInCompile) << "the dialog was up in a compile";
+    EXPECT_FALSE(frame->buildManager().lastBuildSucceeded());
+    EXPECT_EQ(countOf(buildPane(), "Compiling...."), 1) << buildPane().toStdString();
+    EXPECT_EQ(countOf(buildPane(), "Linking...."), 0);
+    EXPECT_TRUE(frame->isEnabled());
     EXPECT_TRUE(boxes.texts().empty());
 }
 

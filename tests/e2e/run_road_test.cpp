@@ -18,6 +18,7 @@
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
+#include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"
 #include "editor/zed_view.h"
@@ -36,9 +37,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -206,9 +212,34 @@ TEST_P(RunRoad, StepOverTheCallLineStopsOnTheNextLine)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-// Reset programs the breakpoints again; Go from the reset halts at the first one reached, before
-// the program's first increment.
-TEST_P(RunRoad, BreakpointsSurviveReset)
+// What comes up while a command runs: the wait dialogs' titles, and whether the frame was
+// disabled under them.
+class WaitDialogWatch : public QObject
+{
+public:
+    explicit WaitDialogWatch(QWidget &frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~WaitDialogWatch() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> titles;
+    bool frameDisabledUnderEach = true;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == "CResetDlg") {
+            titles.push_back(static_cast<QWidget *>(watched)->windowTitle().toStdString());
+            frameDisabledUnderEach = frameDisabledUnderEach && !m_frame.isEnabled();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_frame;
+};
+
+// Reset shows its wait dialog over the disabled frame, writes back the low data bytes the reset
+// used and programs the breakpoints again; Go from the reset halts at the first one reached,
+// before the program's first increment.
+TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
 {
     caretTo(IncrementLine);
     execute(cmd::ToggleBreakpoint);
@@ -217,7 +248,29 @@ TEST_P(RunRoad, BreakpointsSurviveReset)
         ASSERT_TRUE(waitForHalt());
     }
     ASSERT_EQ(counter(), 1);
-    execute(cmd::Reset);
+    // While halted, data bytes 0-2 live in the debug logic's copies. A PC read takes them into
+    // the RAM image; the reset's own use of them is played here.
+    adapter::CBoardProtocol &protocol = frame->link()->protocol;
+    const devices::HaltRegisterMap &map = frame->device()->state().haltMap;
+    const std::array<uint8_t, 3> copies = {map.r0, map.r1, map.r2};
+    const std::array<uint8_t, 3> low = {0xA1, 0xB2, 0xC3};
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_EQ(protocol.WriteSfr(copies[i], low[i]), 0);
+    ASSERT_GE(frame->ReadPcAndShowSource(), 0);
+    for (uint8_t copy : copies)
+        ASSERT_EQ(protocol.WriteSfr(copy, 0), 0);
+    {
+        WaitDialogWatch watch(*frame);
+        execute(cmd::Reset);
+        EXPECT_EQ(watch.titles, std::vector<std::string>{"Reset the system"});
+        EXPECT_TRUE(watch.frameDisabledUnderEach);
+    }
+    EXPECT_TRUE(frame->isEnabled());
+    for (size_t i = 0; i < 3; ++i) {
+        uint8_t value = 0;
+        ASSERT_EQ(protocol.ReadDirect(1, &value, copies[i]), 0);
+        EXPECT_EQ(value, low[i]) << "data byte " << i;
+    }
     EXPECT_EQ(run().runState(), debug::RunState::Halted);
     EXPECT_TRUE(frame->bpif()->HasBreakpoint(lineAddress(IncrementLine)));
     execute(cmd::Go);
@@ -243,25 +296,55 @@ TEST_P(RunRoad, GoWithoutBreakpointsRunsUntilStop)
     EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pane);
 }
 
-// During a run to a breakpoint never reached the interface keeps running and polls once per
-// tick; when the link dies each poll waits one reply time-out at most, and Stop ends in the
-// common recovery: its message, disconnected, no poll left.
+// The longest pause between two ticks of a 10 ms timer: how long the interface stood still.
+// A tick count would measure the machine's load instead.
+class TickGaps
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    void tick()
+    {
+        const Clock::time_point now = Clock::now();
+        if (m_ticked)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        m_ticked = true;
+    }
+    void restart() { m_ticked = false, m_longest = {}; }
+    long longestMs() const
+    {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(m_longest).count());
+    }
+
+private:
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+    bool m_ticked = false;
+};
+
+// During a run to a breakpoint never reached the interface keeps running while the target is
+// polled; when the link dies no poll holds it for a reply time-out, and Stop ends in the common
+// recovery: its message, disconnected, no poll left.
 TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
 {
+    constexpr int ReplyTimeoutMs = 200;
     ASSERT_EQ(frame->bpif()->AddBreakpoint(0x3000, -1, ""), 0);
-    int ticks = 0;
-    frame->timers().start(1, 10, [&] { ++ticks; });
     execute(cmd::Go);
-    platform::WaitTicks(600);
-    EXPECT_GT(ticks, 20);
+    ASSERT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
+    TickGaps gaps;
+    frame->timers().start(1, 10, [&] { gaps.tick(); });
+    platform::WaitTicks(800);
+    EXPECT_LT(gaps.longestMs(), 150) << "a poll on a live link holds the interface";
     EXPECT_EQ(run().runState(), debug::RunState::Running);
 
-    frame->link()->board.SetReplyTimeout(200);
+    frame->link()->board.SetReplyTimeout(ReplyTimeoutMs);
     server.with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
-    ticks = 0;
-    platform::WaitTicks(800);
-    EXPECT_GT(ticks, 20) << "a poll on a dead link never blocks the interface for long";
+    platform::WaitTicks(100);
+    gaps.restart();
+    platform::WaitTicks(1000);
+    EXPECT_LT(gaps.longestMs(), ReplyTimeoutMs) << "a poll on a dead link holds the interface";
     EXPECT_TRUE(frame->isConnected()) << "a failed poll counts as still running";
+    EXPECT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
 
     // The JTAG halt names the cable first; C2's halt has no message of its own.
     if (!c2())
