@@ -26,7 +26,7 @@ bool COmfFile::Load(bool &hasTypes)
     m_scopesIndexed = false;
     m_currentScope = -1;
     m_symbols.clear();
-    m_lines.clear();
+    m_symbolTypes.clear();
     m_lineRuns.clear();
     m_content.clear();
     m_typeTable.clear();
@@ -59,7 +59,7 @@ void COmfFile::reserveFromHeaders()
 {
     // A look at the record headers alone sizes the lists, so that a large file's lists are
     // allocated once instead of copied as they grow. Only a hint: the load checks everything.
-    std::size_t lines = 0, symbols = 0, runs = 0, scopes = 0, names = 0, content = 0;
+    std::size_t symbols = 0, runs = 0, scopes = 0, names = 0, content = 0;
     for (std::size_t pos = 0; m_bytes.size() - pos >= 4;) {
         const std::uint8_t type = m_bytes[pos];
         const std::size_t length = m_bytes[pos + 1] | (m_bytes[pos + 2] << 8);
@@ -67,9 +67,7 @@ void COmfFile::reserveFromHeaders()
             break;
         if ((type == 0x12 || type == 0x22 || type == 0x42) && length >= 2) {
             ++runs;
-            if (m_bytes[pos + 3] == 3)
-                lines += (length - 2) / 5; // segment, offset and line number
-            else
+            if (m_bytes[pos + 3] != 3)
                 symbols += (length - 2) / 6; // no symbol item is shorter
         } else if (type == 0x10) {
             ++scopes;
@@ -81,7 +79,6 @@ void COmfFile::reserveFromHeaders()
         }
         pos += 3 + length;
     }
-    m_lines.reserve(lines);
     m_symbols.reserve(symbols);
     m_lineRuns.reserve(runs);
     // Names are large entries and a hostile file can hold little else: past a real program's
@@ -301,10 +298,11 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     std::uint8_t defType = 0;
     if (!c.u8(defType))
         return false;
-    LineRun run{m_lines.size(), m_lines.size()};
+    LineRun run;
+    run.at = std::size_t(c.unread() - m_bytes.data());
     bool ok = true;
     if (defType == 3 && !m_recordLog)
-        ok = readLineItems(c);
+        ok = readLineItems(c, run);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
@@ -312,8 +310,9 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
         case 2: {
             SymbolItem e;
             std::uint8_t info = 0;
+            TypeRef itemType;
             ok = c.u8(e.segmentId) && c.u8(info) && c.u16(e.offset)
-                 && readTypeField(type, c, e.type) && c.name(e.name);
+                 && readTypeField(type, c, itemType) && c.name(e.name);
             if (!ok)
                 break;
             e.symInfo = info;
@@ -324,10 +323,14 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
                 break;
             }
             e.context = currentContext();
+            if (itemType) {
+                m_symbolTypes.push_back(std::move(itemType));
+                e.type = std::uint32_t(m_symbolTypes.size());
+            }
             if (m_recordLog)
                 logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
                      std::string(m_module).c_str(), std::string(m_function).c_str());
-            m_symbols.push_back(std::move(e));
+            m_symbols.push_back(e);
             break;
         }
         case 3: {
@@ -350,10 +353,9 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
                      e.segmentId, e.offset, std::string(m_module).c_str(),
                      std::string(m_function).c_str());
-            // Stored in the tables' own layout, so that the export turns it into a line
-            // record where it lies: the address holds segment and offset, the size the names.
-            m_lines.push_back(
-                {e.line, std::int32_t(e.segmentId) << 16 | e.offset, e.context, 0, 0});
+            // The item stays in the file's bytes; the run counts it.
+            run.context = e.context;
+            ++run.count;
             break;
         }
         default:
@@ -365,19 +367,19 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     }
     if (m_recordLog)
         logf("DebugRec: deftyp = %02X, CS= %02X\n", defType, checksum);
-    run.end = m_lines.size();
-    if (run.end > run.first)
+    if (run.count > 0)
         m_lineRuns.push_back(run);
     return ok;
 }
 
-bool COmfFile::readLineItems(RecordCursor &c)
+bool COmfFile::readLineItems(RecordCursor &c, LineRun &run)
 {
     // Line items are five bytes each (segment, offset, line number): most of a large file.
     const std::size_t count = c.remaining() / 5;
     if (count == 0)
         return c.atEnd();
-    const std::uint32_t context = currentContext();
+    run.context = currentContext();
+    run.count = std::uint32_t(count);
     const std::uint8_t *p = c.unread();
     const auto offsetAt = [p](std::size_t i) {
         return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
@@ -385,11 +387,6 @@ bool COmfFile::readLineItems(RecordCursor &c)
     const auto lineAt = [p](std::size_t i) {
         return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
     };
-    const std::size_t first = m_lines.size();
-    m_lines.resize(first + count);
-    LineEntry *out = m_lines.data() + first;
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = {lineAt(i), std::int32_t(p[5 * i]) << 16 | offsetAt(i), context, 0, 0};
     if (m_currentScope >= 0) {
         Scope &s = m_scopes[m_currentScope];
         std::size_t last = 0;
@@ -840,7 +837,7 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     std::map<const OmfTypeNode *, TypeRef> memo;
-    const TypeRef scalar = makeScalar(0); // what a type without payload exports as
+    const std::uint32_t scalar = out.typeNumber(makeScalar(0)); // a type without payload
     SymbolTables &t = out.tables();
     const std::size_t first = t.symbols.size();
     t.symbols.reserve(first + m_symbols.size());
@@ -863,14 +860,16 @@ void COmfFile::ExportSymbols(TableBuilder &out)
         s.function = ctx.functionRef;
         s.symInfo = e.symInfo;
         s.address = e.offset;
-        const unsigned c = e.type ? e.type->code : 0;
+        const TypeRef *type = e.type ? &m_symbolTypes[e.type - 1] : nullptr;
+        const unsigned c = type ? (*type)->code : 0;
         if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
             s.displayType = 17;
         else if (c == 1)
             s.displayType = e.offset < 128 ? 1 : 16;
         else
             s.displayType = int(c);
-        s.type = e.type && e.type->hasPayload ? exportCopy(e.type, 0, memo, 0) : scalar;
+        s.type = type && (*type)->hasPayload ? out.typeNumber(exportCopy(*type, 0, memo, 0))
+                                             : scalar;
         if (ctx.function.empty()) {
             findScopeRange(e.name, s.lineLo, s.lineHi);
         } else {
@@ -892,49 +891,37 @@ void COmfFile::ExportSymbols(TableBuilder &out)
 void COmfFile::ExportLines(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
+    const std::size_t first = t.lines.size();
+    std::size_t total = 0;
+    for (const LineRun &run : m_lineRuns)
+        total += run.count;
+    t.lines.resize(first + total);
+    LineEntry *const start = t.lines.data() + first;
+    LineEntry *to = start;
     // Of a run of candidates at one address only the last is kept: a candidate is written,
-    // and overwritten when the next one has the same address. Records are rewritten in place,
-    // never ahead of the one being read.
-    bool pending = false;
-    std::size_t kept = 0;
-    // A record's lines share one context, so it is looked up once per change.
-    std::uint32_t context = UINT32_MAX;
-    NameContext *current = nullptr;
+    // and replaced when the next one has the same address.
     for (const LineRun &run : m_lineRuns) {
-        for (std::size_t i = run.first; i < run.end; ++i) {
-            const LineEntry raw = m_lines[i];
-            if (raw.size != context) {
-                context = raw.size;
-                current = &m_contexts[context];
-                exportContext(*current, out);
-            }
-            const NameContext &ctx = *current;
-            const auto offset = std::uint16_t(raw.address & 0xFFFF);
-            const std::int32_t address = bankedAddress(std::uint8_t(raw.address >> 16), offset);
-            if (pending && m_lines[kept - 1].address == address)
-                --kept;
-            LineEntry &r = m_lines[kept++];
-            pending = true;
-            r.line = raw.line;
-            r.address = address;
-            r.size = 0;
-            if (i + 1 < run.end) {
-                const LineEntry &next = m_lines[i + 1];
-                if (next.size == context
-                    || equalsIgnoreCase(m_contexts[next.size].function, ctx.function))
-                    r.size = std::uint16_t(std::uint16_t(next.address & 0xFFFF) - offset);
-            }
-            r.module = ctx.lineModuleRef;
-            r.function = ctx.functionRef;
+        NameContext &ctx = m_contexts[run.context];
+        exportContext(ctx, out);
+        const std::uint8_t *p = m_bytes.data() + run.at;
+        const auto offsetAt = [p](std::size_t i) {
+            return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
+        };
+        for (std::size_t i = 0; i < run.count; ++i) {
+            const std::uint16_t offset = offsetAt(i);
+            const std::int32_t address = bankedAddress(p[5 * i], offset);
+            if (to != start && to[-1].address == address)
+                --to;
+            to->line = std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
+            to->address = address;
+            to->size = i + 1 < run.count ? std::uint16_t(offsetAt(i + 1) - offset) : 0;
+            to->module = ctx.lineModuleRef;
+            to->function = ctx.functionRef;
+            ++to;
         }
     }
-    m_lines.resize(kept);
-    const std::size_t first = t.lines.size();
-    if (t.lines.empty())
-        t.lines = std::move(m_lines);
-    else
-        t.lines.insert(t.lines.end(), m_lines.begin(), m_lines.end());
-    m_lines.clear();
+    t.lines.resize(std::size_t(to - t.lines.data()));
+    m_lineRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.lines.size(); ++i) {
             const OmfLineRecord r = t.line(i);

@@ -54,8 +54,8 @@ private:
         std::uint8_t segmentId = 0, symInfo = 0;
         std::uint16_t offset = 0;
         std::uint32_t context = 0;
-        TypeRef type;          // null in untyped records: scalar 0
-        std::string_view name; // in m_bytes
+        std::uint32_t type = 0; // 1 + its number in m_symbolTypes; 0 in untyped records
+        std::string_view name;  // in m_bytes
     };
     struct LineItem
     {
@@ -73,11 +73,14 @@ private:
         std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
         std::int32_t lineLo = -1, lineHi = -1; // scope range of the function, when named
     };
-    // One debug record's lines, as a range of m_lines: a line's size reaches only to the
-    // next line of the same record.
+    // One debug record's line items, left in the file's bytes (five each: segment, offset,
+    // line number) until the export turns them into line records. A line's size reaches only
+    // to the next line of the same record, and all of a record's lines share one context.
     struct LineRun
     {
-        std::size_t first = 0, end = 0;
+        std::size_t at = 0; // offset of the first item in m_bytes
+        std::uint32_t count = 0;
+        std::uint32_t context = 0;
     };
     struct Content
     {
@@ -104,7 +107,7 @@ private:
     bool handle(RawRecord &rec, bool &hasTypes);
     bool readScope(RecordCursor &c);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
-    bool readLineItems(RecordCursor &c);
+    bool readLineItems(RecordCursor &c, LineRun &run);
     void logBankHead(RecordCursor c, std::uint8_t checksum);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);
@@ -127,7 +130,7 @@ private:
     bool m_scopesIndexed = false;
     int m_currentScope = -1;
     std::vector<SymbolItem> m_symbols; // local and public, in file order
-    std::vector<LineEntry> m_lines; // raw until ExportLines
+    std::vector<TypeRef> m_symbolTypes; // of typed items: plain items need no reference count
     std::vector<LineRun> m_lineRuns;
     std::vector<Content> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32

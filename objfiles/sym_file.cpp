@@ -209,7 +209,7 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
         reader->setLog({}, false, false);
         std::fclose(logFile);
     }
-    builder.finish();
+    builder.finish(TableBuilder::Indexes::Lookups);
 
     if (!whole) {
         // Part of the file is unreadable: say so, so that a partial image is never taken for

@@ -3,6 +3,7 @@
 #include "objfiles/common_file_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qm::objfiles {
@@ -29,7 +30,8 @@ OmfSymbolRecord SymbolTables::symbol(std::size_t i) const
     r.symInfo = e.symInfo;
     r.address = e.address;
     r.displayType = e.displayType;
-    r.type = e.type;
+    if (e.type < types.size())
+        r.type = types[e.type];
     r.lineLo = e.lineLo;
     r.lineHi = e.lineHi;
     r.addrLo = e.addrLo;
@@ -73,6 +75,7 @@ static std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> r)
 
 std::span<const std::uint32_t> SymbolTables::moduleRange(std::string_view module) const
 {
+    buildFileIndex();
     return rangeOf(
         fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
 }
@@ -85,6 +88,7 @@ std::span<const std::uint32_t> SymbolTables::namedRange(std::string_view n) cons
 
 std::span<const std::uint32_t> SymbolTables::foldedRange(std::string_view upperName) const
 {
+    buildFoldedIndex();
     return rangeOf(
         foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
 }
@@ -97,6 +101,7 @@ std::int64_t SymbolTables::firstNamed(std::string_view n) const
 
 std::int64_t SymbolTables::firstFolded(std::string_view upperName) const
 {
+    buildFoldedIndex();
     return firstOf(
         foldedIndex, [&](std::uint32_t i) { return folded(symbols[i].name); }, upperName);
 }
@@ -145,6 +150,10 @@ TableBuilder::TableBuilder(SymbolTables &tables)
 {
     if (m_t.shared.empty())
         m_t.shared.push_back({});
+    if (m_t.types.empty())
+        m_t.types.emplace_back(); // number 0: no type
+    for (std::uint32_t i = 1; i < m_t.types.size(); ++i)
+        m_typeNumbers.emplace(m_t.types[i].get(), i);
     const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
     for (std::uint32_t i = 0; i < m_t.shared.size(); ++i) {
         if (m_interned.find(m_t.name(i), nameOf) < 0)
@@ -165,6 +174,19 @@ std::uint32_t TableBuilder::intern(std::string_view s)
     return number;
 }
 
+std::uint32_t TableBuilder::typeNumber(const TypeRef &type)
+{
+    if (!type)
+        return 0;
+    // Symbols in a row mostly share their type.
+    if (m_t.types.back() == type)
+        return std::uint32_t(m_t.types.size() - 1);
+    const auto [it, added] = m_typeNumbers.emplace(type.get(), std::uint32_t(m_t.types.size()));
+    if (added)
+        m_t.types.push_back(type);
+    return it->second;
+}
+
 void TableBuilder::addSymbol(const OmfSymbolRecord &r)
 {
     SymbolEntry &e = m_t.symbols.emplace_back();
@@ -174,7 +196,7 @@ void TableBuilder::addSymbol(const OmfSymbolRecord &r)
     e.symInfo = r.symInfo;
     e.address = r.address;
     e.displayType = r.displayType;
-    e.type = r.type;
+    e.type = typeNumber(r.type);
     e.lineLo = r.lineLo;
     e.lineHi = r.lineHi;
     e.addrLo = r.addrLo;
@@ -197,12 +219,24 @@ struct SortItem
     std::uint32_t record = 0;
 };
 
-static std::uint64_t packKey(std::string_view s, std::size_t from)
+// Eight bytes of a key from `from` on as one big-endian number, zero-padded. Where the buffer
+// holding the key (up to `limit`) has eight bytes there, one load reads them; piecewise
+// copies of a short name would stall the load that follows them.
+static std::uint64_t packKey(std::string_view s, std::size_t from, const char *limit)
 {
-    unsigned char b[8] = {};
-    if (from < s.size())
-        std::memcpy(b, s.data() + from, std::min<std::size_t>(8, s.size() - from));
+    if (from >= s.size())
+        return 0;
+    const char *p = s.data() + from;
+    const std::size_t n = std::min<std::size_t>(8, s.size() - from);
     std::uint64_t v = 0;
+    if (limit - p >= 8) {
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        return n == 8 ? v : v & (~0ull << (8 * (8 - n)));
+    }
+    unsigned char b[8] = {};
+    std::memcpy(b, p, n);
     for (unsigned char c : b)
         v = (v << 8) | c;
     return v;
@@ -291,12 +325,13 @@ static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &i
 }
 
 template <typename Key>
-static void packAll(std::size_t n, Key key, std::vector<SortItem> &items)
+static void packAll(std::size_t n, Key key, const std::string &text, std::vector<SortItem> &items)
 {
+    const char *limit = text.data() + text.size();
     items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view s = key(std::uint32_t(i));
-        items[i] = {packKey(s, 0), packKey(s, 8), std::uint32_t(i)};
+        items[i] = {packKey(s, 0, limit), packKey(s, 8, limit), std::uint32_t(i)};
     }
 }
 
@@ -319,80 +354,104 @@ static bool orderHolds(const std::vector<std::uint32_t> &order,
     return true;
 }
 
-void TableBuilder::finish()
+void SymbolTables::buildFoldedIndex() const
 {
-    SymbolTables &t = m_t;
+    if (foldedBuilt)
+        return;
+    foldedBuilt = true;
     // Folded as toUpper() folds a name that is looked for. Where that folds ASCII letters only
     // (the C and UTF-8 locales), the fold is arithmetic, which the compiler vectorises.
     const unsigned char *upper = upperCaseTable();
     bool asciiOnly = true;
     for (int c = 0; c < 256 && asciiOnly; ++c)
         asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
-    t.foldedText = t.text;
+    foldedText = text;
     if (asciiOnly) {
-        for (char &c : t.foldedText) {
+        for (char &c : foldedText) {
             const auto b = static_cast<unsigned char>(c);
             c = char(b - (unsigned(b - 'a') < 26u ? 32 : 0));
         }
     } else {
-        for (char &c : t.foldedText)
+        for (char &c : foldedText)
             c = char(upper[static_cast<unsigned char>(c)]);
     }
-    const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
-    const auto foldedOf = [&](std::uint32_t i) { return t.folded(t.symbols[i].name); };
-    std::vector<SortItem> items, spare;
-    packAll(t.symbols.size(), nameOf, items);
-    t.nameIndex = sortedByName(nameOf, items, spare);
+    const auto foldedOf = [&](std::uint32_t i) { return folded(symbols[i].name); };
     // Names written in capitals fold to themselves, and so does their order; names whose
     // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
-    if (t.foldedText == t.text) {
-        t.foldedIndex = t.nameIndex;
-    } else {
-        packAll(t.symbols.size(), foldedOf, items);
-        if (orderHolds(t.nameIndex, items, foldedOf))
-            t.foldedIndex = t.nameIndex;
-        else
-            t.foldedIndex = sortedByName(foldedOf, items, spare);
+    if (foldedText == text) {
+        foldedIndex = nameIndex;
+        return;
     }
+    std::vector<SortItem> items, spare;
+    packAll(symbols.size(), foldedOf, foldedText, items);
+    if (orderHolds(nameIndex, items, foldedOf))
+        foldedIndex = nameIndex;
+    else
+        foldedIndex = sortedByName(foldedOf, items, spare);
+}
 
-    // A program has a few modules and many lines: count the lines of each module, order the
-    // modules by name, then place each line after the lines before it. The same pass keeps
-    // the first line of each address while the lines come in address order, as they mostly do.
-    const std::size_t n = t.lines.size();
-    const std::size_t names = t.shared.size();
+// A program has a few modules and many lines: count the lines of each module, order the
+// modules by name, then place each line after the lines before it.
+void SymbolTables::buildFileIndex() const
+{
+    if (fileIndexBuilt)
+        return;
+    fileIndexBuilt = true;
+    const std::size_t n = lines.size();
+    const std::size_t names = shared.size();
     std::vector<std::uint32_t> count(names, 0);
-    t.addressIndex.clear();
-    t.addressIndex.reserve(n);
-    bool inOrder = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const LineEntry &l = t.lines[i];
+    for (const LineEntry &l : lines)
         ++count[l.module];
-        if (i == 0 || l.address > t.lines[i - 1].address)
-            t.addressIndex.push_back(std::uint32_t(i));
-        else if (l.address < t.lines[i - 1].address)
-            inOrder = false;
-    }
     std::vector<std::uint32_t> modules;
     for (std::uint32_t m = 0; m < names; ++m) {
         if (count[m])
             modules.push_back(m);
     }
-    t.fileIndex.resize(n);
+    fileIndex.resize(n);
     if (modules.size() == 1) {
         for (std::size_t i = 0; i < n; ++i)
-            t.fileIndex[i] = std::uint32_t(i);
-    } else {
-        std::sort(modules.begin(), modules.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return t.name(a) < t.name(b); });
-        std::vector<std::uint32_t> next(names, 0);
-        std::uint32_t placed = 0;
-        for (std::uint32_t m : modules) {
-            next[m] = placed;
-            placed += count[m];
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            t.fileIndex[next[t.lines[i].module]++] = std::uint32_t(i);
+            fileIndex[i] = std::uint32_t(i);
+        return;
     }
+    std::sort(modules.begin(), modules.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return name(a) < name(b); });
+    std::vector<std::uint32_t> next(names, 0);
+    std::uint32_t placed = 0;
+    for (std::uint32_t m : modules) {
+        next[m] = placed;
+        placed += count[m];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        fileIndex[next[lines[i].module]++] = std::uint32_t(i);
+}
+
+void TableBuilder::finish(Indexes which)
+{
+    SymbolTables &t = m_t;
+    const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
+    std::vector<SortItem> items, spare;
+    packAll(t.symbols.size(), nameOf, t.text, items);
+    t.nameIndex = sortedByName(nameOf, items, spare);
+    t.foldedBuilt = t.fileIndexBuilt = false;
+    if (which == Indexes::All) {
+        t.buildFoldedIndex();
+        t.buildFileIndex();
+    }
+
+    // Lines mostly come in address order: the first line of each address is kept as they
+    // come, and only lines out of order need a sort.
+    const std::size_t n = t.lines.size();
+    t.addressIndex.resize(n);
+    std::uint32_t *kept = t.addressIndex.data();
+    const LineEntry *line = t.lines.data();
+    bool inOrder = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || line[i].address > line[i - 1].address)
+            *kept++ = std::uint32_t(i);
+        else if (line[i].address < line[i - 1].address)
+            inOrder = false;
+    }
+    t.addressIndex.resize(std::size_t(kept - t.addressIndex.data()));
 
     if (!inOrder) {
         t.addressIndex.resize(n);

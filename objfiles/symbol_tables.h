@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qm::objfiles {
@@ -29,7 +30,8 @@ struct LineEntry
 };
 
 /// A symbol record as the tables hold it: its own name in the text, module and function as
-/// numbers of shared names.
+/// numbers of shared names, its type as a number of the tables' types. Plain data, so that
+/// tens of thousands of them are copied and freed without a reference count each.
 struct SymbolEntry
 {
     NameRef name;
@@ -38,7 +40,7 @@ struct SymbolEntry
     std::uint32_t symInfo = 0;
     std::int32_t address = -1;
     std::int32_t displayType = 0;
-    TypeRef type;
+    std::uint32_t type = 0; // in SymbolTables::types
     std::int32_t lineLo = -1;
     std::int32_t lineHi = -1;
     std::int32_t addrLo = -1;
@@ -49,20 +51,26 @@ struct SymbolEntry
 /// index is a list of record numbers sorted by key; equal keys keep the order of the records.
 /// Every name sits in one text buffer, so a load of many records allocates a few blocks
 /// instead of two or three strings per record.
+/// The folded and file indexes serve only a name that misses its exact spelling and a line
+/// looked up by file; a load may leave them to the first lookup that needs them (see
+/// TableBuilder::finish), which builds them as a full build would.
 struct SymbolTables
 {
     std::string text; // every name back to back
-    std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
+    mutable std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
     std::vector<NameRef> shared; // names that repeat, stored once; number 0 is ""
+    std::vector<TypeRef> types; // the distinct types of the symbols
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
     std::vector<OmfCodeRecord> code;
-    std::vector<std::uint32_t> fileIndex; // lines by module
+    mutable std::vector<std::uint32_t> fileIndex; // lines by module
     std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
     std::vector<std::uint32_t> nameIndex; // symbols by name
-    std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
+    mutable std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
+    mutable bool foldedBuilt = true, fileIndexBuilt = true; // false: left to the first lookup
 
     std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
+    /// Valid once the folded index is built (any folded lookup builds it).
     std::string_view folded(NameRef r) const { return {foldedText.data() + r.offset, r.size}; }
     std::string_view name(std::uint32_t sharedName) const { return name(shared[sharedName]); }
     OmfLineRecord line(std::size_t i) const;
@@ -80,6 +88,10 @@ struct SymbolTables
     /// The first record of a name (lowest record number), or -1; one binary search.
     std::int64_t firstNamed(std::string_view name) const;
     std::int64_t firstFolded(std::string_view upperName) const;
+
+    /// Builds an index left to its first lookup; nothing when it is built.
+    void buildFoldedIndex() const;
+    void buildFileIndex() const;
 };
 
 /// Fills a SymbolTables: names that repeat (modules, functions) are stored once, and the
@@ -96,14 +108,19 @@ public:
     /// A name that is not looked for again (a symbol's own name).
     NameRef append(std::string_view s);
 
+    /// The number of a type in the tables' types; one number per distinct node.
+    std::uint32_t typeNumber(const TypeRef &type);
     void addSymbol(const OmfSymbolRecord &r);
     void addLine(const OmfLineRecord &r);
-    /// Folded text and the four indexes; once, after the last record.
-    void finish();
+    enum class Indexes { All, Lookups };
+    /// The indexes; once, after the last record. `Lookups` builds those of the exact name and
+    /// address lookups and leaves the folded and file indexes to their first lookup.
+    void finish(Indexes which = Indexes::All);
 
 private:
     SymbolTables &m_t;
     NameHashIndex m_interned;
+    std::unordered_map<const OmfTypeNode *, std::uint32_t> m_typeNumbers;
 };
 
 } // namespace qm::objfiles

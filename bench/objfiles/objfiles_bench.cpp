@@ -6,6 +6,8 @@
 //   cmake --build build-rel --target objfiles_bench && build-rel/bench/objfiles/objfiles_bench
 // On a busy machine the ratios hold best with the rows interleaved:
 //   --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// The load rows include the first exact-name and address lookups, since the tables build some
+// indexes on first use; the EveryIndex rows add the lookups that build the rest.
 #include "objfiles/sym_file.h"
 
 #include <benchmark/benchmark.h>
@@ -174,9 +176,17 @@ void BM_ReadAndSumBytes(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * size));
 }
 
-void BM_LoadObjectFile(benchmark::State &state)
+// A name each input holds, spelled as its records spell it, and in other capitals.
+const char *knownName(int scale) { return scale == 0 ? "i" : "sym_0_0"; }
+const char *knownNameOtherCase(int scale) { return scale == 0 ? "I" : "SYM_0_0"; }
+
+// The load, then the first lookups of a halt: a symbol by its exact name and the line at an
+// address. The tables leave the indexes of case-blind names and of lines by file to their
+// first lookup; with `everyIndex` the row makes those lookups too, so it counts every index.
+void loadAndLookUp(benchmark::State &state, bool everyIndex)
 {
-    const std::string path = fileFor(int(state.range(0)));
+    const int scale = int(state.range(0));
+    const std::string path = fileFor(scale);
     if (path.empty()) {
         state.SkipWithError("no SDCC object");
         return;
@@ -187,6 +197,14 @@ void BM_LoadObjectFile(benchmark::State &state)
         bool types = false;
         if (!sym.LoadSymbols(path, types))
             state.SkipWithError(sym.lastError().c_str());
+        OmfSymbolRecord rec;
+        OmfLineRecord line;
+        if (!sym.FindSymbol(knownName(scale), rec) || !sym.GetLineRecordAt(rec.address, line))
+            benchmark::DoNotOptimize(rec);
+        if (everyIndex) {
+            benchmark::DoNotOptimize(sym.FindSymbol(knownNameOtherCase(scale), rec));
+            benchmark::DoNotOptimize(sym.FindLineAddress(int(line.line), line.module));
+        }
         symbols = sym.tables().symbols.size();
         lines = sym.tables().lines.size();
     }
@@ -195,6 +213,9 @@ void BM_LoadObjectFile(benchmark::State &state)
     state.SetBytesProcessed(
         std::int64_t(state.iterations() * std::filesystem::file_size(path)));
 }
+
+void BM_LoadObjectFile(benchmark::State &state) { loadAndLookUp(state, false); }
+void BM_LoadObjectFileEveryIndex(benchmark::State &state) { loadAndLookUp(state, true); }
 
 void BM_FindSymbolByName(benchmark::State &state)
 {
@@ -281,6 +302,7 @@ void BM_BinarySearchRepeatedName(benchmark::State &state)
 // 2 doubles it, so the load's growth can be read against the floor's.
 BENCHMARK(BM_ReadAndSumBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadObjectFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadObjectFileEveryIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindSymbolRepeatedName);
 BENCHMARK(BM_BinarySearchRepeatedName);
 BENCHMARK(BM_FindSymbolByName)->Arg(1)->Arg(2);

@@ -170,3 +170,38 @@ TEST(SymbolTables, NameHashIndexFindsWhatItHolds)
     exact.clear();
     EXPECT_EQ(exact.find("name_7", nameOf), -1);
 }
+
+// A load leaves the folded and file indexes to their first lookup: what that lookup builds
+// is what a full build gives, and each symbol keeps its own type, shared or not.
+TEST(SymbolTables, IndexesLeftToTheFirstLookupMatchAFullBuild)
+{
+    const TypeRef shared = makeScalar(4), own = makeScalar(7);
+    const std::vector<std::string> names = {"b_x", "B_X", "aZ", "a_b", "count", "COUNT", "aab"};
+    const char *modules[] = {"z.c", "a.c", "m.c"};
+    SymbolTables full, lazy;
+    for (SymbolTables *t : {&full, &lazy}) {
+        TableBuilder b(*t);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            OmfSymbolRecord r;
+            r.name = names[i];
+            r.type = i == 3 ? own : i % 2 ? shared : TypeRef();
+            b.addSymbol(r);
+        }
+        for (std::uint32_t i = 0; i < 30; ++i) {
+            OmfLineRecord r;
+            r.line = i;
+            r.address = std::int32_t(i * 7 % 11);
+            r.module = modules[i % 3];
+            b.addLine(r);
+        }
+        b.finish(t == &full ? TableBuilder::Indexes::All : TableBuilder::Indexes::Lookups);
+    }
+    EXPECT_EQ(lazy.firstFolded("COUNT"), 4);
+    EXPECT_EQ(lazy.foldedIndex, full.foldedIndex);
+    EXPECT_EQ(lazy.symbolsFolded("B_X"), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(lazy.linesOfModule("m.c"), full.linesOfModule("m.c"));
+    EXPECT_EQ(lazy.fileIndex, full.fileIndex);
+    EXPECT_EQ(lazy.addressIndex, full.addressIndex);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(lazy.symbol(i).type, i == 3 ? own : i % 2 ? shared : TypeRef()) << names[i];
+}
