@@ -450,7 +450,16 @@ void CMainFrame::createStatusBar()
             bar->addWidget(pane, 1);
         } else {
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            pane->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(sizing[i])) + 8);
+            int width = metrics.horizontalAdvance(QString::fromLatin1(sizing[i]));
+            if (i == 3) {
+                // Any PC value fits: four of the widest hex digit, which may be wider than '?'.
+                int digit = 0;
+                for (QChar c : QStringLiteral("0123456789ABCDEF"))
+                    digit = std::max(digit, metrics.horizontalAdvance(c));
+                const int frame = metrics.horizontalAdvance(QStringLiteral("PC:  "));
+                width = std::max(width, frame + 4 * digit);
+            }
+            pane->setMinimumWidth(width + 8);
             pane->setAlignment(Qt::AlignCenter);
             row->addPane(pane);
         }
