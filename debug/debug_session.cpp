@@ -402,7 +402,7 @@ DebugSnapshot DebugSession::snapshot() const
 {
     DebugSnapshot s;
     s.downloaded = m_downloaded;
-    s.running = m_run ? m_run->running() : m_running;
+    s.running = targetRunning();
     s.stepping = m_run ? m_run->stepping() : (m_stepping ? 1 : 0);
     if (m_device) {
         s.hasDevice = true;
@@ -791,8 +791,8 @@ adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
     const adapter::LinkState &link = m_connection->link().state;
     StatusInputs in;
     in.connected = m_connection->snapshot().connected;
-    in.targetRunning = m_running;
-    in.multipleStep = m_stepping;
+    in.targetRunning = targetRunning();
+    in.multipleStep = multipleStepping();
     in.runState = m_runState.state();
     in.pc = pc();
     in.usbAdapter = link.isUsb();
@@ -839,8 +839,19 @@ void DebugSession::UpdateConnectAndRunCommands()
     if (!m_display || !m_connection)
         return;
     m_display->showDisconnectCommand(m_connection->snapshot().connected);
-    m_display->showStopCommand(m_running);
-    m_display->showStopSteppingCommand(m_stepping);
+    m_display->showStopCommand(targetRunning());
+    m_display->showStopSteppingCommand(multipleStepping());
+}
+
+// Run control owns the running and stepping flags once it exists.
+bool DebugSession::targetRunning() const
+{
+    return m_run ? m_run->running() : m_running;
+}
+
+bool DebugSession::multipleStepping() const
+{
+    return m_run ? m_run->stepping() != 0 : m_stepping;
 }
 
 void DebugSession::OnTargetFailure(const std::string &text)
