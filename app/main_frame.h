@@ -420,6 +420,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // What Connect and Disconnect both end with.
+    void finishToggle();
     void createStatusBar();
     void createDockBars();
     void writeSettingsOnClose();

@@ -164,7 +164,7 @@ int CMainFrame::ToggleConnect()
     m_debug->options().allowModifiedDebug = false;
     if (isConnected()) {
         OnDisconnect();
-        clearSteppingFlag(*m_debug);
+        finishToggle();
         return 0;
     }
     syncLinkState();
@@ -192,11 +192,17 @@ int CMainFrame::ToggleConnect()
     } else if (result == adapter::status::UnknownDevice) {
         ShowMessageId(61929);
     }
+    finishToggle();
+    return result;
+}
+
+// Both ways end alike: the panes, the breakpoint marks and slots, no stepping sequence.
+void CMainFrame::finishToggle()
+{
     UpdateStatusBar(0);
     // Breakpoints set before the connect go into the connected chip's slots.
     RefreshBreakpoints();
     clearSteppingFlag(*m_debug);
-    return result;
 }
 
 void CMainFrame::OnConnect()
