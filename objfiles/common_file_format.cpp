@@ -261,16 +261,29 @@ void NameHashIndex::place(Slot slot)
     m_slots[i] = slot;
 }
 
+void NameHashIndex::rehash(std::size_t slots)
+{
+    std::vector<Slot> old(slots);
+    old.swap(m_slots);
+    for (const Slot &s : old) {
+        if (s.number != 0)
+            place(s);
+    }
+}
+
+void NameHashIndex::reserve(std::size_t names)
+{
+    std::size_t slots = std::max<std::size_t>(16, m_slots.size());
+    while (names * 2 > slots)
+        slots *= 2;
+    if (slots > m_slots.size())
+        rehash(slots);
+}
+
 void NameHashIndex::insert(std::uint32_t number, std::string_view name)
 {
-    if ((m_count + 1) * 2 > m_slots.size()) {
-        std::vector<Slot> old(std::max<std::size_t>(16, m_slots.size() * 2));
-        old.swap(m_slots);
-        for (const Slot &s : old) {
-            if (s.number != 0)
-                place(s);
-        }
-    }
+    if ((m_count + 1) * 2 > m_slots.size())
+        rehash(std::max<std::size_t>(16, m_slots.size() * 2));
     place({hash(name), number + 1});
     ++m_count;
 }

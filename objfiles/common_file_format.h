@@ -141,6 +141,8 @@ public:
     }
     /// Adds `number` under `name`; only after find() missed, so that each name is held once.
     void insert(std::uint32_t number, std::string_view name);
+    /// Room for `names` names without a rehash.
+    void reserve(std::size_t names);
     void clear()
     {
         m_slots.clear();
@@ -168,6 +170,7 @@ private:
         return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
     }
     void place(Slot slot);
+    void rehash(std::size_t slots);
 
     bool m_ignoreCase = false;
     const unsigned char *m_upper = nullptr;

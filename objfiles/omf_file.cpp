@@ -1,5 +1,7 @@
 #include "objfiles/omf_file.h"
 
+#include "objfiles/reused_lists.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,6 +18,21 @@ static std::string_view fileNameView(std::string_view path)
 
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
 // from exhausting the stack.
+
+// The working lists take the capacity of the last load's, and give theirs back.
+COmfFile::COmfFile(int vendorCode)
+    : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
+      m_symbols(ReusedLists<SymbolItem>::take()), m_lineRuns(ReusedLists<LineRun>::take()),
+      m_contexts(ReusedLists<NameContext>::take())
+{}
+
+COmfFile::~COmfFile()
+{
+    ReusedLists<Scope>::give(m_scopes);
+    ReusedLists<SymbolItem>::give(m_symbols);
+    ReusedLists<LineRun>::give(m_lineRuns);
+    ReusedLists<NameContext>::give(m_contexts);
+}
 
 bool COmfFile::Load(bool &hasTypes)
 {
@@ -807,6 +824,7 @@ void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int3
     const auto nameOf = [this](std::uint32_t i) { return std::string_view(m_scopes[i].name); };
     if (!m_scopesIndexed) {
         m_scopesIndexed = true;
+        m_scopesByName.reserve(m_scopes.size());
         for (std::size_t i = 0; i < m_scopes.size(); ++i) {
             const Scope &s = m_scopes[i];
             if ((s.blockType == 2 || s.blockType >= 16) && m_scopesByName.find(s.name, nameOf) < 0)
@@ -828,8 +846,9 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
     // the module when no source is named.
     ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
     ctx.functionRef = out.intern(ctx.function);
-    ctx.lineModuleRef
-        = out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source)));
+    ctx.lineNamesRef = out.lineNames(
+        out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source))),
+        ctx.functionRef);
     if (!ctx.function.empty())
         findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
 }
@@ -915,8 +934,7 @@ void COmfFile::ExportLines(TableBuilder &out)
             to->line = std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
             to->address = address;
             to->size = i + 1 < run.count ? std::uint16_t(offsetAt(i + 1) - offset) : 0;
-            to->module = ctx.lineModuleRef;
-            to->function = ctx.functionRef;
+            to->names = ctx.lineNamesRef;
             ++to;
         }
     }

@@ -14,7 +14,8 @@ namespace qm::objfiles {
 class COmfFile : public CCommonFileFormat, private TypeDescriptorTable
 {
 public:
-    explicit COmfFile(int vendorCode = -1) : m_vendorCode(vendorCode) {}
+    explicit COmfFile(int vendorCode = -1);
+    ~COmfFile() override;
     COmfFile(const COmfFile &) = delete;
     COmfFile &operator=(const COmfFile &) = delete;
 
@@ -70,7 +71,7 @@ private:
         std::string_view module, function, source;
         // Filled once per context while exporting.
         bool exported = false;
-        std::uint32_t symbolModuleRef = 0, functionRef = 0, lineModuleRef = 0;
+        std::uint32_t symbolModuleRef = 0, functionRef = 0, lineNamesRef = 0;
         std::int32_t lineLo = -1, lineHi = -1; // scope range of the function, when named
     };
     // One debug record's line items, left in the file's bytes (five each: segment, offset,

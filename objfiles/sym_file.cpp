@@ -246,7 +246,7 @@ int CSymFile::FindSourceLine(std::int32_t address, std::string &file) const
     const LineEntry *r = m_tables->lineAt(address);
     if (!r)
         return -1;
-    file = m_tables->name(r->module);
+    file = m_tables->name(m_tables->moduleOf(*r));
     if (m_context.findSourceFile) {
         const std::string full = m_context.findSourceFile(file);
         if (!full.empty())

@@ -1,6 +1,7 @@
 #include "objfiles/symbol_tables.h"
 
 #include "objfiles/common_file_format.h"
+#include "objfiles/reused_lists.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,8 +16,8 @@ OmfLineRecord SymbolTables::line(std::size_t i) const
     r.line = e.line;
     r.address = e.address;
     r.size = e.size;
-    r.module = name(e.module);
-    r.function = name(e.function);
+    r.module = name(moduleOf(e));
+    r.function = name(functionOf(e));
     return r;
 }
 
@@ -77,7 +78,7 @@ std::span<const std::uint32_t> SymbolTables::moduleRange(std::string_view module
 {
     buildFileIndex();
     return rangeOf(
-        fileIndex, [&](std::uint32_t i) { return name(lines[i].module); }, module);
+        fileIndex, [&](std::uint32_t i) { return name(moduleOf(lines[i])); }, module);
 }
 
 std::span<const std::uint32_t> SymbolTables::namedRange(std::string_view n) const
@@ -131,6 +132,22 @@ std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperNam
     return toVector(foldedRange(upperName));
 }
 
+SymbolTables::~SymbolTables()
+{
+    ReusedLists<SymbolEntry>::give(symbols);
+    ReusedLists<LineEntry>::give(lines);
+    for (std::vector<std::uint32_t> *index : {&fileIndex, &addressIndex, &nameIndex, &foldedIndex})
+        ReusedLists<std::uint32_t>::give(*index);
+}
+
+// A list of new tables starts with the capacity of tables freed before.
+template <typename T>
+static void reuse(std::vector<T> &v)
+{
+    if (v.capacity() == 0)
+        v = ReusedLists<T>::take();
+}
+
 NameRef TableBuilder::append(std::string_view s)
 {
     NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
@@ -148,10 +165,21 @@ NameRef TableBuilder::append(std::string_view s)
 TableBuilder::TableBuilder(SymbolTables &tables)
     : m_t(tables)
 {
+    reuse(m_t.symbols);
+    reuse(m_t.lines);
+    for (std::vector<std::uint32_t> *index :
+         {&m_t.fileIndex, &m_t.addressIndex, &m_t.nameIndex, &m_t.foldedIndex})
+        reuse(*index);
     if (m_t.shared.empty())
         m_t.shared.push_back({});
     if (m_t.types.empty())
         m_t.types.emplace_back(); // number 0: no type
+    if (m_t.lineNames.empty())
+        m_t.lineNames.emplace_back();
+    for (std::uint32_t i = 1; i < m_t.lineNames.size(); ++i) {
+        const LineNames &n = m_t.lineNames[i];
+        m_lineNames.emplace(std::uint64_t(n.module) << 32 | n.function, i);
+    }
     for (std::uint32_t i = 1; i < m_t.types.size(); ++i)
         m_typeNumbers.emplace(m_t.types[i].get(), i);
     const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
@@ -187,6 +215,21 @@ std::uint32_t TableBuilder::typeNumber(const TypeRef &type)
     return it->second;
 }
 
+std::uint32_t TableBuilder::lineNames(std::uint32_t module, std::uint32_t function)
+{
+    if (module == 0 && function == 0)
+        return 0;
+    // Lines in a row mostly share their names.
+    const LineNames &last = m_t.lineNames.back();
+    if (last.module == module && last.function == function)
+        return std::uint32_t(m_t.lineNames.size() - 1);
+    const auto [it, added] = m_lineNames.emplace(std::uint64_t(module) << 32 | function,
+                                                 std::uint32_t(m_t.lineNames.size()));
+    if (added)
+        m_t.lineNames.push_back({module, function});
+    return it->second;
+}
+
 void TableBuilder::addSymbol(const OmfSymbolRecord &r)
 {
     SymbolEntry &e = m_t.symbols.emplace_back();
@@ -209,8 +252,7 @@ void TableBuilder::addLine(const OmfLineRecord &r)
     e.line = r.line;
     e.address = r.address;
     e.size = r.size;
-    e.module = intern(r.module);
-    e.function = intern(r.function);
+    e.names = lineNames(intern(r.module), intern(r.function));
 }
 
 struct SortItem
@@ -254,7 +296,8 @@ static bool packedEqual(const SortItem &a, const SortItem &b)
 
 // Sorts items by their packed key, stably. A radix sort, one byte a pass from the last byte
 // to the first: names share prefixes and padding, so a byte that every key has alike (found
-// from the OR and AND of all keys) costs no pass, and the rest a count and a move of each item.
+// from the OR and AND of all keys) costs no pass. One read of the items counts every byte that
+// varies, and each pass then moves each item once.
 static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare)
 {
     const std::size_t n = items.size();
@@ -268,37 +311,59 @@ static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare
         allLow &= it.low;
     }
     const std::uint64_t varyHigh = anyHigh ^ allHigh, varyLow = anyLow ^ allLow;
-    spare.resize(n);
-    std::uint32_t counts[256];
+    int digits[16];
+    int passes = 0;
     for (int d = 0; d < 16; ++d) {
-        const int shift = 8 * (d & 7);
-        if ((((d < 8 ? varyLow : varyHigh) >> shift) & 0xFF) == 0)
-            continue;
-        const auto digit = [d, shift](const SortItem &it) {
-            return unsigned(((d < 8 ? it.low : it.high) >> shift) & 0xFF);
-        };
-        std::fill(std::begin(counts), std::end(counts), 0u);
-        for (const SortItem &it : items)
-            ++counts[digit(it)];
+        if ((((d < 8 ? varyLow : varyHigh) >> (8 * (d & 7))) & 0xFF) != 0)
+            digits[passes++] = d;
+    }
+    const auto digit = [](const SortItem &it, int d) {
+        return unsigned(((d < 8 ? it.low : it.high) >> (8 * (d & 7))) & 0xFF);
+    };
+    std::uint32_t counts[16][256] = {};
+    for (const SortItem &it : items) {
+        for (int p = 0; p < passes; ++p)
+            ++counts[p][digit(it, digits[p])];
+    }
+    spare.resize(n);
+    for (int p = 0; p < passes; ++p) {
+        std::uint32_t *count = counts[p];
         std::uint32_t sum = 0;
-        for (std::uint32_t &c : counts) {
-            const std::uint32_t k = c;
-            c = sum;
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t k = count[b];
+            count[b] = sum;
             sum += k;
         }
+        const int d = digits[p];
         for (const SortItem &it : items)
-            spare[counts[digit(it)]++] = it;
+            spare[count[digit(it, d)]++] = it;
         items.swap(spare);
     }
 }
+
+// The sort's working lists, kept between loads.
+struct SortScratch
+{
+    std::vector<SortItem> items = ReusedLists<SortItem>::take();
+    std::vector<SortItem> spare = ReusedLists<SortItem>::take();
+
+    SortScratch() = default;
+    SortScratch(const SortScratch &) = delete;
+    SortScratch &operator=(const SortScratch &) = delete;
+    ~SortScratch()
+    {
+        ReusedLists<SortItem>::give(items);
+        ReusedLists<SortItem>::give(spare);
+    }
+};
 
 // Record numbers ordered by a string key; ties keep record order. The sort runs on the first
 // sixteen bytes of each key packed into two integers, so most comparisons touch no text: only
 // keys that agree in all sixteen bytes (or differ by trailing zero bytes) are compared as text.
 // `items` arrives packed in record order and leaves sorted.
 template <typename Key>
-static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &items,
-                                               std::vector<SortItem> &spare)
+static void sortByName(Key key, std::vector<SortItem> &items, std::vector<SortItem> &spare,
+                       std::vector<std::uint32_t> &order)
 {
     const std::size_t n = items.size();
     radixSort(items, spare);
@@ -318,10 +383,9 @@ static std::vector<std::uint32_t> sortedByName(Key key, std::vector<SortItem> &i
             std::stable_sort(from, to, byText);
         i = j;
     }
-    std::vector<std::uint32_t> order(n);
+    order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = items[i].record;
-    return order;
 }
 
 template <typename Key>
@@ -382,12 +446,12 @@ void SymbolTables::buildFoldedIndex() const
         foldedIndex = nameIndex;
         return;
     }
-    std::vector<SortItem> items, spare;
-    packAll(symbols.size(), foldedOf, foldedText, items);
-    if (orderHolds(nameIndex, items, foldedOf))
+    SortScratch scratch;
+    packAll(symbols.size(), foldedOf, foldedText, scratch.items);
+    if (orderHolds(nameIndex, scratch.items, foldedOf))
         foldedIndex = nameIndex;
     else
-        foldedIndex = sortedByName(foldedOf, items, spare);
+        sortByName(foldedOf, scratch.items, scratch.spare, foldedIndex);
 }
 
 // A program has a few modules and many lines: count the lines of each module, order the
@@ -401,7 +465,7 @@ void SymbolTables::buildFileIndex() const
     const std::size_t names = shared.size();
     std::vector<std::uint32_t> count(names, 0);
     for (const LineEntry &l : lines)
-        ++count[l.module];
+        ++count[moduleOf(l)];
     std::vector<std::uint32_t> modules;
     for (std::uint32_t m = 0; m < names; ++m) {
         if (count[m])
@@ -422,16 +486,18 @@ void SymbolTables::buildFileIndex() const
         placed += count[m];
     }
     for (std::size_t i = 0; i < n; ++i)
-        fileIndex[next[lines[i].module]++] = std::uint32_t(i);
+        fileIndex[next[moduleOf(lines[i])]++] = std::uint32_t(i);
 }
 
 void TableBuilder::finish(Indexes which)
 {
     SymbolTables &t = m_t;
     const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
-    std::vector<SortItem> items, spare;
-    packAll(t.symbols.size(), nameOf, t.text, items);
-    t.nameIndex = sortedByName(nameOf, items, spare);
+    {
+        SortScratch scratch;
+        packAll(t.symbols.size(), nameOf, t.text, scratch.items);
+        sortByName(nameOf, scratch.items, scratch.spare, t.nameIndex);
+    }
     t.foldedBuilt = t.fileIndexBuilt = false;
     if (which == Indexes::All) {
         t.buildFoldedIndex();

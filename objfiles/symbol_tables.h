@@ -19,14 +19,21 @@ struct NameRef
     std::uint32_t size = 0;
 };
 
-/// A line record as the tables hold it. Its names are numbers of the tables' shared names.
+/// The module and function of lines, as numbers of the tables' shared names. Lines of one
+/// function share one pair.
+struct LineNames
+{
+    std::uint32_t module = 0; // lower-case file name plus extension
+    std::uint32_t function = 0;
+};
+
+/// A line record as the tables hold it; its names are a number of the tables' line names.
 struct LineEntry
 {
     std::uint32_t line = 0;
     std::int32_t address = -1;
     std::uint32_t size = 0;
-    std::uint32_t module = 0; // lower-case file name plus extension
-    std::uint32_t function = 0;
+    std::uint32_t names = 0; // in SymbolTables::lineNames
 };
 
 /// A symbol record as the tables hold it: its own name in the text, module and function as
@@ -62,6 +69,7 @@ struct SymbolTables
     std::vector<TypeRef> types; // the distinct types of the symbols
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
+    std::vector<LineNames> lineNames; // number 0: no names
     std::vector<OmfCodeRecord> code;
     mutable std::vector<std::uint32_t> fileIndex; // lines by module
     std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
@@ -69,10 +77,20 @@ struct SymbolTables
     mutable std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
     mutable bool foldedBuilt = true, fileIndexBuilt = true; // false: left to the first lookup
 
+    SymbolTables() = default;
+    SymbolTables(const SymbolTables &) = default;
+    SymbolTables(SymbolTables &&) = default;
+    SymbolTables &operator=(const SymbolTables &) = default;
+    SymbolTables &operator=(SymbolTables &&) = default;
+    /// Keeps the capacity of the large lists for the next tables built on this thread.
+    ~SymbolTables();
+
     std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
     /// Valid once the folded index is built (any folded lookup builds it).
     std::string_view folded(NameRef r) const { return {foldedText.data() + r.offset, r.size}; }
     std::string_view name(std::uint32_t sharedName) const { return name(shared[sharedName]); }
+    std::uint32_t moduleOf(const LineEntry &l) const { return lineNames[l.names].module; }
+    std::uint32_t functionOf(const LineEntry &l) const { return lineNames[l.names].function; }
     OmfLineRecord line(std::size_t i) const;
     OmfSymbolRecord symbol(std::size_t i) const;
 
@@ -107,6 +125,8 @@ public:
     std::uint32_t intern(std::string_view s);
     /// A name that is not looked for again (a symbol's own name).
     NameRef append(std::string_view s);
+    /// The number of a (module, function) pair of shared names in the tables' line names.
+    std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);
 
     /// The number of a type in the tables' types; one number per distinct node.
     std::uint32_t typeNumber(const TypeRef &type);
@@ -121,6 +141,7 @@ private:
     SymbolTables &m_t;
     NameHashIndex m_interned;
     std::unordered_map<const OmfTypeNode *, std::uint32_t> m_typeNumbers;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_lineNames;
 };
 
 } // namespace qm::objfiles

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace qm::objfiles;
 using qm::test::OmfBuilder;
@@ -425,6 +426,78 @@ TEST(SymFile, GlobalSymbolTakesTheFirstScopeOfItsName)
     ASSERT_TRUE(sym.FindSymbol("tick", rec));
     EXPECT_EQ(rec.lineLo, 10);
     EXPECT_EQ(rec.lineHi, 11);
+}
+
+// Loads reuse the working lists of the loads before them on their thread: a small file read
+// after a large one gives exactly the tables it gives on a thread that loaded nothing before.
+TEST(SymFile, LoadAfterALargerLoadGivesTheSameTables)
+{
+    const auto object = [](int functions) {
+        OmfBuilder b;
+        b.header("prog").scope(0, "PROG");
+        for (int f = 0; f < functions; ++f) {
+            const std::string fn = "fn" + std::to_string(functions - f);
+            OmfBuilder::Payload pub = P().u8(1);
+            sym12(pub, 0, unsigned(0x100 + 8 * f), fn);
+            b.record(0x12, pub);
+            b.scope(2, fn);
+            OmfBuilder::Payload loc = P().u8(0);
+            sym12(loc, 2, unsigned(f % 100), "i");
+            sym12(loc, 2, unsigned(f % 50), "Total" + std::to_string(f % 7));
+            b.record(0x12, loc);
+            b.record(0x12, P().u8(3).u8(0).u16(unsigned(0x100 + 8 * f)).u16(unsigned(f + 1))
+                               .u8(0).u16(unsigned(0x104 + 8 * f)).u16(unsigned(f + 2)));
+            b.scope(5, fn);
+        }
+        b.scope(3, "PROG").end("prog");
+        return b.bytes();
+    };
+    struct Loaded
+    {
+        std::vector<OmfSymbolRecord> symbols;
+        std::vector<OmfLineRecord> lines;
+        std::vector<std::uint32_t> nameIndex, foldedIndex, fileIndex, addressIndex;
+    };
+    const auto load = [](const std::string &bytes, Loaded &out) {
+        CSymFile sym;
+        bool types = false;
+        ASSERT_TRUE(sym.loadBytes("p.omf", {bytes.begin(), bytes.end()}, types))
+            << sym.lastError();
+        const SymbolTables &t = sym.tables();
+        t.buildFoldedIndex();
+        t.buildFileIndex();
+        for (std::size_t i = 0; i < t.symbols.size(); ++i)
+            out.symbols.push_back(t.symbol(i));
+        for (std::size_t i = 0; i < t.lines.size(); ++i)
+            out.lines.push_back(t.line(i));
+        out.nameIndex = t.nameIndex;
+        out.foldedIndex = t.foldedIndex;
+        out.fileIndex = t.fileIndex;
+        out.addressIndex = t.addressIndex;
+    };
+    const std::string large = object(3000), small = object(40);
+    Loaded cold, warm, first;
+    std::thread([&] { load(small, cold); }).join();
+    load(large, first);
+    load(small, warm);
+    ASSERT_EQ(warm.symbols.size(), cold.symbols.size());
+    for (std::size_t i = 0; i < cold.symbols.size(); ++i) {
+        const OmfSymbolRecord &a = warm.symbols[i], &b = cold.symbols[i];
+        EXPECT_EQ(std::tie(a.name, a.module, a.function, a.address, a.lineLo, a.lineHi),
+                  std::tie(b.name, b.module, b.function, b.address, b.lineLo, b.lineHi))
+            << i;
+    }
+    ASSERT_EQ(warm.lines.size(), cold.lines.size());
+    for (std::size_t i = 0; i < cold.lines.size(); ++i) {
+        const OmfLineRecord &a = warm.lines[i], &b = cold.lines[i];
+        EXPECT_EQ(std::tie(a.line, a.address, a.size, a.module, a.function),
+                  std::tie(b.line, b.address, b.size, b.module, b.function))
+            << i;
+    }
+    EXPECT_EQ(warm.nameIndex, cold.nameIndex);
+    EXPECT_EQ(warm.foldedIndex, cold.foldedIndex);
+    EXPECT_EQ(warm.fileIndex, cold.fileIndex);
+    EXPECT_EQ(warm.addressIndex, cold.addressIndex);
 }
 
 // Every record's checksum is checked, whatever its length: one changed byte anywhere in a

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace qm::objfiles {
+
+/// Short-lived lists of a load, kept between loads on the same thread. Freshly allocated,
+/// each load's lists cost the kernel mapping and clearing their pages again; taken from here
+/// they keep the capacity of the last load. Lists grown past a real program's size are let go.
+template <typename T>
+class ReusedLists
+{
+public:
+    /// An empty list, with the capacity of one given back earlier when there is one.
+    static std::vector<T> take()
+    {
+        if (gone())
+            return {};
+        std::vector<std::vector<T>> &held = pool();
+        if (held.empty())
+            return {};
+        std::vector<T> v = std::move(held.back());
+        held.pop_back();
+        return v;
+    }
+    /// Empties the list and keeps its capacity for a later take().
+    static void give(std::vector<T> &v)
+    {
+        constexpr std::size_t kKeepBytes = std::size_t(4) << 20;
+        constexpr std::size_t kKeepLists = 4;
+        v.clear();
+        if (v.capacity() == 0)
+            return;
+        // gone(): tables freed after the thread's own objects, while the program ends.
+        if (gone() || v.capacity() * sizeof(T) > kKeepBytes || pool().size() >= kKeepLists) {
+            std::vector<T>().swap(v);
+            return;
+        }
+        pool().push_back(std::move(v));
+        v = std::vector<T>();
+    }
+
+private:
+    struct Pool
+    {
+        std::vector<std::vector<T>> lists;
+        ~Pool() { gone() = true; }
+    };
+    static std::vector<std::vector<T>> &pool()
+    {
+        static thread_local Pool held;
+        return held.lists;
+    }
+    // Plain data, so it outlives the pool while the thread ends.
+    static bool &gone()
+    {
+        static thread_local bool flag = false;
+        return flag;
+    }
+};
+
+} // namespace qm::objfiles
