@@ -9,6 +9,8 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
+#include "tests/e2e/frame_on_pty.h"
+
 #include "tests/app/frame_target_support.h"
 #include "tests/views/grab_support.h"
 
@@ -105,20 +107,11 @@ class Road : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start().ok());
-        const std::string pty = server.slavePath();
-        oldMapping = platform::setComPortMapping(
-            [pty](int port) { return port == 1 ? pty : std::string(); });
-        auto section = std::make_unique<app::MemoryProfileSection>();
         // SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
-        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                           {"Vendor", "5"}, {"Load Project", "0"}};
-        app.setSettingsSection(std::move(section));
-        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
-        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.mainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                                   {"Vendor", "5"}, {"Load Project", "0"}},
+            oldMapping, frame));
     }
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 

@@ -5,6 +5,8 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
+#include "tests/e2e/frame_on_pty.h"
+
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
 
@@ -43,19 +45,10 @@ class SfrWindowsRoad : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start().ok());
-        const std::string pty = server.slavePath();
-        oldMapping = platform::setComPortMapping(
-            [pty](int port) { return port == 1 ? pty : std::string(); });
-        auto section = std::make_unique<app::MemoryProfileSection>();
-        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                           {"Load Project", "0"}};
-        app.setSettingsSection(std::move(section));
-        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
-        app.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.mainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                                   {"Load Project", "0"}},
+            oldMapping, frame));
         frame->resize(1200, 900);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
