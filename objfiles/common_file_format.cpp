@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qm::objfiles {
 
 bool RecordCursor::u32(std::uint32_t &v)
@@ -87,63 +91,90 @@ void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, boo
     m_typeLog = typeLog && m_log;
 }
 
-// The sum of the bytes modulo 256. This is the one pass over every byte of the file, and most
-// records are a few dozen bytes long, too short for the compiler's vector loop: eight bytes at
-// a time are added as four 16-bit lanes, which cannot overflow within 128 words.
-static std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
+std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
 {
-    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    std::uint32_t total = 0;
-    while (n >= 8) {
-        const std::size_t words = std::min<std::size_t>(n / 8, 128);
-        std::uint64_t lanes = 0;
-        for (std::size_t i = 0; i < words; ++i, p += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            lanes += (w & kLanes) + ((w >> 8) & kLanes);
-        }
-        total += std::uint32_t((lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF)
-                               + ((lanes >> 32) & 0xFFFF) + (lanes >> 48));
-        n -= words * 8;
+    if (n < 8) {
+        unsigned total = 0;
+        for (; n; --n)
+            total += *p++;
+        return std::uint8_t(total);
     }
-    for (; n; --n)
-        total += *p++;
-    return std::uint8_t(total);
+    const std::uint8_t *const end = p + n;
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    const auto pairs = [](std::uint64_t w) { return (w & kLanes) + ((w >> 8) & kLanes); };
+    if (n <= 32) {
+        // Most records: a few words, the last one read as the record's last eight bytes and
+        // shifted past those already counted. Four words' lanes cannot overflow.
+        std::uint64_t lanes = 0, w;
+        for (; end - p > 8; p += 8) {
+            std::memcpy(&w, p, 8);
+            lanes += pairs(w);
+        }
+        std::memcpy(&w, end - 8, 8);
+        lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
+        return std::uint8_t((lanes * 0x0001000100010001ull) >> 48);
+    }
+    std::uint64_t total = 0;
+#if defined(__SSE2__)
+    {
+        // Sixteen bytes a step: the SAD against zero adds each half's bytes into a 64-bit lane.
+        __m128i lanes = _mm_setzero_si128();
+        const __m128i zero = _mm_setzero_si128();
+        for (; end - p >= 16; p += 16)
+            lanes = _mm_add_epi64(
+                lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero));
+        total = std::uint64_t(_mm_cvtsi128_si64(lanes))
+                + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+    }
+#endif
+    // Eight bytes a step as four 16-bit lanes of byte pairs, folded before they can overflow;
+    // the last part word as above.
+    const auto fold = [](std::uint64_t lanes) {
+        return (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    };
+    std::uint64_t lanes = 0;
+    unsigned words = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        lanes += pairs(w);
+        if (++words == 120) {
+            total += fold(lanes);
+            lanes = 0;
+            words = 0;
+        }
+    }
+    if (p != end) {
+        std::uint64_t w;
+        std::memcpy(&w, end - 8, 8);
+        lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
+    }
+    return std::uint8_t(total + fold(lanes));
 }
 
-CCommonFileFormat::Next CCommonFileFormat::nextRecord(RawRecord &rec)
+void CCommonFileFormat::noteFraming(RawRecord &rec, Next next)
 {
-    if (m_pos >= m_bytes.size())
-        return Next::End;
     rec.offset = m_pos;
-    rec.number = ++m_recordCount;
-    if (m_bytes.size() - m_pos < 3) {
-        rec.type = m_bytes[m_pos];
-        noteDamage(rec, "the file ends inside a record header");
-        return Next::Damaged;
-    }
+    rec.number = m_recordCount;
     rec.type = m_bytes[m_pos];
-    const std::size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
-    if (length > m_bytes.size() - m_pos - 3) {
-        noteDamage(rec, "the record claims " + std::to_string(length) + " bytes but only "
-                            + std::to_string(m_bytes.size() - m_pos - 3) + " follow");
-        return Next::Damaged;
+    const std::size_t left = m_bytes.size() - m_pos;
+    if (next == Next::Damaged && left < 3) {
+        noteDamage(rec, "the file ends inside a record header");
+        return;
     }
-    if (length == 0) {
+    const std::size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
+    if (next == Next::Damaged) {
+        noteDamage(rec, "the record claims " + std::to_string(length) + " bytes but only "
+                            + std::to_string(left - 3) + " follow");
+    } else if (length == 0) {
         noteDamage(rec, "the record has no checksum byte");
         m_pos += 3;
-        return Next::Skipped;
-    }
-    // The checksum byte makes the sum of every byte of the record zero.
-    const std::uint8_t sum = byteSum(m_bytes.data() + m_pos, length + 3);
-    rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
-    rec.checksum = m_bytes[m_pos + 2 + length];
-    m_pos += 3 + length;
-    if (sum != 0) {
+    } else {
+        rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
+        rec.checksum = m_bytes[m_pos + 2 + length];
+        m_pos += 3 + length;
         noteDamage(rec, "the record checksum is wrong");
-        return Next::Skipped;
     }
-    return Next::Ok;
 }
 
 void CCommonFileFormat::noteDamage(const RawRecord &rec, const std::string &what)
@@ -196,36 +227,59 @@ std::string baseNameOf(std::string_view path)
     return name;
 }
 
-std::string toLower(std::string_view s)
+// The case tables are taken once, so that a name looked for and the folded names it is
+// compared with agree whatever the locale does later.
+static std::array<unsigned char, 256> caseTable(int (*fold)(int))
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = static_cast<unsigned char>(fold(c));
+    return t;
+}
+
+static std::string folded(std::string_view s, const unsigned char *table)
 {
     std::string out(s);
     for (char &c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+        c = char(table[static_cast<unsigned char>(c)]);
     return out;
+}
+
+std::string toLower(std::string_view s)
+{
+    return folded(s, lowerCaseTable());
 }
 
 std::string toUpper(std::string_view s)
 {
-    // The same table as every other fold, so that a name looked for and the folded names it is
-    // compared with agree whatever the locale does later.
-    const unsigned char *upper = upperCaseTable();
-    std::string out(s);
-    for (char &c : out)
-        c = char(upper[static_cast<unsigned char>(c)]);
-    return out;
+    return folded(s, upperCaseTable());
 }
 
-// Taken once: lookups fold names on every comparison.
 const unsigned char *upperCaseTable()
 {
-    static const auto table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[std::size_t(c)] = static_cast<unsigned char>(std::toupper(c));
-        return t;
-    }();
+    static const auto table = caseTable([](int c) { return std::toupper(c); });
     return table.data();
 }
+
+const unsigned char *lowerCaseTable()
+{
+    static const auto table = caseTable([](int c) { return std::tolower(c); });
+    return table.data();
+}
+
+bool upperCaseIsAscii()
+{
+    static const bool ascii = [] {
+        const unsigned char *upper = upperCaseTable();
+        for (int c = 0; c < 256; ++c) {
+            if (upper[c] != (c >= 'a' && c <= 'z' ? c - 32 : c))
+                return false;
+        }
+        return true;
+    }();
+    return ascii;
+}
+
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {

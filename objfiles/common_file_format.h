@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,6 +67,9 @@ struct RawRecord
     std::uint8_t checksum = 0;
 };
 
+/// The sum of the bytes modulo 256.
+std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
+
 /// What both object readers share: the file's bytes, the log and the damage report.
 class CCommonFileFormat
 {
@@ -82,8 +87,35 @@ protected:
     // Skipped: the record is damaged but the framing holds, so reading can go on after it.
     enum class Next { Ok, End, Skipped, Damaged };
     /// Frames the next record at m_pos; checks its length against the file and its checksum.
-    Next nextRecord(RawRecord &rec);
+    /// Inline: a large file has tens of thousands of records.
+    Next nextRecord(RawRecord &rec)
+    {
+        const std::size_t size = m_bytes.size();
+        if (m_pos >= size)
+            return Next::End;
+        ++m_recordCount;
+        const std::uint8_t *head = m_bytes.data() + m_pos;
+        const std::size_t left = size - m_pos;
+        if (left < 3)
+            return noteFraming(rec, Next::Damaged), Next::Damaged;
+        const std::size_t length = head[1] | (head[2] << 8);
+        if (length > left - 3)
+            return noteFraming(rec, Next::Damaged), Next::Damaged;
+        // The checksum byte makes the sum of every byte of the record zero.
+        if (length == 0 || byteSum(head, length + 3) != 0)
+            return noteFraming(rec, Next::Skipped), Next::Skipped;
+        rec.type = head[0];
+        rec.offset = m_pos;
+        rec.number = m_recordCount;
+        rec.payload = RecordCursor(head + 3, length - 1);
+        rec.checksum = head[2 + length];
+        m_pos += 3 + length;
+        return Next::Ok;
+    }
     void noteDamage(const RawRecord &rec, const std::string &what);
+    /// Fills `rec` for a record that failed its framing, steps past it where it can and
+    /// notes why.
+    void noteFraming(RawRecord &rec, Next next);
     void noteDamageAt(std::size_t offset, const std::string &what);
     /// Log lines of 256 characters or more are not written.
     void writeLine(const std::string &text);
@@ -114,6 +146,10 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool lessIgnoreCase(std::string_view a, std::string_view b);
 /// toupper() of every byte, as toUpper() folds.
 const unsigned char *upperCaseTable();
+/// Whether that table folds the ASCII letters alone (the C and UTF-8 locales).
+bool upperCaseIsAscii();
+/// tolower() of every byte, as toLower() folds.
+const unsigned char *lowerCaseTable();
 
 /// Numbers of names in a hash table, found without copying a name: the table keeps each
 /// name's hash and number, and `nameOf(number)` gives the name back for the final compare.
@@ -121,7 +157,7 @@ class NameHashIndex
 {
 public:
     explicit NameHashIndex(bool ignoreCase = false)
-        : m_ignoreCase(ignoreCase), m_upper(upperCaseTable())
+        : m_ignoreCase(ignoreCase), m_asciiFold(upperCaseIsAscii()), m_upper(upperCaseTable())
     {}
 
     /// The number stored under a name equal to `s` (ignoring case if so made), or -1.
@@ -141,6 +177,26 @@ public:
     }
     /// Adds `number` under `name`; only after find() missed, so that each name is held once.
     void insert(std::uint32_t number, std::string_view name);
+    /// The number already under a name equal to `name`; or adds `number` under it and gives -1.
+    /// One probe sequence for both.
+    template <typename NameOf>
+    std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        const std::uint32_t h = hash(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.number == 0) {
+                slot = {h, number + 1};
+                ++m_count;
+                return -1;
+            }
+            if (slot.hash == h && same(nameOf(slot.number - 1), name))
+                return slot.number - 1;
+        }
+    }
     /// Room for `names` names without a rehash.
     void reserve(std::size_t names);
     void clear()
@@ -157,22 +213,54 @@ private:
     };
     std::uint32_t hash(std::string_view s) const
     {
-        // FNV-1a: names are short, so a byte-wise hash is as fast as any.
-        std::uint32_t h = 2166136261u;
-        for (char c : s) {
-            const auto b = static_cast<unsigned char>(c);
-            h = (h ^ (m_ignoreCase ? m_upper[b] : b)) * 16777619u;
+        const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+        std::size_t n = s.size();
+        if (m_ignoreCase && !m_asciiFold) {
+            // A locale that folds more than ASCII letters: byte by byte through its table.
+            std::uint32_t h = 2166136261u;
+            for (; n; --n)
+                h = (h ^ m_upper[*p++]) * 16777619u;
+            return h;
         }
-        return h;
+        // Eight bytes a step. Where the fold is ASCII's, names equal but for case differ only
+        // in each letter's 0x20 bit, which the folding hash clears in every byte.
+        const std::uint64_t keep = m_ignoreCase ? ~0x2020202020202020ull : ~0ull;
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = (n + 1) * kMix;
+        for (; n >= 8; n -= 8, p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ (w & keep)) * kMix;
+            h ^= h >> 29;
+        }
+        if (n) {
+            // The last bytes by overlapping loads: a function of the bytes, as a hash needs.
+            std::uint64_t w;
+            if (n >= 4) {
+                std::uint32_t lo, hi;
+                std::memcpy(&lo, p, 4);
+                std::memcpy(&hi, p + n - 4, 4);
+                w = lo | std::uint64_t(hi) << 32;
+            } else {
+                w = p[0] | std::uint64_t(p[n / 2]) << 8 | std::uint64_t(p[n - 1]) << 16;
+            }
+            h = (h ^ (w & keep)) * kMix;
+        }
+        // The slot is taken from the low bits, which a product mixes least.
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        return std::uint32_t(h >> 32);
     }
     bool same(std::string_view a, std::string_view b) const
     {
-        return m_ignoreCase ? equalsIgnoreCase(a, b) : a == b;
+        // Names found are mostly spelled as they were added.
+        return a == b || (m_ignoreCase && equalsIgnoreCase(a, b));
     }
     void place(Slot slot);
     void rehash(std::size_t slots);
 
     bool m_ignoreCase = false;
+    bool m_asciiFold = true;
     const unsigned char *m_upper = nullptr;
     std::vector<Slot> m_slots; // a power of two, at most half full
     std::size_t m_count = 0;

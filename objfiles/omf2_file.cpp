@@ -179,12 +179,15 @@ bool COmf2File::handle(RawRecord &rec, bool &hasTypes)
     }
     case 0x94: {
         std::uint8_t kind = 0;
-        OmfCodeRecord code;
-        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw)
-            || !c.bytes(c.remaining(), code.bytes))
+        if (!c.skip(4) || !c.u8(kind) || !readAddress(c, raw))
             return false;
+        CodeRange code;
         code.address = kind == 2 ? convertAddress(raw) : std::int32_t(raw & 0xFFFF);
-        m_content.push_back(std::move(code));
+        code.size = std::uint32_t(c.remaining());
+        code.at = m_codeText.size();
+        m_codeText.append(reinterpret_cast<const char *>(c.unread()), code.size);
+        c.skipRest();
+        m_content.push_back(code);
         return true;
     }
     case 0x98:
@@ -611,9 +614,10 @@ void COmf2File::ExportLines(std::vector<OmfLineRecord> &out)
     }
 }
 
-void COmf2File::ExportCode(std::vector<OmfCodeRecord> &out)
+void COmf2File::ExportCode(SymbolTables &out)
 {
-    out.insert(out.end(), m_content.begin(), m_content.end());
+    adoptCode(out, m_codeText, m_content);
+    m_content.clear();
 }
 
 } // namespace qm::objfiles

@@ -2,6 +2,7 @@
 
 #include "objfiles/common_file_format.h"
 #include "objfiles/omf_records.h"
+#include "objfiles/symbol_tables.h"
 
 #include <map>
 #include <vector>
@@ -21,7 +22,8 @@ public:
     bool Load(bool &hasTypes);
     void ExportSymbols(std::vector<OmfSymbolRecord> &out);
     void ExportLines(std::vector<OmfLineRecord> &out);
-    void ExportCode(std::vector<OmfCodeRecord> &out);
+    /// Hands the code over to tables that hold none yet.
+    void ExportCode(SymbolTables &out);
 
     std::int32_t convertAddress(std::uint32_t raw) const;
 
@@ -104,7 +106,8 @@ private:
 
     bool m_banked = false;
     std::vector<ClassName> m_classes;
-    std::vector<OmfCodeRecord> m_content;
+    std::vector<CodeRange> m_content; // in m_codeText
+    std::string m_codeText;
     std::vector<Scope> m_scopes;
     std::vector<int> m_stack;
     std::vector<LineBlock> m_lineBlocks;

@@ -22,36 +22,45 @@ static std::string_view fileNameView(std::string_view path)
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
-      m_symbols(ReusedLists<SymbolItem>::take()), m_lineRuns(ReusedLists<LineRun>::take()),
-      m_contexts(ReusedLists<NameContext>::take())
+      m_symbolScopes(ReusedLists<std::int32_t>::take()),
+      m_lineRuns(ReusedLists<LineRun>::take()), m_contexts(ReusedLists<NameContext>::take())
 {}
 
 COmfFile::~COmfFile()
 {
     ReusedLists<Scope>::give(m_scopes);
-    ReusedLists<SymbolItem>::give(m_symbols);
+    ReusedLists<std::int32_t>::give(m_symbolScopes);
     ReusedLists<LineRun>::give(m_lineRuns);
     ReusedLists<NameContext>::give(m_contexts);
 }
 
-bool COmfFile::Load(bool &hasTypes)
+bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
 {
+    m_out = &out;
+    SymbolTables &t = out.tables();
+    m_firstSymbol = t.symbols.size();
+    m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
+    // Room too for the names made while reading (lower-case file names).
+    t.text.reserve(t.text.size() + m_bytes.size() + 4096);
+    m_textBase = t.text.size();
+    t.text.append(reinterpret_cast<const char *>(m_bytes.data()), m_bytes.size());
+    m_symbolScopes.clear();
+    m_exportMemo.clear();
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
     m_scopesByName.clear();
-    m_scopesIndexed = false;
     m_currentScope = -1;
-    m_symbols.clear();
+    m_functionScope = m_functionRecord = -1;
     m_symbolTypes.clear();
     m_lineRuns.clear();
     m_content.clear();
+    m_codeText.clear();
     m_typeTable.clear();
     m_types.clear();
     m_module = m_function = m_source = {};
     m_contexts.clear();
     m_contextDirty = true;
-    reserveFromHeaders();
 
     bool ended = false;
     while (!ended) {
@@ -62,47 +71,25 @@ bool COmfFile::Load(bool &hasTypes)
         if (next == Next::Skipped)
             continue; // keep what else is readable; the load still reports the damage
         if (next == Next::Damaged)
-            return false;
-        if (!handle(rec, hasTypes))
+            break;
+        // Scopes and debug items are most of a file's records: they skip the general switch.
+        bool read = false;
+        if (rec.type == 0x10) {
+            m_contextDirty = true;
+            read = readScope(rec.payload);
+        } else if (rec.type == 0x12) {
+            read = readDebugItems(rec.type, rec.payload, rec.checksum);
+        } else {
+            read = handle(rec, hasTypes);
+        }
+        if (!read)
             noteDamage(rec, "the record ends before its fields");
         ended = rec.type == 0x04;
     }
     if (!ended && damage().empty())
         noteDamageAt(m_bytes.size(), "the file ends before its module end record");
+    m_out = nullptr;
     return damage().empty();
-}
-
-void COmfFile::reserveFromHeaders()
-{
-    // A look at the record headers alone sizes the lists, so that a large file's lists are
-    // allocated once instead of copied as they grow. Only a hint: the load checks everything.
-    std::size_t symbols = 0, runs = 0, scopes = 0, names = 0, content = 0;
-    for (std::size_t pos = 0; m_bytes.size() - pos >= 4;) {
-        const std::uint8_t type = m_bytes[pos];
-        const std::size_t length = m_bytes[pos + 1] | (m_bytes[pos + 2] << 8);
-        if (length < 1 || length > m_bytes.size() - pos - 3)
-            break;
-        if ((type == 0x12 || type == 0x22 || type == 0x42) && length >= 2) {
-            ++runs;
-            if (m_bytes[pos + 3] != 3)
-                symbols += (length - 2) / 6; // no symbol item is shorter
-        } else if (type == 0x10) {
-            ++scopes;
-            ++names;
-        } else if (type == 0x24 || type == 0x41) {
-            ++names;
-        } else if (type == 0x06) {
-            ++content;
-        }
-        pos += 3 + length;
-    }
-    m_symbols.reserve(symbols);
-    m_lineRuns.reserve(runs);
-    // Names are large entries and a hostile file can hold little else: past a real program's
-    // count they grow as they are read.
-    m_scopes.reserve(std::min<std::size_t>(scopes, 1u << 16));
-    m_contexts.reserve(std::min<std::size_t>(names + 1, 1u << 16));
-    m_content.reserve(content);
 }
 
 bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
@@ -128,14 +115,20 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
                  rec.checksum);
         return true;
     case 0x06: {
-        Content content;
-        if (!c.u8(content.segmentId) || !c.u16(content.offset)
-            || !c.bytes(c.remaining(), content.data))
+        std::uint8_t segmentId = 0;
+        std::uint16_t offset = 0;
+        if (!c.u8(segmentId) || !c.u16(offset))
             return false;
+        CodeRange content;
+        content.address = std::int32_t(segmentId) << 16 | offset;
+        content.size = std::uint32_t(c.remaining());
+        content.at = m_codeText.size();
+        m_codeText.append(reinterpret_cast<const char *>(c.unread()), content.size);
+        c.skipRest();
         if (m_recordLog)
-            logf("Content Record:  LENGTH=%04zX, SEG ID=%02X, OFFSET=%04X\n", content.data.size(),
-                 content.segmentId, content.offset);
-        m_content.push_back(std::move(content));
+            logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size,
+                 segmentId, offset);
+        m_content.push_back(content);
         return true;
     }
     case 0x0E:
@@ -228,8 +221,9 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
 
 void COmfFile::addContext()
 {
-    m_contexts.push_back({m_module, m_function, m_source});
+    m_contexts.push_back({m_module, m_function, m_source, m_functionScope});
     m_contextDirty = false;
+    firstExport(m_contexts.back(), *m_out);
 }
 
 void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
@@ -263,29 +257,45 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
 
 bool COmfFile::readScope(RecordCursor &c)
 {
-    Scope scope;
-    if (!c.u8(scope.blockType) || !c.name(scope.name))
+    // Block type, name length, name.
+    if (c.remaining() < 2 || c.remaining() - 2 < c.unread()[1])
         return false;
+    const std::uint8_t blockType = c.unread()[0];
+    const std::string_view name(reinterpret_cast<const char *>(c.unread() + 2), c.unread()[1]);
+    c.skip(2 + name.size());
     if (m_recordLog)
-        logf("SR: blktyp = %02X, name = %s\n", scope.blockType, std::string(scope.name).c_str());
-    int effective = scope.blockType;
+        logf("SR: blktyp = %02X, name = %s\n", blockType, std::string(name).c_str());
+    int effective = blockType;
     if ((m_banked || m_vendorCode == 6) && effective > 15)
         effective = 2;
-    m_scopes.push_back(scope);
+    const auto number = std::uint32_t(m_scopes.size());
+    Scope &scope = m_scopes.emplace_back();
+    scope.name = name;
+    scope.blockType = blockType;
+    std::int64_t first = -1;
+    if (blockType == 2 || blockType >= 16) {
+        first = m_scopesByName.findOrInsert(number, name,
+                                            [this](std::uint32_t i) { return m_scopes[i].name; });
+        if (first < 0)
+            first = number;
+    }
     switch (effective) {
     case 0:
-        m_currentScope = int(m_scopes.size()) - 1;
-        m_module = scope.name;
+        m_currentScope = int(number);
+        m_module = name;
         break;
     case 2:
-        m_currentScope = int(m_scopes.size()) - 1;
-        m_function = scope.name;
+        m_currentScope = int(number);
+        m_function = name;
+        m_functionScope = std::int32_t(first);
+        m_functionRecord = std::int32_t(number);
         break;
     case 3:
         m_module = {};
         break;
     case 5:
         m_function = {};
+        m_functionScope = m_functionRecord = -1;
         break;
     default:
         break;
@@ -320,34 +330,32 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     bool ok = true;
     if (defType == 3 && !m_recordLog)
         ok = readLineItems(c, run);
+    else if (type == 0x12 && defType <= 1 && !m_recordLog)
+        ok = readUntypedSymbols(c);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
         case 1:
         case 2: {
-            SymbolItem e;
-            std::uint8_t info = 0;
+            std::uint8_t segmentId = 0, info = 0;
+            std::uint16_t offset = 0;
+            std::string_view name;
             TypeRef itemType;
-            ok = c.u8(e.segmentId) && c.u8(info) && c.u16(e.offset)
-                 && readTypeField(type, c, itemType) && c.name(e.name);
+            ok = c.u8(segmentId) && c.u8(info) && c.u16(offset)
+                 && readTypeField(type, c, itemType) && c.name(name);
             if (!ok)
                 break;
-            e.symInfo = info;
             if (defType == 2) {
                 if (m_recordLog)
-                    logf("segment: id=%02X, info==%02X offset=%04X name=%s\n", e.segmentId, info,
-                         e.offset, std::string(e.name).c_str());
+                    logf("segment: id=%02X, info==%02X offset=%04X name=%s\n", segmentId, info,
+                         offset, std::string(name).c_str());
                 break;
             }
-            e.context = currentContext();
-            if (itemType) {
-                m_symbolTypes.push_back(std::move(itemType));
-                e.type = std::uint32_t(m_symbolTypes.size());
-            }
+            const std::uint32_t context = currentContext();
             if (m_recordLog)
-                logf("Sym=%s,%04X,%s,%s\n", std::string(e.name).c_str(), e.offset,
+                logf("Sym=%s,%04X,%s,%s\n", std::string(name).c_str(), offset,
                      std::string(m_module).c_str(), std::string(m_function).c_str());
-            m_symbols.push_back(e);
+            addSymbol(context, info, offset, name, itemType ? &itemType : nullptr);
             break;
         }
         case 3: {
@@ -358,11 +366,10 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             e.context = currentContext();
             if (m_currentScope >= 0) {
                 Scope &s = m_scopes[m_currentScope];
-                if (s.firstOffset == -1) {
-                    s.firstOffset = e.offset;
+                if (!s.hasLines) {
+                    s.hasLines = true;
                     s.firstLine = e.line;
                 } else {
-                    s.lastOffset = e.offset;
                     s.lastLine = e.line;
                 }
             }
@@ -389,6 +396,30 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     return ok;
 }
 
+bool COmfFile::readUntypedSymbols(RecordCursor &c)
+{
+    // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
+    // the name: the items of most symbol records, read without a check per field.
+    const std::uint8_t *p = c.unread();
+    const std::uint8_t *const end = p + c.remaining();
+    std::uint32_t context = 0;
+    bool contextTaken = false;
+    while (end - p >= 6) {
+        const std::size_t length = p[5];
+        if (std::size_t(end - p - 6) < length)
+            break;
+        if (!contextTaken) {
+            context = currentContext();
+            contextTaken = true;
+        }
+        addSymbol(context, p[1], std::uint16_t(p[2] | (p[3] << 8)),
+                  std::string_view(reinterpret_cast<const char *>(p + 6), length), nullptr);
+        p += 6 + length;
+    }
+    c.skip(std::size_t(p - c.unread()));
+    return c.atEnd(); // a partial item left over: the record ends before its fields
+}
+
 bool COmfFile::readLineItems(RecordCursor &c, LineRun &run)
 {
     // Line items are five bytes each (segment, offset, line number): most of a large file.
@@ -398,24 +429,19 @@ bool COmfFile::readLineItems(RecordCursor &c, LineRun &run)
     run.context = currentContext();
     run.count = std::uint32_t(count);
     const std::uint8_t *p = c.unread();
-    const auto offsetAt = [p](std::size_t i) {
-        return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
-    };
     const auto lineAt = [p](std::size_t i) {
         return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
     };
     if (m_currentScope >= 0) {
         Scope &s = m_scopes[m_currentScope];
         std::size_t last = 0;
-        if (s.firstOffset == -1) {
-            s.firstOffset = offsetAt(0);
+        if (!s.hasLines) {
+            s.hasLines = true;
             s.firstLine = lineAt(0);
             last = 1;
         }
-        if (count > last) {
-            s.lastOffset = offsetAt(count - 1);
+        if (count > last)
             s.lastLine = lineAt(count - 1);
-        }
     }
     c.skip(5 * count);
     return c.atEnd(); // a partial item left over: the record ends before its fields
@@ -767,18 +793,17 @@ bool COmfFile::readInline(RecordCursor &c, int depth, TypeRef &out)
     }
 }
 
-TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
-                             std::map<const OmfTypeNode *, TypeRef> &memo, int depth)
+TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset, int depth)
 {
     if (!src || !src->hasPayload || depth > kMaxTypeDepth)
         return makeScalar(preset);
-    if (auto it = memo.find(src.get()); it != memo.end())
+    if (auto it = m_exportMemo.find(src.get()); it != m_exportMemo.end())
         return it->second;
     auto n = std::make_shared<OmfTypeNode>();
     n->code = src->code;
     n->hasPayload = true;
     auto child = [&](const TypeRef &t) {
-        return t ? exportCopy(t, t->code, memo, depth + 1) : TypeRef();
+        return t ? exportCopy(t, t->code, depth + 1) : TypeRef();
     };
     switch (src->code) {
     case TypeMemberList:
@@ -815,24 +840,19 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset,
         return makeScalar(preset);
     }
     computeTypeHeight(*n);
-    memo[src.get()] = n;
+    m_exportMemo[src.get()] = n;
     return n;
 }
 
-void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi)
+std::int64_t COmfFile::firstScopeNamed(std::string_view name) const
 {
-    const auto nameOf = [this](std::uint32_t i) { return std::string_view(m_scopes[i].name); };
-    if (!m_scopesIndexed) {
-        m_scopesIndexed = true;
-        m_scopesByName.reserve(m_scopes.size());
-        for (std::size_t i = 0; i < m_scopes.size(); ++i) {
-            const Scope &s = m_scopes[i];
-            if ((s.blockType == 2 || s.blockType >= 16) && m_scopesByName.find(s.name, nameOf) < 0)
-                m_scopesByName.insert(std::uint32_t(i), s.name);
-        }
-    }
+    return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
+}
+
+void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi) const
+{
     lo = hi = -1;
-    const std::int64_t scope = m_scopesByName.find(name, nameOf);
+    const std::int64_t scope = firstScopeNamed(name);
     if (scope < 0)
         return;
     lo = m_scopes[std::size_t(scope)].firstLine;
@@ -842,60 +862,84 @@ void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int3
 void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
 {
     ctx.exported = true;
-    // Symbols name the file of their module; lines the lower-case file of their source, or of
-    // the module when no source is named.
-    ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
-    ctx.functionRef = out.intern(ctx.function);
-    ctx.lineNamesRef = out.lineNames(
-        out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source))),
-        ctx.functionRef);
-    if (!ctx.function.empty())
-        findScopeRange(ctx.function, ctx.lineLo, ctx.lineHi);
+    // Contexts come a function at a time: the module and source names mostly stay.
+    const NameContext *last = m_contexts.size() > 1 ? &m_contexts[m_contexts.size() - 2] : nullptr;
+    if (last && last->module == ctx.module && last->source == ctx.source) {
+        ctx.symbolModuleRef = last->symbolModuleRef;
+        ctx.lineModuleRef = last->lineModuleRef;
+    } else {
+        // Symbols name the file of their module; lines the lower-case file of their source, or
+        // of the module when no source is named.
+        ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
+        const std::string_view file = fileNameView(ctx.source.empty() ? ctx.module : ctx.source);
+        char lowered[256]; // a name is at most 255 bytes
+        const unsigned char *lower = lowerCaseTable();
+        for (std::size_t i = 0; i < file.size(); ++i)
+            lowered[i] = char(lower[static_cast<unsigned char>(file[i])]);
+        ctx.lineModuleRef = out.intern(std::string_view(lowered, file.size()));
+    }
+    // A function's name is stored once per function scope record, unlooked-for: every
+    // function of a large program is a new name, and a copy is only room.
+    if (last && last->functionScope == ctx.functionScope && last->function == ctx.function) {
+        ctx.functionRef = last->functionRef;
+    } else {
+        const auto scope = std::size_t(m_functionRecord);
+        if (ctx.function.empty() || m_functionRecord < 0)
+            ctx.functionRef = out.addShared(textRef(ctx.function));
+        else if (m_scopes[scope].functionRef == 0)
+            ctx.functionRef = m_scopes[scope].functionRef = out.addShared(textRef(ctx.function));
+        else
+            ctx.functionRef = m_scopes[scope].functionRef;
+    }
+    ctx.lineNamesRef = last && last->lineModuleRef == ctx.lineModuleRef
+                               && last->functionRef == ctx.functionRef
+                           ? last->lineNamesRef
+                           : out.addLineNames(ctx.lineModuleRef, ctx.functionRef);
+}
+
+void COmfFile::addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint16_t offset,
+                         std::string_view name, TypeRef *type)
+{
+    const NameContext &ctx = m_contexts[context];
+    SymbolEntry &s = m_out->tables().symbols.emplace_back();
+    s.name = textRef(name);
+    s.module = ctx.symbolModuleRef;
+    s.function = ctx.functionRef;
+    s.symInfo = symInfo;
+    s.address = offset;
+    const unsigned c = type ? (*type)->code : 0;
+    if (symInfo == 2 && offset >= 128 && c <= 3)
+        s.displayType = 17;
+    else if (c == 1)
+        s.displayType = offset < 128 ? 1 : 16;
+    else
+        s.displayType = int(c);
+    s.type = m_scalarType;
+    if (type) {
+        if ((*type)->hasPayload)
+            s.type = m_out->typeNumber(exportCopy(*type, 0, 0));
+        m_symbolTypes.push_back(std::move(*type));
+    }
+    // A symbol in a function takes that function's lines; one outside any takes the lines of
+    // a function of its own name, once every scope is read.
+    m_symbolScopes.push_back(ctx.function.empty() ? -1 : ctx.functionScope >= 0 ? ctx.functionScope : -2);
 }
 
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
-    std::map<const OmfTypeNode *, TypeRef> memo;
-    const std::uint32_t scalar = out.typeNumber(makeScalar(0)); // a type without payload
     SymbolTables &t = out.tables();
-    const std::size_t first = t.symbols.size();
-    t.symbols.reserve(first + m_symbols.size());
-    std::size_t nameBytes = 0;
-    for (const SymbolItem &e : m_symbols)
-        nameBytes += e.name.size();
-    t.text.reserve(t.text.size() + nameBytes + 4096); // and room for module and scope names
-    std::uint32_t context = UINT32_MAX;
-    NameContext *current = nullptr;
-    for (const SymbolItem &e : m_symbols) {
-        if (e.context != context) {
-            context = e.context;
-            current = &m_contexts[context];
-            exportContext(*current, out);
-        }
-        const NameContext &ctx = *current;
-        SymbolEntry &s = t.symbols.emplace_back();
-        s.name = out.append(e.name);
-        s.module = ctx.symbolModuleRef;
-        s.function = ctx.functionRef;
-        s.symInfo = e.symInfo;
-        s.address = e.offset;
-        const TypeRef *type = e.type ? &m_symbolTypes[e.type - 1] : nullptr;
-        const unsigned c = type ? (*type)->code : 0;
-        if (e.symInfo == 2 && e.offset >= 128 && c <= 3)
-            s.displayType = 17;
-        else if (c == 1)
-            s.displayType = e.offset < 128 ? 1 : 16;
-        else
-            s.displayType = int(c);
-        s.type = type && (*type)->hasPayload ? out.typeNumber(exportCopy(*type, 0, memo, 0))
-                                             : scalar;
-        if (ctx.function.empty()) {
-            findScopeRange(e.name, s.lineLo, s.lineHi);
-        } else {
-            s.lineLo = ctx.lineLo;
-            s.lineHi = ctx.lineHi;
+    const std::size_t first = m_firstSymbol;
+    for (std::size_t i = 0; i < m_symbolScopes.size(); ++i) {
+        SymbolEntry &s = t.symbols[first + i];
+        const std::int32_t scope = m_symbolScopes[i];
+        if (scope >= 0) {
+            s.lineLo = m_scopes[std::size_t(scope)].firstLine;
+            s.lineHi = m_scopes[std::size_t(scope)].lastLine;
+        } else if (scope == -1) {
+            findScopeRange(t.name(s.name), s.lineLo, s.lineHi);
         }
     }
+    m_symbolScopes.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
             const OmfSymbolRecord s = t.symbol(i);
@@ -950,11 +994,11 @@ void COmfFile::ExportLines(TableBuilder &out)
     }
 }
 
-void COmfFile::ExportCode(std::vector<OmfCodeRecord> &out)
+void COmfFile::ExportCode(SymbolTables &out)
 {
-    out.reserve(out.size() + m_content.size());
-    for (Content &c : m_content)
-        out.push_back({bankedAddress(c.segmentId, c.offset), std::move(c.data)});
+    for (CodeRange &c : m_content)
+        c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+    adoptCode(out, m_codeText, m_content);
     m_content.clear();
 }
 

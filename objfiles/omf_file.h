@@ -19,13 +19,15 @@ public:
     COmfFile(const COmfFile &) = delete;
     COmfFile &operator=(const COmfFile &) = delete;
 
-    /// Reads every record; false when the file is damaged or ends early (see damage()).
-    /// What was read before the damage is kept and exported.
-    bool Load(bool &hasTypes);
+    /// Reads every record into `out`; false when the file is damaged or ends early (see
+    /// damage()). What was read before the damage is kept and exported.
+    bool Load(bool &hasTypes, TableBuilder &out);
+    /// Completes the symbols Load put in the tables (their scope line ranges, known once every
+    /// scope is read) and logs them.
     void ExportSymbols(TableBuilder &out);
     void ExportLines(TableBuilder &out);
-    /// Hands the code over; a second call gives nothing.
-    void ExportCode(std::vector<OmfCodeRecord> &out);
+    /// Hands the code over to tables that hold none yet; a second call gives nothing.
+    void ExportCode(SymbolTables &out);
 
     bool isBanked() const { return m_banked; }
 
@@ -45,18 +47,11 @@ private:
     // Names read from the file are views into m_bytes, which outlives every export.
     struct Scope
     {
-        std::uint8_t blockType = 0;
         std::string_view name;
         std::int32_t firstLine = -1, lastLine = -1;
-        std::int32_t firstOffset = -1, lastOffset = -1;
-    };
-    struct SymbolItem
-    {
-        std::uint8_t segmentId = 0, symInfo = 0;
-        std::uint16_t offset = 0;
-        std::uint32_t context = 0;
-        std::uint32_t type = 0; // 1 + its number in m_symbolTypes; 0 in untyped records
-        std::string_view name;  // in m_bytes
+        std::uint8_t blockType = 0;
+        bool hasLines = false;
+        std::uint32_t functionRef = 0; // its name in the tables, once a context names it
     };
     struct LineItem
     {
@@ -64,15 +59,14 @@ private:
         std::uint16_t offset = 0, line = 0;
         std::uint32_t context = 0;
     };
-    // The module, function and source names current when an entry was read. Entries share
-    // one copy per change of names instead of carrying three strings each.
+    // The module, function and source names current when an entry was read, and their
+    // numbers in the tables. Entries share one per change of names.
     struct NameContext
     {
         std::string_view module, function, source;
-        // Filled once per context while exporting.
+        std::int32_t functionScope = -1; // the first function scope of that name, if named
         bool exported = false;
-        std::uint32_t symbolModuleRef = 0, functionRef = 0, lineNamesRef = 0;
-        std::int32_t lineLo = -1, lineHi = -1; // scope range of the function, when named
+        std::uint32_t symbolModuleRef = 0, lineModuleRef = 0, functionRef = 0, lineNamesRef = 0;
     };
     // One debug record's line items, left in the file's bytes (five each: segment, offset,
     // line number) until the export turns them into line records. A line's size reaches only
@@ -83,12 +77,7 @@ private:
         std::uint32_t count = 0;
         std::uint32_t context = 0;
     };
-    struct Content
-    {
-        std::uint8_t segmentId = 0;
-        std::uint16_t offset = 0;
-        std::string data;
-    };
+
     struct TypeDescriptor
     {
         std::uint8_t code = 0;
@@ -109,6 +98,9 @@ private:
     bool readScope(RecordCursor &c);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     bool readLineItems(RecordCursor &c, LineRun &run);
+    bool readUntypedSymbols(RecordCursor &c);
+    void addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint16_t offset,
+                   std::string_view name, TypeRef *type);
     void logBankHead(RecordCursor c, std::uint8_t checksum);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);
@@ -119,21 +111,43 @@ private:
     std::uint8_t typeCode(std::size_t slot) const override { return m_typeTable[slot].code; }
     std::uint16_t structSize(std::size_t slot) const override { return m_typeTable[slot].size; }
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
-    TypeRef exportCopy(const TypeRef &src, std::uint8_t preset,
-                       std::map<const OmfTypeNode *, TypeRef> &memo, int depth);
-    void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi);
+    TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
+    void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi) const;
+    std::int64_t firstScopeNamed(std::string_view name) const;
 
     int m_vendorCode = -1;
     bool m_banked = false;
     std::vector<Scope> m_scopes;
-    // Function scopes by name ignoring case; a name held by several scopes gives the first.
+    // Function scopes by name ignoring case, as they are read; a name held by several scopes
+    // gives the first.
     NameHashIndex m_scopesByName{true};
-    bool m_scopesIndexed = false;
     int m_currentScope = -1;
-    std::vector<SymbolItem> m_symbols; // local and public, in file order
-    std::vector<TypeRef> m_symbolTypes; // of typed items: plain items need no reference count
+    std::int32_t m_functionScope = -1; // of m_function
+    std::int32_t m_functionRecord = -1; // the scope record that named m_function
+    TableBuilder *m_out = nullptr; // while loading
+    // The tables' text holds a copy of the file from here: names read from the file are
+    // referred to there instead of copied one by one.
+    std::size_t m_textBase = 0;
+    NameRef textRef(std::string_view s) const
+    {
+        return {std::uint32_t(m_textBase + std::size_t(reinterpret_cast<const std::uint8_t *>(
+                                                            s.data())
+                                                        - m_bytes.data())),
+                std::uint32_t(s.size())};
+    }
+    std::uint32_t m_scalarType = 0;
+    std::size_t m_firstSymbol = 0; // of this file in the tables
+    // Per symbol of this file: the function scope whose lines it takes, -1 to look up a
+    // function scope by the symbol's own name, -2 for none.
+    std::vector<std::int32_t> m_symbolScopes;
+    // The types of typed items as read: they keep the memo's keys alive.
+    std::vector<TypeRef> m_symbolTypes;
+    std::map<const OmfTypeNode *, TypeRef> m_exportMemo;
     std::vector<LineRun> m_lineRuns;
-    std::vector<Content> m_content;
+    // Content records in m_codeText, their address as segment id << 16 | offset until the
+    // export, when the file's banking is known.
+    std::vector<CodeRange> m_content;
+    std::string m_codeText; // every content record's bytes back to back
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     TypeResolver m_types{*this, 32};
     std::uint32_t currentContext()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qm::objfiles {
 
@@ -31,10 +32,12 @@ struct OmfLineRecord
     std::string function;
 };
 
+/// Code bytes at an address; the bytes are a view into the code text of the tables holding
+/// the record (SymbolTables::codeBytes), so a load allocates once for all of its code.
 struct OmfCodeRecord
 {
     std::int32_t address = 0;
-    std::string bytes;
+    std::string_view bytes;
 };
 
 } // namespace qm::objfiles

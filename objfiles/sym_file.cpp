@@ -187,10 +187,10 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
     bool whole = false;
     TableBuilder builder(*tables);
     if (omf) {
-        whole = omf->Load(hasTypes);
+        whole = omf->Load(hasTypes, builder);
         omf->ExportSymbols(builder);
         omf->ExportLines(builder);
-        omf->ExportCode(tables->code);
+        omf->ExportCode(*tables);
     } else {
         whole = omf2->Load(hasTypes);
         std::vector<OmfSymbolRecord> symbols;
@@ -203,7 +203,7 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
         tables->lines.reserve(lines.size());
         for (const OmfLineRecord &r : lines)
             builder.addLine(r);
-        omf2->ExportCode(tables->code);
+        omf2->ExportCode(*tables);
     }
     if (logFile) {
         reader->setLog({}, false, false);

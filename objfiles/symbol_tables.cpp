@@ -132,6 +132,20 @@ std::vector<std::uint32_t> SymbolTables::symbolsFolded(std::string_view upperNam
     return toVector(foldedRange(upperName));
 }
 
+void adoptCode(SymbolTables &t, std::string &text, const std::vector<CodeRange> &ranges)
+{
+    if (t.codeBytes || ranges.empty())
+        return;
+    // The views are taken from the shared copy: a short text moved would leave its old place.
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    text.clear();
+    const std::string_view all(*shared);
+    t.code.reserve(ranges.size());
+    for (const CodeRange &r : ranges)
+        t.code.push_back({r.address, all.substr(r.at, r.size)});
+    t.codeBytes = std::move(shared);
+}
+
 SymbolTables::~SymbolTables()
 {
     ReusedLists<SymbolEntry>::give(symbols);
@@ -178,7 +192,10 @@ TableBuilder::TableBuilder(SymbolTables &tables)
         m_t.lineNames.emplace_back();
     for (std::uint32_t i = 1; i < m_t.lineNames.size(); ++i) {
         const LineNames &n = m_t.lineNames[i];
-        m_lineNames.emplace(std::uint64_t(n.module) << 32 | n.function, i);
+        bool found = false;
+        std::uint32_t *number = pairSlot(std::uint64_t(n.module) << 32 | n.function, found);
+        if (!found)
+            *number = i;
     }
     for (std::uint32_t i = 1; i < m_t.types.size(); ++i)
         m_typeNumbers.emplace(m_t.types[i].get(), i);
@@ -202,6 +219,22 @@ std::uint32_t TableBuilder::intern(std::string_view s)
     return number;
 }
 
+std::uint32_t TableBuilder::addShared(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    m_t.shared.push_back(append(s));
+    return std::uint32_t(m_t.shared.size() - 1);
+}
+
+std::uint32_t TableBuilder::addLineNames(std::uint32_t module, std::uint32_t function)
+{
+    if (module == 0 && function == 0)
+        return 0;
+    m_t.lineNames.push_back({module, function});
+    return std::uint32_t(m_t.lineNames.size() - 1);
+}
+
 std::uint32_t TableBuilder::typeNumber(const TypeRef &type)
 {
     if (!type)
@@ -215,6 +248,52 @@ std::uint32_t TableBuilder::typeNumber(const TypeRef &type)
     return it->second;
 }
 
+void TableBuilder::growPairSlots(std::size_t slots)
+{
+    std::vector<PairSlot> old(slots);
+    old.swap(m_pairSlots);
+    const std::size_t mask = m_pairSlots.size() - 1;
+    for (const PairSlot &slot : old) {
+        if (slot.key == 0)
+            continue;
+        std::size_t i = std::size_t((slot.key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_pairSlots[i].key != 0)
+            i = (i + 1) & mask;
+        m_pairSlots[i] = slot;
+    }
+}
+
+void TableBuilder::reserveNames(std::size_t names)
+{
+    m_interned.reserve(m_t.shared.size() + names);
+    std::size_t slots = std::max<std::size_t>(64, m_pairSlots.size());
+    while ((m_pairCount + names) * 2 > slots)
+        slots *= 2;
+    if (slots > m_pairSlots.size())
+        growPairSlots(slots);
+}
+
+std::uint32_t *TableBuilder::pairSlot(std::uint64_t key, bool &found)
+{
+    if ((m_pairCount + 1) * 2 > m_pairSlots.size())
+        growPairSlots(std::max<std::size_t>(64, m_pairSlots.size() * 2));
+    const std::size_t mask = m_pairSlots.size() - 1;
+    std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    for (;; i = (i + 1) & mask) {
+        PairSlot &slot = m_pairSlots[i];
+        if (slot.key == key) {
+            found = true;
+            return &slot.number;
+        }
+        if (slot.key == 0) {
+            found = false;
+            slot.key = key;
+            ++m_pairCount;
+            return &slot.number;
+        }
+    }
+}
+
 std::uint32_t TableBuilder::lineNames(std::uint32_t module, std::uint32_t function)
 {
     if (module == 0 && function == 0)
@@ -223,11 +302,13 @@ std::uint32_t TableBuilder::lineNames(std::uint32_t module, std::uint32_t functi
     const LineNames &last = m_t.lineNames.back();
     if (last.module == module && last.function == function)
         return std::uint32_t(m_t.lineNames.size() - 1);
-    const auto [it, added] = m_lineNames.emplace(std::uint64_t(module) << 32 | function,
-                                                 std::uint32_t(m_t.lineNames.size()));
-    if (added)
+    bool found = false;
+    std::uint32_t *number = pairSlot(std::uint64_t(module) << 32 | function, found);
+    if (!found) {
+        *number = std::uint32_t(m_t.lineNames.size());
         m_t.lineNames.push_back({module, function});
-    return it->second;
+    }
+    return *number;
 }
 
 void TableBuilder::addSymbol(const OmfSymbolRecord &r)

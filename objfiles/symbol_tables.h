@@ -4,6 +4,7 @@
 #include "objfiles/omf_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,12 +66,13 @@ struct SymbolTables
 {
     std::string text; // every name back to back
     mutable std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
-    std::vector<NameRef> shared; // names that repeat, stored once; number 0 is ""
+    std::vector<NameRef> shared; // names that repeat, mostly stored once; number 0 is ""
     std::vector<TypeRef> types; // the distinct types of the symbols
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
     std::vector<LineNames> lineNames; // number 0: no names
     std::vector<OmfCodeRecord> code;
+    std::shared_ptr<const std::string> codeBytes; // what the code records view; shared by copies
     mutable std::vector<std::uint32_t> fileIndex; // lines by module
     std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
     std::vector<std::uint32_t> nameIndex; // symbols by name
@@ -112,6 +114,18 @@ struct SymbolTables
     void buildFileIndex() const;
 };
 
+/// A code record while a load reads it: its address and where its bytes are in the load's code
+/// text.
+struct CodeRange
+{
+    std::int32_t address = 0;
+    std::uint32_t size = 0;
+    std::size_t at = 0;
+};
+
+/// Gives tables that hold no code yet a load's code text and records; nothing otherwise.
+void adoptCode(SymbolTables &t, std::string &text, const std::vector<CodeRange> &ranges);
+
 /// Fills a SymbolTables: names that repeat (modules, functions) are stored once, and the
 /// indexes are built in one pass at the end.
 class TableBuilder
@@ -125,6 +139,19 @@ public:
     std::uint32_t intern(std::string_view s);
     /// A name that is not looked for again (a symbol's own name).
     NameRef append(std::string_view s);
+    /// A shared name or a line-name pair added as given, without looking for an equal one: for a
+    /// reader that knows it has not added it yet (its copies cost room, never a wrong answer).
+    std::uint32_t addShared(std::string_view s);
+    std::uint32_t addShared(NameRef r)
+    {
+        if (r.size == 0)
+            return 0;
+        m_t.shared.push_back(r);
+        return std::uint32_t(m_t.shared.size() - 1);
+    }
+    std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function);
+    /// Room for `names` more shared names and line-name pairs without growing their indexes.
+    void reserveNames(std::size_t names);
     /// The number of a (module, function) pair of shared names in the tables' line names.
     std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);
 
@@ -141,7 +168,17 @@ private:
     SymbolTables &m_t;
     NameHashIndex m_interned;
     std::unordered_map<const OmfTypeNode *, std::uint32_t> m_typeNumbers;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_lineNames;
+    // (module, function) pairs, as module << 32 | function, to their number in lineNames;
+    // open addressing, at most half full. The pair (0, 0) has number 0 and no slot.
+    struct PairSlot
+    {
+        std::uint64_t key = 0;
+        std::uint32_t number = 0;
+    };
+    std::vector<PairSlot> m_pairSlots;
+    std::size_t m_pairCount = 0;
+    std::uint32_t *pairSlot(std::uint64_t key, bool &found);
+    void growPairSlots(std::size_t slots);
 };
 
 } // namespace qm::objfiles
