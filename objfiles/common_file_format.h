@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,6 +74,28 @@ struct RawRecord
 /// The sum of the bytes modulo 256.
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
 
+/// The same for `n` bytes at `p` where the buffer holding them ends at `limit`: a short run
+/// with 32 bytes of buffer from `p` on is summed by two loads, the bytes past `n` masked off.
+inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n, const std::uint8_t *limit)
+{
+#if defined(__SSE2__)
+    if (n <= 32 && limit - p >= 32) {
+        const __m128i count = _mm_set1_epi8(char(n));
+        const __m128i low = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i high = _mm_add_epi8(low, _mm_set1_epi8(16));
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                        _mm_cmpgt_epi8(count, low));
+        const __m128i b = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), _mm_cmpgt_epi8(count, high));
+        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(a, _mm_setzero_si128()),
+                                           _mm_sad_epu8(b, _mm_setzero_si128()));
+        return std::uint8_t(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    static_cast<void>(limit);
+    return byteSum(p, n);
+}
+
 /// What both object readers share: the file's bytes, the log and the damage report.
 class CCommonFileFormat
 {
@@ -102,7 +128,7 @@ protected:
         if (length > left - 3)
             return noteFraming(rec, Next::Damaged), Next::Damaged;
         // The checksum byte makes the sum of every byte of the record zero.
-        if (length == 0 || byteSum(head, length + 3) != 0)
+        if (length == 0 || byteSum(head, length + 3, m_bytes.data() + size) != 0)
             return noteFraming(rec, Next::Skipped), Next::Skipped;
         rec.type = head[0];
         rec.offset = m_pos;
@@ -150,6 +176,39 @@ const unsigned char *upperCaseTable();
 bool upperCaseIsAscii();
 /// tolower() of every byte, as toLower() folds.
 const unsigned char *lowerCaseTable();
+
+/// Whether two names hold the same bytes. Inline and by words: the names of a symbol table
+/// are short, and a library call costs more than the compare.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char *x = a.data(), *y = b.data();
+    if (x == y || n == 0)
+        return true;
+    if (n >= 8) {
+        std::uint64_t u, v;
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v)
+                return false;
+        }
+        std::memcpy(&u, x + n - 8, 8);
+        std::memcpy(&v, y + n - 8, 8);
+        return u == v;
+    }
+    if (n >= 4) {
+        std::uint32_t u1, v1, u2, v2;
+        std::memcpy(&u1, x, 4);
+        std::memcpy(&v1, y, 4);
+        std::memcpy(&u2, x + n - 4, 4);
+        std::memcpy(&v2, y + n - 4, 4);
+        return u1 == v1 && u2 == v2;
+    }
+    return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];
+}
 
 /// Numbers of names in a hash table, found without copying a name: the table keeps each
 /// name's hash and number, and `nameOf(number)` gives the name back for the final compare.
@@ -254,7 +313,7 @@ private:
     bool same(std::string_view a, std::string_view b) const
     {
         // Names found are mostly spelled as they were added.
-        return a == b || (m_ignoreCase && equalsIgnoreCase(a, b));
+        return sameBytes(a, b) || (m_ignoreCase && equalsIgnoreCase(a, b));
     }
     void place(Slot slot);
     void rehash(std::size_t slots);

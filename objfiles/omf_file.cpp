@@ -40,10 +40,8 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     SymbolTables &t = out.tables();
     m_firstSymbol = t.symbols.size();
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
-    // Room too for the names made while reading (lower-case file names).
-    t.text.reserve(t.text.size() + m_bytes.size() + 4096);
-    m_textBase = t.text.size();
-    t.text.append(reinterpret_cast<const char *>(m_bytes.data()), m_bytes.size());
+    // Names are a part of the file: a quarter of it is room for most.
+    t.text.reserve(t.text.size() + m_bytes.size() / 4 + 4096);
     m_symbolScopes.clear();
     m_exportMemo.clear();
     hasTypes = false;
@@ -402,21 +400,37 @@ bool COmfFile::readUntypedSymbols(RecordCursor &c)
     // the name: the items of most symbol records, read without a check per field.
     const std::uint8_t *p = c.unread();
     const std::uint8_t *const end = p + c.remaining();
-    std::uint32_t context = 0;
-    bool contextTaken = false;
+    if (end - p < 6 || std::size_t(end - p - 6) < p[5])
+        return c.atEnd(); // no whole item: no context either
+    const NameContext &ctx = m_contexts[currentContext()];
+    std::vector<SymbolEntry> &symbols = m_out->tables().symbols;
+    if (const std::size_t most = std::size_t(end - p) / 6; symbols.capacity() - symbols.size() < most)
+        symbols.reserve(std::max(symbols.size() + most, 2 * symbols.capacity()));
+    const std::int32_t scope = symbolScope(ctx);
+    // The record goes into the tables' text whole, item heads too: one copy instead of one a
+    // name.
+    std::string &text = m_out->tables().text;
+    const std::size_t base = text.size();
+    text.append(reinterpret_cast<const char *>(p), std::size_t(end - p));
+    const std::uint8_t *const start = p;
     while (end - p >= 6) {
         const std::size_t length = p[5];
         if (std::size_t(end - p - 6) < length)
             break;
-        if (!contextTaken) {
-            context = currentContext();
-            contextTaken = true;
-        }
-        addSymbol(context, p[1], std::uint16_t(p[2] | (p[3] << 8)),
-                  std::string_view(reinterpret_cast<const char *>(p + 6), length), nullptr);
+        const std::uint8_t info = p[1];
+        const auto offset = std::uint16_t(p[2] | (p[3] << 8));
+        SymbolEntry &s = symbols.emplace_back();
+        s.name = {std::uint32_t(base + std::size_t(p + 6 - start)), std::uint32_t(length)};
+        s.module = ctx.symbolModuleRef;
+        s.function = ctx.functionRef;
+        s.symInfo = info;
+        s.address = offset;
+        s.displayType = info == 2 && offset >= 128 ? 17 : 0; // as a scalar of type 0
+        s.type = m_scalarType;
+        m_symbolScopes.push_back(scope);
         p += 6 + length;
     }
-    c.skip(std::size_t(p - c.unread()));
+    c.skip(std::size_t(p - start));
     return c.atEnd(); // a partial item left over: the record ends before its fields
 }
 
@@ -864,7 +878,7 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
     ctx.exported = true;
     // Contexts come a function at a time: the module and source names mostly stay.
     const NameContext *last = m_contexts.size() > 1 ? &m_contexts[m_contexts.size() - 2] : nullptr;
-    if (last && last->module == ctx.module && last->source == ctx.source) {
+    if (last && sameBytes(last->module, ctx.module) && sameBytes(last->source, ctx.source)) {
         ctx.symbolModuleRef = last->symbolModuleRef;
         ctx.lineModuleRef = last->lineModuleRef;
     } else {
@@ -880,14 +894,14 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
     }
     // A function's name is stored once per function scope record, unlooked-for: every
     // function of a large program is a new name, and a copy is only room.
-    if (last && last->functionScope == ctx.functionScope && last->function == ctx.function) {
+    if (last && last->functionScope == ctx.functionScope && sameBytes(last->function, ctx.function)) {
         ctx.functionRef = last->functionRef;
     } else {
         const auto scope = std::size_t(m_functionRecord);
         if (ctx.function.empty() || m_functionRecord < 0)
-            ctx.functionRef = out.addShared(textRef(ctx.function));
+            ctx.functionRef = out.addShared(ctx.function);
         else if (m_scopes[scope].functionRef == 0)
-            ctx.functionRef = m_scopes[scope].functionRef = out.addShared(textRef(ctx.function));
+            ctx.functionRef = m_scopes[scope].functionRef = out.addShared(ctx.function);
         else
             ctx.functionRef = m_scopes[scope].functionRef;
     }
@@ -902,7 +916,7 @@ void COmfFile::addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint1
 {
     const NameContext &ctx = m_contexts[context];
     SymbolEntry &s = m_out->tables().symbols.emplace_back();
-    s.name = textRef(name);
+    s.name = m_out->append(name);
     s.module = ctx.symbolModuleRef;
     s.function = ctx.functionRef;
     s.symInfo = symInfo;
@@ -920,9 +934,7 @@ void COmfFile::addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint1
             s.type = m_out->typeNumber(exportCopy(*type, 0, 0));
         m_symbolTypes.push_back(std::move(*type));
     }
-    // A symbol in a function takes that function's lines; one outside any takes the lines of
-    // a function of its own name, once every scope is read.
-    m_symbolScopes.push_back(ctx.function.empty() ? -1 : ctx.functionScope >= 0 ? ctx.functionScope : -2);
+    m_symbolScopes.push_back(symbolScope(ctx));
 }
 
 void COmfFile::ExportSymbols(TableBuilder &out)

@@ -101,6 +101,12 @@ private:
     bool readUntypedSymbols(RecordCursor &c);
     void addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
+    // A symbol in a function takes that function's lines; one outside any takes the lines of
+    // a function of its own name, once every scope is read.
+    static std::int32_t symbolScope(const NameContext &ctx)
+    {
+        return ctx.function.empty() ? -1 : ctx.functionScope >= 0 ? ctx.functionScope : -2;
+    }
     void logBankHead(RecordCursor c, std::uint8_t checksum);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
     bool readTypeDefinitions(RecordCursor &c);
@@ -125,16 +131,6 @@ private:
     std::int32_t m_functionScope = -1; // of m_function
     std::int32_t m_functionRecord = -1; // the scope record that named m_function
     TableBuilder *m_out = nullptr; // while loading
-    // The tables' text holds a copy of the file from here: names read from the file are
-    // referred to there instead of copied one by one.
-    std::size_t m_textBase = 0;
-    NameRef textRef(std::string_view s) const
-    {
-        return {std::uint32_t(m_textBase + std::size_t(reinterpret_cast<const std::uint8_t *>(
-                                                            s.data())
-                                                        - m_bytes.data())),
-                std::uint32_t(s.size())};
-    }
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
     // Per symbol of this file: the function scope whose lines it takes, -1 to look up a

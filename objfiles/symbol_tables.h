@@ -142,13 +142,6 @@ public:
     /// A shared name or a line-name pair added as given, without looking for an equal one: for a
     /// reader that knows it has not added it yet (its copies cost room, never a wrong answer).
     std::uint32_t addShared(std::string_view s);
-    std::uint32_t addShared(NameRef r)
-    {
-        if (r.size == 0)
-            return 0;
-        m_t.shared.push_back(r);
-        return std::uint32_t(m_t.shared.size() - 1);
-    }
     std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function);
     /// Room for `names` more shared names and line-name pairs without growing their indexes.
     void reserveNames(std::size_t names);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -28,6 +29,12 @@ TEST(RecordSums, ByteSumIsTheSumModulo256AtEveryLength)
                     plain += bytes[start + i];
                 ASSERT_EQ(byteSum(bytes.data() + start, n), std::uint8_t(plain))
                     << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
+                // With the buffer's end at the run's end and further on.
+                for (const std::size_t after : {std::size_t(0), std::size_t(40)}) {
+                    const std::uint8_t *limit = bytes.data() + std::min(bytes.size(), start + n + after);
+                    ASSERT_EQ(byteSum(bytes.data() + start, n, limit), std::uint8_t(plain))
+                        << "length " << n << " from " << start << ", " << after << " after";
+                }
             }
         }
     }
