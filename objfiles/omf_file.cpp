@@ -40,8 +40,8 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     SymbolTables &t = out.tables();
     m_firstSymbol = t.symbols.size();
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
-    // Names are a part of the file: a quarter of it is room for most.
-    t.text.reserve(t.text.size() + m_bytes.size() / 4 + 4096);
+    // Symbol records and names are a part of the file: half of it is room for most.
+    t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
     m_symbolScopes.clear();
     m_exportMemo.clear();
     hasTypes = false;
@@ -60,8 +60,37 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_contexts.clear();
     m_contextDirty = true;
 
+    const std::uint8_t *const begin = m_bytes.data(), *const end = begin + m_bytes.size();
     bool ended = false;
     while (!ended) {
+        // Scope and debug records are most of a file: they are framed here, without the
+        // general record's fields, and skip the general switch. Anything else, or a record
+        // that fails its framing, takes the general road below.
+        if (const std::uint8_t *head = begin + m_pos; end - head >= 4) {
+            const std::uint8_t type = head[0];
+            const std::size_t length = head[1] | (head[2] << 8);
+            if ((type == 0x10 || type == 0x12) && length >= 1
+                && length <= std::size_t(end - head) - 3 && byteSum(head, length + 3, end) == 0) {
+                ++m_recordCount;
+                m_pos += 3 + length;
+                RecordCursor c(head + 3, length - 1);
+                bool read = false;
+                if (type == 0x10) {
+                    m_contextDirty = true;
+                    read = readScope(c);
+                } else {
+                    read = readDebugItems(type, c, head[2 + length]);
+                }
+                if (!read) {
+                    RawRecord rec;
+                    rec.type = type;
+                    rec.offset = std::size_t(head - begin);
+                    rec.number = m_recordCount;
+                    noteDamage(rec, "the record ends before its fields");
+                }
+                continue;
+            }
+        }
         RawRecord rec;
         const Next next = nextRecord(rec);
         if (next == Next::End)
@@ -70,17 +99,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
             continue; // keep what else is readable; the load still reports the damage
         if (next == Next::Damaged)
             break;
-        // Scopes and debug items are most of a file's records: they skip the general switch.
-        bool read = false;
-        if (rec.type == 0x10) {
-            m_contextDirty = true;
-            read = readScope(rec.payload);
-        } else if (rec.type == 0x12) {
-            read = readDebugItems(rec.type, rec.payload, rec.checksum);
-        } else {
-            read = handle(rec, hasTypes);
-        }
-        if (!read)
+        if (!handle(rec, hasTypes))
             noteDamage(rec, "the record ends before its fields");
         ended = rec.type == 0x04;
     }
@@ -323,13 +342,13 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     std::uint8_t defType = 0;
     if (!c.u8(defType))
         return false;
+    if (type == 0x12 && defType <= 1 && !m_recordLog)
+        return readUntypedSymbols(c);
     LineRun run;
     run.at = std::size_t(c.unread() - m_bytes.data());
     bool ok = true;
     if (defType == 3 && !m_recordLog)
         ok = readLineItems(c, run);
-    else if (type == 0x12 && defType <= 1 && !m_recordLog)
-        ok = readUntypedSymbols(c);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
