@@ -48,6 +48,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_banked = false;
     m_scopes.clear();
     m_scopesByName.clear();
+    m_scopeFilter.fill(0);
     m_currentScope = -1;
     m_functionScope = m_functionRecord = -1;
     m_symbolTypes.clear();
@@ -63,13 +64,13 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     const std::uint8_t *const begin = m_bytes.data(), *const end = begin + m_bytes.size();
     bool ended = false;
     while (!ended) {
-        // Scope and debug records are most of a file: they are framed here, without the
+        // Scope, debug and content records are most of a file: they are framed here, without the
         // general record's fields, and skip the general switch. Anything else, or a record
         // that fails its framing, takes the general road below.
         if (const std::uint8_t *head = begin + m_pos; end - head >= 4) {
             const std::uint8_t type = head[0];
             const std::size_t length = head[1] | (head[2] << 8);
-            if ((type == 0x10 || type == 0x12) && length >= 1
+            if ((type == 0x10 || type == 0x12 || type == 0x06) && length >= 1
                 && length <= std::size_t(end - head) - 3 && byteSum(head, length + 3, end) == 0) {
                 ++m_recordCount;
                 m_pos += 3 + length;
@@ -78,8 +79,10 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                 if (type == 0x10) {
                     m_contextDirty = true;
                     read = readScope(c);
-                } else {
+                } else if (type == 0x12) {
                     read = readDebugItems(type, c, head[2 + length]);
+                } else {
+                    read = readContent(c);
                 }
                 if (!read) {
                     RawRecord rec;
@@ -131,23 +134,8 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("Module End processed: Name = %s, REGMSK = %02X, CS= %02X\n", name.c_str(), b,
                  rec.checksum);
         return true;
-    case 0x06: {
-        std::uint8_t segmentId = 0;
-        std::uint16_t offset = 0;
-        if (!c.u8(segmentId) || !c.u16(offset))
-            return false;
-        CodeRange content;
-        content.address = std::int32_t(segmentId) << 16 | offset;
-        content.size = std::uint32_t(c.remaining());
-        content.at = m_codeText.size();
-        m_codeText.append(reinterpret_cast<const char *>(c.unread()), content.size);
-        c.skipRest();
-        if (m_recordLog)
-            logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size,
-                 segmentId, offset);
-        m_content.push_back(content);
-        return true;
-    }
+    case 0x06:
+        return readContent(c);
     case 0x0E:
         while (!c.atEnd()) {
             std::uint8_t id = 0, info = 0, rel = 0;
@@ -272,6 +260,24 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
     logf("CHECKSUM = %02X\n", checksum);
 }
 
+bool COmfFile::readContent(RecordCursor &c)
+{
+    // Segment id, 16-bit offset, the bytes.
+    if (c.remaining() < 3)
+        return false;
+    const std::uint8_t *p = c.unread();
+    CodeRange &content = m_content.emplace_back();
+    content.address = std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8);
+    content.size = std::uint32_t(c.remaining() - 3);
+    content.at = m_codeText.size();
+    m_codeText.append(reinterpret_cast<const char *>(p + 3), content.size);
+    c.skipRest();
+    if (m_recordLog)
+        logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
+             unsigned(content.address & 0xFFFF));
+    return true;
+}
+
 bool COmfFile::readScope(RecordCursor &c)
 {
     // Block type, name length, name.
@@ -293,8 +299,11 @@ bool COmfFile::readScope(RecordCursor &c)
     if (blockType == 2 || blockType >= 16) {
         first = m_scopesByName.findOrInsert(number, name,
                                             [this](std::uint32_t i) { return m_scopes[i].name; });
-        if (first < 0)
+        if (first < 0) {
             first = number;
+            const std::size_t bit = scopeFilterBit(name, m_upper);
+            m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
     }
     switch (effective) {
     case 0:
@@ -879,6 +888,9 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset, int depth)
 
 std::int64_t COmfFile::firstScopeNamed(std::string_view name) const
 {
+    const std::size_t bit = scopeFilterBit(name, m_upper);
+    if (!(m_scopeFilter[bit / 64] >> (bit % 64) & 1))
+        return -1;
     return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
 }
 

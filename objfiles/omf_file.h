@@ -4,6 +4,7 @@
 #include "objfiles/omf_records.h"
 #include "objfiles/symbol_tables.h"
 
+#include <array>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,7 @@ private:
     void reserveFromHeaders();
     bool handle(RawRecord &rec, bool &hasTypes);
     bool readScope(RecordCursor &c);
+    bool readContent(RecordCursor &c);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     bool readLineItems(RecordCursor &c, LineRun &run);
     bool readUntypedSymbols(RecordCursor &c);
@@ -120,6 +122,18 @@ private:
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
     void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi) const;
     std::int64_t firstScopeNamed(std::string_view name) const;
+    // Most names looked up are not those of a function: a bit per (length, first and last
+    // letter ignoring case) of the function scopes turns most of them away before the hash.
+    static std::size_t scopeFilterBit(std::string_view name, const unsigned char *upper)
+    {
+        const std::uint64_t key = name.empty()
+                                      ? 0
+                                      : name.size() | std::uint64_t(upper[std::uint8_t(name[0])]) << 8
+                                            | std::uint64_t(upper[std::uint8_t(name.back())]) << 16;
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 52);
+    }
+    std::array<std::uint64_t, 64> m_scopeFilter{};
+    const unsigned char *m_upper = upperCaseTable();
 
     int m_vendorCode = -1;
     bool m_banked = false;
