@@ -78,7 +78,6 @@ private:
         std::uint32_t count = 0;
         std::uint32_t context = 0;
     };
-
     struct TypeDescriptor
     {
         std::uint8_t code = 0;
@@ -94,7 +93,6 @@ private:
         std::string name;
     };
 
-    void reserveFromHeaders();
     bool handle(RawRecord &rec, bool &hasTypes);
     bool readScope(RecordCursor &c);
     bool readContent(RecordCursor &c);
@@ -126,14 +124,13 @@ private:
     // letter ignoring case) of the function scopes turns most of them away before the hash.
     static std::size_t scopeFilterBit(std::string_view name, const unsigned char *upper)
     {
-        const std::uint64_t key = name.empty()
-                                      ? 0
-                                      : name.size() | std::uint64_t(upper[std::uint8_t(name[0])]) << 8
-                                            | std::uint64_t(upper[std::uint8_t(name.back())]) << 16;
+        if (name.empty())
+            return 0;
+        const std::uint64_t key = name.size()
+                                  | std::uint64_t(upper[std::uint8_t(name[0])]) << 8
+                                  | std::uint64_t(upper[std::uint8_t(name.back())]) << 16;
         return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 52);
     }
-    std::array<std::uint64_t, 64> m_scopeFilter{};
-    const unsigned char *m_upper = upperCaseTable();
 
     int m_vendorCode = -1;
     bool m_banked = false;
@@ -141,6 +138,8 @@ private:
     // Function scopes by name ignoring case, as they are read; a name held by several scopes
     // gives the first.
     NameHashIndex m_scopesByName{true};
+    std::array<std::uint64_t, 64> m_scopeFilter{}; // see scopeFilterBit
+    const unsigned char *m_upper = upperCaseTable();
     int m_currentScope = -1;
     std::int32_t m_functionScope = -1; // of m_function
     std::int32_t m_functionRecord = -1; // the scope record that named m_function
