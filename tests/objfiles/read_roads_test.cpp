@@ -1,0 +1,130 @@
+// Scope, symbol, line and content records are read by a fast road unless the record log is
+// on, when every record takes the general one. Both must fill the tables alike.
+#include "objfiles/sym_file.h"
+
+#include "omf_builder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+using namespace qm::objfiles;
+using qm::test::OmfBuilder;
+
+namespace {
+
+// Everything a lookup can see of the tables, as text.
+std::string describe(const CSymFile &sym)
+{
+    std::ostringstream out;
+    std::size_t i = 0;
+    OmfSymbolRecord s;
+    while (sym.GetSymbolByIndex(i, s)) {
+        out << "S " << s.name << '|' << s.module << '|' << s.function << '|' << s.symInfo << '|'
+            << s.address << '|' << s.displayType << '|' << s.lineLo << '|' << s.lineHi << '|'
+            << (s.type ? int(s.type->code) : -1) << '\n';
+    }
+    const SymbolTables &t = sym.tables();
+    for (std::size_t l = 0; l < t.lines.size(); ++l) {
+        const OmfLineRecord r = t.line(l);
+        out << "L " << r.line << '|' << r.address << '|' << r.size << '|' << r.module << '|'
+            << r.function << '\n';
+    }
+    for (const OmfCodeRecord &c : t.code)
+        out << "C " << c.address << '|' << std::string(c.bytes) << '\n';
+    out << "E " << sym.lastError() << '\n';
+    return out.str();
+}
+
+std::string loadBothRoads(const std::string &bytes, std::string &logged)
+{
+    qm::test::TempDir dir;
+    const std::string path = dir.write("roads.omf", bytes).string();
+    CSymFile plain;
+    bool types = false;
+    plain.LoadSymbols(path, types);
+    CSymFile withLog;
+    ObjectContext ctx;
+    ctx.recordLog = true;
+    withLog.setContext(ctx);
+    withLog.LoadSymbols(path, types);
+    logged = describe(withLog);
+    return describe(plain);
+}
+
+OmfBuilder::Payload P()
+{
+    return OmfBuilder::P();
+}
+
+// Publics before the scopes that give their lines (as SDCC writes them), a global whose name
+// only differs in case from a function, two functions of one name, locals, lines and code.
+OmfBuilder program()
+{
+    OmfBuilder b;
+    b.header("prog").scope(0, "PROG");
+    b.record(0x12, P().u8(1)
+                       .u8(0).u8(2).u16(0x10).u8(0).name("main")
+                       .u8(0).u8(2).u16(0x90).u8(0).name("COUNT")
+                       .u8(0).u8(5).u16(0x30).u8(0).name("Work")
+                       .u8(0).u8(2).u16(0x08).u8(0).name("g"));
+    for (const char *fn : {"main", "work", "main"}) {
+        b.scope(2, fn);
+        b.content(0, 0x100, std::string(19, '\x22'));
+        b.record(0x12, P().u8(0).u8(0).u8(1).u16(0x21).u8(0).name("i"));
+        b.record(0x12, P().u8(3).u8(0).u16(0x100).u16(10).u8(0).u16(0x104).u16(12)
+                           .u8(0).u16(0x104).u16(13));
+        b.scope(5, fn);
+    }
+    b.scope(3, "PROG");
+    return b;
+}
+
+} // namespace
+
+TEST(ReadRoads, FastAndGeneralRoadsFillTheTablesAlike)
+{
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+    };
+    const std::string whole = program().end("prog").bytes();
+    // A symbol item cut short inside the last symbol record: the items before it are kept.
+    OmfBuilder cut = program();
+    cut.record(0x12, P().u8(0).u8(0).u8(1).u16(0x22).u8(0).name("kept").u8(0).u8(1));
+    const Case cases[] = {
+        {"a whole program", whole},
+        {"a symbol record that ends inside an item", cut.end("prog").bytes()},
+        {"a file cut inside a record", whole.substr(0, whole.size() - 40)},
+        {"a bad checksum", [&] {
+             std::string b = whole;
+             b[40] = char(b[40] ^ 1);
+             return b;
+         }()},
+    };
+    for (const Case &c : cases) {
+        std::string logged;
+        EXPECT_EQ(loadBothRoads(c.bytes, logged), logged) << c.what;
+    }
+}
+
+// Every object file the tests hold, whole or damaged, reads alike on both roads.
+TEST(ReadRoads, EveryFixtureReadsAlikeOnBothRoads)
+{
+    int files = 0, withSymbols = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(QM_FIXTURES_DIR)) {
+        if (entry.path().extension() != ".omf")
+            continue;
+        std::string logged;
+        const std::string plain = loadBothRoads(qm::test::readFile(entry.path()), logged);
+        EXPECT_EQ(plain, logged) << entry.path();
+        ++files;
+        withSymbols += plain.rfind("S ", 0) == 0;
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_GT(withSymbols, 1);
+}
