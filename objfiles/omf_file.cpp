@@ -1001,31 +1001,56 @@ void COmfFile::ExportLines(TableBuilder &out)
     std::size_t total = 0;
     for (const LineRun &run : m_lineRuns)
         total += run.count;
-    t.lines.resize(first + total);
-    LineEntry *const start = t.lines.data() + first;
-    LineEntry *to = start;
-    // Of a run of candidates at one address only the last is kept: a candidate is written,
-    // and replaced when the next one has the same address.
+    t.lines.reserve(first + total);
+    // Lines are built in a small block and appended a block at a time, so that each is
+    // written to the table once. Of a run of candidates at one address only the last is kept:
+    // a candidate is written, and replaced when the next one has the same address; the newest
+    // line stays behind in the block, where the next one can still replace it.
+    constexpr std::size_t kBlock = 512;
+    LineEntry block[kBlock];
+    std::size_t held = 0;
+    std::int32_t last = 0; // the newest line's address, while there is one
+    // bankedAddress() as a base and a mask per segment id, so that a line costs no branch.
+    struct Bank
+    {
+        std::int32_t base;
+        std::uint16_t mask;
+    };
+    Bank banks[256];
+    for (unsigned id = 0; id < 256; ++id) {
+        const std::int32_t high = bankedAddress(std::uint8_t(id), 0xFFFF);
+        const std::int32_t low = bankedAddress(std::uint8_t(id), 0);
+        banks[id] = {low, std::uint16_t(high - low)};
+    }
     for (const LineRun &run : m_lineRuns) {
         NameContext &ctx = m_contexts[run.context];
         exportContext(ctx, out);
+        const std::uint32_t names = ctx.lineNamesRef;
         const std::uint8_t *p = m_bytes.data() + run.at;
-        const auto offsetAt = [p](std::size_t i) {
-            return std::uint16_t(p[5 * i + 1] | (p[5 * i + 2] << 8));
-        };
-        for (std::size_t i = 0; i < run.count; ++i) {
-            const std::uint16_t offset = offsetAt(i);
-            const std::int32_t address = bankedAddress(p[5 * i], offset);
-            if (to != start && to[-1].address == address)
-                --to;
-            to->line = std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
-            to->address = address;
-            to->size = i + 1 < run.count ? std::uint16_t(offsetAt(i + 1) - offset) : 0;
-            to->names = ctx.lineNamesRef;
-            ++to;
+        const std::uint8_t *const end = p + 5 * std::size_t(run.count);
+        while (p != end) {
+            // As many items as the block has room for, with no check of room per item.
+            const std::size_t take = std::min(kBlock - held, std::size_t(end - p) / 5);
+            for (const std::uint8_t *const stop = p + 5 * take; p != stop; p += 5) {
+                const auto offset = std::uint16_t(p[1] | (p[2] << 8));
+                const Bank bank = banks[p[0]];
+                const std::int32_t address = bank.base + (offset & bank.mask);
+                // A line reaches to the next line of its record; the record's last has no size.
+                const auto next = p + 5 != end ? std::uint16_t(p[6] | (p[7] << 8)) : offset;
+                if (address == last && held != 0) [[unlikely]]
+                    --held;
+                block[held++] = {std::uint16_t(p[3] | (p[4] << 8)), address,
+                                 std::uint16_t(next - offset), names};
+                last = address;
+            }
+            if (held == kBlock) {
+                t.lines.insert(t.lines.end(), block, block + kBlock - 1);
+                block[0] = block[kBlock - 1];
+                held = 1;
+            }
         }
     }
-    t.lines.resize(std::size_t(to - t.lines.data()));
+    t.lines.insert(t.lines.end(), block, block + held);
     m_lineRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.lines.size(); ++i) {

@@ -338,86 +338,122 @@ void TableBuilder::addLine(const OmfLineRecord &r)
 
 struct SortItem
 {
-    std::uint64_t high = 0, low = 0; // the key's first sixteen bytes, zero-padded
+    std::uint64_t code = 0; // orders like the key's first bytes (see packAll)
     std::uint32_t record = 0;
+    std::uint32_t size = 0; // of the key
 };
 
-// Eight bytes of a key from `from` on as one big-endian number, zero-padded. Where the buffer
-// holding the key (up to `limit`) has eight bytes there, one load reads them; piecewise
-// copies of a short name would stall the load that follows them.
-static std::uint64_t packKey(std::string_view s, std::size_t from, const char *limit)
+// How packAll codes the first bytes of a set of keys.
+struct KeyCoding
 {
-    if (from >= s.size())
-        return 0;
-    const char *p = s.data() + from;
-    const std::size_t n = std::min<std::size_t>(8, s.size() - from);
-    std::uint64_t v = 0;
-    if (limit - p >= 8) {
-        std::memcpy(&v, p, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            v = __builtin_bswap64(v);
-        return n == 8 ? v : v & (~0ull << (8 * (8 - n)));
+    static constexpr std::size_t kBytes = 16; // the key bytes that may be coded
+    int bits = 0;        // of the codes
+    bool whole = false;  // every coded key's first kBytes bytes are in its code
+};
+
+// Gives each key a number that orders as its first bytes do. A byte position takes as many
+// bits as the values found there need (a key that ended before it counts as a value below
+// every byte), and a position all keys share takes none: names of digits and a few letters
+// code in two or three bytes, which the radix sort then orders in two passes instead of one
+// pass for every byte that varies. Positions are coded from the first until 64 bits are
+// used; keys equal in their codes are left to their text.
+template <typename Key>
+static KeyCoding packAll(std::size_t n, Key key, std::vector<SortItem> &items)
+{
+    constexpr std::size_t kBytes = KeyCoding::kBytes;
+    // seen[p][0]: a key ended at or before p; seen[p][1 + b]: byte b at p.
+    std::uint8_t seen[kBytes][257] = {};
+    std::uint16_t rank[kBytes][257];
+    items.resize(n);
+    bool endsAt[kBytes + 1] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        const std::size_t used = std::min(s.size(), kBytes);
+        for (std::size_t p = 0; p < used; ++p)
+            seen[p][static_cast<unsigned char>(s[p]) + 1] = 1;
+        endsAt[used] = true;
+        items[i].record = std::uint32_t(i);
+        items[i].size = std::uint32_t(s.size());
     }
-    unsigned char b[8] = {};
-    std::memcpy(b, p, n);
-    for (unsigned char c : b)
-        v = (v << 8) | c;
-    return v;
+    struct Position
+    {
+        std::uint32_t at;
+        int bits;
+    };
+    Position coded[kBytes];
+    int positions = 0;
+    KeyCoding coding;
+    coding.whole = true;
+    bool ended = endsAt[0];
+    for (std::size_t p = 0; p < kBytes; ++p) {
+        seen[p][0] = ended;
+        ended = ended || endsAt[p + 1];
+        std::uint16_t values = 0;
+        for (int v = 0; v < 257; ++v) {
+            rank[p][v] = values;
+            values += seen[p][v];
+        }
+        if (values < 2)
+            continue;
+        const int bits = std::bit_width(unsigned(values - 1));
+        if (coding.bits + bits > 64) {
+            coding.whole = false;
+            break;
+        }
+        coded[positions++] = {std::uint32_t(p), bits};
+        coding.bits += bits;
+    }
+    // Each coded position's share of a code, already in place: a code is the OR of them,
+    // with no chain of shifts from one position to the next.
+    std::vector<std::uint64_t> share(std::size_t(positions) * 257);
+    int below = coding.bits;
+    for (int k = 0; k < positions; ++k) {
+        below -= coded[k].bits;
+        for (int v = 0; v < 257; ++v)
+            share[std::size_t(k) * 257 + v] = std::uint64_t(rank[coded[k].at][v]) << below;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view s = key(std::uint32_t(i));
+        std::uint64_t code = 0;
+        const std::uint64_t *row = share.data();
+        for (int k = 0; k < positions; ++k, row += 257) {
+            const std::uint32_t p = coded[k].at;
+            code |= row[p < s.size() ? static_cast<unsigned char>(s[p]) + 1u : 0u];
+        }
+        items[i].code = code;
+    }
+    return coding;
 }
 
-static bool packedLess(const SortItem &a, const SortItem &b)
-{
-    return a.high < b.high || (a.high == b.high && a.low < b.low);
-}
-
-static bool packedEqual(const SortItem &a, const SortItem &b)
-{
-    return a.high == b.high && a.low == b.low;
-}
-
-// Sorts items by their packed key, stably. A radix sort, one byte a pass from the last byte
-// to the first: names share prefixes and padding, so a byte that every key has alike (found
-// from the OR and AND of all keys) costs no pass. One read of the items counts every byte that
-// varies, and each pass then moves each item once.
-static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare)
+// Sorts items by their codes, stably: a radix sort of as few passes as the codes' width
+// allows, each counting into at most 4096 buckets. One read of the items counts every pass.
+static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare, int bits)
 {
     const std::size_t n = items.size();
-    if (n < 2)
+    if (n < 2 || bits == 0)
         return;
-    std::uint64_t anyHigh = 0, allHigh = ~0ull, anyLow = 0, allLow = ~0ull;
-    for (const SortItem &it : items) {
-        anyHigh |= it.high;
-        allHigh &= it.high;
-        anyLow |= it.low;
-        allLow &= it.low;
-    }
-    const std::uint64_t varyHigh = anyHigh ^ allHigh, varyLow = anyLow ^ allLow;
-    int digits[16];
-    int passes = 0;
-    for (int d = 0; d < 16; ++d) {
-        if ((((d < 8 ? varyLow : varyHigh) >> (8 * (d & 7))) & 0xFF) != 0)
-            digits[passes++] = d;
-    }
-    const auto digit = [](const SortItem &it, int d) {
-        return unsigned(((d < 8 ? it.low : it.high) >> (8 * (d & 7))) & 0xFF);
-    };
-    std::uint32_t counts[16][256] = {};
+    const int widest = std::clamp(int(std::bit_width(n)) - 2, 6, 12);
+    const int passes = (bits + widest - 1) / widest;
+    const int width = (bits + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    const std::size_t buckets = std::size_t(1) << width;
+    std::vector<std::uint32_t> counts(buckets * std::size_t(passes), 0);
     for (const SortItem &it : items) {
         for (int p = 0; p < passes; ++p)
-            ++counts[p][digit(it, digits[p])];
+            ++counts[buckets * std::size_t(p) + ((it.code >> (width * p)) & mask)];
     }
     spare.resize(n);
     for (int p = 0; p < passes; ++p) {
-        std::uint32_t *count = counts[p];
+        std::uint32_t *count = counts.data() + buckets * std::size_t(p);
         std::uint32_t sum = 0;
-        for (int b = 0; b < 256; ++b) {
+        for (std::size_t b = 0; b < buckets; ++b) {
             const std::uint32_t k = count[b];
             count[b] = sum;
             sum += k;
         }
-        const int d = digits[p];
+        const int shift = width * p;
         for (const SortItem &it : items)
-            spare[count[digit(it, d)]++] = it;
+            spare[count[(it.code >> shift) & mask]++] = it;
         items.swap(spare);
     }
 }
@@ -438,29 +474,28 @@ struct SortScratch
     }
 };
 
-// Record numbers ordered by a string key; ties keep record order. The sort runs on the first
-// sixteen bytes of each key packed into two integers, so most comparisons touch no text: only
-// keys that agree in all sixteen bytes (or differ by trailing zero bytes) are compared as text.
-// `items` arrives packed in record order and leaves sorted.
+// Record numbers ordered by a string key; ties keep record order. `items` arrives coded in
+// record order and leaves sorted.
 template <typename Key>
-static void sortByName(Key key, std::vector<SortItem> &items, std::vector<SortItem> &spare,
-                       std::vector<std::uint32_t> &order)
+static void sortByName(Key key, KeyCoding coding, std::vector<SortItem> &items,
+                       std::vector<SortItem> &spare, std::vector<std::uint32_t> &order)
 {
     const std::size_t n = items.size();
-    radixSort(items, spare);
-    // Equal packed keys: the same sixteen bytes, or a short name against one padded with zero
-    // bytes. Their text decides.
+    radixSort(items, spare, coding.bits);
+    // Equal codes: keys that agree in their coded bytes. When every position is coded, a key
+    // that ends among them ends all of the run, and the run is one name in record order (a
+    // local `i` that many records share). Otherwise their text decides.
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && packedEqual(items[j], items[i]))
+        while (j < n && items[j].code == items[i].code)
             ++j;
-        // A name that many records share (a local `i`) is one such run already in order.
         const auto byText = [&](const SortItem &a, const SortItem &b) {
             return key(a.record) < key(b.record);
         };
         const auto from = items.begin() + std::ptrdiff_t(i);
         const auto to = items.begin() + std::ptrdiff_t(j);
-        if (j - i > 1 && !std::is_sorted(from, to, byText))
+        const bool oneName = coding.whole && items[i].size < KeyCoding::kBytes;
+        if (j - i > 1 && !oneName && !std::is_sorted(from, to, byText))
             std::stable_sort(from, to, byText);
         i = j;
     }
@@ -469,28 +504,17 @@ static void sortByName(Key key, std::vector<SortItem> &items, std::vector<SortIt
         order[i] = items[i].record;
 }
 
-template <typename Key>
-static void packAll(std::size_t n, Key key, const std::string &text, std::vector<SortItem> &items)
-{
-    const char *limit = text.data() + text.size();
-    items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view s = key(std::uint32_t(i));
-        items[i] = {packKey(s, 0, limit), packKey(s, 8, limit), std::uint32_t(i)};
-    }
-}
-
-// Whether `order` is already sorted by the packed keys in `items` (record order), ties in
-// record order; keys equal in their packed bytes are compared as text.
+// Whether `order` is already sorted by the keys coded in `items` (record order), ties in
+// record order; keys equal in their codes are compared as text.
 template <typename Key>
 static bool orderHolds(const std::vector<std::uint32_t> &order,
                        const std::vector<SortItem> &items, Key key)
 {
     for (std::size_t i = 1; i < order.size(); ++i) {
         const SortItem &a = items[order[i - 1]], &b = items[order[i]];
-        if (packedLess(a, b))
+        if (a.code < b.code)
             continue;
-        if (!packedEqual(a, b))
+        if (a.code > b.code)
             return false;
         const std::string_view x = key(a.record), y = key(b.record);
         if (y < x || (x == y && b.record < a.record))
@@ -528,11 +552,11 @@ void SymbolTables::buildFoldedIndex() const
         return;
     }
     SortScratch scratch;
-    packAll(symbols.size(), foldedOf, foldedText, scratch.items);
+    const KeyCoding coding = packAll(symbols.size(), foldedOf, scratch.items);
     if (orderHolds(nameIndex, scratch.items, foldedOf))
         foldedIndex = nameIndex;
     else
-        sortByName(foldedOf, scratch.items, scratch.spare, foldedIndex);
+        sortByName(foldedOf, coding, scratch.items, scratch.spare, foldedIndex);
 }
 
 // A program has a few modules and many lines: count the lines of each module, order the
@@ -576,8 +600,8 @@ void TableBuilder::finish(Indexes which)
     const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
     {
         SortScratch scratch;
-        packAll(t.symbols.size(), nameOf, t.text, scratch.items);
-        sortByName(nameOf, scratch.items, scratch.spare, t.nameIndex);
+        const KeyCoding coding = packAll(t.symbols.size(), nameOf, scratch.items);
+        sortByName(nameOf, coding, scratch.items, scratch.spare, t.nameIndex);
     }
     t.foldedBuilt = t.fileIndexBuilt = false;
     if (which == Indexes::All) {
@@ -589,16 +613,25 @@ void TableBuilder::finish(Indexes which)
     // come, and only lines out of order need a sort.
     const std::size_t n = t.lines.size();
     t.addressIndex.resize(n);
-    std::uint32_t *kept = t.addressIndex.data();
-    const LineEntry *line = t.lines.data();
     bool inOrder = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || line[i].address > line[i - 1].address)
-            *kept++ = std::uint32_t(i);
-        else if (line[i].address < line[i - 1].address)
-            inOrder = false;
+    if (n > 0) {
+        // Every record is written and the next one goes over it unless its address grew:
+        // no branch for the compiler to guess.
+        std::uint32_t *kept = t.addressIndex.data();
+        const LineEntry *line = t.lines.data();
+        std::int32_t last = line[0].address;
+        *kept++ = 0;
+        bool fell = false;
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::int32_t address = line[i].address;
+            *kept = std::uint32_t(i);
+            kept += address > last;
+            fell |= address < last;
+            last = address;
+        }
+        inOrder = !fell;
+        t.addressIndex.resize(std::size_t(kept - t.addressIndex.data()));
     }
-    t.addressIndex.resize(std::size_t(kept - t.addressIndex.data()));
 
     if (!inOrder) {
         t.addressIndex.resize(n);

@@ -22,6 +22,20 @@ template <typename Key> std::vector<std::uint32_t> reference(std::size_t n, Key 
     return order;
 }
 
+// Tables of one symbol for each name, with every index built.
+SymbolTables tablesOf(const std::vector<std::string> &names)
+{
+    SymbolTables t;
+    TableBuilder b(t);
+    for (const std::string &n : names) {
+        OmfSymbolRecord r;
+        r.name = n;
+        b.addSymbol(r);
+    }
+    b.finish();
+    return t;
+}
+
 } // namespace
 
 // Names that share long prefixes, differ only in case or by a trailing zero byte, repeat, or
@@ -124,14 +138,7 @@ TEST(SymbolTables, FoldedOrderAndFirstRecordLookups)
     };
     for (const auto &names : sets) {
         SCOPED_TRACE(names.front());
-        SymbolTables t;
-        TableBuilder b(t);
-        for (const std::string &n : names) {
-            OmfSymbolRecord r;
-            r.name = n;
-            b.addSymbol(r);
-        }
-        b.finish();
+        const SymbolTables t = tablesOf(names);
         EXPECT_EQ(t.foldedIndex,
                   reference(names.size(), [&](std::uint32_t i) { return toUpper(names[i]); }));
         for (const std::string &n : names) {
@@ -146,6 +153,65 @@ TEST(SymbolTables, FoldedOrderAndFirstRecordLookups)
         }
         EXPECT_EQ(t.firstNamed("missing"), -1);
         EXPECT_TRUE(t.namedRange("missing").empty());
+    }
+}
+
+// Sets shaped to reach each way the name sort decides: long shared prefixes, names past
+// sixteen bytes, zero and high bytes, sets whose varying bytes outgrow one number, and one
+// name held by hundreds of records. Both indexes must match a plain stable sort.
+TEST(SymbolTables, NameOrderHoldsForEveryShapeOfName)
+{
+    std::mt19937 rng(11);
+    const auto randomName = [&](std::string_view alphabet, int longest) {
+        std::string s;
+        const int length = int(rng() % unsigned(longest + 1));
+        for (int c = 0; c < length; ++c)
+            s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    struct Set
+    {
+        const char *what;
+        std::vector<std::string> names;
+    };
+    std::vector<Set> sets(5);
+    sets[0].what = "numbered after a prefix longer than sixteen bytes, each three times";
+    for (int i = 0; i < 900; ++i)
+        sets[0].names.push_back("a_rather_long_shared_prefix_" + std::to_string(i * 7 % 300));
+    sets[1].what = "zero, high and letter bytes";
+    for (int i = 0; i < 600; ++i)
+        sets[1].names.push_back(randomName(std::string("\0\x7f\x80\xff" "aZ_", 7), 20));
+    sets[2].what = "every byte value at every place, pairs sharing twelve bytes";
+    for (int i = 0; i < 400; ++i) {
+        std::string s = randomName(everyByte, 24);
+        sets[2].names.push_back(s);
+        if (s.size() > 12)
+            sets[2].names.push_back(s.substr(0, 12) + randomName(everyByte, 12));
+    }
+    sets[3].what = "one local name among a few others";
+    for (int i = 0; i < 500; ++i)
+        sets[3].names.push_back(i % 50 == 7 ? std::string("i\0", 2) : i % 50 == 9 ? "h\xff" : "i");
+    sets[3].names.push_back("");
+    sets[4].what = "sixteen bytes alike, then an end, a zero byte or more";
+    for (int i = 0; i < 120; ++i) {
+        const char *tails[] = {"", "g", "\x01", "gg", "G"};
+        sets[4].names.push_back(std::string("0123456789abcdef") + tails[i % 5]
+                                + (i % 3 == 1 ? std::string(1, '\0') : std::string()));
+    }
+    for (const Set &set : sets) {
+        SCOPED_TRACE(set.what);
+        const std::vector<std::string> &names = set.names;
+        const SymbolTables t = tablesOf(names);
+        EXPECT_EQ(t.nameIndex, reference(names.size(), [&](std::uint32_t i) { return names[i]; }));
+        EXPECT_EQ(t.foldedIndex,
+                  reference(names.size(), [&](std::uint32_t i) { return toUpper(names[i]); }));
+        for (std::size_t i = 0; i < names.size(); i += 7) {
+            const auto first = std::find(names.begin(), names.end(), names[i]) - names.begin();
+            EXPECT_EQ(t.firstNamed(names[i]), first);
+        }
     }
 }
 
