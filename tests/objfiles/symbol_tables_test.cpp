@@ -138,14 +138,7 @@ TEST(SymbolTables, FoldedOrderAndFirstRecordLookups)
     };
     for (const auto &names : sets) {
         SCOPED_TRACE(names.front());
-        SymbolTables t;
-        TableBuilder b(t);
-        for (const std::string &n : names) {
-            OmfSymbolRecord r;
-            r.name = n;
-            b.addSymbol(r);
-        }
-        b.finish();
+        const SymbolTables t = tablesOf(names);
         EXPECT_EQ(t.foldedIndex,
                   reference(names.size(), [&](std::uint32_t i) { return toUpper(names[i]); }));
         for (const std::string &n : names) {
