@@ -1010,6 +1010,7 @@ void COmfFile::ExportLines(TableBuilder &out)
     LineEntry block[kBlock];
     std::size_t held = 0;
     std::int32_t last = 0; // the newest line's address, while there is one
+    bool fell = false;     // an address below the one before it
     // bankedAddress() as a base and a mask per segment id, so that a line costs no branch.
     struct Bank
     {
@@ -1039,6 +1040,7 @@ void COmfFile::ExportLines(TableBuilder &out)
                 const auto next = p + 5 != end ? std::uint16_t(p[6] | (p[7] << 8)) : offset;
                 if (address == last && held != 0) [[unlikely]]
                     --held;
+                fell |= address < last && held != 0;
                 block[held++] = {std::uint16_t(p[3] | (p[4] << 8)), address,
                                  std::uint16_t(next - offset), names};
                 last = address;
@@ -1052,6 +1054,10 @@ void COmfFile::ExportLines(TableBuilder &out)
     }
     t.lines.insert(t.lines.end(), block, block + held);
     m_lineRuns.clear();
+    // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
+    // their own address index.
+    if (first == 0 && !fell)
+        out.noteLinesRise();
     if (logging()) {
         for (std::size_t i = first; i < t.lines.size(); ++i) {
             const OmfLineRecord r = t.line(i);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 namespace qm::objfiles {
 
@@ -614,7 +615,9 @@ void TableBuilder::finish(Indexes which)
     const std::size_t n = t.lines.size();
     t.addressIndex.resize(n);
     bool inOrder = true;
-    if (n > 0) {
+    if (m_linesRise) {
+        std::iota(t.addressIndex.begin(), t.addressIndex.end(), 0u);
+    } else if (n > 0) {
         // Every record is written and the next one goes over it unless its address grew:
         // no branch for the compiler to guess.
         std::uint32_t *kept = t.addressIndex.data();

@@ -152,6 +152,9 @@ public:
     std::uint32_t typeNumber(const TypeRef &type);
     void addSymbol(const OmfSymbolRecord &r);
     void addLine(const OmfLineRecord &r);
+    /// Says that the lines added so far rise strictly by address, so that finish() takes them
+    /// in order without reading them again.
+    void noteLinesRise() { m_linesRise = true; }
     enum class Indexes { All, Lookups };
     /// The indexes; once, after the last record. `Lookups` builds those of the exact name and
     /// address lookups and leaves the folded and file indexes to their first lookup.
@@ -168,6 +171,7 @@ private:
         std::uint64_t key = 0;
         std::uint32_t number = 0;
     };
+    bool m_linesRise = false;
     std::vector<PairSlot> m_pairSlots;
     std::size_t m_pairCount = 0;
     std::uint32_t *pairSlot(std::uint64_t key, bool &found);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <sstream>
 #include <string>
 
@@ -35,6 +37,18 @@ std::string describe(const CSymFile &sym)
     }
     for (const OmfCodeRecord &c : t.code)
         out << "C " << c.address << '|' << std::string(c.bytes) << '\n';
+    // The address index against its definition: the first record of each address, by address.
+    std::vector<std::uint32_t> byAddress(t.lines.size());
+    std::iota(byAddress.begin(), byAddress.end(), 0u);
+    std::stable_sort(byAddress.begin(), byAddress.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return t.lines[a].address < t.lines[b].address;
+    });
+    byAddress.erase(std::unique(byAddress.begin(), byAddress.end(),
+                                [&](std::uint32_t a, std::uint32_t b) {
+                                    return t.lines[a].address == t.lines[b].address;
+                                }),
+                    byAddress.end());
+    out << "A " << (byAddress == t.addressIndex ? "as defined" : "wrong") << '\n';
     out << "E " << sym.lastError() << '\n';
     return out.str();
 }
@@ -108,7 +122,9 @@ TEST(ReadRoads, FastAndGeneralRoadsFillTheTablesAlike)
     };
     for (const Case &c : cases) {
         std::string logged;
-        EXPECT_EQ(loadBothRoads(c.bytes, logged), logged) << c.what;
+        const std::string plain = loadBothRoads(c.bytes, logged);
+        EXPECT_EQ(plain, logged) << c.what;
+        EXPECT_NE(plain.find("A as defined"), std::string::npos) << c.what;
     }
 }
 
@@ -122,6 +138,7 @@ TEST(ReadRoads, EveryFixtureReadsAlikeOnBothRoads)
         std::string logged;
         const std::string plain = loadBothRoads(qm::test::readFile(entry.path()), logged);
         EXPECT_EQ(plain, logged) << entry.path();
+        EXPECT_NE(plain.find("A as defined"), std::string::npos) << entry.path();
         ++files;
         withSymbols += plain.rfind("S ", 0) == 0;
     }
