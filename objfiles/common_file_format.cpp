@@ -23,14 +23,6 @@ bool RecordCursor::u32(std::uint32_t &v)
     return true;
 }
 
-bool RecordCursor::skip(std::size_t n)
-{
-    if (remaining() < n)
-        return false;
-    m_pos += n;
-    return true;
-}
-
 bool RecordCursor::name(std::string &out)
 {
     std::uint8_t n = 0;

@@ -45,7 +45,13 @@ public:
         return true;
     }
     bool u32(std::uint32_t &v);
-    bool skip(std::size_t n);
+    bool skip(std::size_t n)
+    {
+        if (remaining() < n)
+            return false;
+        m_pos += n;
+        return true;
+    }
     /// A length byte and that many characters.
     bool name(std::string &out);
     /// The same as a view into the buffer, valid while the buffer is.

@@ -80,7 +80,10 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                     m_contextDirty = true;
                     read = readScope(c);
                 } else if (type == 0x12) {
-                    read = readDebugItems(type, c, head[2 + length]);
+                    // Untyped symbol items without the log: straight to their reader.
+                    read = length >= 2 && head[3] <= 1 && !m_recordLog
+                               ? (c.skip(1), readUntypedSymbols(c))
+                               : readDebugItems(type, c, head[2 + length]);
                 } else {
                     read = readContent(c);
                 }
