@@ -1002,60 +1002,65 @@ void COmfFile::ExportLines(TableBuilder &out)
     SymbolTables &t = out.tables();
     const std::size_t first = t.lines.size();
     std::size_t total = 0;
-    for (const LineRun &run : m_lineRuns)
+    for (const LineRun &run : m_lineRuns) {
+        exportContext(m_contexts[run.context], out);
         total += run.count;
-    t.lines.reserve(first + total);
-    // Lines are built in a small block and appended a block at a time, so that each is
-    // written to the table once. Of a run of candidates at one address only the last is kept:
-    // a candidate is written, and replaced when the next one has the same address; the newest
-    // line stays behind in the block, where the next one can still replace it.
-    constexpr std::size_t kBlock = 512;
-    LineEntry block[kBlock];
-    std::size_t held = 0;
-    std::int32_t last = 0; // the newest line's address, while there is one
-    bool fell = false;     // an address below the one before it
-    // bankedAddress() as a base and a mask per segment id, so that a line costs no branch.
+    }
+    // bankedAddress() as a base and a mask per segment id, so that a line costs no branch;
+    // a file without banks needs neither.
     struct Bank
     {
         std::int32_t base;
-        std::uint16_t mask;
+        std::uint32_t mask;
     };
     Bank banks[256];
+    bool plain = true;
     for (unsigned id = 0; id < 256; ++id) {
         const std::int32_t high = bankedAddress(std::uint8_t(id), 0xFFFF);
         const std::int32_t low = bankedAddress(std::uint8_t(id), 0);
-        banks[id] = {low, std::uint16_t(high - low)};
+        banks[id] = {low, std::uint32_t(high - low)};
+        plain = plain && low == 0 && high == 0xFFFF;
     }
-    for (const LineRun &run : m_lineRuns) {
-        NameContext &ctx = m_contexts[run.context];
-        exportContext(ctx, out);
-        const std::uint32_t names = ctx.lineNamesRef;
-        const std::uint8_t *p = m_bytes.data() + run.at;
-        const std::uint8_t *const end = p + 5 * std::size_t(run.count);
-        while (p != end) {
-            // As many items as the block has room for, with no check of room per item.
-            const std::size_t take = std::min(kBlock - held, std::size_t(end - p) / 5);
-            for (const std::uint8_t *const stop = p + 5 * take; p != stop; p += 5) {
-                const auto offset = std::uint16_t(p[1] | (p[2] << 8));
-                const Bank bank = banks[p[0]];
-                const std::int32_t address = bank.base + (offset & bank.mask);
-                // A line reaches to the next line of its record; the record's last has no size.
-                const auto next = p + 5 != end ? std::uint16_t(p[6] | (p[7] << 8)) : offset;
-                if (address == last && held != 0) [[unlikely]]
-                    --held;
-                fell |= address < last && held != 0;
-                block[held++] = {std::uint16_t(p[3] | (p[4] << 8)), address,
-                                 std::uint16_t(next - offset), names};
+    // Of a run of candidates at one address only the last is kept: one that repeats the
+    // address before it is written over that one.
+    std::vector<LineEntry> &lines = t.lines;
+    lines.reserve(first + total);
+    std::int32_t last = -1; // the newest line's address; no line has this one
+    bool fell = false;      // an address below the one before it
+    const auto exportRuns = [&]<bool kPlain>() {
+        for (const LineRun &run : m_lineRuns) {
+            if (run.count == 0)
+                continue;
+            const std::uint32_t names = m_contexts[run.context].lineNamesRef;
+            const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
+                const std::uint32_t offset = p[1] | (p[2] << 8);
+                std::int32_t address = std::int32_t(offset);
+                if constexpr (!kPlain)
+                    address = banks[p[0]].base + std::int32_t(offset & banks[p[0]].mask);
+                const LineEntry line{std::uint32_t(p[3] | (p[4] << 8)), address,
+                                     (next - offset) & 0xFFFF, names};
+                if (address <= last) [[unlikely]] {
+                    if (address == last) {
+                        lines.back() = line;
+                        return;
+                    }
+                    fell = true;
+                }
+                lines.push_back(line);
                 last = address;
-            }
-            if (held == kBlock) {
-                t.lines.insert(t.lines.end(), block, block + kBlock - 1);
-                block[0] = block[kBlock - 1];
-                held = 1;
-            }
+            };
+            const std::uint8_t *p = m_bytes.data() + run.at;
+            // A line reaches to the next line of its record; the record's last has no size.
+            for (const std::uint8_t *const end = p + 5 * (std::size_t(run.count) - 1); p != end;
+                 p += 5)
+                put(p, std::uint32_t(p[6] | (p[7] << 8)));
+            put(p, std::uint32_t(p[1] | (p[2] << 8)));
         }
-    }
-    t.lines.insert(t.lines.end(), block, block + held);
+    };
+    if (plain)
+        exportRuns.template operator()<true>();
+    else
+        exportRuns.template operator()<false>();
     m_lineRuns.clear();
     // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
     // their own address index.

@@ -340,6 +340,9 @@ TEST(SymFile, BankedOmf51AddressesAndScopeTypes)
         EXPECT_EQ(addresses, c.addresses);
         EXPECT_EQ(sym.tables().code[0].address, c.addresses.size() == 3 ? 0x11000 : 0x9000);
         std::string file;
+        // Banked lines fall in address; each is still found by its address.
+        for (const LineEntry &l : sym.tables().lines)
+            EXPECT_EQ(sym.FindSourceLine(l.address, file), int(l.line)) << l.address;
         EXPECT_EQ(sym.FindSourceLine(0x4444, file), -1);
     }
 }
