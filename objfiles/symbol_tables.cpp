@@ -808,14 +808,18 @@ void SymbolTables::buildFoldedIndex() const
     for (int c = 0; c < 256 && asciiOnly; ++c)
         asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
     foldedText = text;
+    // Bytes through a plain pointer, in byte-wide arithmetic, so that the loop vectorises.
+    auto *folding = reinterpret_cast<unsigned char *>(foldedText.data());
+    const std::size_t size = foldedText.size();
     if (asciiOnly) {
-        for (char &c : foldedText) {
-            const auto b = static_cast<unsigned char>(c);
-            c = char(b - (unsigned(b - 'a') < 26u ? 32 : 0));
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned char b = folding[i];
+            const auto fromA = static_cast<unsigned char>(b - 'a');
+            folding[i] = static_cast<unsigned char>(b - (fromA < 26 ? 32 : 0));
         }
     } else {
-        for (char &c : foldedText)
-            c = char(upper[static_cast<unsigned char>(c)]);
+        for (std::size_t i = 0; i < size; ++i)
+            folding[i] = upper[folding[i]];
     }
     // Names written in capitals fold to themselves, and so does their order; names whose
     // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
