@@ -4,9 +4,11 @@
 #include "objfiles/reused_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace qm::objfiles {
 
@@ -337,191 +339,461 @@ void TableBuilder::addLine(const OmfLineRecord &r)
     e.names = lineNames(intern(r.module), intern(r.function));
 }
 
-struct SortItem
-{
-    std::uint64_t code = 0; // orders like the key's first bytes (see packAll)
-    std::uint32_t record = 0;
-    std::uint32_t size = 0; // of the key
-};
-
 // How packAll codes the first bytes of a set of keys.
 struct KeyCoding
 {
     static constexpr std::size_t kBytes = 16; // the key bytes that may be coded
     int bits = 0;        // of the codes
-    bool whole = false;  // every coded key's first kBytes bytes are in its code
+    bool whole = false;  // every position of the first kBytes where keys differ is coded
+    bool narrow = false; // the codes fit 32 bits: the items are NarrowItem
+    bool settled = false; // keys are equal exactly when their codes are
 };
 
-// Gives each key a number that orders as its first bytes do. A byte position takes as many
-// bits as the values found there need (a key that ended before it counts as a value below
-// every byte), and a position all keys share takes none: names of digits and a few letters
-// code in two or three bytes, which the radix sort then orders in two passes instead of one
-// pass for every byte that varies. Positions are coded from the first until 64 bits are
-// used; keys equal in their codes are left to their text.
-template <typename Key>
-static KeyCoding packAll(std::size_t n, Key key, std::vector<SortItem> &items)
+// The sort's lists are written in full before they are read: their elements are left
+// unset, so that sizing them costs no pass of zeros.
+struct KeyHead // a key's first bytes, zero past its end
 {
-    constexpr std::size_t kBytes = KeyCoding::kBytes;
-    // seen[p][0]: a key ended at or before p; seen[p][1 + b]: byte b at p.
-    std::uint8_t seen[kBytes][257] = {};
-    std::uint16_t rank[kBytes][257];
-    items.resize(n);
-    bool endsAt[kBytes + 1] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view s = key(std::uint32_t(i));
-        const std::size_t used = std::min(s.size(), kBytes);
-        for (std::size_t p = 0; p < used; ++p)
-            seen[p][static_cast<unsigned char>(s[p]) + 1] = 1;
-        endsAt[used] = true;
-        items[i].record = std::uint32_t(i);
-        items[i].size = std::uint32_t(s.size());
-    }
-    struct Position
-    {
-        std::uint32_t at;
-        int bits;
-    };
-    Position coded[kBytes];
-    int positions = 0;
-    KeyCoding coding;
-    coding.whole = true;
-    bool ended = endsAt[0];
-    for (std::size_t p = 0; p < kBytes; ++p) {
-        seen[p][0] = ended;
-        ended = ended || endsAt[p + 1];
-        std::uint16_t values = 0;
-        for (int v = 0; v < 257; ++v) {
-            rank[p][v] = values;
-            values += seen[p][v];
-        }
-        if (values < 2)
-            continue;
-        const int bits = std::bit_width(unsigned(values - 1));
-        if (coding.bits + bits > 64) {
-            coding.whole = false;
-            break;
-        }
-        coded[positions++] = {std::uint32_t(p), bits};
-        coding.bits += bits;
-    }
-    // Each coded position's share of a code, already in place: a code is the OR of them,
-    // with no chain of shifts from one position to the next.
-    std::vector<std::uint64_t> share(std::size_t(positions) * 257);
-    int below = coding.bits;
-    for (int k = 0; k < positions; ++k) {
-        below -= coded[k].bits;
-        for (int v = 0; v < 257; ++v)
-            share[std::size_t(k) * 257 + v] = std::uint64_t(rank[coded[k].at][v]) << below;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view s = key(std::uint32_t(i));
-        std::uint64_t code = 0;
-        const std::uint64_t *row = share.data();
-        for (int k = 0; k < positions; ++k, row += 257) {
-            const std::uint32_t p = coded[k].at;
-            code |= row[p < s.size() ? static_cast<unsigned char>(s[p]) + 1u : 0u];
-        }
-        items[i].code = code;
-    }
-    return coding;
-}
+    std::uint64_t word[2];
+    KeyHead() {}
+};
 
-// Sorts items by their codes, stably: a radix sort of as few passes as the codes' width
-// allows, each counting into at most 4096 buckets. One read of the items counts every pass.
-static void radixSort(std::vector<SortItem> &items, std::vector<SortItem> &spare, int bits)
+struct NarrowItem // code << 32 | record
 {
-    const std::size_t n = items.size();
-    if (n < 2 || bits == 0)
-        return;
-    const int widest = std::clamp(int(std::bit_width(n)) - 2, 6, 12);
-    const int passes = (bits + widest - 1) / widest;
-    const int width = (bits + passes - 1) / passes;
-    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
-    const std::size_t buckets = std::size_t(1) << width;
-    std::vector<std::uint32_t> counts(buckets * std::size_t(passes), 0);
-    for (const SortItem &it : items) {
-        for (int p = 0; p < passes; ++p)
-            ++counts[buckets * std::size_t(p) + ((it.code >> (width * p)) & mask)];
-    }
-    spare.resize(n);
-    for (int p = 0; p < passes; ++p) {
-        std::uint32_t *count = counts.data() + buckets * std::size_t(p);
-        std::uint32_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::uint32_t k = count[b];
-            count[b] = sum;
-            sum += k;
-        }
-        const int shift = width * p;
-        for (const SortItem &it : items)
-            spare[count[(it.code >> shift) & mask]++] = it;
-        items.swap(spare);
-    }
-}
+    std::uint64_t bits;
+    NarrowItem() {}
+    NarrowItem(std::uint64_t code, std::uint32_t record) : bits(code << 32 | record) {}
+};
+
+struct WideItem
+{
+    std::uint64_t code;
+    std::uint32_t record;
+    WideItem() {}
+    WideItem(std::uint64_t c, std::uint32_t r) : code(c), record(r) {}
+};
+
+static std::uint64_t codeOf(NarrowItem item) { return item.bits >> 32; }
+static std::uint64_t codeOf(const WideItem &item) { return item.code; }
+static std::uint32_t recordOf(NarrowItem item) { return std::uint32_t(item.bits); }
+static std::uint32_t recordOf(const WideItem &item) { return item.record; }
+
+template <typename T>
+struct ReusedList
+{
+    std::vector<T> list = ReusedLists<T>::take();
+
+    ReusedList() = default;
+    ReusedList(const ReusedList &) = delete;
+    ReusedList &operator=(const ReusedList &) = delete;
+    ~ReusedList() { ReusedLists<T>::give(list); }
+};
 
 // The sort's working lists, kept between loads.
 struct SortScratch
 {
-    std::vector<SortItem> items = ReusedLists<SortItem>::take();
-    std::vector<SortItem> spare = ReusedLists<SortItem>::take();
+    ReusedList<KeyHead> heads;
+    ReusedList<NarrowItem> narrow, narrowSpare;
+    ReusedList<WideItem> wide, wideSpare;
+};
 
-    SortScratch() = default;
-    SortScratch(const SortScratch &) = delete;
-    SortScratch &operator=(const SortScratch &) = delete;
-    ~SortScratch()
+// The keys of a set of symbols: their names in one text (the names or their folded copy).
+struct SymbolKeys
+{
+    const char *text;
+    std::size_t textSize;
+    std::span<const SymbolEntry> symbols;
+
+    std::string_view operator()(std::uint32_t i) const
     {
-        ReusedLists<SortItem>::give(items);
-        ReusedLists<SortItem>::give(spare);
+        return {text + symbols[i].name.offset, symbols[i].name.size};
     }
 };
 
-// Record numbers ordered by a string key; ties keep record order. `items` arrives coded in
-// record order and leaves sorted.
-template <typename Key>
-static void sortByName(Key key, KeyCoding coding, std::vector<SortItem> &items,
-                       std::vector<SortItem> &spare, std::vector<std::uint32_t> &order)
+// Masks that keep a key's first `used` bytes of two words read from memory.
+struct HeadMask
+{
+    std::uint64_t word[2];
+};
+static constexpr std::array<HeadMask, KeyCoding::kBytes + 1> kHeadMasks = [] {
+    std::array<HeadMask, KeyCoding::kBytes + 1> masks{};
+    for (std::size_t used = 0; used <= KeyCoding::kBytes; ++used) {
+        std::array<unsigned char, KeyCoding::kBytes> bytes{};
+        for (std::size_t b = 0; b < used; ++b)
+            bytes[b] = 0xff;
+        masks[used] = std::bit_cast<HeadMask>(bytes);
+    }
+    return masks;
+}();
+
+// The positions as a local copy, which stays in registers through the loop.
+template <int kRows>
+static std::array<std::uint32_t, kRows> rowsOf(const std::uint32_t *at)
+{
+    std::array<std::uint32_t, kRows> rows;
+    std::copy(at, at + kRows, rows.begin());
+    return rows;
+}
+
+// The coding reads a few byte positions of every key; a loop over a known count of them
+// unrolls, which halves the work per position. Rows past the real positions read byte 0 and
+// add nothing.
+template <int kRows>
+static void markRows(bool (*seen)[256], const unsigned char *bytes, const std::uint32_t *at,
+                     std::size_t n)
+{
+    const auto place = rowsOf<kRows>(at);
+    for (std::size_t i = 0; i < n; ++i, bytes += KeyCoding::kBytes) {
+        [&]<int... k>(std::integer_sequence<int, k...>) {
+            ((seen[k][bytes[place[k]]] = true), ...);
+        }(std::make_integer_sequence<int, kRows>());
+    }
+}
+
+// How the radix sort splits the codes: `passes` digits of `width` bits, least first. Each
+// pass's counts of its digit's values are taken while the codes are written when there are
+// two passes, the common case, and by the sort itself otherwise.
+struct RadixPlan
+{
+    int passes = 0;
+    int width = 0;
+    std::uint64_t mask = 0;
+    std::size_t buckets = 0;
+    bool counted = false;
+    std::vector<std::uint32_t> counts; // buckets for each pass
+};
+
+// Counts digits, a run of one digit in a register: names come mostly in order, and a
+// counter raised in memory for each of a run waits for its own last store every time.
+struct DigitCount
+{
+    std::uint32_t *count;
+    std::size_t digit = 0;
+    std::uint32_t run = 0;
+
+    explicit DigitCount(std::uint32_t *c) : count(c) {}
+    void add(std::size_t d)
+    {
+        if (d != digit) {
+            count[digit] += run;
+            digit = d;
+            run = 0;
+        }
+        ++run;
+    }
+    void flush()
+    {
+        count[digit] += run;
+        run = 0;
+    }
+};
+
+// Places items by one digit in the places `next` holds for each digit, a run of one digit
+// in a register for the same reason.
+template <typename Item, typename Digit, typename Out>
+static void scatter(const std::vector<Item> &items, std::uint32_t *next, Digit digit, Out out)
+{
+    std::size_t current = digit(items[0]);
+    std::uint32_t at = next[current];
+    for (const Item &it : items) {
+        const std::size_t d = digit(it);
+        if (d != current) {
+            next[current] = at;
+            at = next[d];
+            current = d;
+        }
+        out(at++, it);
+    }
+    next[current] = at;
+}
+
+static RadixPlan radixPlan(std::size_t n, int bits)
+{
+    RadixPlan plan;
+    if (n < 2 || bits == 0)
+        return plan;
+    const int widest = std::clamp(int(std::bit_width(n)) - 2, 6, 12);
+    plan.passes = (bits + widest - 1) / widest;
+    plan.width = (bits + plan.passes - 1) / plan.passes;
+    plan.mask = (std::uint64_t(1) << plan.width) - 1;
+    plan.buckets = std::size_t(1) << plan.width;
+    plan.counts.assign(plan.buckets * std::size_t(plan.passes), 0);
+    return plan;
+}
+
+// Writes each key's code, the OR of its coded positions' shares, with its record number.
+template <int kRows, bool kCountTwo, typename Item>
+static void codeRows(const std::uint64_t (*share)[256], const unsigned char *bytes,
+                     const std::uint32_t *at, std::size_t n, Item *item, RadixPlan &plan)
+{
+    const std::uint64_t mask = plan.mask;
+    const int width = plan.width;
+    DigitCount low(plan.counts.data()), high(plan.counts.data() + plan.buckets);
+    const auto place = rowsOf<kRows>(at);
+    for (std::size_t i = 0; i < n; ++i, bytes += KeyCoding::kBytes) {
+        const std::uint64_t code = [&]<int... k>(std::integer_sequence<int, k...>) {
+            return (share[k][bytes[place[k]]] | ...);
+        }(std::make_integer_sequence<int, kRows>());
+        item[i] = {code, std::uint32_t(i)};
+        if constexpr (kCountTwo) {
+            low.add(code & mask);
+            high.add((code >> width) & mask);
+        }
+    }
+    if constexpr (kCountTwo) {
+        low.flush();
+        high.flush();
+    }
+    plan.counted = kCountTwo;
+}
+
+// Calls f.template operator()<rows>() for the least of 2, 4, .. 16 rows that holds `positions`.
+template <typename F>
+static void withRows(int positions, F &&f)
+{
+    switch ((positions + 1) / 2) {
+    case 0:
+    case 1: return f.template operator()<2>();
+    case 2: return f.template operator()<4>();
+    case 3: return f.template operator()<6>();
+    case 4: return f.template operator()<8>();
+    case 5: return f.template operator()<10>();
+    case 6: return f.template operator()<12>();
+    case 7: return f.template operator()<14>();
+    default: return f.template operator()<16>();
+    }
+}
+
+// Whether a key ends in a zero byte; a text without zero bytes answers at once.
+static bool endsInZero(const SymbolKeys &keys)
+{
+    if (!std::memchr(keys.text, 0, keys.textSize))
+        return false;
+    return std::any_of(keys.symbols.begin(), keys.symbols.end(), [&](const SymbolEntry &e) {
+        return e.name.size > 0 && keys.text[e.name.offset + e.name.size - 1] == 0;
+    });
+}
+
+// Gives each key a number that orders as its first bytes do. A byte position takes as many
+// bits as the values found there need, and a position all keys share takes none: names of
+// digits and a few letters code in two or three bytes, which the radix sort then orders in two
+// passes instead of one pass for every byte that varies. A key's first bytes are read once, as
+// two words with zeros past its end; a zero there reads like an end, and the keys that only
+// that tells apart get equal codes, for their text to settle. Positions are coded from the
+// first until 64 bits are used.
+static KeyCoding packAll(const SymbolKeys &keys, SortScratch &s, RadixPlan &plan)
+{
+    constexpr std::size_t kBytes = KeyCoding::kBytes;
+    static_assert(sizeof(KeyHead) == kBytes);
+    const std::size_t n = keys.symbols.size();
+    KeyCoding coding;
+    coding.whole = coding.narrow = true;
+    if (n == 0)
+        return coding;
+    std::vector<KeyHead> &heads = s.heads.list;
+    heads.resize(n);
+    // Which bits any key sets and which all keys set: a byte position where the two agree is
+    // the same in every key and needs no counting.
+    std::uint64_t any[2] = {0, 0}, all[2] = {~0ull, ~0ull};
+    // Equal heads are one name when no key is longer than its head and none ends in a zero:
+    // otherwise "ab" and "ab\0" could share one.
+    std::uint32_t longest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const NameRef r = keys.symbols[i].name;
+        const std::size_t used = std::min<std::size_t>(r.size, kBytes);
+        std::uint64_t *head = heads[i].word;
+        if (r.offset + kBytes <= keys.textSize) {
+            std::memcpy(head, keys.text + r.offset, kBytes);
+        } else {
+            head[0] = head[1] = 0;
+            std::memcpy(head, keys.text + r.offset, used);
+        }
+        head[0] &= kHeadMasks[used].word[0];
+        head[1] &= kHeadMasks[used].word[1];
+        longest = std::max(longest, r.size);
+        any[0] |= head[0];
+        any[1] |= head[1];
+        all[0] &= head[0];
+        all[1] &= head[1];
+    }
+    const std::uint64_t differ[2] = {any[0] ^ all[0], any[1] ^ all[1]};
+    const auto differs = std::bit_cast<std::array<unsigned char, kBytes>>(differ);
+    std::uint32_t at[kBytes] = {};
+    int varied = 0;
+    for (std::uint32_t p = 0; p < kBytes; ++p) {
+        if (differs[p])
+            at[varied++] = p;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(heads.data());
+    bool seen[kBytes][256] = {};
+    withRows(varied, [&]<int kRows>() { markRows<kRows>(seen, bytes, at, n); });
+
+    int bits[kBytes];
+    int positions = 0;
+    for (; positions < varied; ++positions) {
+        const auto values = unsigned(std::count(seen[positions], seen[positions] + 256, true));
+        bits[positions] = std::bit_width(values - 1);
+        if (coding.bits + bits[positions] > 64) {
+            coding.whole = false;
+            break;
+        }
+        coding.bits += bits[positions];
+    }
+    coding.narrow = coding.bits <= 32;
+    coding.settled = coding.whole && longest <= kBytes && !endsInZero(keys);
+    // Each coded position's share of a code, already in place: a code is the OR of them.
+    std::uint64_t share[kBytes][256] = {};
+    int below = coding.bits;
+    for (int k = 0; k < positions; ++k) {
+        below -= bits[k];
+        std::uint64_t rank = 0;
+        for (int v = 0; v < 256; ++v) {
+            if (seen[k][v])
+                share[k][v] = rank++ << below;
+        }
+    }
+    for (int k = positions; k < int(kBytes); ++k)
+        at[k] = 0;
+    plan = radixPlan(n, coding.bits);
+    const auto codeInto = [&]<int kRows, typename Item>(std::vector<Item> &items) {
+        items.resize(n);
+        if (plan.passes == 2)
+            codeRows<kRows, true>(share, bytes, at, n, items.data(), plan);
+        else
+            codeRows<kRows, false>(share, bytes, at, n, items.data(), plan);
+    };
+    withRows(positions, [&]<int kRows>() {
+        if (coding.narrow)
+            codeInto.template operator()<kRows>(s.narrow.list);
+        else
+            codeInto.template operator()<kRows>(s.wide.list);
+    });
+    return coding;
+}
+
+// Sorts items by their codes, stably: a radix sort of as few passes as the codes' width
+// allows, each counting into at most 4096 buckets. A pass that would put every item in one
+// bucket is skipped. With `order`, the last pass writes the record numbers there instead of
+// the items, and true says so.
+template <typename Item>
+static bool radixSort(std::vector<Item> &items, std::vector<Item> &spare, RadixPlan &plan,
+                      std::uint32_t *order)
 {
     const std::size_t n = items.size();
-    radixSort(items, spare, coding.bits);
-    // Equal codes: keys that agree in their coded bytes. When every position is coded, a key
-    // that ends among them ends all of the run, and the run is one name in record order (a
-    // local `i` that many records share). Otherwise their text decides.
+    if (plan.passes == 0)
+        return false;
+    const std::uint64_t mask = plan.mask;
+    if (!plan.counted) {
+        for (int p = 0; p < plan.passes; ++p) {
+            DigitCount count(plan.counts.data() + plan.buckets * std::size_t(p));
+            const int shift = plan.width * p;
+            for (const Item &it : items)
+                count.add((codeOf(it) >> shift) & mask);
+            count.flush();
+        }
+    }
+    int last = -1;
+    for (int p = 0; p < plan.passes; ++p) {
+        const std::uint32_t *count = plan.counts.data() + plan.buckets * std::size_t(p);
+        if (count[(codeOf(items[0]) >> (plan.width * p)) & plan.mask] != n)
+            last = p;
+    }
+    spare.resize(n);
+    for (int p = 0; p <= last; ++p) {
+        std::uint32_t *count = plan.counts.data() + plan.buckets * std::size_t(p);
+        const int shift = plan.width * p;
+        if (count[(codeOf(items[0]) >> shift) & plan.mask] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < plan.buckets; ++b) {
+            const std::uint32_t k = count[b];
+            count[b] = sum;
+            sum += k;
+        }
+        const auto digit = [&](const Item &it) { return (codeOf(it) >> shift) & mask; };
+        if (order && p == last) {
+            scatter(items, count, digit,
+                    [&](std::uint32_t at, const Item &it) { order[at] = recordOf(it); });
+            return true;
+        }
+        Item *to = spare.data();
+        scatter(items, count, digit, [&](std::uint32_t at, const Item &it) { to[at] = it; });
+        items.swap(spare);
+    }
+    return false;
+}
+
+// Record numbers ordered by a string key; ties keep record order. `items` arrives coded in
+// record order.
+template <typename Item>
+static void sortByName(const SymbolKeys &key, KeyCoding coding, RadixPlan &plan,
+                       std::vector<Item> &items, std::vector<Item> &spare,
+                       std::vector<std::uint32_t> &order)
+{
+    const std::size_t n = items.size();
+    order.resize(n);
+    // Equal codes of settled keys are one name, already in record order (a local `i` that
+    // many records share). Otherwise their text decides.
+    if (radixSort(items, spare, plan, coding.settled ? order.data() : nullptr))
+        return;
+    bool ties = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = recordOf(items[i]);
+        ties |= i > 0 && codeOf(items[i]) == codeOf(items[i - 1]);
+    }
+    if (!ties || coding.settled)
+        return;
+    const auto byText = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && items[j].code == items[i].code)
+        while (j < n && codeOf(items[j]) == codeOf(items[i]))
             ++j;
-        const auto byText = [&](const SortItem &a, const SortItem &b) {
-            return key(a.record) < key(b.record);
-        };
-        const auto from = items.begin() + std::ptrdiff_t(i);
-        const auto to = items.begin() + std::ptrdiff_t(j);
-        const bool oneName = coding.whole && items[i].size < KeyCoding::kBytes;
-        if (j - i > 1 && !oneName && !std::is_sorted(from, to, byText))
+        const auto from = order.begin() + std::ptrdiff_t(i);
+        const auto to = order.begin() + std::ptrdiff_t(j);
+        if (j - i > 1 && !std::is_sorted(from, to, byText))
             std::stable_sort(from, to, byText);
         i = j;
     }
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = items[i].record;
 }
 
 // Whether `order` is already sorted by the keys coded in `items` (record order), ties in
 // record order; keys equal in their codes are compared as text.
-template <typename Key>
-static bool orderHolds(const std::vector<std::uint32_t> &order,
-                       const std::vector<SortItem> &items, Key key)
+template <typename Item>
+static bool orderHolds(const std::vector<std::uint32_t> &order, const std::vector<Item> &items,
+                       const SymbolKeys &key, KeyCoding coding)
 {
     for (std::size_t i = 1; i < order.size(); ++i) {
-        const SortItem &a = items[order[i - 1]], &b = items[order[i]];
-        if (a.code < b.code)
+        const std::uint64_t a = codeOf(items[order[i - 1]]), b = codeOf(items[order[i]]);
+        if (a < b)
             continue;
-        if (a.code > b.code)
+        if (a > b || (coding.settled && order[i] < order[i - 1]))
             return false;
-        const std::string_view x = key(a.record), y = key(b.record);
-        if (y < x || (x == y && b.record < a.record))
+        if (coding.settled)
+            continue;
+        const std::string_view x = key(order[i - 1]), y = key(order[i]);
+        if (y < x || (x == y && order[i] < order[i - 1]))
             return false;
     }
     return true;
+}
+
+// Sorts by the keys, or keeps `reuse` (an order by other keys) where it orders these too.
+static void buildNameOrder(const SymbolKeys &keys, std::vector<std::uint32_t> &order,
+                           const std::vector<std::uint32_t> *reuse = nullptr)
+{
+    SortScratch s;
+    RadixPlan plan;
+    const KeyCoding coding = packAll(keys, s, plan);
+    if (coding.narrow) {
+        if (reuse && orderHolds(*reuse, s.narrow.list, keys, coding))
+            order = *reuse;
+        else
+            sortByName(keys, coding, plan, s.narrow.list, s.narrowSpare.list, order);
+    } else {
+        if (reuse && orderHolds(*reuse, s.wide.list, keys, coding))
+            order = *reuse;
+        else
+            sortByName(keys, coding, plan, s.wide.list, s.wideSpare.list, order);
+    }
 }
 
 void SymbolTables::buildFoldedIndex() const
@@ -536,28 +808,26 @@ void SymbolTables::buildFoldedIndex() const
     for (int c = 0; c < 256 && asciiOnly; ++c)
         asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
     foldedText = text;
+    // Bytes through a plain pointer, in byte-wide arithmetic, so that the loop vectorises.
+    auto *folding = reinterpret_cast<unsigned char *>(foldedText.data());
+    const std::size_t size = foldedText.size();
     if (asciiOnly) {
-        for (char &c : foldedText) {
-            const auto b = static_cast<unsigned char>(c);
-            c = char(b - (unsigned(b - 'a') < 26u ? 32 : 0));
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned char b = folding[i];
+            const auto fromA = static_cast<unsigned char>(b - 'a');
+            folding[i] = static_cast<unsigned char>(b - (fromA < 26 ? 32 : 0));
         }
     } else {
-        for (char &c : foldedText)
-            c = char(upper[static_cast<unsigned char>(c)]);
+        for (std::size_t i = 0; i < size; ++i)
+            folding[i] = upper[folding[i]];
     }
-    const auto foldedOf = [&](std::uint32_t i) { return folded(symbols[i].name); };
     // Names written in capitals fold to themselves, and so does their order; names whose
     // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
     if (foldedText == text) {
         foldedIndex = nameIndex;
         return;
     }
-    SortScratch scratch;
-    const KeyCoding coding = packAll(symbols.size(), foldedOf, scratch.items);
-    if (orderHolds(nameIndex, scratch.items, foldedOf))
-        foldedIndex = nameIndex;
-    else
-        sortByName(foldedOf, coding, scratch.items, scratch.spare, foldedIndex);
+    buildNameOrder({foldedText.data(), foldedText.size(), symbols}, foldedIndex, &nameIndex);
 }
 
 // A program has a few modules and many lines: count the lines of each module, order the
@@ -598,12 +868,7 @@ void SymbolTables::buildFileIndex() const
 void TableBuilder::finish(Indexes which)
 {
     SymbolTables &t = m_t;
-    const auto nameOf = [&](std::uint32_t i) { return t.name(t.symbols[i].name); };
-    {
-        SortScratch scratch;
-        const KeyCoding coding = packAll(t.symbols.size(), nameOf, scratch.items);
-        sortByName(nameOf, coding, scratch.items, scratch.spare, t.nameIndex);
-    }
+    buildNameOrder({t.text.data(), t.text.size(), t.symbols}, t.nameIndex);
     t.foldedBuilt = t.fileIndexBuilt = false;
     if (which == Indexes::All) {
         t.buildFoldedIndex();

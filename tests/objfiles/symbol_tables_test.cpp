@@ -177,7 +177,7 @@ TEST(SymbolTables, NameOrderHoldsForEveryShapeOfName)
         const char *what;
         std::vector<std::string> names;
     };
-    std::vector<Set> sets(5);
+    std::vector<Set> sets(6);
     sets[0].what = "numbered after a prefix longer than sixteen bytes, each three times";
     for (int i = 0; i < 900; ++i)
         sets[0].names.push_back("a_rather_long_shared_prefix_" + std::to_string(i * 7 % 300));
@@ -201,6 +201,13 @@ TEST(SymbolTables, NameOrderHoldsForEveryShapeOfName)
         sets[4].names.push_back(std::string("0123456789abcdef") + tails[i % 5]
                                 + (i % 3 == 1 ? std::string(1, '\0') : std::string()));
     }
+    sets[5].what = "numbered names in record order, then one local name many times";
+    for (const char *prefix : {"f", "g"}) {
+        for (int i = 0; i < 1500; ++i)
+            sets[5].names.push_back(prefix + std::to_string(i));
+    }
+    sets[5].names.insert(sets[5].names.end(), 700, "i");
+    sets[5].names.push_back("main");
     for (const Set &set : sets) {
         SCOPED_TRACE(set.what);
         const std::vector<std::string> &names = set.names;
