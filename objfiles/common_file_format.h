@@ -216,6 +216,19 @@ inline bool sameBytes(std::string_view a, std::string_view b)
     return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];
 }
 
+/// Orders as `a < b` does (bytes as unsigned), inline: a lookup's names are short, and most
+/// compares end at their first bytes.
+inline bool lessBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 /// Numbers of names in a hash table, found without copying a name: the table keeps each
 /// name's hash and number, and `nameOf(number)` gives the name back for the final compare.
 class NameHashIndex

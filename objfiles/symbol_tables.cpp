@@ -51,12 +51,12 @@ static std::span<const std::uint32_t> rangeOf(const std::vector<std::uint32_t> &
 {
     const auto first
         = std::lower_bound(index.begin(), index.end(), value,
-                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
-    if (first == index.end() || key(*first) != value)
+                           [&](std::uint32_t i, std::string_view v) { return lessBytes(key(i), v); });
+    if (first == index.end() || !sameBytes(key(*first), value))
         return {};
     const auto last
         = std::upper_bound(first, index.end(), value,
-                           [&](std::string_view v, std::uint32_t i) { return v < key(i); });
+                           [&](std::string_view v, std::uint32_t i) { return lessBytes(v, key(i)); });
     return {&*first, std::size_t(last - first)};
 }
 
@@ -66,8 +66,8 @@ static std::int64_t firstOf(const std::vector<std::uint32_t> &index, Key key,
 {
     const auto it
         = std::lower_bound(index.begin(), index.end(), value,
-                           [&](std::uint32_t i, std::string_view v) { return key(i) < v; });
-    if (it == index.end() || key(*it) != value)
+                           [&](std::uint32_t i, std::string_view v) { return lessBytes(key(i), v); });
+    if (it == index.end() || !sameBytes(key(*it), value))
         return -1;
     return *it; // equal keys are in record order, so this is the lowest
 }
