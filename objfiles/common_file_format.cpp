@@ -144,29 +144,32 @@ std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
     return std::uint8_t(total + fold(lanes));
 }
 
-void CCommonFileFormat::noteFraming(RawRecord &rec, Next next)
+CCommonFileFormat::Next CCommonFileFormat::noteFraming(RawRecord &rec)
 {
     rec.offset = m_pos;
     rec.number = m_recordCount;
     rec.type = m_bytes[m_pos];
     const std::size_t left = m_bytes.size() - m_pos;
-    if (next == Next::Damaged && left < 3) {
+    if (left < 3) {
         noteDamage(rec, "the file ends inside a record header");
-        return;
+        return Next::Damaged;
     }
     const std::size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
-    if (next == Next::Damaged) {
+    if (length > left - 3) {
         noteDamage(rec, "the record claims " + std::to_string(length) + " bytes but only "
                             + std::to_string(left - 3) + " follow");
-    } else if (length == 0) {
+        return Next::Damaged;
+    }
+    if (length == 0) {
         noteDamage(rec, "the record has no checksum byte");
         m_pos += 3;
-    } else {
-        rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
-        rec.checksum = m_bytes[m_pos + 2 + length];
-        m_pos += 3 + length;
-        noteDamage(rec, "the record checksum is wrong");
+        return Next::Skipped;
     }
+    rec.payload = RecordCursor(m_bytes.data() + m_pos + 3, length - 1);
+    rec.checksum = m_bytes[m_pos + 2 + length];
+    m_pos += 3 + length;
+    noteDamage(rec, "the record checksum is wrong");
+    return Next::Skipped;
 }
 
 void CCommonFileFormat::noteDamage(const RawRecord &rec, const std::string &what)
@@ -237,6 +240,12 @@ static std::string folded(std::string_view s, const unsigned char *table)
     return out;
 }
 
+static const unsigned char *lowerCaseTable()
+{
+    static const auto table = caseTable([](int c) { return std::tolower(c); });
+    return table.data();
+}
+
 std::string toLower(std::string_view s)
 {
     return folded(s, lowerCaseTable());
@@ -250,12 +259,6 @@ std::string toUpper(std::string_view s)
 const unsigned char *upperCaseTable()
 {
     static const auto table = caseTable([](int c) { return std::toupper(c); });
-    return table.data();
-}
-
-const unsigned char *lowerCaseTable()
-{
-    static const auto table = caseTable([](int c) { return std::tolower(c); });
     return table.data();
 }
 

@@ -122,20 +122,13 @@ protected:
     /// Inline: a large file has tens of thousands of records.
     Next nextRecord(RawRecord &rec)
     {
-        const std::size_t size = m_bytes.size();
-        if (m_pos >= size)
+        if (m_pos >= m_bytes.size())
             return Next::End;
         ++m_recordCount;
+        const std::size_t length = wholeRecordAt(m_pos);
+        if (length == 0)
+            return noteFraming(rec);
         const std::uint8_t *head = m_bytes.data() + m_pos;
-        const std::size_t left = size - m_pos;
-        if (left < 3)
-            return noteFraming(rec, Next::Damaged), Next::Damaged;
-        const std::size_t length = head[1] | (head[2] << 8);
-        if (length > left - 3)
-            return noteFraming(rec, Next::Damaged), Next::Damaged;
-        // The checksum byte makes the sum of every byte of the record zero.
-        if (length == 0 || byteSum(head, length + 3, m_bytes.data() + size) != 0)
-            return noteFraming(rec, Next::Skipped), Next::Skipped;
         rec.type = head[0];
         rec.offset = m_pos;
         rec.number = m_recordCount;
@@ -144,10 +137,23 @@ protected:
         m_pos += 3 + length;
         return Next::Ok;
     }
+    /// The length field of the record at `pos` when that record is whole: it fits in the file,
+    /// has its checksum byte, and its bytes sum to zero. 0 when it is not.
+    std::size_t wholeRecordAt(std::size_t pos) const
+    {
+        const std::size_t size = m_bytes.size();
+        if (pos >= size || size - pos < 4)
+            return 0;
+        const std::uint8_t *head = m_bytes.data() + pos;
+        const std::size_t length = head[1] | (head[2] << 8);
+        if (length == 0 || length > size - pos - 3)
+            return 0;
+        return byteSum(head, length + 3, m_bytes.data() + size) == 0 ? length : 0;
+    }
     void noteDamage(const RawRecord &rec, const std::string &what);
-    /// Fills `rec` for a record that failed its framing, steps past it where it can and
-    /// notes why.
-    void noteFraming(RawRecord &rec, Next next);
+    /// Fills `rec` for a record that failed its framing, steps past it where it can, notes why
+    /// and says whether reading can go on (Skipped) or not (Damaged).
+    Next noteFraming(RawRecord &rec);
     void noteDamageAt(std::size_t offset, const std::string &what);
     /// Log lines of 256 characters or more are not written.
     void writeLine(const std::string &text);
@@ -180,8 +186,6 @@ bool lessIgnoreCase(std::string_view a, std::string_view b);
 const unsigned char *upperCaseTable();
 /// Whether that table folds the ASCII letters alone (the C and UTF-8 locales).
 bool upperCaseIsAscii();
-/// tolower() of every byte, as toLower() folds.
-const unsigned char *lowerCaseTable();
 
 /// Whether two names hold the same bytes. Inline and by words: the names of a symbol table
 /// are short, and a library call costs more than the compare.

@@ -61,17 +61,16 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_contexts.clear();
     m_contextDirty = true;
 
-    const std::uint8_t *const begin = m_bytes.data(), *const end = begin + m_bytes.size();
+    const std::uint8_t *const begin = m_bytes.data();
     bool ended = false;
     while (!ended) {
-        // Scope, debug and content records are most of a file: they are framed here, without the
-        // general record's fields, and skip the general switch. Anything else, or a record
-        // that fails its framing, takes the general road below.
-        if (const std::uint8_t *head = begin + m_pos; end - head >= 4) {
+        // Scope, debug and content records are most of a file: a whole one is read here,
+        // without the general record's fields and switch. Anything else, or a record that
+        // fails its framing, takes the general road below.
+        if (const std::size_t length = wholeRecordAt(m_pos); length != 0) {
+            const std::uint8_t *head = begin + m_pos;
             const std::uint8_t type = head[0];
-            const std::size_t length = head[1] | (head[2] << 8);
-            if ((type == 0x10 || type == 0x12 || type == 0x06) && length >= 1
-                && length <= std::size_t(end - head) - 3 && byteSum(head, length + 3, end) == 0) {
+            if (type == 0x10 || type == 0x12 || type == 0x06) {
                 ++m_recordCount;
                 m_pos += 3 + length;
                 RecordCursor c(head + 3, length - 1);
@@ -231,7 +230,7 @@ void COmfFile::addContext()
 {
     m_contexts.push_back({m_module, m_function, m_source, m_functionScope});
     m_contextDirty = false;
-    firstExport(m_contexts.back(), *m_out);
+    numberNames(m_contexts.back(), *m_out);
 }
 
 void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
@@ -907,9 +906,8 @@ void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int3
     hi = m_scopes[std::size_t(scope)].lastLine;
 }
 
-void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
+void COmfFile::numberNames(NameContext &ctx, TableBuilder &out)
 {
-    ctx.exported = true;
     // Contexts come a function at a time: the module and source names mostly stay.
     const NameContext *last = m_contexts.size() > 1 ? &m_contexts[m_contexts.size() - 2] : nullptr;
     if (last && sameBytes(last->module, ctx.module) && sameBytes(last->source, ctx.source)) {
@@ -919,12 +917,8 @@ void COmfFile::firstExport(NameContext &ctx, TableBuilder &out)
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
         ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
-        const std::string_view file = fileNameView(ctx.source.empty() ? ctx.module : ctx.source);
-        char lowered[256]; // a name is at most 255 bytes
-        const unsigned char *lower = lowerCaseTable();
-        for (std::size_t i = 0; i < file.size(); ++i)
-            lowered[i] = char(lower[static_cast<unsigned char>(file[i])]);
-        ctx.lineModuleRef = out.intern(std::string_view(lowered, file.size()));
+        ctx.lineModuleRef
+            = out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source)));
     }
     // A function's name is stored once per function scope record, unlooked-for: every
     // function of a large program is a new name, and a copy is only room.
@@ -1002,10 +996,8 @@ void COmfFile::ExportLines(TableBuilder &out)
     SymbolTables &t = out.tables();
     const std::size_t first = t.lines.size();
     std::size_t total = 0;
-    for (const LineRun &run : m_lineRuns) {
-        exportContext(m_contexts[run.context], out);
+    for (const LineRun &run : m_lineRuns)
         total += run.count;
-    }
     // bankedAddress() as a base and a mask per segment id, so that a line costs no branch;
     // a file without banks needs neither.
     struct Bank

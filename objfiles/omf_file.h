@@ -66,7 +66,7 @@ private:
     {
         std::string_view module, function, source;
         std::int32_t functionScope = -1; // the first function scope of that name, if named
-        bool exported = false;
+        // Their numbers in the tables, given when the context is made.
         std::uint32_t symbolModuleRef = 0, lineModuleRef = 0, functionRef = 0, lineNamesRef = 0;
     };
     // One debug record's line items, left in the file's bytes (five each: segment, offset,
@@ -166,12 +166,7 @@ private:
         return std::uint32_t(m_contexts.size() - 1);
     }
     void addContext();
-    void exportContext(NameContext &ctx, TableBuilder &out)
-    {
-        if (!ctx.exported)
-            firstExport(ctx, out);
-    }
-    void firstExport(NameContext &ctx, TableBuilder &out);
+    void numberNames(NameContext &ctx, TableBuilder &out);
     std::string_view m_module, m_function, m_source;
     std::vector<NameContext> m_contexts;
     bool m_contextDirty = true;

@@ -266,16 +266,6 @@ void TableBuilder::growPairSlots(std::size_t slots)
     }
 }
 
-void TableBuilder::reserveNames(std::size_t names)
-{
-    m_interned.reserve(m_t.shared.size() + names);
-    std::size_t slots = std::max<std::size_t>(64, m_pairSlots.size());
-    while ((m_pairCount + names) * 2 > slots)
-        slots *= 2;
-    if (slots > m_pairSlots.size())
-        growPairSlots(slots);
-}
-
 std::uint32_t *TableBuilder::pairSlot(std::uint64_t key, bool &found)
 {
     if ((m_pairCount + 1) * 2 > m_pairSlots.size())

@@ -143,8 +143,6 @@ public:
     /// reader that knows it has not added it yet (its copies cost room, never a wrong answer).
     std::uint32_t addShared(std::string_view s);
     std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function);
-    /// Room for `names` more shared names and line-name pairs without growing their indexes.
-    void reserveNames(std::size_t names);
     /// The number of a (module, function) pair of shared names in the tables' line names.
     std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);
 

@@ -7,6 +7,8 @@
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 
+#include "bench/support/qt_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -103,10 +105,5 @@ BENCHMARK(ColourAll)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qm::bench::runWidgetBenchmarks(argc, argv);
 }
