@@ -86,6 +86,7 @@ std::span<const std::uint32_t> SymbolTables::moduleRange(std::string_view module
 
 std::span<const std::uint32_t> SymbolTables::namedRange(std::string_view n) const
 {
+    buildNameIndex();
     return rangeOf(
         nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
 }
@@ -99,6 +100,9 @@ std::span<const std::uint32_t> SymbolTables::foldedRange(std::string_view upperN
 
 std::int64_t SymbolTables::firstNamed(std::string_view n) const
 {
+    if (!firstNames.empty())
+        return firstNames.find(n, text, symbols);
+    buildNameIndex();
     return firstOf(
         nameIndex, [&](std::uint32_t i) { return name(symbols[i].name); }, n);
 }
@@ -115,14 +119,43 @@ std::vector<std::uint32_t> SymbolTables::linesOfModule(std::string_view module) 
     return toVector(moduleRange(module));
 }
 
+AddressIndex::operator std::vector<std::uint32_t>() const
+{
+    if (!m_every)
+        return m_list;
+    std::vector<std::uint32_t> all(m_count);
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+bool AddressIndex::operator==(const AddressIndex &o) const
+{
+    if (m_every && o.m_every)
+        return m_count == o.m_count;
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
+}
+
+bool AddressIndex::operator==(const std::vector<std::uint32_t> &v) const
+{
+    return size() == v.size() && std::equal(begin(), end(), v.begin());
+}
+
 const LineEntry *SymbolTables::lineAt(std::int32_t address) const
 {
-    const auto it
-        = std::lower_bound(addressIndex.begin(), addressIndex.end(), address,
-                           [&](std::uint32_t i, std::int32_t a) { return lines[i].address < a; });
-    if (it == addressIndex.end() || lines[*it].address != address)
+    // The first place whose line's address is not below the one looked for.
+    std::size_t from = 0, count = addressIndex.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (lines[addressIndex[from + half]].address < address) {
+            from += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    if (from == addressIndex.size() || lines[addressIndex[from]].address != address)
         return nullptr;
-    return &lines[*it];
+    return &lines[addressIndex[from]];
 }
 
 std::vector<std::uint32_t> SymbolTables::symbolsNamed(std::string_view n) const
@@ -153,7 +186,11 @@ SymbolTables::~SymbolTables()
 {
     ReusedLists<SymbolEntry>::give(symbols);
     ReusedLists<LineEntry>::give(lines);
-    for (std::vector<std::uint32_t> *index : {&fileIndex, &addressIndex, &nameIndex, &foldedIndex})
+    // In the reverse of the order the builder takes them, so that each list gets the capacity
+    // it had: the kept lists are taken last given, first. The index of lines by file, built
+    // least often, is not kept.
+    for (std::vector<std::uint32_t> *index :
+         {&foldedIndex, &nameIndex, &firstNames.slots, &addressIndex.list()})
         ReusedLists<std::uint32_t>::give(*index);
 }
 
@@ -185,7 +222,7 @@ TableBuilder::TableBuilder(SymbolTables &tables)
     reuse(m_t.symbols);
     reuse(m_t.lines);
     for (std::vector<std::uint32_t> *index :
-         {&m_t.fileIndex, &m_t.addressIndex, &m_t.nameIndex, &m_t.foldedIndex})
+         {&m_t.addressIndex.list(), &m_t.firstNames.slots, &m_t.nameIndex, &m_t.foldedIndex})
         reuse(*index);
     if (m_t.shared.empty())
         m_t.shared.push_back({});
@@ -786,11 +823,135 @@ static void buildNameOrder(const SymbolKeys &keys, std::vector<std::uint32_t> &o
     }
 }
 
+static std::uint64_t load64(const char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The high and low halves of a full product, folded: every bit of it depends on every bit of
+// both factors, in one multiplication.
+static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+}
+
+// A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
+// one product a block. Most names are one block. With `kWholeBlocks` the caller knows that the
+// last block can be read whole, and the padding is a mask instead of a copy: names of mixed
+// lengths then take no branch that a processor could guess wrong.
+template <bool kWholeBlocks>
+static std::uint64_t hashName(const char *p, std::size_t n)
+{
+    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t seed = k2 + n;
+    for (; n > 16; n -= 16, p += 16)
+        seed = foldedProduct(load64(p) ^ k1, load64(p + 8) ^ seed);
+    std::uint64_t w[2] = {0, 0};
+    if constexpr (kWholeBlocks) {
+        w[0] = load64(p) & kHeadMasks[n].word[0];
+        w[1] = load64(p + 8) & kHeadMasks[n].word[1];
+    } else {
+        std::memcpy(w, p, n);
+    }
+    return foldedProduct(w[0] ^ k1, w[1] ^ seed);
+}
+
+std::uint64_t FirstNameIndex::hash(std::string_view name)
+{
+    return hashName<false>(name.data(), name.size());
+}
+
+bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
+{
+    const std::size_t n = symbols.size();
+    slots.clear();
+    m_tagMask = 0;
+    if (n == 0 || n >= (std::size_t(1) << 31))
+        return n == 0;
+    const int recordBits = std::bit_width(n); // a record number plus one
+    const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
+    const std::size_t size = 2 * n;
+    slots.assign(size, 0);
+    // A fair hash needs about one step past the first slot per record; names made to share
+    // slots would need a number of steps that grows as their square.
+    std::size_t stepsLeft = 8 * n + 64;
+    const char *base = text.data();
+    std::uint32_t *slot = slots.data();
+    const auto nameOf = [&](std::size_t r) {
+        const NameRef ref = symbols[r].name;
+        return std::string_view(base + ref.offset, ref.size);
+    };
+    const auto hashOf = [&](std::size_t r) {
+        const NameRef ref = symbols[r].name;
+        const std::size_t blocks = std::max<std::size_t>(1, (ref.size + 15) / 16);
+        if (ref.offset + 16 * blocks <= text.size())
+            return hashName<true>(base + ref.offset, ref.size);
+        return hashName<false>(base + ref.offset, ref.size);
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint64_t h = hashOf(r);
+        const std::uint32_t tag = std::uint32_t(h) & tagMask;
+        for (std::size_t i = home(h, size);;) {
+            const std::uint32_t held = slot[i];
+            if (held == 0) {
+                slot[i] = tag | std::uint32_t(r + 1);
+                break;
+            }
+            if ((held & tagMask) == tag && sameBytes(nameOf((held & ~tagMask) - 1), nameOf(r)))
+                break; // an earlier record has the name
+            if (++i == size)
+                i = 0;
+            if (--stepsLeft == 0) {
+                slots.clear();
+                return false;
+            }
+        }
+    }
+    m_tagMask = tagMask;
+    return true;
+}
+
+std::int64_t FirstNameIndex::find(std::string_view name, std::string_view text,
+                                  std::span<const SymbolEntry> symbols) const
+{
+    const std::size_t size = slots.size();
+    if (size == 0)
+        return -1;
+    const std::uint64_t h = hash(name);
+    const std::uint32_t tag = std::uint32_t(h) & m_tagMask;
+    // At most half full: the probe ends at an empty slot.
+    for (std::size_t i = home(h, size);;) {
+        const std::uint32_t held = slots[i];
+        if (held == 0)
+            return -1;
+        if ((held & m_tagMask) == tag) {
+            const std::uint32_t record = (held & ~m_tagMask) - 1;
+            const NameRef r = symbols[record].name;
+            if (sameBytes({text.data() + r.offset, r.size}, name))
+                return record;
+        }
+        if (++i == size)
+            i = 0;
+    }
+}
+
+void SymbolTables::buildNameIndex() const
+{
+    if (nameIndexBuilt)
+        return;
+    nameIndexBuilt = true;
+    buildNameOrder({text.data(), text.size(), symbols}, nameIndex);
+}
+
 void SymbolTables::buildFoldedIndex() const
 {
     if (foldedBuilt)
         return;
     foldedBuilt = true;
+    buildNameIndex(); // its order is mostly the folded one too
     // Folded as toUpper() folds a name that is looked for. Where that folds ASCII letters only
     // (the C and UTF-8 locales), the fold is arithmetic, which the compiler vectorises.
     const unsigned char *upper = upperCaseTable();
@@ -858,24 +1019,28 @@ void SymbolTables::buildFileIndex() const
 void TableBuilder::finish(Indexes which)
 {
     SymbolTables &t = m_t;
-    buildNameOrder({t.text.data(), t.text.size(), t.symbols}, t.nameIndex);
-    t.foldedBuilt = t.fileIndexBuilt = false;
+    t.nameIndexBuilt = t.foldedBuilt = t.fileIndexBuilt = false;
+    t.firstNames.build(t.text, t.symbols); // when it gives up, the sorted index answers
     if (which == Indexes::All) {
+        t.buildNameIndex();
         t.buildFoldedIndex();
         t.buildFileIndex();
     }
 
     // Lines mostly come in address order: the first line of each address is kept as they
-    // come, and only lines out of order need a sort.
+    // come, and only lines out of order need a sort. Lines that rise need no list at all.
     const std::size_t n = t.lines.size();
-    t.addressIndex.resize(n);
-    bool inOrder = true;
     if (m_linesRise) {
-        std::iota(t.addressIndex.begin(), t.addressIndex.end(), 0u);
-    } else if (n > 0) {
+        t.addressIndex.assignEvery(n);
+        return;
+    }
+    std::vector<std::uint32_t> &index = t.addressIndex.list();
+    index.resize(n);
+    bool inOrder = true;
+    if (n > 0) {
         // Every record is written and the next one goes over it unless its address grew:
         // no branch for the compiler to guess.
-        std::uint32_t *kept = t.addressIndex.data();
+        std::uint32_t *kept = index.data();
         const LineEntry *line = t.lines.data();
         std::int32_t last = line[0].address;
         *kept++ = 0;
@@ -888,23 +1053,21 @@ void TableBuilder::finish(Indexes which)
             last = address;
         }
         inOrder = !fell;
-        t.addressIndex.resize(std::size_t(kept - t.addressIndex.data()));
+        index.resize(std::size_t(kept - index.data()));
     }
 
     if (!inOrder) {
-        t.addressIndex.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            t.addressIndex[i] = std::uint32_t(i);
-        std::stable_sort(t.addressIndex.begin(), t.addressIndex.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                             return t.lines[a].address < t.lines[b].address;
-                         });
+        index.resize(n);
+        std::iota(index.begin(), index.end(), 0u);
+        std::stable_sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return t.lines[a].address < t.lines[b].address;
+        });
         // The first record inserted for an address keeps it.
-        t.addressIndex.erase(std::unique(t.addressIndex.begin(), t.addressIndex.end(),
-                                         [&](std::uint32_t a, std::uint32_t b) {
-                                             return t.lines[a].address == t.lines[b].address;
-                                         }),
-                             t.addressIndex.end());
+        index.erase(std::unique(index.begin(), index.end(),
+                                [&](std::uint32_t a, std::uint32_t b) {
+                                    return t.lines[a].address == t.lines[b].address;
+                                }),
+                    index.end());
     }
 }
 

@@ -3,7 +3,9 @@
 #include "objfiles/common_file_format.h"
 #include "objfiles/omf_records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -55,13 +57,111 @@ struct SymbolEntry
     std::int32_t addrHi = -1;
 };
 
+/// Line records by address, the first record of each address. Lines that rise by address are
+/// their own order: the index is then every record in turn, held as a count, not a list.
+class AddressIndex
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::uint32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::uint32_t;
+
+        const_iterator() = default;
+        const_iterator(const AddressIndex *index, std::size_t at) : m_index(index), m_at(at) {}
+        std::uint32_t operator*() const { return (*m_index)[m_at]; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const const_iterator &o) const { return m_at == o.m_at; }
+
+    private:
+        const AddressIndex *m_index = nullptr;
+        std::size_t m_at = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = std::uint32_t;
+    using size_type = std::size_t;
+
+    std::size_t size() const { return m_every ? m_count : m_list.size(); }
+    bool empty() const { return size() == 0; }
+    std::uint32_t operator[](std::size_t i) const { return m_every ? std::uint32_t(i) : m_list[i]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    operator std::vector<std::uint32_t>() const;
+    bool operator==(const AddressIndex &o) const;
+    bool operator==(const std::vector<std::uint32_t> &v) const;
+
+    /// Every record of `count` lines, in record order.
+    void assignEvery(std::size_t count)
+    {
+        m_list.clear();
+        m_every = true;
+        m_count = count;
+    }
+    /// The list of record numbers, which the index is from now on.
+    std::vector<std::uint32_t> &list()
+    {
+        m_every = false;
+        m_count = 0;
+        return m_list;
+    }
+
+private:
+    std::vector<std::uint32_t> m_list;
+    std::size_t m_count = 0;
+    bool m_every = false;
+};
+
+/// The first record (lowest number) of each distinct symbol name, in a hash table, so that an
+/// exact-name lookup costs one probe sequence. Two slots per record keep the table at most half
+/// full. A slot holds a record number plus one in its low bits and bits of its name's hash
+/// above them, so that a probe compares names only when those bits agree.
+class FirstNameIndex
+{
+public:
+    /// Indexes the symbols' names in one pass; names compare as bytes, the first record wins.
+    /// False, with the table left empty, when the names crowd together in it (names chosen to
+    /// collide): the sorted index answers then.
+    bool build(std::string_view text, std::span<const SymbolEntry> symbols);
+    /// The first record of `name`, or -1; -1 as well when the table is empty.
+    std::int64_t find(std::string_view name, std::string_view text,
+                      std::span<const SymbolEntry> symbols) const;
+    bool empty() const { return slots.empty(); }
+
+    static std::uint64_t hash(std::string_view name);
+    /// The slot where a name of this hash is looked for first, in a table of `slots` slots.
+    static std::size_t home(std::uint64_t hash, std::size_t slots)
+    {
+        return std::size_t(((hash >> 32) * slots) >> 32);
+    }
+
+    std::vector<std::uint32_t> slots; // 0: empty
+
+private:
+    std::uint32_t m_tagMask = 0; // the slot bits that hold hash bits
+};
+
 /// The symbol, line and code tables of one loaded object file with their four indexes. Each
 /// index is a list of record numbers sorted by key; equal keys keep the order of the records.
 /// Every name sits in one text buffer, so a load of many records allocates a few blocks
 /// instead of two or three strings per record.
-/// The folded and file indexes serve only a name that misses its exact spelling and a line
-/// looked up by file; a load may leave them to the first lookup that needs them (see
-/// TableBuilder::finish), which builds them as a full build would.
+/// A name's first record is found by hash (`firstNames`); the sorted name index serves the
+/// lookups of every record of a name and the folded index's build. It, the folded and the file
+/// index may be left to the first lookup that needs them (see TableBuilder::finish), which
+/// builds them as a full build would.
 struct SymbolTables
 {
     std::string text; // every name back to back
@@ -74,10 +174,12 @@ struct SymbolTables
     std::vector<OmfCodeRecord> code;
     std::shared_ptr<const std::string> codeBytes; // what the code records view; shared by copies
     mutable std::vector<std::uint32_t> fileIndex; // lines by module
-    std::vector<std::uint32_t> addressIndex; // lines by address, the first record of each
-    std::vector<std::uint32_t> nameIndex; // symbols by name
+    AddressIndex addressIndex;
+    mutable std::vector<std::uint32_t> nameIndex; // symbols by name
     mutable std::vector<std::uint32_t> foldedIndex; // symbols by upper-cased name
-    mutable bool foldedBuilt = true, fileIndexBuilt = true; // false: left to the first lookup
+    FirstNameIndex firstNames; // the first record of each name
+    // false: left to the first lookup
+    mutable bool nameIndexBuilt = true, foldedBuilt = true, fileIndexBuilt = true;
 
     SymbolTables() = default;
     SymbolTables(const SymbolTables &) = default;
@@ -105,11 +207,12 @@ struct SymbolTables
     std::span<const std::uint32_t> moduleRange(std::string_view module) const;
     std::span<const std::uint32_t> namedRange(std::string_view name) const;
     std::span<const std::uint32_t> foldedRange(std::string_view upperName) const;
-    /// The first record of a name (lowest record number), or -1; one binary search.
+    /// The first record of a name (lowest record number), or -1; one hash probe.
     std::int64_t firstNamed(std::string_view name) const;
     std::int64_t firstFolded(std::string_view upperName) const;
 
     /// Builds an index left to its first lookup; nothing when it is built.
+    void buildNameIndex() const;
     void buildFoldedIndex() const;
     void buildFileIndex() const;
 };
@@ -155,7 +258,8 @@ public:
     void noteLinesRise() { m_linesRise = true; }
     enum class Indexes { All, Lookups };
     /// The indexes; once, after the last record. `Lookups` builds those of the exact name and
-    /// address lookups and leaves the folded and file indexes to their first lookup.
+    /// address lookups and leaves the sorted name, folded and file indexes to their first
+    /// lookup.
     void finish(Indexes which = Indexes::All);
 
 private:

@@ -284,6 +284,7 @@ void BM_BinarySearchRepeatedName(benchmark::State &state)
     if (!loadSdcc(state, sym))
         return;
     const SymbolTables &t = sym.tables();
+    t.buildNameIndex(); // a load leaves it to the first lookup of every record of a name
     OmfSymbolRecord rec;
     for (auto _ : state) {
         const std::string name = kRepeatedName;
