@@ -190,7 +190,7 @@ SymbolTables::~SymbolTables()
     // it had: the kept lists are taken last given, first. The index of lines by file, built
     // least often, is not kept.
     for (std::vector<std::uint32_t> *index :
-         {&foldedIndex, &nameIndex, &firstNames.slots, &addressIndex.list()})
+         {&foldedIndex, &nameIndex, &firstNames.table, &addressIndex.list()})
         ReusedLists<std::uint32_t>::give(*index);
 }
 
@@ -202,17 +202,11 @@ static void reuse(std::vector<T> &v)
         v = ReusedLists<T>::take();
 }
 
-NameRef TableBuilder::append(std::string_view s)
+NameRef TableBuilder::appendFromText(std::string_view s)
 {
     NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
-    const char *base = m_t.text.data();
-    if (s.data() >= base && s.data() < base + m_t.text.size()) {
-        // A name already in the text would move with it as the text grows.
-        const std::string copy(s);
-        m_t.text += copy;
-    } else {
-        m_t.text += s;
-    }
+    const std::string copy(s);
+    m_t.text += copy;
     return r;
 }
 
@@ -222,7 +216,7 @@ TableBuilder::TableBuilder(SymbolTables &tables)
     reuse(m_t.symbols);
     reuse(m_t.lines);
     for (std::vector<std::uint32_t> *index :
-         {&m_t.addressIndex.list(), &m_t.firstNames.slots, &m_t.nameIndex, &m_t.foldedIndex})
+         {&m_t.addressIndex.list(), &m_t.firstNames.table, &m_t.nameIndex, &m_t.foldedIndex})
         reuse(*index);
     if (m_t.shared.empty())
         m_t.shared.push_back({});
@@ -251,28 +245,13 @@ std::uint32_t TableBuilder::intern(std::string_view s)
     if (s.empty())
         return 0;
     const auto nameOf = [this](std::uint32_t i) { return m_t.name(i); };
-    if (const std::int64_t found = m_interned.find(s, nameOf); found >= 0)
-        return std::uint32_t(found);
+    // One probe: a new name is given its number before its text is added, which no compare
+    // reads until the next call.
     const auto number = std::uint32_t(m_t.shared.size());
+    if (const std::int64_t found = m_interned.findOrInsert(number, s, nameOf); found >= 0)
+        return std::uint32_t(found);
     m_t.shared.push_back(append(s));
-    m_interned.insert(number, m_t.name(number));
     return number;
-}
-
-std::uint32_t TableBuilder::addShared(std::string_view s)
-{
-    if (s.empty())
-        return 0;
-    m_t.shared.push_back(append(s));
-    return std::uint32_t(m_t.shared.size() - 1);
-}
-
-std::uint32_t TableBuilder::addLineNames(std::uint32_t module, std::uint32_t function)
-{
-    if (module == 0 && function == 0)
-        return 0;
-    m_t.lineNames.push_back({module, function});
-    return std::uint32_t(m_t.lineNames.size() - 1);
 }
 
 std::uint32_t TableBuilder::typeNumber(const TypeRef &type)
@@ -867,19 +846,19 @@ std::uint64_t FirstNameIndex::hash(std::string_view name)
 bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
 {
     const std::size_t n = symbols.size();
-    slots.clear();
+    table.clear();
     m_tagMask = 0;
     if (n == 0 || n >= (std::size_t(1) << 31))
         return n == 0;
     const int recordBits = std::bit_width(n); // a record number plus one
     const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
     const std::size_t size = 2 * n;
-    slots.assign(size, 0);
+    table.assign(size, 0);
     // A fair hash needs about one step past the first slot per record; names made to share
     // slots would need a number of steps that grows as their square.
     std::size_t stepsLeft = 8 * n + 64;
     const char *base = text.data();
-    std::uint32_t *slot = slots.data();
+    std::uint32_t *slot = table.data();
     const auto nameOf = [&](std::size_t r) {
         const NameRef ref = symbols[r].name;
         return std::string_view(base + ref.offset, ref.size);
@@ -905,7 +884,7 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
             if (++i == size)
                 i = 0;
             if (--stepsLeft == 0) {
-                slots.clear();
+                table.clear();
                 return false;
             }
         }
@@ -917,14 +896,14 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
 std::int64_t FirstNameIndex::find(std::string_view name, std::string_view text,
                                   std::span<const SymbolEntry> symbols) const
 {
-    const std::size_t size = slots.size();
+    const std::size_t size = table.size();
     if (size == 0)
         return -1;
     const std::uint64_t h = hash(name);
     const std::uint32_t tag = std::uint32_t(h) & m_tagMask;
     // At most half full: the probe ends at an empty slot.
     for (std::size_t i = home(h, size);;) {
-        const std::uint32_t held = slots[i];
+        const std::uint32_t held = table[i];
         if (held == 0)
             return -1;
         if ((held & m_tagMask) == tag) {

@@ -139,16 +139,16 @@ public:
     /// The first record of `name`, or -1; -1 as well when the table is empty.
     std::int64_t find(std::string_view name, std::string_view text,
                       std::span<const SymbolEntry> symbols) const;
-    bool empty() const { return slots.empty(); }
+    bool empty() const { return table.empty(); }
 
     static std::uint64_t hash(std::string_view name);
-    /// The slot where a name of this hash is looked for first, in a table of `slots` slots.
-    static std::size_t home(std::uint64_t hash, std::size_t slots)
+    /// The slot where a name of this hash is looked for first, in a table of `size` slots.
+    static std::size_t home(std::uint64_t hash, std::size_t size)
     {
-        return std::size_t(((hash >> 32) * slots) >> 32);
+        return std::size_t(((hash >> 32) * size) >> 32);
     }
 
-    std::vector<std::uint32_t> slots; // 0: empty
+    std::vector<std::uint32_t> table; // the slots; 0: empty
 
 private:
     std::uint32_t m_tagMask = 0; // the slot bits that hold hash bits
@@ -241,11 +241,32 @@ public:
     /// The number of the one copy of a repeating name.
     std::uint32_t intern(std::string_view s);
     /// A name that is not looked for again (a symbol's own name).
-    NameRef append(std::string_view s);
+    NameRef append(std::string_view s)
+    {
+        const char *base = m_t.text.data();
+        if (s.data() >= base && s.data() < base + m_t.text.size()) [[unlikely]]
+            return appendFromText(s);
+        const NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
+        m_t.text.append(s.data(), s.size());
+        return r;
+    }
     /// A shared name or a line-name pair added as given, without looking for an equal one: for a
     /// reader that knows it has not added it yet (its copies cost room, never a wrong answer).
-    std::uint32_t addShared(std::string_view s);
-    std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function);
+    /// Inline: a reader calls them for every function it reads.
+    std::uint32_t addShared(std::string_view s)
+    {
+        if (s.empty())
+            return 0;
+        m_t.shared.push_back(append(s));
+        return std::uint32_t(m_t.shared.size() - 1);
+    }
+    std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function)
+    {
+        if (module == 0 && function == 0)
+            return 0;
+        m_t.lineNames.push_back({module, function});
+        return std::uint32_t(m_t.lineNames.size() - 1);
+    }
     /// The number of a (module, function) pair of shared names in the tables' line names.
     std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);
 
@@ -277,6 +298,8 @@ private:
     std::vector<PairSlot> m_pairSlots;
     std::size_t m_pairCount = 0;
     std::uint32_t *pairSlot(std::uint64_t key, bool &found);
+    // A name that is part of the text already, which would move as the text grows.
+    NameRef appendFromText(std::string_view s);
     void growPairSlots(std::size_t slots);
 };
 
