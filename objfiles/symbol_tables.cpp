@@ -843,6 +843,12 @@ std::uint64_t FirstNameIndex::hash(std::string_view name)
     return hashName<false>(name.data(), name.size());
 }
 
+// Out of the build's loop, which it would crowd: only records of one name come here.
+[[gnu::noinline]] static bool sameNameAt(std::string_view text, NameRef a, NameRef b)
+{
+    return sameBytes({text.data() + a.offset, a.size}, {text.data() + b.offset, b.size});
+}
+
 bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
 {
     const std::size_t n = symbols.size();
@@ -858,36 +864,34 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
     // slots would need a number of steps that grows as their square.
     std::size_t stepsLeft = 8 * n + 64;
     const char *base = text.data();
+    const std::size_t textSize = text.size();
     std::uint32_t *slot = table.data();
-    const auto nameOf = [&](std::size_t r) {
-        const NameRef ref = symbols[r].name;
-        return std::string_view(base + ref.offset, ref.size);
-    };
-    const auto hashOf = [&](std::size_t r) {
-        const NameRef ref = symbols[r].name;
-        const std::size_t blocks = std::max<std::size_t>(1, (ref.size + 15) / 16);
-        if (ref.offset + 16 * blocks <= text.size())
-            return hashName<true>(base + ref.offset, ref.size);
-        return hashName<false>(base + ref.offset, ref.size);
-    };
     for (std::size_t r = 0; r < n; ++r) {
-        const std::uint64_t h = hashOf(r);
+        const NameRef ref = symbols[r].name;
+        const char *p = base + ref.offset;
+        // The last block read whole stays inside the text.
+        const std::uint64_t h = ref.offset + ref.size + 16 <= textSize
+                                    ? hashName<true>(p, ref.size)
+                                    : hashName<false>(p, ref.size);
         const std::uint32_t tag = std::uint32_t(h) & tagMask;
-        for (std::size_t i = home(h, size);;) {
-            const std::uint32_t held = slot[i];
-            if (held == 0) {
-                slot[i] = tag | std::uint32_t(r + 1);
+        std::size_t i = home(h, size);
+        std::uint32_t held = slot[i];
+        bool known = false;
+        while (held != 0) {
+            if ((held & tagMask) == tag
+                && sameNameAt(text, symbols[(held & ~tagMask) - 1].name, ref)) {
+                known = true; // an earlier record has the name
                 break;
             }
-            if ((held & tagMask) == tag && sameBytes(nameOf((held & ~tagMask) - 1), nameOf(r)))
-                break; // an earlier record has the name
-            if (++i == size)
-                i = 0;
+            i = i + 1 == size ? 0 : i + 1;
+            held = slot[i];
             if (--stepsLeft == 0) {
                 table.clear();
                 return false;
             }
         }
+        if (!known)
+            slot[i] = tag | std::uint32_t(r + 1);
     }
     m_tagMask = tagMask;
     return true;
