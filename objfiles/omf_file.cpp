@@ -23,14 +23,12 @@ static std::string_view fileNameView(std::string_view path)
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
-      m_functionScopes(ReusedLists<std::uint32_t>::take()),
       m_symbolRuns(ReusedLists<SymbolRun>::take()), m_lineRuns(ReusedLists<LineRun>::take())
 {}
 
 COmfFile::~COmfFile()
 {
     ReusedLists<Scope>::give(m_scopes);
-    ReusedLists<std::uint32_t>::give(m_functionScopes);
     ReusedLists<SymbolRun>::give(m_symbolRuns);
     ReusedLists<LineRun>::give(m_lineRuns);
 }
@@ -53,6 +51,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_scopesByName.clear();
     // Room for the function scopes of most files, without a rehash while they are read.
     m_scopesByName.reserve(m_bytes.size() / 128);
+    m_functionScopes.reserve(m_bytes.size() / 128);
     m_scopeFilter.fill(0);
     m_currentScope = -1;
     m_functionScope = m_functionRecord = -1;
@@ -304,7 +303,7 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n)
     if (m_recordLog)
         logf("SR: blktyp = %02X, name = %s\n", blockType, std::string(name).c_str());
     int effective = blockType;
-    if ((m_banked || m_vendorCode == 6) && effective > 15)
+    if (effective > 15 && (m_banked || m_vendorCode == 6))
         effective = 2;
     const auto number = std::uint32_t(m_scopes.size());
     Scope &scope = m_scopes.emplace_back();
@@ -449,16 +448,15 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
     const std::uint8_t *const end = start + n;
-    const auto whole = [end](const std::uint8_t *p) {
-        return end - p >= 6 && std::size_t(end - p - 6) >= p[5];
-    };
-    if (!whole(start))
-        return n == 0; // no whole item: no names taken either
-    const NameNumbers &names = currentNames();
     std::size_t count = 0;
     const std::uint8_t *stop = start;
-    for (; whole(stop); stop += 6 + stop[5])
+    while (end - stop >= 6 && std::size_t(end - stop - 6) >= stop[5]) {
+        stop += 6 + stop[5];
         ++count;
+    }
+    if (count == 0)
+        return n == 0; // no whole item: no names taken either
+    const NameNumbers &names = currentNames();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
     // name.
     SymbolTables &t = m_out->tables();
@@ -920,6 +918,11 @@ std::int64_t COmfFile::functionScopeNamed(std::string_view name)
             return candidate.firstOfName;
         }
     }
+    return scopeByHash(name);
+}
+
+std::int64_t COmfFile::scopeByHash(std::string_view name)
+{
     const std::int64_t scope
         = m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
     if (scope >= 0)
@@ -931,7 +934,7 @@ void COmfFile::numberNames()
 {
     TableBuilder &out = *m_out;
     NameNumbers &n = m_names;
-    const NameNumbers last = n;
+    const std::uint32_t lastModule = n.lineModule, lastFunction = n.function;
     // Names change a function at a time: the module and source names mostly stay.
     if (!m_numbered || !sameBytes(m_numberedModule, m_module)
         || !sameBytes(m_numberedSource, m_source)) {
@@ -939,6 +942,8 @@ void COmfFile::numberNames()
         // of the module when no source is named.
         n.symbolModule = out.intern(fileNameView(m_module));
         n.lineModule = out.intern(toLower(fileNameView(m_source.empty() ? m_module : m_source)));
+        m_numberedModule = m_module;
+        m_numberedSource = m_source;
     }
     // A function's name is stored once per function scope record, unlooked-for: every
     // function of a large program is a new name, and a copy is only room.
@@ -951,8 +956,10 @@ void COmfFile::numberNames()
             n.function = m_scopes[scope].functionRef = addFunctionName(m_function);
         else
             n.function = m_scopes[scope].functionRef;
+        m_numberedFunction = m_function;
+        m_numberedScope = m_functionScope;
     }
-    if (!m_numbered || last.lineModule != n.lineModule || last.function != n.function) {
+    if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function) {
         // As TableBuilder::addLineNames, inline: one pair a function.
         std::vector<LineNames> &pairs = m_out->tables().lineNames;
         n.lineNames = n.lineModule == 0 && n.function == 0 ? 0 : std::uint32_t(pairs.size());
@@ -960,10 +967,6 @@ void COmfFile::numberNames()
             pairs.push_back({n.lineModule, n.function});
     }
     n.symbolScope = symbolScope();
-    m_numberedModule = m_module;
-    m_numberedFunction = m_function;
-    m_numberedSource = m_source;
-    m_numberedScope = m_functionScope;
     m_numbered = true;
     m_namesChanged = false;
 }

@@ -142,7 +142,8 @@ private:
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
     /// The first function scope of a name ignoring case, or -1; for a name that passed the
     /// scope filter.
-    std::int64_t functionScopeNamed(std::string_view name);
+    [[gnu::always_inline]] inline std::int64_t functionScopeNamed(std::string_view name);
+    [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name);
     std::uint32_t addFunctionName(std::string_view name);
     // Most names looked up are not those of a function: a bit per (length, first and last
     // letter ignoring case) of the function scopes turns most of them away before the hash.
