@@ -448,13 +448,10 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
     const std::uint8_t *const end = start + n;
-    std::size_t count = 0;
-    const std::uint8_t *stop = start;
-    while (end - stop >= 6 && std::size_t(end - stop - 6) >= stop[5]) {
-        stop += 6 + stop[5];
-        ++count;
-    }
-    if (count == 0)
+    const auto whole = [end](const std::uint8_t *p) {
+        return end - p >= 6 && std::size_t(end - p - 6) >= p[5];
+    };
+    if (!whole(start))
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
@@ -464,13 +461,12 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     t.text.append(reinterpret_cast<const char *>(start), n);
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
-    if (symbols.capacity() - at < count)
-        symbols.reserve(std::max(at + count, 2 * symbols.capacity()));
     SymbolEntry s;
     s.module = names.symbolModule;
     s.function = names.function;
     s.type = m_scalarType;
-    for (const std::uint8_t *p = start; p != stop; p += 6 + p[5]) {
+    const std::uint8_t *p = start;
+    do {
         const std::uint8_t info = p[1];
         const auto offset = std::uint16_t(p[2] | (p[3] << 8));
         s.name = {std::uint32_t(base + std::size_t(p + 6 - start)), std::uint32_t(p[5])};
@@ -478,9 +474,10 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
         s.address = offset;
         s.displayType = info == 2 && offset >= 128 ? 17 : 0; // as a scalar of type 0
         symbols.push_back(s);
-    }
-    noteSymbols(at - m_firstSymbol, count, names.symbolScope);
-    return stop == end; // a partial item left over: the record ends before its fields
+        p += 6 + p[5];
+    } while (whole(p));
+    noteSymbols(at - m_firstSymbol, symbols.size() - at, names.symbolScope);
+    return p == end; // a partial item left over: the record ends before its fields
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
