@@ -306,22 +306,20 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n)
     if (effective > 15 && (m_banked || m_vendorCode == 6))
         effective = 2;
     const auto number = std::uint32_t(m_scopes.size());
-    Scope &scope = m_scopes.emplace_back();
-    scope.name = name;
-    scope.blockType = blockType;
-    std::int64_t first = -1;
+    std::int32_t first = -1, functionIndex = -1;
     if (blockType == 2 || blockType >= 16) {
-        first = m_scopesByName.findOrInsert(number, name,
-                                            [this](std::uint32_t i) { return m_scopes[i].name; });
+        // The hash reads the names of the scopes it holds only: this one is added after.
+        first = std::int32_t(m_scopesByName.findOrInsert(
+            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
         if (first < 0) {
-            first = number;
+            first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);
             m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        scope.firstOfName = std::int32_t(first);
-        scope.functionIndex = std::int32_t(m_functionScopes.size());
+        functionIndex = std::int32_t(m_functionScopes.size());
         m_functionScopes.push_back(number);
     }
+    m_scopes.push_back(Scope{name, -1, -1, blockType, false, 0, first, functionIndex});
     switch (effective) {
     case 0:
         m_currentScope = int(number);
@@ -331,7 +329,7 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n)
     case 2:
         m_currentScope = int(number);
         m_function = name;
-        m_functionScope = std::int32_t(first);
+        m_functionScope = first;
         m_functionRecord = std::int32_t(number);
         m_namesChanged = true;
         break;
