@@ -92,10 +92,10 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                 } else if (type == 0x12) {
                     // Untyped symbol items and line items without the log: straight to their
                     // readers.
-                    const std::uint8_t defType = n >= 1 ? payload[0] : 0xFF;
-                    if (defType <= 1 && !m_recordLog) {
+                    const std::uint8_t defType = n >= 1 && !m_recordLog ? payload[0] : 0xFF;
+                    if (defType <= 1) {
                         read = readUntypedSymbols(payload + 1, n - 1);
-                    } else if (defType == 3 && !m_recordLog) {
+                    } else if (defType == 3) {
                         read = readLines(payload + 1, n - 1);
                     } else {
                         RecordCursor c(payload, n);
@@ -913,7 +913,8 @@ std::int64_t COmfFile::functionScopeNamed(std::string_view name)
             return candidate.firstOfName;
         }
     }
-    return scopeByHash(name);
+    const std::size_t bit = scopeFilterBit(name, m_upper);
+    return m_scopeFilter[bit / 64] >> (bit % 64) & 1 ? scopeByHash(name) : -1;
 }
 
 std::int64_t COmfFile::scopeByHash(std::string_view name)
@@ -1019,12 +1020,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             }
         } else if (run.scope == -1) {
             for (; s != stop; ++s) {
-                const std::string_view name = t.name(s->name);
-                const std::size_t bit = scopeFilterBit(name, m_upper);
-                const std::int64_t scope = m_scopeFilter[bit / 64] >> (bit % 64) & 1
-                                               ? functionScopeNamed(name)
-                                               : -1;
-                if (scope >= 0) {
+                if (const std::int64_t scope = functionScopeNamed(t.name(s->name)); scope >= 0) {
                     s->lineLo = m_scopes[std::size_t(scope)].firstLine;
                     s->lineHi = m_scopes[std::size_t(scope)].lastLine;
                 } else {
