@@ -102,9 +102,9 @@ private:
     };
 
     bool handle(RawRecord &rec, bool &hasTypes);
-    // The readers of one record's `n` payload bytes at `p`: false when they end before the
-    // record's fields do.
-    // The three of most records are inlined in the fast road, which keeps its registers.
+    // Readers of one record's `n` payload bytes at `p`: false when the bytes end before the
+    // record's fields do. Those of most records are inlined in the fast road, which keeps its
+    // registers.
     [[gnu::always_inline]] inline bool readScope(const std::uint8_t *p, std::size_t n);
     [[gnu::always_inline]] inline bool readContent(const std::uint8_t *p, std::size_t n);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
@@ -175,8 +175,8 @@ private:
     // function scope is tried first.
     std::vector<std::uint32_t> m_functionScopes;
     std::size_t m_lastNamed = std::size_t(-1);
-    // The function scope whose lines this file's symbols take: -1 to look up a function scope
-    // by the symbol's own name, -2 for none.
+    // This file's symbols in runs, each with the function scope whose lines they take: -1 to
+    // look up a function scope by each symbol's own name, -2 for none.
     std::vector<SymbolRun> m_symbolRuns;
     // The types of typed items as read: they keep the memo's keys alive.
     std::vector<TypeRef> m_symbolTypes;
