@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,21 +81,28 @@ struct RawRecord
 /// The sum of the bytes modulo 256.
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
 
+/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes.
+inline constexpr auto kByteSumKeep = [] {
+    std::array<std::uint8_t, 64> keep{};
+    for (std::size_t i = 0; i < 32; ++i)
+        keep[i] = 0xFF;
+    return keep;
+}();
+
 /// The same for `n` bytes at `p` where the buffer holding them ends at `limit`: a short run
 /// with 32 bytes of buffer from `p` on is summed by two loads, the bytes past `n` masked off.
 inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n, const std::uint8_t *limit)
 {
 #if defined(__SSE2__)
     if (n <= 32 && limit - p >= 32) {
-        const __m128i count = _mm_set1_epi8(char(n));
-        const __m128i low = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i high = _mm_add_epi8(low, _mm_set1_epi8(16));
-        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
-                                        _mm_cmpgt_epi8(count, low));
-        const __m128i b = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), _mm_cmpgt_epi8(count, high));
-        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(a, _mm_setzero_si128()),
-                                           _mm_sad_epu8(b, _mm_setzero_si128()));
+        const auto load = [](const std::uint8_t *at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        };
+        const std::uint8_t *keep = kByteSumKeep.data() + 32 - n;
+        // The halves are added bytewise first: the sum is wanted modulo 256 only.
+        const __m128i bytes = _mm_add_epi8(_mm_and_si128(load(p), load(keep)),
+                                           _mm_and_si128(load(p + 16), load(keep + 16)));
+        const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
         return std::uint8_t(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
@@ -141,14 +149,19 @@ protected:
     /// has its checksum byte, and its bytes sum to zero. 0 when it is not.
     std::size_t wholeRecordAt(std::size_t pos) const
     {
-        const std::size_t size = m_bytes.size();
-        if (pos >= size || size - pos < 4)
+        return wholeRecordAt(m_bytes.data(), m_bytes.size(), pos);
+    }
+    /// The same in `size` bytes at `data`, for a reader that keeps them in registers.
+    static std::size_t wholeRecordAt(const std::uint8_t *data, std::size_t size, std::size_t pos)
+    {
+        if (size < 4 || pos > size - 4)
             return 0;
-        const std::uint8_t *head = m_bytes.data() + pos;
+        const std::uint8_t *head = data + pos;
         const std::size_t length = head[1] | (head[2] << 8);
-        if (length == 0 || length > size - pos - 3)
+        // No checksum byte (0 wraps to the largest value) or more than the file holds.
+        if (length - 1 > size - pos - 4)
             return 0;
-        return byteSum(head, length + 3, m_bytes.data() + size) == 0 ? length : 0;
+        return byteSum(head, length + 3, data + size) == 0 ? length : 0;
     }
     void noteDamage(const RawRecord &rec, const std::string &what);
     /// Fills `rec` for a record that failed its framing, steps past it where it can, notes why

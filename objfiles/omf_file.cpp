@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qm::objfiles {
 
@@ -22,16 +23,14 @@ static std::string_view fileNameView(std::string_view path)
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
-      m_symbolScopes(ReusedLists<std::int32_t>::take()),
-      m_lineRuns(ReusedLists<LineRun>::take()), m_contexts(ReusedLists<NameContext>::take())
+      m_symbolRuns(ReusedLists<SymbolRun>::take()), m_lineRuns(ReusedLists<LineRun>::take())
 {}
 
 COmfFile::~COmfFile()
 {
     ReusedLists<Scope>::give(m_scopes);
-    ReusedLists<std::int32_t>::give(m_symbolScopes);
+    ReusedLists<SymbolRun>::give(m_symbolRuns);
     ReusedLists<LineRun>::give(m_lineRuns);
-    ReusedLists<NameContext>::give(m_contexts);
 }
 
 bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
@@ -42,62 +41,85 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
     // Symbol records and names are a part of the file: half of it is room for most.
     t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
-    m_symbolScopes.clear();
+    m_symbolRuns.clear();
     m_exportMemo.clear();
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
+    m_functionScopes.clear();
+    m_lastNamed = std::size_t(-1);
     m_scopesByName.clear();
+    // Room for the function scopes of most files, without a rehash while they are read.
+    m_scopesByName.reserve(m_bytes.size() / 128);
+    m_functionScopes.reserve(m_bytes.size() / 128);
     m_scopeFilter.fill(0);
     m_currentScope = -1;
     m_functionScope = m_functionRecord = -1;
     m_symbolTypes.clear();
     m_lineRuns.clear();
     m_content.clear();
-    m_codeText.clear();
     m_typeTable.clear();
     m_types.clear();
     m_module = m_function = m_source = {};
-    m_contexts.clear();
-    m_contextDirty = true;
+    m_numberedModule = m_numberedFunction = m_numberedSource = {};
+    m_numberedScope = -1;
+    m_numbered = false;
+    m_namesChanged = true;
+    m_names = {};
 
+    // The place and the record count stay in registers while the fast road reads: as members
+    // they would be stored again after every byte the readers write.
     const std::uint8_t *const begin = m_bytes.data();
+    const std::size_t size = m_bytes.size();
+    std::size_t pos = m_pos;
+    int count = m_recordCount;
     bool ended = false;
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
         // fails its framing, takes the general road below.
-        if (const std::size_t length = wholeRecordAt(m_pos); length != 0) {
-            const std::uint8_t *head = begin + m_pos;
+        if (const std::size_t length = wholeRecordAt(begin, size, pos); length != 0) {
+            const std::uint8_t *head = begin + pos;
             const std::uint8_t type = head[0];
             if (type == 0x10 || type == 0x12 || type == 0x06) {
-                ++m_recordCount;
-                m_pos += 3 + length;
-                RecordCursor c(head + 3, length - 1);
+                ++count;
+                pos += 3 + length;
+                const std::uint8_t *const payload = head + 3;
+                const std::size_t n = length - 1;
                 bool read = false;
                 if (type == 0x10) {
-                    m_contextDirty = true;
-                    read = readScope(c);
+                    read = readScope(payload, n);
                 } else if (type == 0x12) {
-                    // Untyped symbol items without the log: straight to their reader.
-                    read = length >= 2 && head[3] <= 1 && !m_recordLog
-                               ? (c.skip(1), readUntypedSymbols(c))
-                               : readDebugItems(type, c, head[2 + length]);
+                    // Untyped symbol items and line items without the log: straight to their
+                    // readers.
+                    const std::uint8_t defType = n >= 1 && !m_recordLog ? payload[0] : 0xFF;
+                    if (defType <= 1) {
+                        read = readUntypedSymbols(payload + 1, n - 1);
+                    } else if (defType == 3) {
+                        read = readLines(payload + 1, n - 1);
+                    } else {
+                        RecordCursor c(payload, n);
+                        read = readDebugItems(type, c, head[2 + length]);
+                    }
                 } else {
-                    read = readContent(c);
+                    read = readContent(payload, n);
                 }
                 if (!read) {
                     RawRecord rec;
                     rec.type = type;
                     rec.offset = std::size_t(head - begin);
-                    rec.number = m_recordCount;
+                    rec.number = count;
                     noteDamage(rec, "the record ends before its fields");
                 }
                 continue;
             }
         }
+        m_pos = pos;
+        m_recordCount = count;
         RawRecord rec;
         const Next next = nextRecord(rec);
+        pos = m_pos;
+        count = m_recordCount;
         if (next == Next::End)
             break;
         if (next == Next::Skipped)
@@ -108,6 +130,8 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
             noteDamage(rec, "the record ends before its fields");
         ended = rec.type == 0x04;
     }
+    m_pos = pos;
+    m_recordCount = count;
     if (!ended && damage().empty())
         noteDamageAt(m_bytes.size(), "the file ends before its module end record");
     m_out = nullptr;
@@ -119,8 +143,6 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
     RecordCursor &c = rec.payload;
     std::string name;
     std::uint8_t b = 0;
-    if (rec.type == 0x10 || rec.type == 0x24 || rec.type == 0x41)
-        m_contextDirty = true; // these records change the current names
     switch (rec.type) {
     case 0x02:
         if (!c.name(name) || !c.u8(b) || !c.skip(1))
@@ -137,7 +159,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
                  rec.checksum);
         return true;
     case 0x06:
-        return readContent(c);
+        return readContent(c.unread(), c.remaining());
     case 0x0E:
         while (!c.atEnd()) {
             std::uint8_t id = 0, info = 0, rel = 0;
@@ -154,7 +176,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("segdefn: CS= %02X\n", rec.checksum);
         return true;
     case 0x10:
-        return readScope(c);
+        return readScope(c.unread(), c.remaining());
     case 0x12:
     case 0x22:
     case 0x42:
@@ -191,6 +213,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         hasTypes = true;
         return readTypeDefinitions(c);
     case 0x24:
+        m_namesChanged = true;
         m_source = {};
         if (!c.skip(3) || !c.name(m_source))
             return false;
@@ -198,6 +221,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x41:
+        m_namesChanged = true;
         m_source = {};
         if (!c.name(m_source))
             return false;
@@ -224,13 +248,6 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         c.skipRest();
         return true;
     }
-}
-
-void COmfFile::addContext()
-{
-    m_contexts.push_back({m_module, m_function, m_source, m_functionScope});
-    m_contextDirty = false;
-    numberNames(m_contexts.back(), *m_out);
 }
 
 void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
@@ -262,68 +279,68 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
     logf("CHECKSUM = %02X\n", checksum);
 }
 
-bool COmfFile::readContent(RecordCursor &c)
+bool COmfFile::readContent(const std::uint8_t *p, std::size_t n)
 {
-    // Segment id, 16-bit offset, the bytes.
-    if (c.remaining() < 3)
+    // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
+    if (n < 3)
         return false;
-    const std::uint8_t *p = c.unread();
-    CodeRange &content = m_content.emplace_back();
-    content.address = std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8);
-    content.size = std::uint32_t(c.remaining() - 3);
-    content.at = m_codeText.size();
-    m_codeText.append(reinterpret_cast<const char *>(p + 3), content.size);
-    c.skipRest();
+    const CodeRange &content = m_content.emplace_back(
+        CodeRange{std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8), std::uint32_t(n - 3),
+                  std::size_t(p + 3 - m_bytes.data())});
     if (m_recordLog)
         logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
              unsigned(content.address & 0xFFFF));
     return true;
 }
 
-bool COmfFile::readScope(RecordCursor &c)
+bool COmfFile::readScope(const std::uint8_t *p, std::size_t n)
 {
-    // Block type, name length, name.
-    if (c.remaining() < 2 || c.remaining() - 2 < c.unread()[1])
+    // Block type, name length, name; bytes after the name are not read.
+    if (n < 2 || n - 2 < p[1])
         return false;
-    const std::uint8_t blockType = c.unread()[0];
-    const std::string_view name(reinterpret_cast<const char *>(c.unread() + 2), c.unread()[1]);
-    c.skip(2 + name.size());
+    const std::uint8_t blockType = p[0];
+    const std::string_view name(reinterpret_cast<const char *>(p + 2), p[1]);
     if (m_recordLog)
         logf("SR: blktyp = %02X, name = %s\n", blockType, std::string(name).c_str());
     int effective = blockType;
-    if ((m_banked || m_vendorCode == 6) && effective > 15)
+    if (effective > 15 && (m_banked || m_vendorCode == 6))
         effective = 2;
     const auto number = std::uint32_t(m_scopes.size());
-    Scope &scope = m_scopes.emplace_back();
-    scope.name = name;
-    scope.blockType = blockType;
-    std::int64_t first = -1;
+    std::int32_t first = -1, functionIndex = -1;
     if (blockType == 2 || blockType >= 16) {
-        first = m_scopesByName.findOrInsert(number, name,
-                                            [this](std::uint32_t i) { return m_scopes[i].name; });
+        // The hash reads the names of the scopes it holds only: this one is added after.
+        first = std::int32_t(m_scopesByName.findOrInsert(
+            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
         if (first < 0) {
-            first = number;
+            first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);
             m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
+        functionIndex = std::int32_t(m_functionScopes.size());
+        m_functionScopes.push_back(number);
     }
+    m_scopes.push_back(Scope{name, -1, -1, blockType, false, 0, first, functionIndex});
     switch (effective) {
     case 0:
         m_currentScope = int(number);
         m_module = name;
+        m_namesChanged = true;
         break;
     case 2:
         m_currentScope = int(number);
         m_function = name;
-        m_functionScope = std::int32_t(first);
+        m_functionScope = first;
         m_functionRecord = std::int32_t(number);
+        m_namesChanged = true;
         break;
     case 3:
         m_module = {};
+        m_namesChanged = true;
         break;
     case 5:
         m_function = {};
         m_functionScope = m_functionRecord = -1;
+        m_namesChanged = true;
         break;
     default:
         break;
@@ -354,12 +371,12 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     if (!c.u8(defType))
         return false;
     if (type == 0x12 && defType <= 1 && !m_recordLog)
-        return readUntypedSymbols(c);
+        return readUntypedSymbols(c.unread(), c.remaining());
+    if (defType == 3 && !m_recordLog)
+        return readLines(c.unread(), c.remaining());
     LineRun run;
     run.at = std::size_t(c.unread() - m_bytes.data());
     bool ok = true;
-    if (defType == 3 && !m_recordLog)
-        ok = readLineItems(c, run);
     while (ok && !c.atEnd()) {
         switch (defType) {
         case 0:
@@ -379,11 +396,11 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
                          offset, std::string(name).c_str());
                 break;
             }
-            const std::uint32_t context = currentContext();
+            const NameNumbers &names = currentNames();
             if (m_recordLog)
                 logf("Sym=%s,%04X,%s,%s\n", std::string(name).c_str(), offset,
                      std::string(m_module).c_str(), std::string(m_function).c_str());
-            addSymbol(context, info, offset, name, itemType ? &itemType : nullptr);
+            addSymbol(names, info, offset, name, itemType ? &itemType : nullptr);
             break;
         }
         case 3: {
@@ -391,7 +408,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             ok = c.u8(e.segmentId) && c.u16(e.offset) && c.u16(e.line);
             if (!ok)
                 break;
-            e.context = currentContext();
+            const std::uint32_t lineNames = currentNames().lineNames;
             if (m_currentScope >= 0) {
                 Scope &s = m_scopes[m_currentScope];
                 if (!s.hasLines) {
@@ -406,7 +423,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
                      e.segmentId, e.offset, std::string(m_module).c_str(),
                      std::string(m_function).c_str());
             // The item stays in the file's bytes; the run counts it.
-            run.context = e.context;
+            run.lineNames = lineNames;
             ++run.count;
             break;
         }
@@ -424,71 +441,66 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     return ok;
 }
 
-bool COmfFile::readUntypedSymbols(RecordCursor &c)
+bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
 {
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
-    const std::uint8_t *p = c.unread();
-    const std::uint8_t *const end = p + c.remaining();
-    if (end - p < 6 || std::size_t(end - p - 6) < p[5])
-        return c.atEnd(); // no whole item: no context either
-    const NameContext &ctx = m_contexts[currentContext()];
-    std::vector<SymbolEntry> &symbols = m_out->tables().symbols;
-    if (const std::size_t most = std::size_t(end - p) / 6; symbols.capacity() - symbols.size() < most)
-        symbols.reserve(std::max(symbols.size() + most, 2 * symbols.capacity()));
-    const std::int32_t scope = symbolScope(ctx);
+    const std::uint8_t *const end = start + n;
+    const auto whole = [end](const std::uint8_t *p) {
+        return end - p >= 6 && std::size_t(end - p - 6) >= p[5];
+    };
+    if (!whole(start))
+        return n == 0; // no whole item: no names taken either
+    const NameNumbers &names = currentNames();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
     // name.
-    std::string &text = m_out->tables().text;
-    const std::size_t base = text.size();
-    text.append(reinterpret_cast<const char *>(p), std::size_t(end - p));
-    const std::uint8_t *const start = p;
-    while (end - p >= 6) {
-        const std::size_t length = p[5];
-        if (std::size_t(end - p - 6) < length)
-            break;
+    SymbolTables &t = m_out->tables();
+    const std::size_t base = t.text.size();
+    t.text.append(reinterpret_cast<const char *>(start), n);
+    std::vector<SymbolEntry> &symbols = t.symbols;
+    const std::size_t at = symbols.size();
+    SymbolEntry s;
+    s.module = names.symbolModule;
+    s.function = names.function;
+    s.type = m_scalarType;
+    const std::uint8_t *p = start;
+    do {
         const std::uint8_t info = p[1];
         const auto offset = std::uint16_t(p[2] | (p[3] << 8));
-        SymbolEntry &s = symbols.emplace_back();
-        s.name = {std::uint32_t(base + std::size_t(p + 6 - start)), std::uint32_t(length)};
-        s.module = ctx.symbolModuleRef;
-        s.function = ctx.functionRef;
+        s.name = {std::uint32_t(base + std::size_t(p + 6 - start)), std::uint32_t(p[5])};
         s.symInfo = info;
         s.address = offset;
         s.displayType = info == 2 && offset >= 128 ? 17 : 0; // as a scalar of type 0
-        s.type = m_scalarType;
-        m_symbolScopes.push_back(scope);
-        p += 6 + length;
-    }
-    c.skip(std::size_t(p - start));
-    return c.atEnd(); // a partial item left over: the record ends before its fields
+        symbols.push_back(s);
+        p += 6 + p[5];
+    } while (whole(p));
+    noteSymbols(at - m_firstSymbol, symbols.size() - at, names.symbolScope);
+    return p == end; // a partial item left over: the record ends before its fields
 }
 
-bool COmfFile::readLineItems(RecordCursor &c, LineRun &run)
+bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
 {
     // Line items are five bytes each (segment, offset, line number): most of a large file.
-    const std::size_t count = c.remaining() / 5;
-    if (count == 0)
-        return c.atEnd();
-    run.context = currentContext();
-    run.count = std::uint32_t(count);
-    const std::uint8_t *p = c.unread();
-    const auto lineAt = [p](std::size_t i) {
-        return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
-    };
-    if (m_currentScope >= 0) {
-        Scope &s = m_scopes[m_currentScope];
-        std::size_t last = 0;
-        if (!s.hasLines) {
-            s.hasLines = true;
-            s.firstLine = lineAt(0);
-            last = 1;
+    const std::size_t count = n / 5;
+    if (count != 0) {
+        m_lineRuns.push_back({std::size_t(p - m_bytes.data()), std::uint32_t(count),
+                              currentNames().lineNames});
+        const auto lineAt = [p](std::size_t i) {
+            return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
+        };
+        if (m_currentScope >= 0) {
+            Scope &s = m_scopes[std::size_t(m_currentScope)];
+            std::size_t last = 0;
+            if (!s.hasLines) {
+                s.hasLines = true;
+                s.firstLine = lineAt(0);
+                last = 1;
+            }
+            if (count > last)
+                s.lastLine = lineAt(count - 1);
         }
-        if (count > last)
-            s.lastLine = lineAt(count - 1);
     }
-    c.skip(5 * count);
-    return c.atEnd(); // a partial item left over: the record ends before its fields
+    return n % 5 == 0; // a partial item left over: the record ends before its fields
 }
 
 static const char *omfRemovalLabel(std::uint8_t code)
@@ -888,65 +900,92 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset, int depth)
     return n;
 }
 
-std::int64_t COmfFile::firstScopeNamed(std::string_view name) const
+std::int64_t COmfFile::functionScopeNamed(std::string_view name)
 {
+    if (const std::size_t next = m_lastNamed + 1; next < m_functionScopes.size()) {
+        const Scope &candidate = m_scopes[m_functionScopes[next]];
+        const std::string_view c = candidate.name;
+        // Equal ignoring case, as the hash compares.
+        if (c.size() == name.size()
+            && (c.empty() || m_upper[std::uint8_t(c[0])] == m_upper[std::uint8_t(name[0])])
+            && (sameBytes(c, name) || equalsIgnoreCase(c, name))) {
+            m_lastNamed = next;
+            return candidate.firstOfName;
+        }
+    }
     const std::size_t bit = scopeFilterBit(name, m_upper);
-    if (!(m_scopeFilter[bit / 64] >> (bit % 64) & 1))
-        return -1;
-    return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
+    return m_scopeFilter[bit / 64] >> (bit % 64) & 1 ? scopeByHash(name) : -1;
 }
 
-void COmfFile::findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi) const
+std::int64_t COmfFile::scopeByHash(std::string_view name)
 {
-    lo = hi = -1;
-    const std::int64_t scope = firstScopeNamed(name);
-    if (scope < 0)
-        return;
-    lo = m_scopes[std::size_t(scope)].firstLine;
-    hi = m_scopes[std::size_t(scope)].lastLine;
+    const std::int64_t scope
+        = m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
+    if (scope >= 0)
+        m_lastNamed = std::size_t(m_scopes[std::size_t(scope)].functionIndex);
+    return scope;
 }
 
-void COmfFile::numberNames(NameContext &ctx, TableBuilder &out)
+void COmfFile::numberNames()
 {
-    // Contexts come a function at a time: the module and source names mostly stay.
-    const NameContext *last = m_contexts.size() > 1 ? &m_contexts[m_contexts.size() - 2] : nullptr;
-    if (last && sameBytes(last->module, ctx.module) && sameBytes(last->source, ctx.source)) {
-        ctx.symbolModuleRef = last->symbolModuleRef;
-        ctx.lineModuleRef = last->lineModuleRef;
-    } else {
+    TableBuilder &out = *m_out;
+    NameNumbers &n = m_names;
+    const std::uint32_t lastModule = n.lineModule, lastFunction = n.function;
+    // Names change a function at a time: the module and source names mostly stay.
+    if (!m_numbered || !sameBytes(m_numberedModule, m_module)
+        || !sameBytes(m_numberedSource, m_source)) {
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
-        ctx.symbolModuleRef = out.intern(fileNameView(ctx.module));
-        ctx.lineModuleRef
-            = out.intern(toLower(fileNameView(ctx.source.empty() ? ctx.module : ctx.source)));
+        n.symbolModule = out.intern(fileNameView(m_module));
+        n.lineModule = out.intern(toLower(fileNameView(m_source.empty() ? m_module : m_source)));
+        m_numberedModule = m_module;
+        m_numberedSource = m_source;
     }
     // A function's name is stored once per function scope record, unlooked-for: every
     // function of a large program is a new name, and a copy is only room.
-    if (last && last->functionScope == ctx.functionScope && sameBytes(last->function, ctx.function)) {
-        ctx.functionRef = last->functionRef;
-    } else {
+    if (!m_numbered || m_numberedScope != m_functionScope
+        || !sameBytes(m_numberedFunction, m_function)) {
         const auto scope = std::size_t(m_functionRecord);
-        if (ctx.function.empty() || m_functionRecord < 0)
-            ctx.functionRef = out.addShared(ctx.function);
+        if (m_function.empty() || m_functionRecord < 0)
+            n.function = out.addShared(m_function);
         else if (m_scopes[scope].functionRef == 0)
-            ctx.functionRef = m_scopes[scope].functionRef = out.addShared(ctx.function);
+            n.function = m_scopes[scope].functionRef = addFunctionName(m_function);
         else
-            ctx.functionRef = m_scopes[scope].functionRef;
+            n.function = m_scopes[scope].functionRef;
+        m_numberedFunction = m_function;
+        m_numberedScope = m_functionScope;
     }
-    ctx.lineNamesRef = last && last->lineModuleRef == ctx.lineModuleRef
-                               && last->functionRef == ctx.functionRef
-                           ? last->lineNamesRef
-                           : out.addLineNames(ctx.lineModuleRef, ctx.functionRef);
+    if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function) {
+        // As TableBuilder::addLineNames, inline: one pair a function.
+        std::vector<LineNames> &pairs = m_out->tables().lineNames;
+        n.lineNames = n.lineModule == 0 && n.function == 0 ? 0 : std::uint32_t(pairs.size());
+        if (n.lineNames != 0)
+            pairs.push_back({n.lineModule, n.function});
+    }
+    n.symbolScope = symbolScope();
+    m_numbered = true;
+    m_namesChanged = false;
 }
 
-void COmfFile::addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint16_t offset,
+std::uint32_t COmfFile::addFunctionName(std::string_view name)
+{
+    // As TableBuilder::addShared for a name from the file's bytes, which never alias the
+    // tables' text: one a function.
+    SymbolTables &t = m_out->tables();
+    t.shared.push_back({std::uint32_t(t.text.size()), std::uint32_t(name.size())});
+    t.text.append(name);
+    return std::uint32_t(t.shared.size() - 1);
+}
+
+void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                          std::string_view name, TypeRef *type)
 {
-    const NameContext &ctx = m_contexts[context];
-    SymbolEntry &s = m_out->tables().symbols.emplace_back();
+    std::vector<SymbolEntry> &symbols = m_out->tables().symbols;
+    const std::size_t index = symbols.size();
+    SymbolEntry &s = symbols.emplace_back();
     s.name = m_out->append(name);
-    s.module = ctx.symbolModuleRef;
-    s.function = ctx.functionRef;
+    s.module = names.symbolModule;
+    s.function = names.function;
     s.symInfo = symInfo;
     s.address = offset;
     const unsigned c = type ? (*type)->code : 0;
@@ -962,24 +1001,35 @@ void COmfFile::addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint1
             s.type = m_out->typeNumber(exportCopy(*type, 0, 0));
         m_symbolTypes.push_back(std::move(*type));
     }
-    m_symbolScopes.push_back(symbolScope(ctx));
+    noteSymbols(index - m_firstSymbol, 1, names.symbolScope);
 }
 
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
     const std::size_t first = m_firstSymbol;
-    for (std::size_t i = 0; i < m_symbolScopes.size(); ++i) {
-        SymbolEntry &s = t.symbols[first + i];
-        const std::int32_t scope = m_symbolScopes[i];
-        if (scope >= 0) {
-            s.lineLo = m_scopes[std::size_t(scope)].firstLine;
-            s.lineHi = m_scopes[std::size_t(scope)].lastLine;
-        } else if (scope == -1) {
-            findScopeRange(t.name(s.name), s.lineLo, s.lineHi);
+    SymbolEntry *const symbols = t.symbols.data() + first;
+    for (const SymbolRun &run : m_symbolRuns) {
+        SymbolEntry *s = symbols + run.first;
+        SymbolEntry *const stop = s + run.count;
+        if (run.scope >= 0) {
+            const Scope &scope = m_scopes[std::size_t(run.scope)];
+            for (; s != stop; ++s) {
+                s->lineLo = scope.firstLine;
+                s->lineHi = scope.lastLine;
+            }
+        } else if (run.scope == -1) {
+            for (; s != stop; ++s) {
+                if (const std::int64_t scope = functionScopeNamed(t.name(s->name)); scope >= 0) {
+                    s->lineLo = m_scopes[std::size_t(scope)].firstLine;
+                    s->lineHi = m_scopes[std::size_t(scope)].lastLine;
+                } else {
+                    s->lineLo = s->lineHi = -1;
+                }
+            }
         }
     }
-    m_symbolScopes.clear();
+    m_symbolRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
             const OmfSymbolRecord s = t.symbol(i);
@@ -1023,7 +1073,7 @@ void COmfFile::ExportLines(TableBuilder &out)
         for (const LineRun &run : m_lineRuns) {
             if (run.count == 0)
                 continue;
-            const std::uint32_t names = m_contexts[run.context].lineNamesRef;
+            const std::uint32_t names = run.lineNames;
             const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
                 const std::uint32_t offset = p[1] | (p[2] << 8);
                 std::int32_t address = std::int32_t(offset);
@@ -1070,9 +1120,21 @@ void COmfFile::ExportLines(TableBuilder &out)
 
 void COmfFile::ExportCode(SymbolTables &out)
 {
-    for (CodeRange &c : m_content)
-        c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
-    adoptCode(out, m_codeText, m_content);
+    if (!out.codeBytes && !m_content.empty()) {
+        // The bytes come out of the file in one pass, into a text of their exact size.
+        std::size_t total = 0;
+        for (const CodeRange &c : m_content)
+            total += c.size;
+        m_codeText.resize(total);
+        char *to = m_codeText.data();
+        for (CodeRange &c : m_content) {
+            c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+            std::memcpy(to, m_bytes.data() + c.at, c.size);
+            c.at = std::size_t(to - m_codeText.data());
+            to += c.size;
+        }
+        adoptCode(out, m_codeText, m_content);
+    }
     m_content.clear();
 }
 

@@ -52,31 +52,39 @@ private:
         std::int32_t firstLine = -1, lastLine = -1;
         std::uint8_t blockType = 0;
         bool hasLines = false;
-        std::uint32_t functionRef = 0; // its name in the tables, once a context names it
+        std::uint32_t functionRef = 0; // its name in the tables, once an entry names it
+        // Of a function scope: the first function scope of its name ignoring case, and its
+        // place in m_functionScopes.
+        std::int32_t firstOfName = -1, functionIndex = -1;
     };
     struct LineItem
     {
         std::uint8_t segmentId = 0;
         std::uint16_t offset = 0, line = 0;
-        std::uint32_t context = 0;
     };
-    // The module, function and source names current when an entry was read, and their
-    // numbers in the tables. Entries share one per change of names.
-    struct NameContext
+    // The numbers in the tables of the module, function and source names current when an
+    // entry is read; taken again only once a record has changed one of the names.
+    struct NameNumbers
     {
-        std::string_view module, function, source;
-        std::int32_t functionScope = -1; // the first function scope of that name, if named
-        // Their numbers in the tables, given when the context is made.
-        std::uint32_t symbolModuleRef = 0, lineModuleRef = 0, functionRef = 0, lineNamesRef = 0;
+        std::uint32_t symbolModule = 0, lineModule = 0, function = 0, lineNames = 0;
+        // The function scope whose lines the symbols take (see symbolScope).
+        std::int32_t symbolScope = -1;
+    };
+    // Symbols of this file read in a row under one function scope (see symbolScope).
+    struct SymbolRun
+    {
+        std::uint32_t first = 0; // counted from this file's first symbol
+        std::uint32_t count = 0;
+        std::int32_t scope = -1;
     };
     // One debug record's line items, left in the file's bytes (five each: segment, offset,
     // line number) until the export turns them into line records. A line's size reaches only
-    // to the next line of the same record, and all of a record's lines share one context.
+    // to the next line of the same record, and all of a record's lines share their names.
     struct LineRun
     {
         std::size_t at = 0; // offset of the first item in m_bytes
         std::uint32_t count = 0;
-        std::uint32_t context = 0;
+        std::uint32_t lineNames = 0;
     };
     struct TypeDescriptor
     {
@@ -94,18 +102,32 @@ private:
     };
 
     bool handle(RawRecord &rec, bool &hasTypes);
-    bool readScope(RecordCursor &c);
-    bool readContent(RecordCursor &c);
+    // Readers of one record's `n` payload bytes at `p`: false when the bytes end before the
+    // record's fields do. Those of most records are inlined in the fast road, which keeps its
+    // registers.
+    [[gnu::always_inline]] inline bool readScope(const std::uint8_t *p, std::size_t n);
+    [[gnu::always_inline]] inline bool readContent(const std::uint8_t *p, std::size_t n);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
-    bool readLineItems(RecordCursor &c, LineRun &run);
-    bool readUntypedSymbols(RecordCursor &c);
-    void addSymbol(std::uint32_t context, std::uint8_t symInfo, std::uint16_t offset,
+    [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
+    bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
+    void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
+    void noteSymbols(std::size_t first, std::size_t count, std::int32_t scope)
+    {
+        if (!m_symbolRuns.empty()) {
+            SymbolRun &run = m_symbolRuns.back();
+            if (run.scope == scope && run.first + run.count == first) {
+                run.count += std::uint32_t(count);
+                return;
+            }
+        }
+        m_symbolRuns.push_back({std::uint32_t(first), std::uint32_t(count), scope});
+    }
     // A symbol in a function takes that function's lines; one outside any takes the lines of
     // a function of its own name, once every scope is read.
-    static std::int32_t symbolScope(const NameContext &ctx)
+    std::int32_t symbolScope() const
     {
-        return ctx.function.empty() ? -1 : ctx.functionScope >= 0 ? ctx.functionScope : -2;
+        return m_function.empty() ? -1 : m_functionScope >= 0 ? m_functionScope : -2;
     }
     void logBankHead(RecordCursor c, std::uint8_t checksum);
     bool readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type);
@@ -118,8 +140,10 @@ private:
     std::uint16_t structSize(std::size_t slot) const override { return m_typeTable[slot].size; }
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
-    void findScopeRange(std::string_view name, std::int32_t &lo, std::int32_t &hi) const;
-    std::int64_t firstScopeNamed(std::string_view name) const;
+    /// The first function scope of a name ignoring case, or -1.
+    [[gnu::always_inline]] inline std::int64_t functionScopeNamed(std::string_view name);
+    [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name);
+    std::uint32_t addFunctionName(std::string_view name);
     // Most names looked up are not those of a function: a bit per (length, first and last
     // letter ignoring case) of the function scopes turns most of them away before the hash.
     static std::size_t scopeFilterBit(std::string_view name, const unsigned char *upper)
@@ -146,30 +170,38 @@ private:
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
-    // Per symbol of this file: the function scope whose lines it takes, -1 to look up a
-    // function scope by the symbol's own name, -2 for none.
-    std::vector<std::int32_t> m_symbolScopes;
+    // The function scopes in file order, and the place in it of the last one a symbol's own
+    // name found: SDCC writes its publics in the order of their functions, so the next
+    // function scope is tried first.
+    std::vector<std::uint32_t> m_functionScopes;
+    std::size_t m_lastNamed = std::size_t(-1);
+    // This file's symbols in runs, each with the function scope whose lines they take: -1 to
+    // look up a function scope by each symbol's own name, -2 for none.
+    std::vector<SymbolRun> m_symbolRuns;
     // The types of typed items as read: they keep the memo's keys alive.
     std::vector<TypeRef> m_symbolTypes;
     std::map<const OmfTypeNode *, TypeRef> m_exportMemo;
     std::vector<LineRun> m_lineRuns;
-    // Content records in m_codeText, their address as segment id << 16 | offset until the
-    // export, when the file's banking is known.
+    // Content records, their bytes in m_bytes and their address as segment id << 16 | offset
+    // until the export, when the file's banking is known and the bytes go into m_codeText.
     std::vector<CodeRange> m_content;
     std::string m_codeText; // every content record's bytes back to back
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     TypeResolver m_types{*this, 32};
-    std::uint32_t currentContext()
+    const NameNumbers &currentNames()
     {
-        if (m_contextDirty || m_contexts.empty())
-            addContext();
-        return std::uint32_t(m_contexts.size() - 1);
+        if (m_namesChanged)
+            numberNames();
+        return m_names;
     }
-    void addContext();
-    void numberNames(NameContext &ctx, TableBuilder &out);
+    void numberNames();
     std::string_view m_module, m_function, m_source;
-    std::vector<NameContext> m_contexts;
-    bool m_contextDirty = true;
+    // The names as they were when m_names was taken; m_numbered says whether it was.
+    std::string_view m_numberedModule, m_numberedFunction, m_numberedSource;
+    std::int32_t m_numberedScope = -1;
+    bool m_numbered = false;
+    bool m_namesChanged = true;
+    NameNumbers m_names;
 };
 
 } // namespace qm::objfiles
