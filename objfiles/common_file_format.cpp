@@ -106,19 +106,37 @@ std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
         lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
         return std::uint8_t((lanes * 0x0001000100010001ull) >> 48);
     }
-    std::uint64_t total = 0;
 #if defined(__SSE2__)
     {
-        // Sixteen bytes a step: the SAD against zero adds each half's bytes into a 64-bit lane.
-        __m128i lanes = _mm_setzero_si128();
-        const __m128i zero = _mm_setzero_si128();
-        for (; end - p >= 16; p += 16)
-            lanes = _mm_add_epi64(
-                lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero));
-        total = std::uint64_t(_mm_cvtsi128_si64(lanes))
-                + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+        // The sum is wanted modulo 256 only: bytes are added bytewise, wrapping, sixty-four a
+        // step into four registers, and their sixteen lanes are added up once at the end.
+        const auto load = [](const std::uint8_t *at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        };
+        __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+        for (std::size_t blocks = n / 64; blocks != 0; --blocks, p += 64) {
+            a = _mm_add_epi8(load(p), a);
+            b = _mm_add_epi8(load(p + 16), b);
+            c = _mm_add_epi8(load(p + 32), c);
+            d = _mm_add_epi8(load(p + 48), d);
+        }
+        for (std::size_t blocks = n % 64 / 16; blocks != 0; --blocks, p += 16)
+            a = _mm_add_epi8(a, load(p));
+        b = _mm_add_epi8(b, _mm_add_epi8(c, d));
+        // The last bytes as the run's last sixteen, those already added masked off: a run
+        // this long has sixteen bytes before its end.
+        static constexpr auto kTail = [] {
+            std::array<std::uint8_t, 32> tail{};
+            for (std::size_t i = 16; i < 32; ++i)
+                tail[i] = 0xFF;
+            return tail;
+        }();
+        b = _mm_add_epi8(b, _mm_and_si128(load(end - 16), load(kTail.data() + (end - p))));
+        const __m128i lanes = _mm_sad_epu8(_mm_add_epi8(a, b), _mm_setzero_si128());
+        return std::uint8_t(_mm_cvtsi128_si32(lanes) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(lanes, lanes)));
     }
-#endif
+#else
+    std::uint64_t total = 0;
     // Eight bytes a step as four 16-bit lanes of byte pairs, folded before they can overflow;
     // the last part word as above.
     const auto fold = [](std::uint64_t lanes) {
@@ -142,6 +160,7 @@ std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
         lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
     }
     return std::uint8_t(total + fold(lanes));
+#endif
 }
 
 CCommonFileFormat::Next CCommonFileFormat::noteFraming(RawRecord &rec)

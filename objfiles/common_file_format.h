@@ -89,24 +89,30 @@ inline constexpr auto kByteSumKeep = [] {
     return keep;
 }();
 
-/// The same for `n` bytes at `p` where the buffer holding them ends at `limit`: a short run
-/// with 32 bytes of buffer from `p` on is summed by two loads, the bytes past `n` masked off.
-inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n, const std::uint8_t *limit)
+/// The same for at most 32 bytes at `p`, with 32 bytes of buffer from `p` on: two loads, the
+/// bytes past `n` masked off.
+inline std::uint8_t shortByteSum(const std::uint8_t *p, std::size_t n)
 {
 #if defined(__SSE2__)
-    if (n <= 32 && limit - p >= 32) {
-        const auto load = [](const std::uint8_t *at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        };
-        const std::uint8_t *keep = kByteSumKeep.data() + 32 - n;
-        // The halves are added bytewise first: the sum is wanted modulo 256 only.
-        const __m128i bytes = _mm_add_epi8(_mm_and_si128(load(p), load(keep)),
-                                           _mm_and_si128(load(p + 16), load(keep + 16)));
-        const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
-        return std::uint8_t(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    }
+    const auto load = [](const std::uint8_t *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    };
+    const std::uint8_t *keep = kByteSumKeep.data() + 32 - n;
+    // Added bytewise first, halves and then quarters: the sum is wanted modulo 256 only.
+    __m128i bytes = _mm_add_epi8(_mm_and_si128(load(p), load(keep)),
+                                 _mm_and_si128(load(p + 16), load(keep + 16)));
+    bytes = _mm_add_epi8(bytes, _mm_srli_si128(bytes, 8));
+    return std::uint8_t(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
+#else
+    return byteSum(p, n);
 #endif
-    static_cast<void>(limit);
+}
+
+/// The same for `n` bytes at `p` where the buffer holding them ends at `limit`.
+inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n, const std::uint8_t *limit)
+{
+    if (n <= 32 && limit - p >= 32)
+        return shortByteSum(p, n);
     return byteSum(p, n);
 }
 
@@ -117,6 +123,8 @@ public:
     virtual ~CCommonFileFormat() = default;
 
     void setInput(std::vector<std::uint8_t> bytes, std::string fileName);
+    /// Gives the bytes back once nothing read from them is used any more.
+    std::vector<std::uint8_t> takeInput() { return std::move(m_bytes); }
     void setLog(std::function<void(const std::string &)> log, bool recordLog, bool typeLog);
 
     /// First problem met in the file ("" when none): names the record, its type and offset.

@@ -41,6 +41,9 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
     // Symbol records and names are a part of the file: half of it is room for most.
     t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
+    // A shared name and a line-name pair a function: room for those of most files.
+    t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
+    t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
     m_symbolRuns.clear();
     m_exportMemo.clear();
     hasTypes = false;
@@ -57,6 +60,8 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_functionScope = m_functionRecord = -1;
     m_symbolTypes.clear();
     m_lineRuns.clear();
+    if (m_content.capacity() == 0)
+        m_content = ReusedLists<CodeRange>::take();
     m_content.clear();
     m_typeTable.clear();
     m_types.clear();
@@ -73,15 +78,33 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     const std::size_t size = m_bytes.size();
     std::size_t pos = m_pos;
     int count = m_recordCount;
+    // The last place a record's head and checksum fit, and the last with 32 bytes of buffer
+    // for the sum of a short record; negative in a shorter file. Framing a record is then a
+    // compare of its place and one of its length, as wholeRecordAt does with more steps.
+    const std::ptrdiff_t lastHead = std::ptrdiff_t(size) - 4;
+    const std::ptrdiff_t lastShortSum = std::ptrdiff_t(size) - 32;
     bool ended = false;
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
         // fails its framing, takes the general road below.
-        if (const std::size_t length = wholeRecordAt(begin, size, pos); length != 0) {
-            const std::uint8_t *head = begin + pos;
-            const std::uint8_t type = head[0];
-            if (type == 0x10 || type == 0x12 || type == 0x06) {
+        const std::uint8_t *head = begin + pos;
+        std::size_t length = 0;
+        std::uint8_t type = 0;
+        if (std::ptrdiff_t(pos) <= lastHead) {
+            type = head[0];
+            length = head[1] | (head[2] << 8);
+            // No checksum byte (0 wraps to the largest value) or more than the file holds.
+            if (length - 1 > std::size_t(lastHead - std::ptrdiff_t(pos)))
+                length = 0;
+        }
+        if (length != 0 && (type == 0x10 || type == 0x12 || type == 0x06)) {
+            std::uint8_t sum;
+            if (length <= 29 && std::ptrdiff_t(pos) <= lastShortSum)
+                sum = shortByteSum(head, length + 3);
+            else
+                sum = byteSum(head, length + 3);
+            if (sum == 0) {
                 ++count;
                 pos += 3 + length;
                 const std::uint8_t *const payload = head + 3;
@@ -926,16 +949,26 @@ std::int64_t COmfFile::scopeByHash(std::string_view name)
     return scope;
 }
 
+// Called for a name from the file's bytes, which never alias the tables' text: as
+// TableBuilder::addShared without its test of that, and inline in numberNames.
+inline std::uint32_t COmfFile::addFunctionName(std::string_view name)
+{
+    SymbolTables &t = m_out->tables();
+    t.shared.push_back({std::uint32_t(t.text.size()), std::uint32_t(name.size())});
+    t.text.append(name.data(), name.size());
+    return std::uint32_t(t.shared.size() - 1);
+}
+
 void COmfFile::numberNames()
 {
-    TableBuilder &out = *m_out;
     NameNumbers &n = m_names;
     const std::uint32_t lastModule = n.lineModule, lastFunction = n.function;
     // Names change a function at a time: the module and source names mostly stay.
     if (!m_numbered || !sameBytes(m_numberedModule, m_module)
-        || !sameBytes(m_numberedSource, m_source)) {
+        || !sameBytes(m_numberedSource, m_source)) [[unlikely]] {
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
+        TableBuilder &out = *m_out;
         n.symbolModule = out.intern(fileNameView(m_module));
         n.lineModule = out.intern(toLower(fileNameView(m_source.empty() ? m_module : m_source)));
         m_numberedModule = m_module;
@@ -945,36 +978,30 @@ void COmfFile::numberNames()
     // function of a large program is a new name, and a copy is only room.
     if (!m_numbered || m_numberedScope != m_functionScope
         || !sameBytes(m_numberedFunction, m_function)) {
-        const auto scope = std::size_t(m_functionRecord);
-        if (m_function.empty() || m_functionRecord < 0)
-            n.function = out.addShared(m_function);
-        else if (m_scopes[scope].functionRef == 0)
-            n.function = m_scopes[scope].functionRef = addFunctionName(m_function);
-        else
-            n.function = m_scopes[scope].functionRef;
+        if (m_function.empty() || m_functionRecord < 0) [[unlikely]] {
+            n.function = m_out->addShared(m_function);
+        } else {
+            std::uint32_t &ref = m_scopes[std::size_t(m_functionRecord)].functionRef;
+            if (ref == 0)
+                ref = addFunctionName(m_function);
+            n.function = ref;
+        }
         m_numberedFunction = m_function;
         m_numberedScope = m_functionScope;
     }
     if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function) {
         // As TableBuilder::addLineNames, inline: one pair a function.
-        std::vector<LineNames> &pairs = m_out->tables().lineNames;
-        n.lineNames = n.lineModule == 0 && n.function == 0 ? 0 : std::uint32_t(pairs.size());
-        if (n.lineNames != 0)
+        if (n.lineModule == 0 && n.function == 0) [[unlikely]] {
+            n.lineNames = 0;
+        } else {
+            std::vector<LineNames> &pairs = m_out->tables().lineNames;
+            n.lineNames = std::uint32_t(pairs.size());
             pairs.push_back({n.lineModule, n.function});
+        }
     }
     n.symbolScope = symbolScope();
     m_numbered = true;
     m_namesChanged = false;
-}
-
-std::uint32_t COmfFile::addFunctionName(std::string_view name)
-{
-    // As TableBuilder::addShared for a name from the file's bytes, which never alias the
-    // tables' text: one a function.
-    SymbolTables &t = m_out->tables();
-    t.shared.push_back({std::uint32_t(t.text.size()), std::uint32_t(name.size())});
-    t.text.append(name);
-    return std::uint32_t(t.shared.size() - 1);
 }
 
 void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
@@ -1121,21 +1148,34 @@ void COmfFile::ExportLines(TableBuilder &out)
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file in one pass, into a text of their exact size.
+        // The bytes come out of the file in one pass, into a text of their exact size. Most
+        // records hold a few bytes: those are copied sixteen at a time, the bytes past a
+        // record's end overwritten by the next one's or cut off with the room kept for it.
+        constexpr std::size_t kChunk = 16;
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        m_codeText.resize(total);
+        m_codeText.resize(total + kChunk);
         char *to = m_codeText.data();
+        const std::uint8_t *const from = m_bytes.data();
+        const std::size_t fileSize = m_bytes.size();
+        const bool banked = m_banked || m_vendorCode == 6;
         for (CodeRange &c : m_content) {
-            c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
-            std::memcpy(to, m_bytes.data() + c.at, c.size);
+            if (banked)
+                c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+            else
+                c.address &= 0xFFFF;
+            if (c.size <= kChunk && fileSize - c.at >= kChunk)
+                std::memcpy(to, from + c.at, kChunk);
+            else
+                std::memcpy(to, from + c.at, c.size);
             c.at = std::size_t(to - m_codeText.data());
             to += c.size;
         }
+        m_codeText.resize(total);
         adoptCode(out, m_codeText, m_content);
     }
-    m_content.clear();
+    ReusedLists<CodeRange>::give(m_content);
 }
 
 } // namespace qm::objfiles

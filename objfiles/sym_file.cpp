@@ -40,6 +40,22 @@ static bool fileStamp(const std::string &path, std::uintmax_t &size, std::int64_
     return true;
 }
 
+// The byte buffer of the last load on this thread, its size kept: a file read into it clears
+// only the part it adds past the last one's size, not its whole size, before the read.
+static constexpr std::size_t kKeepBufferBytes = std::size_t(4) << 20;
+
+static std::vector<std::uint8_t> &spareBytes()
+{
+    static thread_local std::vector<std::uint8_t> spare;
+    return spare;
+}
+
+static void keepBytes(std::vector<std::uint8_t> &&bytes)
+{
+    if (bytes.capacity() <= kKeepBufferBytes && bytes.capacity() > spareBytes().capacity())
+        spareBytes() = std::move(bytes);
+}
+
 static std::size_t hashBytes(const std::vector<std::uint8_t> &bytes)
 {
     return std::hash<std::string_view>{}(
@@ -74,6 +90,11 @@ bool CSymFile::readFile(const std::string &path, std::vector<std::uint8_t> &byte
         show(m_lastError);
         return false;
     }
+    if (bytes.empty() && bytes.capacity() < size) {
+        bytes.swap(spareBytes());
+        if (bytes.capacity() < size)
+            bytes.clear(); // grown anyway: nothing of the old bytes to move
+    }
     bytes.resize(size);
     if (size && !in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) {
         m_lastError = format1("Could not open file '%s'!", path);
@@ -105,7 +126,9 @@ bool CSymFile::IsObjectFile(const std::string &path)
     std::vector<std::uint8_t> bytes;
     if (!readFile(path, bytes))
         return false;
-    return sniffFormat(bytes) != FormatUnknown;
+    const bool known = sniffFormat(bytes) != FormatUnknown;
+    keepBytes(std::move(bytes));
+    return known;
 }
 
 std::vector<std::string> CSymFile::cachedPaths() const
@@ -131,6 +154,7 @@ bool CSymFile::LoadSymbols(const std::string &path, bool &hasTypes)
                 && readFile(path, bytes) && hashBytes(bytes) == it->contentHash) {
                 m_tables = it->tables;
                 hasTypes = it->hasTypes;
+                keepBytes(std::move(bytes));
                 return true;
             }
             log::info("objfiles", "cached symbols of " + path + " dropped: the file changed");
@@ -209,6 +233,7 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
         reader->setLog({}, false, false);
         std::fclose(logFile);
     }
+    keepBytes(reader->takeInput());
     builder.finish(TableBuilder::Indexes::Lookups);
 
     if (!whole) {
