@@ -1148,32 +1148,34 @@ void COmfFile::ExportLines(TableBuilder &out)
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file in one pass, into a text of their exact size. Most
-        // records hold a few bytes: those are copied sixteen at a time, the bytes past a
-        // record's end overwritten by the next one's or cut off with the room kept for it.
+        // The bytes come out of the file in one pass, into a text of their exact size that the
+        // tables then share, and the records view it as they are copied. Most records hold a
+        // few bytes: those are copied sixteen at a time, the bytes past a record's end
+        // overwritten by the next one's or cut off with the room kept for it.
         constexpr std::size_t kChunk = 16;
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        m_codeText.resize(total + kChunk);
-        char *to = m_codeText.data();
+        auto text = std::make_shared<std::string>();
+        text->resize(total + kChunk);
+        char *to = text->data();
         const std::uint8_t *const from = m_bytes.data();
         const std::size_t fileSize = m_bytes.size();
         const bool banked = m_banked || m_vendorCode == 6;
-        for (CodeRange &c : m_content) {
-            if (banked)
-                c.address = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
-            else
-                c.address &= 0xFFFF;
+        out.code.reserve(out.code.size() + m_content.size());
+        for (const CodeRange &c : m_content) {
+            const std::int32_t address
+                = banked ? bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address))
+                         : c.address & 0xFFFF;
             if (c.size <= kChunk && fileSize - c.at >= kChunk)
                 std::memcpy(to, from + c.at, kChunk);
             else
                 std::memcpy(to, from + c.at, c.size);
-            c.at = std::size_t(to - m_codeText.data());
+            out.code.push_back({address, std::string_view(to, c.size)});
             to += c.size;
         }
-        m_codeText.resize(total);
-        adoptCode(out, m_codeText, m_content);
+        text->resize(total); // shorter: the views stay where they are
+        out.codeBytes = std::move(text);
     }
     ReusedLists<CodeRange>::give(m_content);
 }

@@ -183,9 +183,8 @@ private:
     std::map<const OmfTypeNode *, TypeRef> m_exportMemo;
     std::vector<LineRun> m_lineRuns;
     // Content records, their bytes in m_bytes and their address as segment id << 16 | offset
-    // until the export, when the file's banking is known and the bytes go into m_codeText.
+    // until the export, when the file's banking is known and the bytes go into the tables.
     std::vector<CodeRange> m_content;
-    std::string m_codeText; // every content record's bytes back to back
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     TypeResolver m_types{*this, 32};
     const NameNumbers &currentNames()
