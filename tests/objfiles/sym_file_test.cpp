@@ -530,3 +530,34 @@ TEST(SymFile, ChecksumCoversEveryByteOfRecordsOfAnyLength)
         }
     }
 }
+
+// A file is read into the buffer the last load left, whose size is kept: one read after a
+// longer, a shorter or an equal one is read as itself, its damage and its code included.
+TEST(SymFile, FileReadAfterAnotherIsReadAsItself)
+{
+    qm::test::TempDir dir;
+    const std::string whole = sampleProgram(0x22), cut = whole.substr(0, whole.size() - 7);
+    const std::string longer = OmfBuilder().header("prog").content(0, 0, std::string(300, '\x5A'))
+                                   .end("prog").bytes();
+    struct Case
+    {
+        std::string name, bytes;
+    };
+    const Case cases[] = {{"whole.omf", whole},   {"cut.omf", cut},        {"whole2.omf", whole},
+                          {"longer.omf", longer}, {"other.omf", sampleProgram(0x44)},
+                          {"cut2.omf", cut}};
+    for (const Case &c : cases) {
+        const std::string path = dir.write(c.name, c.bytes).string();
+        CSymFile fromFile, fromBytes;
+        bool types = false;
+        const bool read = fromFile.LoadSymbols(path, types);
+        EXPECT_EQ(read, fromBytes.loadBytes(path, {c.bytes.begin(), c.bytes.end()}, types))
+            << c.name;
+        EXPECT_EQ(fromFile.lastError(), fromBytes.lastError()) << c.name;
+        const SymbolTables &a = fromFile.tables(), &b = fromBytes.tables();
+        ASSERT_EQ(a.code.size(), b.code.size()) << c.name;
+        for (std::size_t i = 0; i < a.code.size(); ++i)
+            EXPECT_EQ(a.code[i].bytes, b.code[i].bytes) << c.name << " record " << i;
+        EXPECT_EQ(a.symbols.size(), b.symbols.size()) << c.name;
+    }
+}
