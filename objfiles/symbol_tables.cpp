@@ -821,11 +821,13 @@ static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
 // one product a block. Most names are one block. With `kWholeBlocks` the caller knows that the
 // last block can be read whole, and the padding is a mask instead of a copy: names of mixed
 // lengths then take no branch that a processor could guess wrong.
+constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
+
 template <bool kWholeBlocks>
 static std::uint64_t hashName(const char *p, std::size_t n)
 {
-    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    std::uint64_t seed = k2 + n;
+    constexpr std::uint64_t k1 = kHashK1;
+    std::uint64_t seed = kHashK2 + n;
     for (; n > 16; n -= 16, p += 16)
         seed = foldedProduct(load64(p) ^ k1, load64(p + 8) ^ seed);
     std::uint64_t w[2] = {0, 0};
@@ -875,7 +877,6 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
     std::uint32_t *const slot = table.data();
     const SymbolEntry *s = symbols.data();
     const SymbolEntry *const stop = s + n;
-    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
     for (std::uint32_t number = 1; s != stop; ++s, ++number) {
         const NameRef ref = s->name;
         const char *const p = base + ref.offset;
@@ -887,7 +888,7 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
         if (oneBlock) [[likely]] {
             w0 = load64(p) & kHeadMasks[ref.size].word[0];
             w1 = load64(p + 8) & kHeadMasks[ref.size].word[1];
-            h = foldedProduct(w0 ^ k1, w1 ^ (k2 + ref.size));
+            h = foldedProduct(w0 ^ kHashK1, w1 ^ (kHashK2 + ref.size));
         } else {
             h = hashOfLongName(p, ref.size, std::size_t(ref.offset) + ref.size + 16 <= textSize);
         }
