@@ -3,6 +3,7 @@
 #include "objfiles/reused_lists.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -923,23 +924,6 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset, int depth)
     return n;
 }
 
-std::int64_t COmfFile::functionScopeNamed(std::string_view name)
-{
-    if (const std::size_t next = m_lastNamed + 1; next < m_functionScopes.size()) {
-        const Scope &candidate = m_scopes[m_functionScopes[next]];
-        const std::string_view c = candidate.name;
-        // Equal ignoring case, as the hash compares.
-        if (c.size() == name.size()
-            && (c.empty() || m_upper[std::uint8_t(c[0])] == m_upper[std::uint8_t(name[0])])
-            && (sameBytes(c, name) || equalsIgnoreCase(c, name))) {
-            m_lastNamed = next;
-            return candidate.firstOfName;
-        }
-    }
-    const std::size_t bit = scopeFilterBit(name, m_upper);
-    return m_scopeFilter[bit / 64] >> (bit % 64) & 1 ? scopeByHash(name) : -1;
-}
-
 std::int64_t COmfFile::scopeByHash(std::string_view name)
 {
     const std::int64_t scope
@@ -1036,26 +1020,64 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     SymbolTables &t = out.tables();
     const std::size_t first = m_firstSymbol;
     SymbolEntry *const symbols = t.symbols.data() + first;
+    // What the lookups of the symbols outside a function read, in registers through the runs.
+    const Scope *const scopes = m_scopes.data();
+    const std::uint32_t *const functionScopes = m_functionScopes.data();
+    const std::size_t functionCount = m_functionScopes.size();
+    const unsigned char *const upper = m_upper;
+    const char *const text = t.text.data();
+    std::size_t lastNamed = m_lastNamed;
+    // A scope's first and last line, as the symbol's lineLo and lineHi hold them: one load
+    // and one store for both.
+    static_assert(offsetof(Scope, lastLine) == offsetof(Scope, firstLine) + 4);
+    static_assert(offsetof(SymbolEntry, lineHi) == offsetof(SymbolEntry, lineLo) + 4);
+    const auto linesOf = [](const Scope &scope) {
+        std::uint64_t lines;
+        std::memcpy(&lines, &scope.firstLine, sizeof lines);
+        return lines;
+    };
+    const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
+        std::memcpy(&s.lineLo, &lines, sizeof lines);
+    };
     for (const SymbolRun &run : m_symbolRuns) {
         SymbolEntry *s = symbols + run.first;
         SymbolEntry *const stop = s + run.count;
         if (run.scope >= 0) {
-            const Scope &scope = m_scopes[std::size_t(run.scope)];
-            for (; s != stop; ++s) {
-                s->lineLo = scope.firstLine;
-                s->lineHi = scope.lastLine;
-            }
+            const std::uint64_t lines = linesOf(scopes[run.scope]);
+            for (; s != stop; ++s)
+                takeLines(*s, lines);
         } else if (run.scope == -1) {
+            // The first function scope of the symbol's own name, ignoring case. SDCC writes
+            // its publics in the order of their functions: the function scope after the last
+            // one found is tried first, then the filter and the hash.
             for (; s != stop; ++s) {
-                if (const std::int64_t scope = functionScopeNamed(t.name(s->name)); scope >= 0) {
-                    s->lineLo = m_scopes[std::size_t(scope)].firstLine;
-                    s->lineHi = m_scopes[std::size_t(scope)].lastLine;
-                } else {
-                    s->lineLo = s->lineHi = -1;
+                const std::string_view name(text + s->name.offset, s->name.size);
+                std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
+                if (const std::size_t next = lastNamed + 1; next < functionCount) {
+                    const Scope &candidate = scopes[functionScopes[next]];
+                    const std::string_view c = candidate.name;
+                    if (c.size() == name.size()
+                        && (c.empty()
+                            || upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])])
+                        && (sameBytes(c, name) || equalsIgnoreCase(c, name))) {
+                        lastNamed = next;
+                        lines = linesOf(scopes[candidate.firstOfName]);
+                        takeLines(*s, lines);
+                        continue;
+                    }
                 }
+                const std::size_t bit = scopeFilterBit(name, upper);
+                if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
+                    m_lastNamed = lastNamed;
+                    if (const std::int64_t scope = scopeByHash(name); scope >= 0)
+                        lines = linesOf(scopes[scope]);
+                    lastNamed = m_lastNamed;
+                }
+                takeLines(*s, lines);
             }
         }
     }
+    m_lastNamed = lastNamed;
     m_symbolRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {

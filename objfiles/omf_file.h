@@ -140,8 +140,7 @@ private:
     std::uint16_t structSize(std::size_t slot) const override { return m_typeTable[slot].size; }
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
-    /// The first function scope of a name ignoring case, or -1.
-    [[gnu::always_inline]] inline std::int64_t functionScopeNamed(std::string_view name);
+    /// The first function scope of a name ignoring case, or -1; from the hash.
     [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name);
     std::uint32_t addFunctionName(std::string_view name);
     // Most names looked up are not those of a function: a bit per (length, first and last

@@ -821,11 +821,13 @@ static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
 // one product a block. Most names are one block. With `kWholeBlocks` the caller knows that the
 // last block can be read whole, and the padding is a mask instead of a copy: names of mixed
 // lengths then take no branch that a processor could guess wrong.
+constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
+
 template <bool kWholeBlocks>
 static std::uint64_t hashName(const char *p, std::size_t n)
 {
-    constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    std::uint64_t seed = k2 + n;
+    constexpr std::uint64_t k1 = kHashK1;
+    std::uint64_t seed = kHashK2 + n;
     for (; n > 16; n -= 16, p += 16)
         seed = foldedProduct(load64(p) ^ k1, load64(p + 8) ^ seed);
     std::uint64_t w[2] = {0, 0};
@@ -849,6 +851,13 @@ std::uint64_t FirstNameIndex::hash(std::string_view name)
     return sameBytes({text.data() + a.offset, a.size}, {text.data() + b.offset, b.size});
 }
 
+// Names longer than a block, or whose block would reach past the text: few, out of the loop.
+// `whole`: the last block can be read whole.
+[[gnu::noinline]] static std::uint64_t hashOfLongName(const char *p, std::size_t n, bool whole)
+{
+    return whole ? hashName<true>(p, n) : hashName<false>(p, n);
+}
+
 bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
 {
     const std::size_t n = symbols.size();
@@ -863,25 +872,47 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
     // A fair hash needs about one step past the first slot per record; names made to share
     // slots would need a number of steps that grows as their square.
     std::size_t stepsLeft = 8 * n + 64;
-    const char *base = text.data();
+    const char *const base = text.data();
     const std::size_t textSize = text.size();
-    std::uint32_t *slot = table.data();
-    for (std::size_t r = 0; r < n; ++r) {
-        const NameRef ref = symbols[r].name;
-        const char *p = base + ref.offset;
-        // The last block read whole stays inside the text.
-        const std::uint64_t h = ref.offset + ref.size + 16 <= textSize
-                                    ? hashName<true>(p, ref.size)
-                                    : hashName<false>(p, ref.size);
+    std::uint32_t *const slot = table.data();
+    const SymbolEntry *s = symbols.data();
+    const SymbolEntry *const stop = s + n;
+    for (std::uint32_t number = 1; s != stop; ++s, ++number) {
+        const NameRef ref = s->name;
+        const char *const p = base + ref.offset;
+        // A name of one block that can be read whole (most of them) is hashed here, as
+        // hashName does it; its masked words then compare it with an earlier record's name
+        // without a call.
+        const bool oneBlock = ref.size <= 16 && std::size_t(ref.offset) + 16 <= textSize;
+        std::uint64_t w0 = 0, w1 = 0, h;
+        if (oneBlock) [[likely]] {
+            w0 = load64(p) & kHeadMasks[ref.size].word[0];
+            w1 = load64(p + 8) & kHeadMasks[ref.size].word[1];
+            h = foldedProduct(w0 ^ kHashK1, w1 ^ (kHashK2 + ref.size));
+        } else {
+            h = hashOfLongName(p, ref.size, std::size_t(ref.offset) + ref.size + 16 <= textSize);
+        }
         const std::uint32_t tag = std::uint32_t(h) & tagMask;
         std::size_t i = home(h, size);
         std::uint32_t held = slot[i];
+        if (held == 0) [[likely]] {
+            slot[i] = tag | number;
+            continue;
+        }
         bool known = false;
-        while (held != 0) {
-            if ((held & tagMask) == tag
-                && sameNameAt(text, symbols[(held & ~tagMask) - 1].name, ref)) {
-                known = true; // an earlier record has the name
-                break;
+        do {
+            if ((held & tagMask) == tag) {
+                const NameRef other = symbols[(held & ~tagMask) - 1].name;
+                if (oneBlock && std::size_t(other.offset) + 16 <= textSize) {
+                    const char *const q = base + other.offset;
+                    known = other.size == ref.size
+                            && (load64(q) & kHeadMasks[ref.size].word[0]) == w0
+                            && (load64(q + 8) & kHeadMasks[ref.size].word[1]) == w1;
+                } else {
+                    known = sameNameAt(text, other, ref);
+                }
+                if (known)
+                    break; // an earlier record has the name
             }
             i = i + 1 == size ? 0 : i + 1;
             held = slot[i];
@@ -889,9 +920,9 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
                 table.clear();
                 return false;
             }
-        }
+        } while (held != 0);
         if (!known)
-            slot[i] = tag | std::uint32_t(r + 1);
+            slot[i] = tag | number;
     }
     m_tagMask = tagMask;
     return true;
