@@ -31,12 +31,13 @@ struct LineNames
 };
 
 /// A line record as the tables hold it; its names are a number of the tables' line names.
+/// Trivial, without defaults: lists of a hundred thousand of them are copied as bytes.
 struct LineEntry
 {
-    std::uint32_t line = 0;
-    std::int32_t address = -1;
-    std::uint32_t size = 0;
-    std::uint32_t names = 0; // in SymbolTables::lineNames
+    std::uint32_t line;
+    std::int32_t address;
+    std::uint32_t size;
+    std::uint32_t names; // in SymbolTables::lineNames
 };
 
 /// A symbol record as the tables hold it: its own name in the text, module and function as

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "objfiles/symbol_tables.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qm::objfiles {
+
+// Line items as the OMF reader leaves them in the file's bytes: five bytes each, a segment id,
+// a 16-bit offset and a 16-bit line number, low byte first. A record's size reaches to the next
+// item's offset.
+
+/// What the records of one run of items share when they lie in one bank: every address is
+/// the item's offset moved by `delta`.
+struct LineItemForm
+{
+    std::int32_t delta = 0;
+    std::uint32_t names = 0; // of every record
+    std::uint32_t segment = 0; // that every item must have, unless segmentMask is 0
+    std::uint32_t segmentMask = 0; // 0: segments are not looked at
+};
+
+inline std::uint32_t lineItemOffset(const std::uint8_t *item)
+{
+    return std::uint32_t(item[1] | item[2] << 8);
+}
+
+inline std::uint32_t lineItemLine(const std::uint8_t *item)
+{
+    return std::uint32_t(item[3] | item[4] << 8);
+}
+
+/// Writes `count` line records for the items at `items`, each sized to the item after it,
+/// which must be there: count + 1 items are read. False when an offset is not above the one
+/// before it or (kSegments) a segment is not the form's; what was written is then of no use.
+/// kSigned compares offsets as signed 16-bit numbers, as the wide kernel's multiply-add sees
+/// them: offsets that rise so from a first to a last of one top bit rise as unsigned ones.
+static_assert(std::endian::native == std::endian::little
+              && offsetof(LineEntry, names) == offsetof(LineEntry, size) + 4);
+
+template <bool kSegments, bool kSigned>
+inline bool writeLineItemsOf(const std::uint8_t *items, std::size_t count,
+                             const LineItemForm &form, LineEntry *to)
+{
+    // In locals: the records' stores could reach the form's fields and the items' bytes.
+    const std::int32_t delta = form.delta;
+    const std::uint64_t names = std::uint64_t(form.names) << 32;
+    const std::uint32_t segment = form.segment;
+    std::int32_t fell = 0; // its sign bit: a pair that does not rise
+    std::uint32_t strange = 0; // a segment not the form's
+    std::uint32_t offset = lineItemOffset(items);
+    for (std::size_t i = 0; i < count; ++i, items += 5) {
+        const std::uint32_t line = lineItemLine(items), next = lineItemOffset(items + 5);
+        if constexpr (kSegments)
+            strange |= items[0] ^ segment;
+        if constexpr (kSigned)
+            fell |= std::int32_t(std::int16_t(next)) - std::int16_t(offset) - 1;
+        else
+            fell |= std::int32_t(next - offset - 1);
+        to[i].line = line;
+        to[i].address = std::int32_t(offset) + delta;
+        // Size and names in one store.
+        const std::uint64_t sizeNames = names | ((next - offset) & 0xFFFF);
+        std::memcpy(reinterpret_cast<unsigned char *>(to + i) + offsetof(LineEntry, size),
+                    &sizeNames, sizeof sizeNames);
+        offset = next;
+    }
+    return fell >= 0 && strange == 0;
+}
+
+/// writeLineItemsOf with signed offsets, and segments looked at where the form has a mask.
+inline bool writeLineItems(const std::uint8_t *items, std::size_t count, const LineItemForm &form,
+                           LineEntry *to)
+{
+    return form.segmentMask ? writeLineItemsOf<true, true>(items, count, form, to)
+                            : writeLineItemsOf<false, true>(items, count, form, to);
+}
+
+/// writeLineItems two records a step, with AVX2, where wideLineItems() says the processor
+/// has it. `readable`: the bytes from `items` on that may be read, as its loads read 16 bytes.
+bool writeLineItemsWide(const std::uint8_t *items, std::size_t count, std::size_t readable,
+                        const LineItemForm &form, LineEntry *to);
+bool wideLineItems();
+
+} // namespace qm::objfiles

@@ -1,0 +1,242 @@
+// Line records of OMF files: the kernels that write runs of rising line items, and the export
+// that takes each run through them or record by record.
+#include "objfiles/omf_line_items_p.h"
+#include "objfiles/sym_file.h"
+
+#include "omf_builder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace qm::objfiles;
+using qm::test::OmfBuilder;
+
+namespace {
+
+struct Item
+{
+    std::uint8_t segment;
+    std::uint16_t offset, line;
+};
+
+std::vector<std::uint8_t> bytesOf(const std::vector<Item> &items)
+{
+    std::vector<std::uint8_t> b;
+    for (const Item &i : items) {
+        b.push_back(i.segment);
+        b.push_back(std::uint8_t(i.offset));
+        b.push_back(std::uint8_t(i.offset >> 8));
+        b.push_back(std::uint8_t(i.line));
+        b.push_back(std::uint8_t(i.line >> 8));
+    }
+    return b;
+}
+
+// Items whose offsets mostly rise, now and then across the top bit, repeating or falling, with
+// now and then a segment not the first's.
+std::vector<Item> randomItems(std::mt19937 &rng, std::size_t count)
+{
+    std::vector<Item> items;
+    std::uint32_t offset = rng() % 3 == 0 ? 0x7F00 + rng() % 0x100 : rng() % 0x10000;
+    const std::uint8_t segment = std::uint8_t(rng() % 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        Item it{segment, std::uint16_t(offset), std::uint16_t(rng())};
+        if (rng() % 200 == 0)
+            it.segment = std::uint8_t(segment + 1);
+        items.push_back(it);
+        const unsigned step = rng() % 100;
+        offset = step == 0 ? offset : step == 1 ? offset - rng() % 8 : offset + 1 + rng() % 6;
+        offset &= 0xFFFF;
+    }
+    return items;
+}
+
+} // namespace
+
+// Both kernels write every record as its definition says and say whether the offsets rise as
+// they compare them; the exact loop compares them as unsigned numbers.
+TEST(OmfLineItems, KernelsWriteTheRecordsAndTellARise)
+{
+    std::mt19937 rng(7);
+    int rising = 0, notRising = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t count = rng() % 40;
+        const std::vector<Item> items = randomItems(rng, count + 1);
+        // Exactly the bytes read, so that a read past them shows under the address sanitizer.
+        const std::vector<std::uint8_t> bytes = bytesOf(items);
+        LineItemForm form;
+        form.delta = std::int32_t(rng() % 3) * 0x8000 - 0x8000;
+        form.names = rng();
+        form.segment = items[0].segment;
+        form.segmentMask = round % 2 ? 0xFF : 0;
+        bool signedRise = true, unsignedRise = true;
+        std::vector<LineEntry> want;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Item &a = items[i], &b = items[i + 1];
+            signedRise = signedRise && std::int16_t(b.offset) > std::int16_t(a.offset);
+            unsignedRise = unsignedRise && b.offset > a.offset;
+            if (form.segmentMask && a.segment != form.segment)
+                signedRise = unsignedRise = false;
+            want.push_back({a.line, a.offset + form.delta,
+                            std::uint32_t(std::uint16_t(b.offset - a.offset)), form.names});
+        }
+        (signedRise ? rising : notRising)++;
+        const auto same = [&](const std::vector<LineEntry> &got) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (got[i].line != want[i].line || got[i].address != want[i].address
+                    || got[i].size != want[i].size || got[i].names != want[i].names)
+                    return false;
+            }
+            return true;
+        };
+        std::vector<LineEntry> got(count + 1);
+        EXPECT_EQ(writeLineItems(bytes.data(), count, form, got.data()), signedRise) << round;
+        EXPECT_TRUE(!signedRise || same(got)) << round;
+        const bool exact =
+            form.segmentMask
+                ? writeLineItemsOf<true, false>(bytes.data(), count, form, got.data())
+                : writeLineItemsOf<false, false>(bytes.data(), count, form, got.data());
+        EXPECT_EQ(exact, unsignedRise) << round;
+        EXPECT_TRUE(!unsignedRise || same(got)) << round;
+        if (wideLineItems()) {
+            got.assign(count + 1, LineEntry{});
+            EXPECT_EQ(writeLineItemsWide(bytes.data(), count, bytes.size(), form, got.data()),
+                      signedRise)
+                << round;
+            EXPECT_TRUE(!signedRise || same(got)) << round;
+        }
+    }
+    EXPECT_GT(rising, 1000);
+    EXPECT_GT(notRising, 1000);
+}
+
+namespace {
+
+// The lines of a file without banks by their definition: a record's lines reach to the next
+// line of the record, the last has no size; of lines in a row at one address the last is kept;
+// the address index holds the first record of each address.
+struct Definition
+{
+    std::vector<LineEntry> lines; // names left 0
+    std::vector<std::uint32_t> index;
+};
+
+Definition define(const std::vector<std::vector<Item>> &records)
+{
+    Definition d;
+    std::int32_t last = -1;
+    for (const std::vector<Item> &r : records) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const std::uint16_t next = i + 1 < r.size() ? r[i + 1].offset : r[i].offset;
+            const LineEntry e{r[i].line, r[i].offset,
+                              std::uint32_t(std::uint16_t(next - r[i].offset)), 0};
+            if (e.address == last)
+                d.lines.back() = e;
+            else
+                d.lines.push_back(e);
+            last = e.address;
+        }
+    }
+    d.index.resize(d.lines.size());
+    std::iota(d.index.begin(), d.index.end(), 0u);
+    std::stable_sort(d.index.begin(), d.index.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return d.lines[a].address < d.lines[b].address;
+    });
+    d.index.erase(std::unique(d.index.begin(), d.index.end(),
+                              [&](std::uint32_t a, std::uint32_t b) {
+                                  return d.lines[a].address == d.lines[b].address;
+                              }),
+                  d.index.end());
+    return d;
+}
+
+std::vector<Item> rising(std::size_t count, std::uint16_t from, std::uint16_t line = 1)
+{
+    std::vector<Item> r;
+    for (std::size_t i = 0; i < count; ++i)
+        r.push_back({0, std::uint16_t(from + 3 * i), std::uint16_t(line + i)});
+    return r;
+}
+
+} // namespace
+
+// Runs short and long, longer than the block the export writes through, across the top bit
+// of the offsets, repeating or falling inside a run or against the run before: every line,
+// the kept candidate of each address and the address index are those of the definition.
+TEST(OmfLineItems, ExportGivesTheLinesOfTheirDefinition)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::vector<Item>> records;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"short runs that rise",
+                     {rising(4, 0x100), rising(4, 0x110), rising(1, 0x200)}});
+    cases.push_back({"long runs that rise",
+                     {rising(9, 0x100), rising(100, 0x200), rising(3, 0x800)}});
+    {
+        std::vector<std::vector<Item>> many;
+        for (unsigned i = 0; i < 150; ++i)
+            many.push_back(rising(5 + i % 13, std::uint16_t(0x100 + 0x60 * i)));
+        cases.push_back({"runs across the ends of many blocks", many});
+    }
+    cases.push_back({"a run longer than a block",
+                     {rising(10, 0x10), rising(700, 0x100), rising(4, 0x1000)}});
+    {
+        std::vector<Item> falls = rising(700, 0x100);
+        falls.back().offset = 0x200;
+        cases.push_back({"a long run that falls at its end",
+                         {rising(300, 0x10), falls, rising(5, 0x2000)}});
+    }
+    cases.push_back({"runs across the top bit",
+                     {rising(4, 0x7FF8), rising(40, 0x7FC0), rising(3, 0x9000)}});
+    cases.push_back({"a long run that wraps past the last offset",
+                     {rising(40, 0xFFC0), rising(4, 0x1000)}});
+    cases.push_back({"a short run that wraps", {rising(4, 0x10), rising(4, 0xFFFA)}});
+    {
+        std::vector<Item> repeats = rising(20, 0x300);
+        repeats[7].offset = repeats[6].offset;
+        std::vector<Item> again = rising(3, 0x400);
+        cases.push_back(
+            {"an address that repeats inside a run and across runs",
+             {rising(5, 0x3F4), again, repeats, {{0, 0x400 + 6, 90}}, rising(12, 0x1000)}});
+    }
+    {
+        std::vector<Item> falls = rising(12, 0x500);
+        std::swap(falls[3], falls[4]);
+        cases.push_back(
+            {"an address that falls", {rising(12, 0x600), falls, rising(4, 0x10)}});
+    }
+    for (const Case &c : cases) {
+        OmfBuilder b;
+        b.header("prog").scope(0, "PROG").scope(2, "main");
+        for (const std::vector<Item> &r : c.records) {
+            OmfBuilder::Payload p = OmfBuilder::P().u8(3);
+            for (const Item &i : r)
+                p.u8(i.segment).u16(i.offset).u16(i.line);
+            b.record(0x12, p);
+        }
+        b.scope(5, "main").scope(3, "PROG").end("prog");
+        qm::test::TempDir dir;
+        CSymFile sym;
+        bool types = false;
+        ASSERT_TRUE(sym.LoadSymbols(dir.write("lines.omf", b.bytes()).string(), types)) << c.what;
+        const SymbolTables &t = sym.tables();
+        const Definition want = define(c.records);
+        ASSERT_EQ(t.lines.size(), want.lines.size()) << c.what;
+        for (std::size_t i = 0; i < want.lines.size(); ++i) {
+            EXPECT_EQ(t.lines[i].line, want.lines[i].line) << c.what << " " << i;
+            EXPECT_EQ(t.lines[i].address, want.lines[i].address) << c.what << " " << i;
+            EXPECT_EQ(t.lines[i].size, want.lines[i].size) << c.what << " " << i;
+            EXPECT_EQ(t.line(i).function, "main") << c.what << " " << i;
+        }
+        EXPECT_TRUE(t.addressIndex == want.index) << c.what;
+    }
+}
