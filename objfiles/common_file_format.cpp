@@ -294,7 +294,6 @@ bool upperCaseIsAscii()
     return ascii;
 }
 
-
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

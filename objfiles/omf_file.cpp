@@ -52,7 +52,6 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_banked = false;
     m_scopes.clear();
     m_functionScopes.clear();
-    m_lastNamed = std::size_t(-1);
     m_scopesByName.clear();
     // Room for the function scopes of most files, without a rehash while they are read.
     m_scopesByName.reserve(m_bytes.size() / 128);
@@ -80,33 +79,15 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     const std::size_t size = m_bytes.size();
     std::size_t pos = m_pos;
     int count = m_recordCount;
-    // The last place a record's head and checksum fit, and the last with 32 bytes of buffer
-    // for the sum of a short record; negative in a shorter file. Framing a record is then a
-    // compare of its place and one of its length, as wholeRecordAt does with more steps.
-    const std::ptrdiff_t lastHead = std::ptrdiff_t(size) - 4;
-    const std::ptrdiff_t lastShortSum = std::ptrdiff_t(size) - 32;
     bool ended = false;
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
         // fails its framing, takes the general road below.
         const std::uint8_t *head = begin + pos;
-        std::size_t length = 0;
-        std::uint8_t type = 0;
-        if (std::ptrdiff_t(pos) <= lastHead) {
-            type = head[0];
-            length = head[1] | (head[2] << 8);
-            // No checksum byte (0 wraps to the largest value) or more than the file holds.
-            if (length - 1 > std::size_t(lastHead - std::ptrdiff_t(pos)))
-                length = 0;
-        }
-        if (length != 0 && (type == 0x10 || type == 0x12 || type == 0x06)) {
-            std::uint8_t sum;
-            if (length <= 29 && std::ptrdiff_t(pos) <= lastShortSum)
-                sum = shortByteSum(head, length + 3);
-            else
-                sum = byteSum(head, length + 3);
-            if (sum == 0) {
+        const std::uint8_t type = pos < size ? head[0] : 0;
+        if (type == 0x10 || type == 0x12 || type == 0x06) {
+            if (const std::size_t length = wholeRecordAt(begin, size, pos); length != 0) {
                 ++count;
                 pos += 3 + length;
                 const std::uint8_t *const payload = head + 3;
@@ -434,15 +415,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
             if (!ok)
                 break;
             const std::uint32_t lineNames = currentNames().lineNames;
-            if (m_currentScope >= 0) {
-                Scope &s = m_scopes[m_currentScope];
-                if (!s.hasLines) {
-                    s.hasLines = true;
-                    s.firstLine = e.line;
-                } else {
-                    s.lastLine = e.line;
-                }
-            }
+            noteScopeLines(e.line, e.line, 1);
             if (m_recordLog)
                 logf("LINE=%d, SEGID=%02X, OFFSET=%04X, MODNAME=%s, FUNCNAME=%s\n", e.line,
                      e.segmentId, e.offset, std::string(m_module).c_str(),
@@ -513,17 +486,7 @@ bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
         const auto lineAt = [p](std::size_t i) {
             return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
         };
-        if (m_currentScope >= 0) {
-            Scope &s = m_scopes[std::size_t(m_currentScope)];
-            std::size_t last = 0;
-            if (!s.hasLines) {
-                s.hasLines = true;
-                s.firstLine = lineAt(0);
-                last = 1;
-            }
-            if (count > last)
-                s.lastLine = lineAt(count - 1);
-        }
+        noteScopeLines(lineAt(0), lineAt(count - 1), count);
     }
     return n % 5 == 0; // a partial item left over: the record ends before its fields
 }
@@ -925,23 +888,9 @@ TypeRef COmfFile::exportCopy(const TypeRef &src, std::uint8_t preset, int depth)
     return n;
 }
 
-std::int64_t COmfFile::scopeByHash(std::string_view name)
+std::int64_t COmfFile::scopeByHash(std::string_view name) const
 {
-    const std::int64_t scope
-        = m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
-    if (scope >= 0)
-        m_lastNamed = std::size_t(m_scopes[std::size_t(scope)].functionIndex);
-    return scope;
-}
-
-// Called for a name from the file's bytes, which never alias the tables' text: as
-// TableBuilder::addShared without its test of that, and inline in numberNames.
-inline std::uint32_t COmfFile::addFunctionName(std::string_view name)
-{
-    SymbolTables &t = m_out->tables();
-    t.shared.push_back({std::uint32_t(t.text.size()), std::uint32_t(name.size())});
-    t.text.append(name.data(), name.size());
-    return std::uint32_t(t.shared.size() - 1);
+    return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
 }
 
 void COmfFile::numberNames()
@@ -968,22 +917,14 @@ void COmfFile::numberNames()
         } else {
             std::uint32_t &ref = m_scopes[std::size_t(m_functionRecord)].functionRef;
             if (ref == 0)
-                ref = addFunctionName(m_function);
+                ref = m_out->addShared(m_function);
             n.function = ref;
         }
         m_numberedFunction = m_function;
         m_numberedScope = m_functionScope;
     }
-    if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function) {
-        // As TableBuilder::addLineNames, inline: one pair a function.
-        if (n.lineModule == 0 && n.function == 0) [[unlikely]] {
-            n.lineNames = 0;
-        } else {
-            std::vector<LineNames> &pairs = m_out->tables().lineNames;
-            n.lineNames = std::uint32_t(pairs.size());
-            pairs.push_back({n.lineModule, n.function});
-        }
-    }
+    if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function)
+        n.lineNames = m_out->addLineNames(n.lineModule, n.function); // one pair a function
     n.symbolScope = symbolScope();
     m_numbered = true;
     m_namesChanged = false;
@@ -1027,7 +968,8 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const std::size_t functionCount = m_functionScopes.size();
     const unsigned char *const upper = m_upper;
     const char *const text = t.text.data();
-    std::size_t lastNamed = m_lastNamed;
+    // The place in m_functionScopes of the last scope a symbol's own name found.
+    std::size_t lastNamed = std::size_t(-1);
     // A scope's first and last line, as the symbol's lineLo and lineHi hold them: one load
     // and one store for both.
     static_assert(offsetof(Scope, lastLine) == offsetof(Scope, firstLine) + 4);
@@ -1069,16 +1011,15 @@ void COmfFile::ExportSymbols(TableBuilder &out)
                 }
                 const std::size_t bit = scopeFilterBit(name, upper);
                 if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
-                    m_lastNamed = lastNamed;
-                    if (const std::int64_t scope = scopeByHash(name); scope >= 0)
+                    if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
                         lines = linesOf(scopes[scope]);
-                    lastNamed = m_lastNamed;
+                        lastNamed = std::size_t(scopes[scope].functionIndex);
+                    }
                 }
                 takeLines(*s, lines);
             }
         }
     }
-    m_lastNamed = lastNamed;
     m_symbolRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
@@ -1305,12 +1246,10 @@ void COmfFile::ExportCode(SymbolTables &out)
         char *to = text->data();
         const std::uint8_t *const from = m_bytes.data();
         const std::size_t fileSize = m_bytes.size();
-        const bool banked = m_banked || m_vendorCode == 6;
         out.code.reserve(out.code.size() + m_content.size());
         for (const CodeRange &c : m_content) {
             const std::int32_t address
-                = banked ? bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address))
-                         : c.address & 0xFFFF;
+                = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
             if (c.size <= kChunk && fileSize - c.at >= kChunk)
                 std::memcpy(to, from + c.at, kChunk);
             else

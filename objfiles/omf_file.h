@@ -123,6 +123,22 @@ private:
         }
         m_symbolRuns.push_back({std::uint32_t(first), std::uint32_t(count), scope});
     }
+    // The current scope's first line is that of its first item, its last that of its last
+    // item after the first: `count` items, the first and last with those lines.
+    void noteScopeLines(std::int32_t first, std::int32_t last, std::size_t count)
+    {
+        if (m_currentScope < 0)
+            return;
+        Scope &s = m_scopes[std::size_t(m_currentScope)];
+        if (!s.hasLines) {
+            s.hasLines = true;
+            s.firstLine = first;
+            if (count > 1)
+                s.lastLine = last;
+        } else {
+            s.lastLine = last;
+        }
+    }
     // A symbol in a function takes that function's lines; one outside any takes the lines of
     // a function of its own name, once every scope is read.
     std::int32_t symbolScope() const
@@ -141,8 +157,7 @@ private:
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
     /// The first function scope of a name ignoring case, or -1; from the hash.
-    [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name);
-    std::uint32_t addFunctionName(std::string_view name);
+    [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name) const;
     // Most names looked up are not those of a function: a bit per (length, first and last
     // letter ignoring case) of the function scopes turns most of them away before the hash.
     static std::size_t scopeFilterBit(std::string_view name, const unsigned char *upper)
@@ -169,11 +184,9 @@ private:
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
-    // The function scopes in file order, and the place in it of the last one a symbol's own
-    // name found: SDCC writes its publics in the order of their functions, so the next
-    // function scope is tried first.
+    // The function scopes in file order: SDCC writes its publics in the order of their
+    // functions, so a public tries the function scope after the last one matched first.
     std::vector<std::uint32_t> m_functionScopes;
-    std::size_t m_lastNamed = std::size_t(-1);
     // This file's symbols in runs, each with the function scope whose lines they take: -1 to
     // look up a function scope by each symbol's own name, -2 for none.
     std::vector<SymbolRun> m_symbolRuns;

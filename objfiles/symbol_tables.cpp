@@ -823,13 +823,19 @@ static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
 // lengths then take no branch that a processor could guess wrong.
 constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
 
+// The seed of a name of `n` bytes, and one block's step: the last block's gives the hash.
+static std::uint64_t hashSeed(std::size_t n) { return kHashK2 + n; }
+static std::uint64_t hashBlock(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
+{
+    return foldedProduct(w0 ^ kHashK1, w1 ^ seed);
+}
+
 template <bool kWholeBlocks>
 static std::uint64_t hashName(const char *p, std::size_t n)
 {
-    constexpr std::uint64_t k1 = kHashK1;
-    std::uint64_t seed = kHashK2 + n;
+    std::uint64_t seed = hashSeed(n);
     for (; n > 16; n -= 16, p += 16)
-        seed = foldedProduct(load64(p) ^ k1, load64(p + 8) ^ seed);
+        seed = hashBlock(load64(p), load64(p + 8), seed);
     std::uint64_t w[2] = {0, 0};
     if constexpr (kWholeBlocks) {
         w[0] = load64(p) & kHeadMasks[n].word[0];
@@ -837,7 +843,7 @@ static std::uint64_t hashName(const char *p, std::size_t n)
     } else {
         std::memcpy(w, p, n);
     }
-    return foldedProduct(w[0] ^ k1, w[1] ^ seed);
+    return hashBlock(w[0], w[1], seed);
 }
 
 std::uint64_t FirstNameIndex::hash(std::string_view name)
@@ -888,7 +894,7 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
         if (oneBlock) [[likely]] {
             w0 = load64(p) & kHeadMasks[ref.size].word[0];
             w1 = load64(p + 8) & kHeadMasks[ref.size].word[1];
-            h = foldedProduct(w0 ^ kHashK1, w1 ^ (kHashK2 + ref.size));
+            h = hashBlock(w0, w1, hashSeed(ref.size));
         } else {
             h = hashOfLongName(p, ref.size, std::size_t(ref.offset) + ref.size + 16 <= textSize);
         }
@@ -969,9 +975,7 @@ void SymbolTables::buildFoldedIndex() const
     // Folded as toUpper() folds a name that is looked for. Where that folds ASCII letters only
     // (the C and UTF-8 locales), the fold is arithmetic, which the compiler vectorises.
     const unsigned char *upper = upperCaseTable();
-    bool asciiOnly = true;
-    for (int c = 0; c < 256 && asciiOnly; ++c)
-        asciiOnly = upper[c] == (c >= 'a' && c <= 'z' ? c - 32 : c);
+    const bool asciiOnly = upperCaseIsAscii();
     foldedText = text;
     // Bytes through a plain pointer, in byte-wide arithmetic, so that the loop vectorises.
     auto *folding = reinterpret_cast<unsigned char *>(foldedText.data());
