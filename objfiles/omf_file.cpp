@@ -22,6 +22,17 @@ static std::string_view fileNameView(std::string_view path)
 // Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
 // from exhausting the stack.
 
+// The records the fast road reads, by type.
+constexpr std::uint8_t kGeneral = 0, kScope = 1, kDebug = 2, kContent = 3;
+static constexpr std::array<std::uint8_t, 256> kFastRoads = [] {
+    std::array<std::uint8_t, 256> roads{};
+    roads[0x10] = kScope;
+    roads[0x12] = kDebug;
+    roads[0x06] = kContent;
+    return roads;
+}();
+static constexpr std::array<std::uint8_t, 256> kGeneralRoads{};
+
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
@@ -77,6 +88,11 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     // they would be stored again after every byte the readers write.
     const std::uint8_t *const begin = m_bytes.data();
     const std::size_t size = m_bytes.size();
+    // A record of at most 32 bytes that starts before `shortEnd` lies in the file whole, with
+    // 32 bytes to load from its start: it is framed and summed without the general checks.
+    const std::size_t shortEnd = size >= 32 ? size - 31 : 0;
+    // With the log on every record takes the general road, which logs.
+    const std::array<std::uint8_t, 256> &roads = m_recordLog ? kGeneralRoads : kFastRoads;
     std::size_t pos = m_pos;
     int count = m_recordCount;
     bool ended = false;
@@ -84,41 +100,53 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
         // fails its framing, takes the general road below.
-        const std::uint8_t *head = begin + pos;
-        const std::uint8_t type = pos < size ? head[0] : 0;
-        if (type == 0x10 || type == 0x12 || type == 0x06) {
-            if (const std::size_t length = wholeRecordAt(begin, size, pos); length != 0) {
-                ++count;
-                pos += 3 + length;
-                const std::uint8_t *const payload = head + 3;
-                const std::size_t n = length - 1;
-                bool read = false;
-                if (type == 0x10) {
-                    read = readScope(payload, n);
-                } else if (type == 0x12) {
-                    // Untyped symbol items and line items without the log: straight to their
-                    // readers.
-                    const std::uint8_t defType = n >= 1 && !m_recordLog ? payload[0] : 0xFF;
-                    if (defType <= 1) {
-                        read = readUntypedSymbols(payload + 1, n - 1);
-                    } else if (defType == 3) {
-                        read = readLines(payload + 1, n - 1);
-                    } else {
-                        RecordCursor c(payload, n);
-                        read = readDebugItems(type, c, head[2 + length]);
-                    }
-                } else {
-                    read = readContent(payload, n);
+        const std::uint8_t *const head = begin + pos;
+        std::uint8_t road = kGeneral;
+        std::size_t length = 0;
+        if (pos < shortEnd) [[likely]] {
+            road = roads[head[0]];
+            const std::size_t claimed = head[1] | (head[2] << 8);
+            if (claimed - 1 < 29) // 1 to 29: a checksum byte, 32 bytes in all at most
+                length = shortByteSum(head, claimed + 3) == 0 ? claimed : 0;
+            else
+                length = wholeRecordAt(begin, size, pos);
+        } else if (pos < size) {
+            road = roads[head[0]];
+            length = wholeRecordAt(begin, size, pos);
+        }
+        if (road != kGeneral && length != 0) [[likely]] {
+            ++count;
+            pos += 3 + length;
+            const std::uint8_t *const payload = head + 3;
+            const std::size_t n = length - 1;
+            bool read = false;
+            switch (road) {
+            case kScope:
+                read = readScope(payload, n, false);
+                break;
+            case kDebug:
+                // Untyped symbol items and line items: straight to their readers.
+                if (n >= 1 && payload[0] <= 1)
+                    read = readUntypedSymbols(payload + 1, n - 1);
+                else if (n >= 1 && payload[0] == 3)
+                    read = readLines(payload + 1, n - 1);
+                else {
+                    RecordCursor c(payload, n);
+                    read = readDebugItems(0x12, c, head[2 + length]);
                 }
-                if (!read) {
-                    RawRecord rec;
-                    rec.type = type;
-                    rec.offset = std::size_t(head - begin);
-                    rec.number = count;
-                    noteDamage(rec, "the record ends before its fields");
-                }
-                continue;
+                break;
+            default:
+                read = readContent(payload, n, false);
+                break;
             }
+            if (!read) {
+                RawRecord rec;
+                rec.type = head[0];
+                rec.offset = std::size_t(head - begin);
+                rec.number = count;
+                noteDamage(rec, "the record ends before its fields");
+            }
+            continue;
         }
         m_pos = pos;
         m_recordCount = count;
@@ -165,7 +193,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
                  rec.checksum);
         return true;
     case 0x06:
-        return readContent(c.unread(), c.remaining());
+        return readContent(c.unread(), c.remaining(), m_recordLog);
     case 0x0E:
         while (!c.atEnd()) {
             std::uint8_t id = 0, info = 0, rel = 0;
@@ -182,7 +210,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("segdefn: CS= %02X\n", rec.checksum);
         return true;
     case 0x10:
-        return readScope(c.unread(), c.remaining());
+        return readScope(c.unread(), c.remaining(), m_recordLog);
     case 0x12:
     case 0x22:
     case 0x42:
@@ -285,7 +313,7 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
     logf("CHECKSUM = %02X\n", checksum);
 }
 
-bool COmfFile::readContent(const std::uint8_t *p, std::size_t n)
+bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
     if (n < 3)
@@ -293,63 +321,55 @@ bool COmfFile::readContent(const std::uint8_t *p, std::size_t n)
     const CodeRange &content = m_content.emplace_back(
         CodeRange{std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8), std::uint32_t(n - 3),
                   std::size_t(p + 3 - m_bytes.data())});
-    if (m_recordLog)
+    if (log)
         logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
              unsigned(content.address & 0xFFFF));
     return true;
 }
 
-bool COmfFile::readScope(const std::uint8_t *p, std::size_t n)
+bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Block type, name length, name; bytes after the name are not read.
     if (n < 2 || n - 2 < p[1])
         return false;
     const std::uint8_t blockType = p[0];
     const std::string_view name(reinterpret_cast<const char *>(p + 2), p[1]);
-    if (m_recordLog)
-        logf("SR: blktyp = %02X, name = %s\n", blockType, std::string(name).c_str());
-    int effective = blockType;
-    if (effective > 15 && (m_banked || m_vendorCode == 6))
-        effective = 2;
-    const auto number = std::uint32_t(m_scopes.size());
-    std::int32_t first = -1, functionIndex = -1;
+    if (log)
+        logf("SR: blktyp = %02X, name = %.*s\n", blockType, int(name.size()), name.data());
     if (blockType == 2 || blockType >= 16) {
+        // Only function scopes are looked up once read, by name or for their lines: they alone
+        // are kept.
+        const auto number = std::uint32_t(m_scopes.size());
         // The hash reads the names of the scopes it holds only: this one is added after.
-        first = std::int32_t(m_scopesByName.findOrInsert(
+        auto first = std::int32_t(m_scopesByName.findOrInsert(
             number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
         if (first < 0) {
             first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);
             m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        functionIndex = std::int32_t(m_functionScopes.size());
         m_functionScopes.push_back(number);
-    }
-    m_scopes.push_back(Scope{name, -1, -1, blockType, false, 0, first, functionIndex});
-    switch (effective) {
-    case 0:
-        m_currentScope = int(number);
-        m_module = name;
-        m_namesChanged = true;
-        break;
-    case 2:
-        m_currentScope = int(number);
-        m_function = name;
-        m_functionScope = first;
-        m_functionRecord = std::int32_t(number);
-        m_namesChanged = true;
-        break;
-    case 3:
-        m_module = {};
-        m_namesChanged = true;
-        break;
-    case 5:
+        m_scopes.push_back(Scope{name, -1, -1, 0, first, std::int32_t(number)});
+        // A scope of a code bank opens a function only in a banked file.
+        if (blockType == 2 || m_banked || m_vendorCode == 6) {
+            m_currentScope = int(number);
+            m_function = name;
+            m_functionScope = first;
+            m_functionRecord = std::int32_t(number);
+            m_namesChanged = true;
+        }
+    } else if (blockType == 5) {
         m_function = {};
         m_functionScope = m_functionRecord = -1;
         m_namesChanged = true;
-        break;
-    default:
-        break;
+    } else if (blockType == 0) {
+        // The lines of a module's own scope are not looked up: they are not kept.
+        m_currentScope = -1;
+        m_module = name;
+        m_namesChanged = true;
+    } else if (blockType == 3) {
+        m_module = {};
+        m_namesChanged = true;
     }
     return true;
 }

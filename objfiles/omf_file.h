@@ -45,13 +45,12 @@ public:
     }
 
 private:
-    // Names read from the file are views into m_bytes, which outlives every export.
+    // A function scope. Names read from the file are views into m_bytes, which outlives every
+    // export.
     struct Scope
     {
         std::string_view name;
-        std::int32_t firstLine = -1, lastLine = -1;
-        std::uint8_t blockType = 0;
-        bool hasLines = false;
+        std::int32_t firstLine = -1, lastLine = -1; // -1 until the scope has lines
         std::uint32_t functionRef = 0; // its name in the tables, once an entry names it
         // Of a function scope: the first function scope of its name ignoring case, and its
         // place in m_functionScopes.
@@ -104,9 +103,10 @@ private:
     bool handle(RawRecord &rec, bool &hasTypes);
     // Readers of one record's `n` payload bytes at `p`: false when the bytes end before the
     // record's fields do. Those of most records are inlined in the fast road, which keeps its
-    // registers.
-    [[gnu::always_inline]] inline bool readScope(const std::uint8_t *p, std::size_t n);
-    [[gnu::always_inline]] inline bool readContent(const std::uint8_t *p, std::size_t n);
+    // registers. `log`: whether to log the record.
+    [[gnu::always_inline]] inline bool readScope(const std::uint8_t *p, std::size_t n, bool log);
+    [[gnu::always_inline]] inline bool readContent(const std::uint8_t *p, std::size_t n,
+                                                   bool log);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
@@ -124,14 +124,14 @@ private:
         m_symbolRuns.push_back({std::uint32_t(first), std::uint32_t(count), scope});
     }
     // The current scope's first line is that of its first item, its last that of its last
-    // item after the first: `count` items, the first and last with those lines.
+    // item after the first: `count` items, the first and last with those lines. Line numbers
+    // are 16-bit, so a first line of -1 says the scope has none yet.
     void noteScopeLines(std::int32_t first, std::int32_t last, std::size_t count)
     {
         if (m_currentScope < 0)
             return;
         Scope &s = m_scopes[std::size_t(m_currentScope)];
-        if (!s.hasLines) {
-            s.hasLines = true;
+        if (s.firstLine < 0) {
             s.firstLine = first;
             if (count > 1)
                 s.lastLine = last;
@@ -172,20 +172,21 @@ private:
 
     int m_vendorCode = -1;
     bool m_banked = false;
-    std::vector<Scope> m_scopes;
+    std::vector<Scope> m_scopes; // the function scopes, in file order
     // Function scopes by name ignoring case, as they are read; a name held by several scopes
     // gives the first.
     NameHashIndex m_scopesByName{true};
     std::array<std::uint64_t, 64> m_scopeFilter{}; // see scopeFilterBit
     const unsigned char *m_upper = upperCaseTable();
-    int m_currentScope = -1;
+    int m_currentScope = -1; // the function scope whose lines are read, or -1
     std::int32_t m_functionScope = -1; // of m_function
     std::int32_t m_functionRecord = -1; // the scope record that named m_function
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
-    // The function scopes in file order: SDCC writes its publics in the order of their
-    // functions, so a public tries the function scope after the last one matched first.
+    // The function scopes in file order (each its own place in m_scopes): SDCC writes its
+    // publics in the order of their functions, so a public tries the function scope after the
+    // last one matched first.
     std::vector<std::uint32_t> m_functionScopes;
     // This file's symbols in runs, each with the function scope whose lines they take: -1 to
     // look up a function scope by each symbol's own name, -2 for none.
