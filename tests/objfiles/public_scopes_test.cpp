@@ -123,3 +123,33 @@ TEST(PublicScopes, SymbolsOfOneFunctionKeepItsLinesAcrossRecords)
         }
     }
 }
+
+TEST(PublicScopes, LinesAfterAFunctionEndExtendItUntilAModuleScopeOpens)
+{
+    // Sound: lines after a function's end record are still its own, and lines read under a
+    // module's scope belong to no function. Faulty: the module's lines stretch the function.
+    OmfBuilder b;
+    b.header("prog").scope(0, "PROG");
+    b.scope(2, "first");
+    b.record(0x12, OmfBuilder::P().u8(3).u8(0).u16(0x100).u16(5).u8(0).u16(0x102).u16(7));
+    b.scope(5, "first");
+    b.record(0x12, OmfBuilder::P().u8(3).u8(0).u16(0x104).u16(9));
+    b.scope(3, "PROG").scope(0, "OTHER");
+    b.record(0x12, OmfBuilder::P().u8(3).u8(0).u16(0x200).u16(30).u8(0).u16(0x202).u16(31));
+    b.scope(2, "second");
+    b.record(0x12, OmfBuilder::P().u8(3).u8(0).u16(0x210).u16(20).u8(0).u16(0x212).u16(24));
+    b.scope(5, "second");
+    b.record(0x12, OmfBuilder::P().u8(1).u8(0).u8(2).u16(0x10).u8(0).name("first")
+                       .u8(0).u8(2).u16(0x20).u8(0).name("second"));
+    b.scope(3, "OTHER").end("prog");
+
+    for (const bool recordLog : {false, true}) {
+        SCOPED_TRACE(recordLog ? "logged" : "plain");
+        const std::vector<Range> ranges = loadRanges(b.bytes(), recordLog);
+        ASSERT_EQ(ranges.size(), 2u);
+        EXPECT_EQ(ranges[0].lo, 5);
+        EXPECT_EQ(ranges[0].hi, 9);
+        EXPECT_EQ(ranges[1].lo, 20);
+        EXPECT_EQ(ranges[1].hi, 24);
+    }
+}
