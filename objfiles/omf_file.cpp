@@ -350,7 +350,8 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         }
         m_functionScopes.push_back(number);
         m_scopes.push_back(Scope{name, -1, -1, 0, first, std::int32_t(number)});
-        // A scope of a code bank opens a function only in a banked file.
+        // A code bank's scope (16 and up) opens a function only in a banked file or for
+        // vendor code 6.
         if (blockType == 2 || m_banked || m_vendorCode == 6) {
             m_currentScope = int(number);
             m_function = name;
