@@ -981,19 +981,20 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     // publics in the order of their functions: the function scope after the last one found is
     // tried first, then the filter and the hash. A routine of its own, so that the search
     // keeps its values in registers.
-    const auto takeLinesByName = [&](SymbolEntry *s, SymbolEntry *const stop)
+    const char *const text = t.text.data();
+    const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
+                                     SymbolEntry *s, SymbolEntry *const stop)
                                      __attribute__((noinline)) {
         const std::uint32_t *const functionScopes = m_functionScopes.data();
         const std::size_t functionCount = m_functionScopes.size();
         const unsigned char *const upper = m_upper;
-        const char *const text = t.text.data();
         std::size_t named = lastNamed;
         for (; s != stop; ++s) {
             const std::string_view name(text + s->name.offset, s->name.size);
             if (const std::size_t next = named + 1; next < functionCount) {
                 const Scope &candidate = scopes[functionScopes[next]];
                 const std::string_view c = candidate.name;
-                // Names of one size that are not the same bytes are not empty.
+                // Names of one size whose bytes differ are not empty.
                 if (c.size() == name.size()
                     && (sameBytes(c, name)
                         || (upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])]
