@@ -983,14 +983,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     SymbolTables &t = out.tables();
     const std::size_t first = m_firstSymbol;
     SymbolEntry *const symbols = t.symbols.data() + first;
-    // What the lookups of the symbols outside a function read, in registers through the runs.
     const Scope *const scopes = m_scopes.data();
-    const std::uint32_t *const functionScopes = m_functionScopes.data();
-    const std::size_t functionCount = m_functionScopes.size();
-    const unsigned char *const upper = m_upper;
-    const char *const text = t.text.data();
-    // The place in m_functionScopes of the last scope a symbol's own name found.
-    std::size_t lastNamed = std::size_t(-1);
     // A scope's first and last line, as the symbol's lineLo and lineHi hold them: one load
     // and one store for both.
     static_assert(offsetof(Scope, lastLine) == offsetof(Scope, firstLine) + 4);
@@ -1003,6 +996,47 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
         std::memcpy(&s.lineLo, &lines, sizeof lines);
     };
+    // The place in m_functionScopes of the last scope a symbol's own name found.
+    std::size_t lastNamed = std::size_t(-1);
+    // The first function scope of each symbol's own name, ignoring case. SDCC writes its
+    // publics in the order of their functions: the function scope after the last one found is
+    // tried first, then the filter and the hash. A routine of its own, so that the search
+    // keeps its values in registers.
+    const char *const text = t.text.data();
+    const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
+                                     SymbolEntry *s, SymbolEntry *const stop)
+                                     __attribute__((noinline)) {
+        const std::uint32_t *const functionScopes = m_functionScopes.data();
+        const std::size_t functionCount = m_functionScopes.size();
+        const unsigned char *const upper = m_upper;
+        std::size_t named = lastNamed;
+        for (; s != stop; ++s) {
+            const std::string_view name(text + s->name.offset, s->name.size);
+            if (const std::size_t next = named + 1; next < functionCount) {
+                const Scope &candidate = scopes[functionScopes[next]];
+                const std::string_view c = candidate.name;
+                // Names of one size whose bytes differ are not empty.
+                if (c.size() == name.size()
+                    && (sameBytes(c, name)
+                        || (upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])]
+                            && equalsIgnoreCase(c, name)))) {
+                    named = next;
+                    takeLines(*s, linesOf(scopes[candidate.firstOfName]));
+                    continue;
+                }
+            }
+            std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
+            const std::size_t bit = scopeFilterBit(name, upper);
+            if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
+                if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
+                    lines = linesOf(scopes[scope]);
+                    named = std::size_t(scopes[scope].functionIndex);
+                }
+            }
+            takeLines(*s, lines);
+        }
+        lastNamed = named;
+    };
     for (const SymbolRun &run : m_symbolRuns) {
         SymbolEntry *s = symbols + run.first;
         SymbolEntry *const stop = s + run.count;
@@ -1011,34 +1045,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             for (; s != stop; ++s)
                 takeLines(*s, lines);
         } else if (run.scope == -1) {
-            // The first function scope of the symbol's own name, ignoring case. SDCC writes
-            // its publics in the order of their functions: the function scope after the last
-            // one found is tried first, then the filter and the hash.
-            for (; s != stop; ++s) {
-                const std::string_view name(text + s->name.offset, s->name.size);
-                std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
-                if (const std::size_t next = lastNamed + 1; next < functionCount) {
-                    const Scope &candidate = scopes[functionScopes[next]];
-                    const std::string_view c = candidate.name;
-                    if (c.size() == name.size()
-                        && (c.empty()
-                            || upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])])
-                        && (sameBytes(c, name) || equalsIgnoreCase(c, name))) {
-                        lastNamed = next;
-                        lines = linesOf(scopes[candidate.firstOfName]);
-                        takeLines(*s, lines);
-                        continue;
-                    }
-                }
-                const std::size_t bit = scopeFilterBit(name, upper);
-                if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
-                    if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
-                        lines = linesOf(scopes[scope]);
-                        lastNamed = std::size_t(scopes[scope].functionIndex);
-                    }
-                }
-                takeLines(*s, lines);
-            }
+            takeLinesByName(s, stop);
         }
     }
     m_symbolRuns.clear();

@@ -818,24 +818,70 @@ static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
 }
 
 // A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
-// one product a block. Most names are one block. With `kWholeBlocks` the caller knows that the
+// one step a block. Most names are one block. With `kWholeBlocks` the caller knows that the
 // last block can be read whole, and the padding is a mask instead of a copy: names of mixed
 // lengths then take no branch that a processor could guess wrong.
-constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
+// The product's step is one multiplication. CRC32's two steps of eight bytes give 32 bits,
+// the tag's bits as they are; CRC32 is linear, so names that differ in a digit or two would
+// crowd together in the table, and the slot's bits are those 32 multiplied, which spreads
+// every bit upwards.
+template <FirstNameIndex::Hash kHow>
+struct NameHasher;
 
-// The seed of a name of `n` bytes, and one block's step: the last block's gives the hash.
-static std::uint64_t hashSeed(std::size_t n) { return kHashK2 + n; }
-static std::uint64_t hashBlock(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
+template <>
+struct NameHasher<FirstNameIndex::Hash::Product>
 {
-    return foldedProduct(w0 ^ kHashK1, w1 ^ seed);
+    static constexpr std::uint64_t kK1 = 0x9E3779B97F4A7C15ull, kK2 = 0xC2B2AE3D27D4EB4Full;
+    static std::uint64_t seed(std::size_t n) { return kK2 + n; }
+    static std::uint64_t block(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
+    {
+        return foldedProduct(w0 ^ kK1, w1 ^ seed);
+    }
+    static std::uint32_t slotBits(std::uint64_t last) { return std::uint32_t(last >> 32); }
+    static std::uint32_t tagBits(std::uint64_t last) { return std::uint32_t(last); }
+};
+
+#if defined(__x86_64__)
+// An instruction of its own: the intrinsic would need the whole loop built for SSE4.2, and
+// the product's road with it, which must run on any processor.
+static std::uint64_t crcStep(std::uint64_t crc, std::uint64_t w)
+{
+    asm("crc32q %1, %0" : "+r"(crc) : "rm"(w));
+    return crc;
+}
+#else
+static std::uint64_t crcStep(std::uint64_t crc, std::uint64_t) { return crc; } // never taken
+#endif
+
+template <>
+struct NameHasher<FirstNameIndex::Hash::Crc32>
+{
+    static std::uint64_t seed(std::size_t n) { return std::uint32_t(n); }
+    static std::uint64_t block(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
+    {
+        return crcStep(crcStep(seed, w0), w1);
+    }
+    static std::uint32_t slotBits(std::uint64_t crc) { return std::uint32_t(crc) * 0x9E3779B1u; }
+    static std::uint32_t tagBits(std::uint64_t crc) { return std::uint32_t(crc); }
+};
+
+// The hash as FirstNameIndex::hash gives it, from the last block's step: the slot's bits
+// high, the tag's low.
+template <FirstNameIndex::Hash kHow>
+static std::uint64_t finalHash(std::uint64_t last)
+{
+    using H = NameHasher<kHow>;
+    return std::uint64_t(H::slotBits(last)) << 32 | H::tagBits(last);
 }
 
-template <bool kWholeBlocks>
-static std::uint64_t hashName(const char *p, std::size_t n)
+// The last block's step.
+template <bool kWholeBlocks, FirstNameIndex::Hash kHow>
+static std::uint64_t hashBlocks(const char *p, std::size_t n)
 {
-    std::uint64_t seed = hashSeed(n);
+    using H = NameHasher<kHow>;
+    std::uint64_t seed = H::seed(n);
     for (; n > 16; n -= 16, p += 16)
-        seed = hashBlock(load64(p), load64(p + 8), seed);
+        seed = H::block(load64(p), load64(p + 8), seed);
     std::uint64_t w[2] = {0, 0};
     if constexpr (kWholeBlocks) {
         w[0] = load64(p) & kHeadMasks[n].word[0];
@@ -843,12 +889,24 @@ static std::uint64_t hashName(const char *p, std::size_t n)
     } else {
         std::memcpy(w, p, n);
     }
-    return hashBlock(w[0], w[1], seed);
+    return H::block(w[0], w[1], seed);
 }
 
-std::uint64_t FirstNameIndex::hash(std::string_view name)
+bool FirstNameIndex::hasCrc32()
 {
-    return hashName<false>(name.data(), name.size());
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+std::uint64_t FirstNameIndex::hash(std::string_view name, Hash how)
+{
+    if (how == Hash::Crc32 && hasCrc32())
+        return finalHash<Hash::Crc32>(hashBlocks<false, Hash::Crc32>(name.data(), name.size()));
+    return finalHash<Hash::Product>(hashBlocks<false, Hash::Product>(name.data(), name.size()));
 }
 
 // Out of the build's loop, which it would crowd: only records of one name come here.
@@ -859,27 +917,28 @@ std::uint64_t FirstNameIndex::hash(std::string_view name)
 
 // Names longer than a block, or whose block would reach past the text: few, out of the loop.
 // `whole`: the last block can be read whole.
+template <FirstNameIndex::Hash kHow>
 [[gnu::noinline]] static std::uint64_t hashOfLongName(const char *p, std::size_t n, bool whole)
 {
-    return whole ? hashName<true>(p, n) : hashName<false>(p, n);
+    return whole ? hashBlocks<true, kHow>(p, n) : hashBlocks<false, kHow>(p, n);
 }
 
-bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
+// The table's slots for the symbols, each name hashed as kHow says.
+template <FirstNameIndex::Hash kHow>
+[[gnu::noinline]] static bool fillSlots(std::string_view text,
+                                        std::span<const SymbolEntry> symbols,
+                                        std::uint32_t tagMask, std::vector<std::uint32_t> &table)
 {
+    using H = NameHasher<kHow>;
     const std::size_t n = symbols.size();
-    table.clear();
-    m_tagMask = 0;
-    if (n == 0 || n >= (std::size_t(1) << 31))
-        return n == 0;
-    const int recordBits = std::bit_width(n); // a record number plus one
-    const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
-    const std::size_t size = 2 * n;
-    table.assign(size, 0);
+    const std::size_t size = table.size();
     // A fair hash needs about one step past the first slot per record; names made to share
     // slots would need a number of steps that grows as their square.
     std::size_t stepsLeft = 8 * n + 64;
     const char *const base = text.data();
     const std::size_t textSize = text.size();
+    // Names at offsets up to here can be read a whole block at a time.
+    const std::int64_t wholeUpTo = std::int64_t(textSize) - 16;
     std::uint32_t *const slot = table.data();
     const SymbolEntry *s = symbols.data();
     const SymbolEntry *const stop = s + n;
@@ -887,19 +946,20 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
         const NameRef ref = s->name;
         const char *const p = base + ref.offset;
         // A name of one block that can be read whole (most of them) is hashed here, as
-        // hashName does it; its masked words then compare it with an earlier record's name
+        // hashBlocks does it; its masked words then compare it with an earlier record's name
         // without a call.
-        const bool oneBlock = ref.size <= 16 && std::size_t(ref.offset) + 16 <= textSize;
-        std::uint64_t w0 = 0, w1 = 0, h;
+        const bool oneBlock = ref.size <= 16 && std::int64_t(ref.offset) <= wholeUpTo;
+        std::uint64_t w0 = 0, w1 = 0, last;
         if (oneBlock) [[likely]] {
             w0 = load64(p) & kHeadMasks[ref.size].word[0];
             w1 = load64(p + 8) & kHeadMasks[ref.size].word[1];
-            h = hashBlock(w0, w1, hashSeed(ref.size));
+            last = H::block(w0, w1, H::seed(ref.size));
         } else {
-            h = hashOfLongName(p, ref.size, std::size_t(ref.offset) + ref.size + 16 <= textSize);
+            last = hashOfLongName<kHow>(p, ref.size,
+                                        std::size_t(ref.offset) + ref.size + 16 <= textSize);
         }
-        const std::uint32_t tag = std::uint32_t(h) & tagMask;
-        std::size_t i = home(h, size);
+        const std::uint32_t tag = H::tagBits(last) & tagMask;
+        std::size_t i = std::size_t((std::uint64_t(H::slotBits(last)) * size) >> 32);
         std::uint32_t held = slot[i];
         if (held == 0) [[likely]] {
             slot[i] = tag | number;
@@ -909,7 +969,7 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
         do {
             if ((held & tagMask) == tag) {
                 const NameRef other = symbols[(held & ~tagMask) - 1].name;
-                if (oneBlock && std::size_t(other.offset) + 16 <= textSize) {
+                if (oneBlock && std::int64_t(other.offset) <= wholeUpTo) {
                     const char *const q = base + other.offset;
                     known = other.size == ref.size
                             && (load64(q) & kHeadMasks[ref.size].word[0]) == w0
@@ -922,13 +982,33 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
             }
             i = i + 1 == size ? 0 : i + 1;
             held = slot[i];
-            if (--stepsLeft == 0) {
-                table.clear();
+            if (--stepsLeft == 0)
                 return false;
-            }
         } while (held != 0);
         if (!known)
             slot[i] = tag | number;
+    }
+    return true;
+}
+
+bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols,
+                           Hash how)
+{
+    const std::size_t n = symbols.size();
+    table.clear();
+    m_tagMask = 0;
+    m_hash = how == Hash::Crc32 && hasCrc32() ? Hash::Crc32 : Hash::Product;
+    if (n == 0 || n >= (std::size_t(1) << 31))
+        return n == 0;
+    const int recordBits = std::bit_width(n); // a record number plus one
+    const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
+    table.assign(2 * n, 0);
+    const bool filled = m_hash == Hash::Crc32
+                            ? fillSlots<Hash::Crc32>(text, symbols, tagMask, table)
+                            : fillSlots<Hash::Product>(text, symbols, tagMask, table);
+    if (!filled) {
+        table.clear();
+        return false;
     }
     m_tagMask = tagMask;
     return true;
@@ -940,7 +1020,7 @@ std::int64_t FirstNameIndex::find(std::string_view name, std::string_view text,
     const std::size_t size = table.size();
     if (size == 0)
         return -1;
-    const std::uint64_t h = hash(name);
+    const std::uint64_t h = hash(name, m_hash);
     const std::uint32_t tag = std::uint32_t(h) & m_tagMask;
     // At most half full: the probe ends at an empty slot.
     for (std::size_t i = home(h, size);;) {

@@ -133,16 +133,27 @@ private:
 class FirstNameIndex
 {
 public:
+    /// How names are hashed: a multiply mix of their 16-byte blocks, or the processor's CRC32
+    /// of the same blocks (SSE4.2), which takes fewer instructions. The answers are the same.
+    enum class Hash { Product, Crc32 };
+    static bool hasCrc32();
+    /// CRC32 where the processor has it; what build() and hash() take unless told.
+    static Hash fastestHash() { return hasCrc32() ? Hash::Crc32 : Hash::Product; }
+
     /// Indexes the symbols' names in one pass; names compare as bytes, the first record wins.
     /// False, with the table left empty, when the names crowd together in it (names chosen to
-    /// collide): the sorted index answers then.
-    bool build(std::string_view text, std::span<const SymbolEntry> symbols);
+    /// collide): the sorted index answers then. CRC32 asked of a processor without it gives
+    /// the product.
+    bool build(std::string_view text, std::span<const SymbolEntry> symbols,
+               Hash how = fastestHash());
     /// The first record of `name`, or -1; -1 as well when the table is empty.
     std::int64_t find(std::string_view name, std::string_view text,
                       std::span<const SymbolEntry> symbols) const;
     bool empty() const { return table.empty(); }
+    /// The hash the table was built with.
+    Hash hashUsed() const { return m_hash; }
 
-    static std::uint64_t hash(std::string_view name);
+    static std::uint64_t hash(std::string_view name, Hash how = fastestHash());
     /// The slot where a name of this hash is looked for first, in a table of `size` slots.
     static std::size_t home(std::uint64_t hash, std::size_t size)
     {
@@ -153,6 +164,7 @@ public:
 
 private:
     std::uint32_t m_tagMask = 0; // the slot bits that hold hash bits
+    Hash m_hash = Hash::Product;
 };
 
 /// The symbol, line and code tables of one loaded object file with their four indexes. Each

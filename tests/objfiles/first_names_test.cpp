@@ -201,3 +201,57 @@ TEST(FirstNames, AddressIndexForLinesThatRiseRepeatOrFall)
         }
     }
 }
+
+// Each hash the processor can run gives the first record of every name, as a plain search
+// does: names crowded on one slot of that hash among others and repeated, names longer than
+// a block and names that end the text; a crowd past the bound on probe steps makes the build
+// give up on that hash too.
+TEST(FirstNames, EachHashFindsTheFirstRecords)
+{
+    std::vector<FirstNameIndex::Hash> hashes = {FirstNameIndex::Hash::Product};
+    if (FirstNameIndex::hasCrc32())
+        hashes.push_back(FirstNameIndex::Hash::Crc32);
+    for (const FirstNameIndex::Hash how : hashes) {
+        SCOPED_TRACE(how == FirstNameIndex::Hash::Crc32 ? "crc32" : "product");
+        const auto crowdOf = [how](std::size_t count, std::size_t records) {
+            std::vector<std::string> names;
+            for (int i = 0; names.size() < count; ++i) {
+                std::string n = "c" + std::to_string(i);
+                if (FirstNameIndex::home(FirstNameIndex::hash(n, how), 2 * records) == 7)
+                    names.push_back(std::move(n));
+            }
+            return names;
+        };
+        const std::vector<std::string> crowd = crowdOf(12, 12 * 3 + 200 + 4);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < 200; ++i) {
+            names.push_back("plain_" + std::to_string(i));
+            if (i % 16 == 0 && i / 16 < crowd.size())
+                names.push_back(crowd[i / 16]);
+        }
+        names.insert(names.end(), crowd.rbegin(), crowd.rend());
+        names.insert(names.end(), crowd.begin(), crowd.end());
+        const std::string longName(40, 'q');
+        names.insert(names.end(), {longName + "1", longName, longName, "i"});
+        ASSERT_EQ(names.size(), 12u * 3 + 200 + 4);
+        const SymbolTables t = loaded(names);
+
+        FirstNameIndex index;
+        ASSERT_TRUE(index.build(t.text, t.symbols, how));
+        EXPECT_EQ(index.hashUsed(), how);
+        std::vector<std::string> looked = names;
+        looked.insert(looked.end(), {"", "c", longName + "2", "ii", std::string(1, '\0')});
+        for (const std::string &n : looked) {
+            const auto at = std::find(names.begin(), names.end(), n);
+            EXPECT_EQ(index.find(n, t.text, t.symbols),
+                      at == names.end() ? -1 : at - names.begin())
+                << n;
+        }
+
+        const std::vector<std::string> jam = crowdOf(120, 120);
+        const SymbolTables jammed = loaded(jam);
+        EXPECT_FALSE(index.build(jammed.text, jammed.symbols, how));
+        EXPECT_TRUE(index.empty());
+        EXPECT_EQ(index.find(jam[0], jammed.text, jammed.symbols), -1);
+    }
+}
