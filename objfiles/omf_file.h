@@ -213,6 +213,15 @@ private:
     bool m_numbered = false;
     bool m_namesChanged = true;
     NameNumbers m_names;
+    // The tables' text begins with the file's bytes (see Load).
+    bool m_namesInText = false;
+    // A name read from the file, as it is in the tables' text then.
+    NameRef textRef(std::string_view name) const
+    {
+        return {std::uint32_t(reinterpret_cast<const std::uint8_t *>(name.data())
+                              - m_bytes.data()),
+                std::uint32_t(name.size())};
+    }
 };
 
 } // namespace qm::objfiles
