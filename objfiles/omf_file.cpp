@@ -41,18 +41,12 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     SymbolTables &t = out.tables();
     m_firstSymbol = t.symbols.size();
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
-    // Fresh tables take the file's bytes as the start of their text, in one copy: the names
-    // of symbol records and function scopes are then where the file has them, and only names
-    // from elsewhere (module files, lower-cased names) are added after. Tables that hold a
-    // text already get each name added; so does a file too large for a name's offset.
-    m_namesInText = t.text.empty() && m_bytes.size() <= std::uint32_t(-1) - 4096;
-    if (m_namesInText) {
-        t.text.reserve(m_bytes.size() + 4096);
-        t.text.assign(reinterpret_cast<const char *>(m_bytes.data()), m_bytes.size());
-    } else {
-        // Symbol records and names are a part of the file: half of it is room for most.
-        t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
-    }
+    // Symbol records and names are a part of the file: half of it is room for most.
+    t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
+    m_textFrom = std::size_t(-1);
+    m_textShift = 0;
+    m_copiedRecords = 0;
+    m_copiedBytes = 0;
     // A shared name and a line-name pair a function: room for those of most files.
     t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
     t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
@@ -460,13 +454,28 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     if (!whole(start))
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
-    // The names are in the text at their place in the file, or the record goes into the text
-    // whole, item heads too: one copy instead of one a name.
+    // A record goes into the tables' text whole, item heads too: one copy instead of one a
+    // name. Once the records read so far lie less than 256 bytes apart on average (looked at
+    // every 16 records), the rest of the file goes in instead, in one copy, and the names of
+    // the records after are taken where they are in it: there a copy a record costs more than
+    // the bytes between them.
     SymbolTables &t = m_out->tables();
-    std::size_t base = std::size_t(start - m_bytes.data());
-    if (!m_namesInText) [[unlikely]] {
-        base = t.text.size();
-        t.text.append(reinterpret_cast<const char *>(start), n);
+    const std::size_t from = std::size_t(start - m_bytes.data());
+    std::size_t base = from + m_textShift; // the record's place in the text
+    if (from < m_textFrom) {
+        const std::size_t rest = m_bytes.size() - from;
+        if ((++m_copiedRecords & 15) == 0 && from - m_copiedBytes < 256 * m_copiedRecords
+            && t.text.size() + rest < std::uint32_t(-1) - 4096) {
+            t.text.reserve(t.text.size() + rest + 4096);
+            m_textFrom = from;
+            m_textShift = t.text.size() - from;
+            base = t.text.size();
+            t.text.append(reinterpret_cast<const char *>(start), rest);
+        } else {
+            m_copiedBytes += n;
+            base = t.text.size();
+            t.text.append(reinterpret_cast<const char *>(start), n);
+        }
     }
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
@@ -930,8 +939,8 @@ void COmfFile::numberNames()
         } else {
             std::uint32_t &ref = m_scopes[std::size_t(m_functionRecord)].functionRef;
             if (ref == 0)
-                ref = m_namesInText ? m_out->addShared(textRef(m_function))
-                                    : m_out->addShared(m_function);
+                ref = inText(m_function) ? m_out->addShared(textRef(m_function))
+                                         : m_out->addShared(m_function);
             n.function = ref;
         }
         m_numberedFunction = m_function;

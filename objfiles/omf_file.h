@@ -213,14 +213,20 @@ private:
     bool m_numbered = false;
     bool m_namesChanged = true;
     NameNumbers m_names;
-    // The tables' text begins with the file's bytes (see Load).
-    bool m_namesInText = false;
-    // A name read from the file, as it is in the tables' text then.
+    // The file's bytes from m_textFrom on are in the tables' text, each at its offset plus
+    // m_textShift (see readUntypedSymbols); m_textFrom is past the file until they are.
+    std::size_t m_textFrom = std::size_t(-1), m_textShift = 0;
+    // The symbol records copied into the text one by one until then, and their bytes.
+    std::size_t m_copiedRecords = 0, m_copiedBytes = 0;
+    std::size_t fileOffset(std::string_view name) const
+    {
+        return std::size_t(reinterpret_cast<const std::uint8_t *>(name.data()) - m_bytes.data());
+    }
+    // Of a name read from the file: whether it is in the tables' text, and where.
+    bool inText(std::string_view name) const { return fileOffset(name) >= m_textFrom; }
     NameRef textRef(std::string_view name) const
     {
-        return {std::uint32_t(reinterpret_cast<const std::uint8_t *>(name.data())
-                              - m_bytes.data()),
-                std::uint32_t(name.size())};
+        return {std::uint32_t(fileOffset(name) + m_textShift), std::uint32_t(name.size())};
     }
 };
 
