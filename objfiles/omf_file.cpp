@@ -461,21 +461,13 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // the bytes between them.
     SymbolTables &t = m_out->tables();
     const std::size_t from = std::size_t(start - m_bytes.data());
-    std::size_t base = from + m_textShift; // the record's place in the text
-    if (from < m_textFrom) {
-        const std::size_t rest = m_bytes.size() - from;
-        if ((++m_copiedRecords & 15) == 0 && from - m_copiedBytes < 256 * m_copiedRecords
-            && t.text.size() + rest < std::uint32_t(-1) - 4096) {
-            t.text.reserve(t.text.size() + rest + 4096);
-            m_textFrom = from;
-            m_textShift = t.text.size() - from;
-            base = t.text.size();
-            t.text.append(reinterpret_cast<const char *>(start), rest);
-        } else {
-            m_copiedBytes += n;
-            base = t.text.size();
-            t.text.append(reinterpret_cast<const char *>(start), n);
-        }
+    std::size_t base; // the record's place in the text
+    if (from < m_textFrom && ((++m_copiedRecords & 15) != 0 || !takeRestOfFile(from))) {
+        m_copiedBytes += n;
+        base = t.text.size();
+        t.text.append(reinterpret_cast<const char *>(start), n);
+    } else {
+        base = from + m_textShift;
     }
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
@@ -496,6 +488,20 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     } while (whole(p));
     noteSymbols(at - m_firstSymbol, symbols.size() - at, names.symbolScope);
     return p == end; // a partial item left over: the record ends before its fields
+}
+
+bool COmfFile::takeRestOfFile(std::size_t from)
+{
+    std::string &text = m_out->tables().text;
+    const std::size_t rest = m_bytes.size() - from;
+    if (from - m_copiedBytes >= 256 * m_copiedRecords
+        || text.size() + rest >= std::uint32_t(-1) - 4096)
+        return false;
+    text.reserve(text.size() + rest + 4096);
+    m_textFrom = from;
+    m_textShift = text.size() - from;
+    text.append(reinterpret_cast<const char *>(m_bytes.data() + from), rest);
+    return true;
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)

@@ -110,6 +110,9 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
+    // Puts the rest of the file from `from` into the tables' text when the symbol records
+    // copied so far lie close together; whether it did.
+    [[gnu::noinline]] bool takeRestOfFile(std::size_t from);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
     void noteSymbols(std::size_t first, std::size_t count, std::int32_t scope)
