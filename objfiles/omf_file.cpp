@@ -41,12 +41,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     SymbolTables &t = out.tables();
     m_firstSymbol = t.symbols.size();
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
-    // Symbol records and names are a part of the file: half of it is room for most.
-    t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
-    m_textFrom = std::size_t(-1);
-    m_textShift = 0;
-    m_copiedRecords = 0;
-    m_copiedBytes = 0;
+    takeFileIntoText(t.text);
     // A shared name and a line-name pair a function: room for those of most files.
     t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
     t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
@@ -454,20 +449,14 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     if (!whole(start))
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
-    // A record goes into the tables' text whole, item heads too: one copy instead of one a
-    // name. Once the records read so far lie less than 256 bytes apart on average (looked at
-    // every 16 records), the rest of the file goes in instead, in one copy, and the names of
-    // the records after are taken where they are in it: there a copy a record costs more than
-    // the bytes between them.
+    // The record goes into the tables' text whole, item heads too: one copy instead of one a
+    // name; unless the file is in the text already.
     SymbolTables &t = m_out->tables();
     const std::size_t from = std::size_t(start - m_bytes.data());
-    std::size_t base; // the record's place in the text
-    if (from < m_textFrom && ((++m_copiedRecords & 15) != 0 || !takeRestOfFile(from))) {
-        m_copiedBytes += n;
+    std::size_t base = from + m_textShift; // the record's place in the text
+    if (from < m_textFrom) {
         base = t.text.size();
         t.text.append(reinterpret_cast<const char *>(start), n);
-    } else {
-        base = from + m_textShift;
     }
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
@@ -490,18 +479,39 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     return p == end; // a partial item left over: the record ends before its fields
 }
 
-bool COmfFile::takeRestOfFile(std::size_t from)
+void COmfFile::takeFileIntoText(std::string &text)
 {
-    std::string &text = m_out->tables().text;
-    const std::size_t rest = m_bytes.size() - from;
-    if (from - m_copiedBytes >= 256 * m_copiedRecords
-        || text.size() + rest >= std::uint32_t(-1) - 4096)
-        return false;
-    text.reserve(text.size() + rest + 4096);
-    m_textFrom = from;
-    m_textShift = text.size() - from;
-    text.append(reinterpret_cast<const char *>(m_bytes.data() + from), rest);
-    return true;
+    m_textFrom = std::size_t(-1);
+    m_textShift = 0;
+    // The heads of the first records tell how far apart the symbol records lie. Where they
+    // are close together (SDCC writes one a function), copying the records one by one costs
+    // more than copying the bytes between them too: the whole file goes into the text in one
+    // copy, and the names of symbol records and function scopes are taken where they are in
+    // it. Damaged heads only end the look.
+    const std::uint8_t *const bytes = m_bytes.data();
+    const std::size_t size = m_bytes.size();
+    std::size_t pos = m_pos, records = 0, symbolBytes = 0;
+    for (int seen = 0; seen < 64 && pos <= size && size - pos >= 4; ++seen) {
+        const std::size_t length = bytes[pos + 1] | (bytes[pos + 2] << 8);
+        if (length > size - pos - 3)
+            break;
+        if (bytes[pos] == 0x12 && length >= 2 && bytes[pos + 3] <= 1) {
+            ++records;
+            symbolBytes += length;
+        }
+        pos += 3 + length;
+    }
+    const std::size_t between = pos - m_pos - symbolBytes;
+    if (records >= 8 && between < 256 * records
+        && text.size() + size < std::uint32_t(-1) - 4096) {
+        text.reserve(text.size() + size + 4096);
+        m_textFrom = 0;
+        m_textShift = text.size();
+        text.append(reinterpret_cast<const char *>(bytes), size);
+    } else {
+        // Symbol records and names are a part of the file: half of it is room for most.
+        text.reserve(text.size() + size / 2 + 4096);
+    }
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)

@@ -110,9 +110,8 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
-    // Puts the rest of the file from `from` into the tables' text when the symbol records
-    // copied so far lie close together; whether it did.
-    [[gnu::noinline]] bool takeRestOfFile(std::size_t from);
+    // Makes room in the tables' text for the names of a load, or puts the file in it.
+    [[gnu::noinline]] void takeFileIntoText(std::string &text);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
     void noteSymbols(std::size_t first, std::size_t count, std::int32_t scope)
@@ -217,10 +216,8 @@ private:
     bool m_namesChanged = true;
     NameNumbers m_names;
     // The file's bytes from m_textFrom on are in the tables' text, each at its offset plus
-    // m_textShift (see readUntypedSymbols); m_textFrom is past the file until they are.
+    // m_textShift (see takeFileIntoText); m_textFrom is past the file when they are not.
     std::size_t m_textFrom = std::size_t(-1), m_textShift = 0;
-    // The symbol records copied into the text one by one until then, and their bytes.
-    std::size_t m_copiedRecords = 0, m_copiedBytes = 0;
     std::size_t fileOffset(std::string_view name) const
     {
         return std::size_t(reinterpret_cast<const std::uint8_t *>(name.data()) - m_bytes.data());

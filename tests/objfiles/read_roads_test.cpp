@@ -146,9 +146,9 @@ TEST(ReadRoads, EveryFixtureReadsAlikeOnBothRoads)
     EXPECT_GT(withSymbols, 1);
 }
 
-// Symbol records close together, as SDCC writes a function each, past the point where the fast
-// road stops copying them one by one: their names, functions and modules read as on the
-// general road, also for a module that begins after that point and for damage further on.
+// Symbol records close together, as SDCC writes a function each, which the fast road takes
+// from a copy of the whole file: their names, functions and modules read as on the general
+// road, also those of a module that begins later and with damage further on.
 TEST(ReadRoads, ManySmallFunctionsReadAlikeOnBothRoads)
 {
     OmfBuilder b;
