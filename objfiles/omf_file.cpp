@@ -41,7 +41,8 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     SymbolTables &t = out.tables();
     m_firstSymbol = t.symbols.size();
     m_scalarType = out.typeNumber(makeScalar(0)); // a type without payload
-    takeFileIntoText(t.text);
+    // Symbol records and names are a part of the file: half of it is room for most.
+    t.text.reserve(t.text.size() + m_bytes.size() / 2 + 4096);
     // A shared name and a line-name pair a function: room for those of most files.
     t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
     t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
@@ -450,14 +451,10 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
-    // name; unless the file is in the text already.
+    // name.
     SymbolTables &t = m_out->tables();
-    const std::size_t from = std::size_t(start - m_bytes.data());
-    std::size_t base = from + m_textShift; // the record's place in the text
-    if (from < m_textFrom) {
-        base = t.text.size();
-        t.text.append(reinterpret_cast<const char *>(start), n);
-    }
+    const std::size_t base = t.text.size();
+    t.text.append(reinterpret_cast<const char *>(start), n);
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
     SymbolEntry s;
@@ -477,41 +474,6 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     } while (whole(p));
     noteSymbols(at - m_firstSymbol, symbols.size() - at, names.symbolScope);
     return p == end; // a partial item left over: the record ends before its fields
-}
-
-void COmfFile::takeFileIntoText(std::string &text)
-{
-    m_textFrom = std::size_t(-1);
-    m_textShift = 0;
-    // The heads of the first records tell how far apart the symbol records lie. Where they
-    // are close together (SDCC writes one a function), copying the records one by one costs
-    // more than copying the bytes between them too: the whole file goes into the text in one
-    // copy, and the names of symbol records and function scopes are taken where they are in
-    // it. Damaged heads only end the look.
-    const std::uint8_t *const bytes = m_bytes.data();
-    const std::size_t size = m_bytes.size();
-    std::size_t pos = m_pos, records = 0, symbolBytes = 0;
-    for (int seen = 0; seen < 64 && pos <= size && size - pos >= 4; ++seen) {
-        const std::size_t length = bytes[pos + 1] | (bytes[pos + 2] << 8);
-        if (length > size - pos - 3)
-            break;
-        if (bytes[pos] == 0x12 && length >= 2 && bytes[pos + 3] <= 1) {
-            ++records;
-            symbolBytes += length;
-        }
-        pos += 3 + length;
-    }
-    const std::size_t between = pos - m_pos - symbolBytes;
-    if (records >= 8 && between < 256 * records
-        && text.size() + size < std::uint32_t(-1) - 4096) {
-        text.reserve(text.size() + size + 4096);
-        m_textFrom = 0;
-        m_textShift = text.size();
-        text.append(reinterpret_cast<const char *>(bytes), size);
-    } else {
-        // Symbol records and names are a part of the file: half of it is room for most.
-        text.reserve(text.size() + size / 2 + 4096);
-    }
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
@@ -955,8 +917,7 @@ void COmfFile::numberNames()
         } else {
             std::uint32_t &ref = m_scopes[std::size_t(m_functionRecord)].functionRef;
             if (ref == 0)
-                ref = inText(m_function) ? m_out->addShared(textRef(m_function))
-                                         : m_out->addShared(m_function);
+                ref = m_out->addShared(m_function);
             n.function = ref;
         }
         m_numberedFunction = m_function;

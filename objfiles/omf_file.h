@@ -110,8 +110,6 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
-    // Makes room in the tables' text for the names of a load, or puts the file in it.
-    [[gnu::noinline]] void takeFileIntoText(std::string &text);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
     void noteSymbols(std::size_t first, std::size_t count, std::int32_t scope)
@@ -215,19 +213,6 @@ private:
     bool m_numbered = false;
     bool m_namesChanged = true;
     NameNumbers m_names;
-    // The file's bytes from m_textFrom on are in the tables' text, each at its offset plus
-    // m_textShift (see takeFileIntoText); m_textFrom is past the file when they are not.
-    std::size_t m_textFrom = std::size_t(-1), m_textShift = 0;
-    std::size_t fileOffset(std::string_view name) const
-    {
-        return std::size_t(reinterpret_cast<const std::uint8_t *>(name.data()) - m_bytes.data());
-    }
-    // Of a name read from the file: whether it is in the tables' text, and where.
-    bool inText(std::string_view name) const { return fileOffset(name) >= m_textFrom; }
-    NameRef textRef(std::string_view name) const
-    {
-        return {std::uint32_t(fileOffset(name) + m_textShift), std::uint32_t(name.size())};
-    }
 };
 
 } // namespace qm::objfiles

@@ -261,14 +261,6 @@ public:
         m_t.shared.push_back(append(s));
         return std::uint32_t(m_t.shared.size() - 1);
     }
-    /// The same for a name that is in the tables' text already, at `r`.
-    std::uint32_t addShared(NameRef r)
-    {
-        if (r.size == 0)
-            return 0;
-        m_t.shared.push_back(r);
-        return std::uint32_t(m_t.shared.size() - 1);
-    }
     std::uint32_t addLineNames(std::uint32_t module, std::uint32_t function)
     {
         if (module == 0 && function == 0)

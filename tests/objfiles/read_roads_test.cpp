@@ -146,9 +146,9 @@ TEST(ReadRoads, EveryFixtureReadsAlikeOnBothRoads)
     EXPECT_GT(withSymbols, 1);
 }
 
-// Symbol records close together, as SDCC writes a function each, which the fast road takes
-// from a copy of the whole file: their names, functions and modules read as on the general
-// road, also those of a module that begins later and with damage further on.
+// Many small functions with a symbol record each, as SDCC writes them: their names, functions
+// and modules read as on the general road, also those of a module that begins later and with
+// damage further on.
 TEST(ReadRoads, ManySmallFunctionsReadAlikeOnBothRoads)
 {
     OmfBuilder b;
