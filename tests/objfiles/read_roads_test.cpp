@@ -145,3 +145,38 @@ TEST(ReadRoads, EveryFixtureReadsAlikeOnBothRoads)
     EXPECT_GT(files, 10);
     EXPECT_GT(withSymbols, 1);
 }
+
+// Many small functions with a symbol record each, as SDCC writes them: their names, functions
+// and modules read as on the general road, also those of a module that begins later and with
+// damage further on.
+TEST(ReadRoads, ManySmallFunctionsReadAlikeOnBothRoads)
+{
+    OmfBuilder b;
+    b.header("many").scope(0, "FIRST");
+    const auto function = [&](const std::string &name, unsigned at) {
+        b.scope(2, name);
+        b.record(0x12, P().u8(0).u8(0).u8(1).u16(0x20 + at % 64).u8(0).name("v" + name)
+                           .u8(0).u8(2).u16(0x40).u8(0).name(name + "_tmp"));
+        b.record(0x12, P().u8(3).u8(0).u16(4 * at).u16(at + 1).u8(0).u16(4 * at + 2)
+                           .u16(at + 2));
+        b.scope(5, name);
+    };
+    for (unsigned f = 0; f < 40; ++f)
+        function("fn" + std::to_string(f), f);
+    b.scope(3, "FIRST").scope(0, "SECOND");
+    for (unsigned f = 40; f < 60; ++f)
+        function("late" + std::to_string(f), f);
+    b.scope(3, "SECOND");
+    const std::string whole = b.end("many").bytes();
+    const std::string damaged = [&] {
+        std::string d = whole;
+        d[d.size() - 200] = char(d[d.size() - 200] ^ 1);
+        return d;
+    }();
+    for (const std::string &bytes : {whole, damaged, whole.substr(0, whole.size() - 300)}) {
+        std::string logged;
+        const std::string plain = loadBothRoads(bytes, logged);
+        EXPECT_EQ(plain, logged);
+        EXPECT_NE(plain.find("S late45_tmp|SECOND|late45|"), std::string::npos);
+    }
+}
