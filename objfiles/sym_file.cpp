@@ -5,11 +5,15 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::objfiles {
 
@@ -77,15 +81,21 @@ void CSymFile::show(const std::string &text) const
 
 bool CSymFile::readFile(const std::string &path, std::vector<std::uint8_t> &bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!in || ec || fs::is_directory(path, ec)) {
+    // One descriptor for the size, the kind of file and the bytes: a load reads its file on
+    // every debug start. Not blocking, so that a pipe given as the file fails instead of
+    // waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         m_lastError = format1("Could not open file '%s'!", path);
         show(m_lastError);
         return false;
     }
+    const auto size = std::uintmax_t(st.st_size);
     if (size > kMaxObjectFileSize) {
+        ::close(fd);
         m_lastError = format1("The file '%s' is too large to be an object file!", path);
         show(m_lastError);
         return false;
@@ -95,8 +105,17 @@ bool CSymFile::readFile(const std::string &path, std::vector<std::uint8_t> &byte
         if (bytes.capacity() < size)
             bytes.clear(); // grown anyway: nothing of the old bytes to move
     }
-    bytes.resize(size);
-    if (size && !in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) {
+    bytes.resize(std::size_t(size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n > 0)
+            got += std::size_t(n);
+        else if (n == 0 || errno != EINTR)
+            break; // shorter than its size said, or unreadable
+    }
+    ::close(fd);
+    if (got != bytes.size()) {
         m_lastError = format1("Could not open file '%s'!", path);
         show(m_lastError);
         return false;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace qm::objfiles;
 using qm::test::OmfBuilder;
 
@@ -111,6 +113,25 @@ TEST(SymFile, RecognisesBothFormatsAndRejectsOthers)
     EXPECT_FALSE(sym.LoadSymbols(dir.file("missing.omf").string(), types));
     ASSERT_EQ(m.texts.size(), 1u);
     EXPECT_EQ(m.texts[0], "Could not open file '" + dir.file("missing.omf").string() + "'!");
+}
+
+// Neither is read: a pipe without a writer must not hold the load until one comes.
+TEST(SymFile, ADirectoryOrAPipeIsNotReadAsAnObjectFile)
+{
+    qm::test::TempDir dir;
+    const std::string folder = dir.file("folder.omf").string();
+    const std::string pipe = dir.file("pipe.omf").string();
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &path : {folder, pipe}) {
+        Messages m;
+        CSymFile sym(m.context());
+        bool types = false;
+        EXPECT_FALSE(sym.IsObjectFile(path));
+        EXPECT_FALSE(sym.LoadSymbols(path, types));
+        ASSERT_EQ(m.texts.size(), 2u);
+        EXPECT_EQ(m.texts[1], "Could not open file '" + path + "'!");
+    }
 }
 
 TEST(SymFile, LineTablesAndLookups)
