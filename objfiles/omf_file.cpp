@@ -1275,16 +1275,26 @@ void COmfFile::ExportCode(SymbolTables &out)
         const std::uint8_t *const from = m_bytes.data();
         const std::size_t fileSize = m_bytes.size();
         out.code.reserve(out.code.size() + m_content.size());
-        for (const CodeRange &c : m_content) {
-            const std::int32_t address
-                = bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
-            if (c.size <= kChunk && fileSize - c.at >= kChunk)
-                std::memcpy(to, from + c.at, kChunk);
-            else
-                std::memcpy(to, from + c.at, c.size);
-            out.code.push_back({address, std::string_view(to, c.size)});
-            to += c.size;
-        }
+        // Banks are decided before the copies: the bytes they write could be the members' to
+        // the compiler, which would read them again for every record.
+        const auto copy = [&]<bool kPlain>() {
+            for (const CodeRange &c : m_content) {
+                const std::int32_t address
+                    = kPlain ? c.address & 0xFFFF
+                             : bankedAddress(std::uint8_t(c.address >> 16),
+                                             std::uint16_t(c.address));
+                if (c.size <= kChunk && fileSize - c.at >= kChunk)
+                    std::memcpy(to, from + c.at, kChunk);
+                else
+                    std::memcpy(to, from + c.at, c.size);
+                out.code.push_back({address, std::string_view(to, c.size)});
+                to += c.size;
+            }
+        };
+        if (!m_banked && m_vendorCode != 6)
+            copy.template operator()<true>();
+        else
+            copy.template operator()<false>();
         text->resize(total); // shorter: the views stay where they are
         out.codeBytes = std::move(text);
     }
