@@ -53,8 +53,6 @@ public:
     bool empty() const { return m_size == 0; }
     std::size_t capacity() const { return m_capacity; }
     operator std::string_view() const { return {m_data.get(), m_size}; }
-    bool operator==(std::string_view s) const { return std::string_view(*this) == s; }
-    char operator[](std::size_t i) const { return m_data[i]; }
 
     /// Room for `n` bytes in all without growing.
     void reserve(std::size_t n)
