@@ -475,7 +475,8 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // name.
     SymbolTables &t = m_out->tables();
     const std::size_t base = t.text.size();
-    t.text.append(reinterpret_cast<const char *>(start), n);
+    t.text.appendFrom(reinterpret_cast<const char *>(start), n,
+                      reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::size_t at = symbols.size();
     SymbolEntry s;

@@ -202,14 +202,6 @@ static void reuse(std::vector<T> &v)
         v = ReusedLists<T>::take();
 }
 
-NameRef TableBuilder::appendFromText(std::string_view s)
-{
-    NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
-    const std::string copy(s);
-    m_t.text += copy;
-    return r;
-}
-
 TableBuilder::TableBuilder(SymbolTables &tables)
     : m_t(tables)
 {
@@ -1072,7 +1064,7 @@ void SymbolTables::buildFoldedIndex() const
     }
     // Names written in capitals fold to themselves, and so does their order; names whose
     // case changes no comparison (no letter meets one of the signs between Z and a) keep it.
-    if (foldedText == text) {
+    if (std::string_view(foldedText) == std::string_view(text)) {
         foldedIndex = nameIndex;
         return;
     }

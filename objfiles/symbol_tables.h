@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objfiles/common_file_format.h"
+#include "objfiles/name_text.h"
 #include "objfiles/omf_records.h"
 
 #include <cstddef>
@@ -177,7 +178,7 @@ private:
 /// builds them as a full build would.
 struct SymbolTables
 {
-    std::string text; // every name back to back
+    NameText text; // every name back to back
     mutable std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
     std::vector<NameRef> shared; // names that repeat, mostly stored once; number 0 is ""
     std::vector<TypeRef> types; // the distinct types of the symbols
@@ -256,9 +257,6 @@ public:
     /// A name that is not looked for again (a symbol's own name).
     NameRef append(std::string_view s)
     {
-        const char *base = m_t.text.data();
-        if (s.data() >= base && s.data() < base + m_t.text.size()) [[unlikely]]
-            return appendFromText(s);
         const NameRef r{std::uint32_t(m_t.text.size()), std::uint32_t(s.size())};
         m_t.text.append(s.data(), s.size());
         return r;
@@ -311,8 +309,6 @@ private:
     std::vector<PairSlot> m_pairSlots;
     std::size_t m_pairCount = 0;
     std::uint32_t *pairSlot(std::uint64_t key, bool &found);
-    // A name that is part of the text already, which would move as the text grows.
-    NameRef appendFromText(std::string_view s);
     void growPairSlots(std::size_t slots);
 };
 
