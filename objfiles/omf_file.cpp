@@ -19,9 +19,6 @@ static std::string_view fileNameView(std::string_view path)
     return path.substr(start);
 }
 
-// Inline descriptors nest; real types are a few levels deep, so this only stops a hostile file
-// from exhausting the stack.
-
 // The records the fast road reads, by type.
 constexpr std::uint8_t kGeneral = 0, kScope = 1, kDebug = 2, kContent = 3;
 static constexpr std::array<std::uint8_t, 256> kFastRoads = [] {
@@ -62,11 +59,9 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     hasTypes = false;
     m_banked = false;
     m_scopes.clear();
-    m_functionScopes.clear();
     m_scopesByName.clear();
     // Room for the function scopes of most files, without a rehash while they are read.
     m_scopesByName.reserve(m_bytes.size() / 128);
-    m_functionScopes.reserve(m_bytes.size() / 128);
     m_scopeFilter.fill(0);
     m_currentScope = -1;
     m_functionScope = m_functionRecord = -1;
@@ -348,11 +343,10 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
             const std::size_t bit = scopeFilterBit(name, m_upper);
             m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        m_functionScopes.push_back(number);
-        m_scopes.push_back(Scope{name, -1, -1, 0, first, std::int32_t(number)});
+        m_scopes.push_back(Scope{name, -1, -1, 0, first});
         // A code bank's scope (16 and up) opens a function only in a banked file or for
         // vendor code 6.
-        if (blockType == 2 || m_banked || m_vendorCode == 6) {
+        if (blockType == 2 || hasCodeBanks()) {
             m_currentScope = int(number);
             m_function = name;
             m_functionScope = first;
@@ -997,7 +991,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
         std::memcpy(&s.lineLo, &lines, sizeof lines);
     };
-    // The place in m_functionScopes of the last scope a symbol's own name found.
+    // The last function scope a symbol's own name found; the scopes are in file order.
     std::size_t lastNamed = std::size_t(-1);
     // The first function scope of each symbol's own name, ignoring case. SDCC writes its
     // publics in the order of their functions: the function scope after the last one found is
@@ -1007,14 +1001,13 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
                                      SymbolEntry *s, SymbolEntry *const stop)
                                      __attribute__((noinline)) {
-        const std::uint32_t *const functionScopes = m_functionScopes.data();
-        const std::size_t functionCount = m_functionScopes.size();
+        const std::size_t functionCount = m_scopes.size();
         const unsigned char *const upper = m_upper;
         std::size_t named = lastNamed;
         for (; s != stop; ++s) {
             const std::string_view name(text + s->name.offset, s->name.size);
             if (const std::size_t next = named + 1; next < functionCount) {
-                const Scope &candidate = scopes[functionScopes[next]];
+                const Scope &candidate = scopes[next];
                 const std::string_view c = candidate.name;
                 // Names of one size whose bytes differ are not empty.
                 if (c.size() == name.size()
@@ -1031,7 +1024,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
             if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
                 if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
                     lines = linesOf(scopes[scope]);
-                    named = std::size_t(scopes[scope].functionIndex);
+                    named = std::size_t(scope);
                 }
             }
             takeLines(*s, lines);
@@ -1222,7 +1215,7 @@ void COmfFile::ExportLines(TableBuilder &out)
     for (const LineRun &run : m_lineRuns)
         total += run.count;
     t.lines.reserve(first + total);
-    const bool plain = !m_banked && m_vendorCode != 6;
+    const bool plain = !hasCodeBanks();
     std::array<Bank, 256> banks;
     if (!plain) {
         for (unsigned id = 0; id < 256; ++id) {
@@ -1292,7 +1285,7 @@ void COmfFile::ExportCode(SymbolTables &out)
                 to += c.size;
             }
         };
-        if (!m_banked && m_vendorCode != 6)
+        if (!hasCodeBanks())
             copy.template operator()<true>();
         else
             copy.template operator()<false>();

@@ -31,11 +31,14 @@ public:
     void ExportCode(SymbolTables &out);
 
     bool isBanked() const { return m_banked; }
+    /// Whether segment ids move addresses into code banks: in a banked file, and for vendor
+    /// code 6 always.
+    bool hasCodeBanks() const { return m_banked || m_vendorCode == 6; }
 
     /// Address of a (segment id, offset) pair, with code banks when the file is banked.
     std::int32_t bankedAddress(std::uint8_t segmentId, std::uint16_t offset) const
     {
-        if (!m_banked && m_vendorCode != 6)
+        if (!hasCodeBanks())
             return offset;
         if (segmentId >= 16)
             return (segmentId - 16) * 0x8000 + (offset & 0x7FFF);
@@ -52,9 +55,7 @@ private:
         std::string_view name;
         std::int32_t firstLine = -1, lastLine = -1; // -1 until the scope has lines
         std::uint32_t functionRef = 0; // its name in the tables, once an entry names it
-        // Of a function scope: the first function scope of its name ignoring case, and its
-        // place in m_functionScopes.
-        std::int32_t firstOfName = -1, functionIndex = -1;
+        std::int32_t firstOfName = -1; // the first function scope of its name ignoring case
     };
     struct LineItem
     {
@@ -184,10 +185,6 @@ private:
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
-    // The function scopes in file order (each its own place in m_scopes): SDCC writes its
-    // publics in the order of their functions, so a public tries the function scope after the
-    // last one matched first.
-    std::vector<std::uint32_t> m_functionScopes;
     // This file's symbols in runs, each with the function scope whose lines they take: -1 to
     // look up a function scope by each symbol's own name, -2 for none.
     std::vector<SymbolRun> m_symbolRuns;

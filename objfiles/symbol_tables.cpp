@@ -951,7 +951,7 @@ template <FirstNameIndex::Hash kHow>
                                         std::size_t(ref.offset) + ref.size + 16 <= textSize);
         }
         const std::uint32_t tag = H::tagBits(last) & tagMask;
-        std::size_t i = std::size_t((std::uint64_t(H::slotBits(last)) * size) >> 32);
+        std::size_t i = FirstNameIndex::home(std::uint64_t(H::slotBits(last)) << 32, size);
         std::uint32_t held = slot[i];
         if (held == 0) [[likely]] {
             slot[i] = tag | number;
