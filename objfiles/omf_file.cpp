@@ -33,13 +33,12 @@ static constexpr std::array<std::uint8_t, 256> kGeneralRoads{};
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
-      m_symbolRuns(ReusedLists<SymbolRun>::take()), m_lineRuns(ReusedLists<LineRun>::take())
+      m_lineRuns(ReusedLists<LineRun>::take())
 {}
 
 COmfFile::~COmfFile()
 {
     ReusedLists<Scope>::give(m_scopes);
-    ReusedLists<SymbolRun>::give(m_symbolRuns);
     ReusedLists<LineRun>::give(m_lineRuns);
 }
 
@@ -54,7 +53,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     // A shared name and a line-name pair a function: room for those of most files.
     t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
     t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
-    m_symbolRuns.clear();
+    m_symbolLinesPending = true;
     m_exportMemo.clear();
     hasTypes = false;
     m_banked = false;
@@ -76,7 +75,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_numberedModule = m_numberedFunction = m_numberedSource = {};
     m_numberedScope = -1;
     m_numbered = false;
-    m_namesChanged = true;
+    m_namesChanged = m_fileNamesChanged = true;
     m_names = {};
 
     // The place and the record count stay in registers while the fast road reads: as members
@@ -242,7 +241,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
         hasTypes = true;
         return readTypeDefinitions(c);
     case 0x24:
-        m_namesChanged = true;
+        m_namesChanged = m_fileNamesChanged = true;
         m_source = {};
         if (!c.skip(3) || !c.name(m_source))
             return false;
@@ -250,7 +249,7 @@ bool COmfFile::handle(RawRecord &rec, bool &hasTypes)
             logf("m_CurrentSourceName=%s\n", std::string(m_source).c_str());
         return true;
     case 0x41:
-        m_namesChanged = true;
+        m_namesChanged = m_fileNamesChanged = true;
         m_source = {};
         if (!c.name(m_source))
             return false;
@@ -361,10 +360,10 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         // The lines of a module's own scope are not looked up: they are not kept.
         m_currentScope = -1;
         m_module = name;
-        m_namesChanged = true;
+        m_namesChanged = m_fileNamesChanged = true;
     } else if (blockType == 3) {
         m_module = {};
-        m_namesChanged = true;
+        m_namesChanged = m_fileNamesChanged = true;
     }
     return true;
 }
@@ -472,11 +471,13 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     t.text.appendFrom(reinterpret_cast<const char *>(start), n,
                       reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
     std::vector<SymbolEntry> &symbols = t.symbols;
-    const std::size_t at = symbols.size();
     SymbolEntry s;
     s.module = names.symbolModule;
     s.function = names.function;
     s.type = m_scalarType;
+    // The scope goes in with the three fields after it as one block.
+    static_assert(offsetof(SymbolEntry, addrHi) == offsetof(SymbolEntry, lineLo) + 12);
+    const std::int32_t tail[4] = {names.symbolScope, -1, -1, -1};
     const std::uint8_t *p = start;
     do {
         const std::uint8_t info = p[1];
@@ -485,10 +486,10 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
         s.symInfo = info;
         s.address = offset;
         s.displayType = info == 2 && offset >= 128 ? 17 : 0; // as a scalar of type 0
+        std::memcpy(&s.lineLo, tail, sizeof tail);
         symbols.push_back(s);
         p += 6 + p[5];
     } while (whole(p));
-    noteSymbols(at - m_firstSymbol, symbols.size() - at, names.symbolScope);
     return p == end; // a partial item left over: the record ends before its fields
 }
 
@@ -913,9 +914,12 @@ void COmfFile::numberNames()
 {
     NameNumbers &n = m_names;
     const std::uint32_t lastModule = n.lineModule, lastFunction = n.function;
-    // Names change a function at a time: the module and source names mostly stay.
-    if (!m_numbered || !sameBytes(m_numberedModule, m_module)
-        || !sameBytes(m_numberedSource, m_source)) [[unlikely]] {
+    // Names change a function at a time: the module and source names mostly stay, and are
+    // compared only once a record has set one of them.
+    if (!m_numbered
+        || (m_fileNamesChanged
+            && (!sameBytes(m_numberedModule, m_module) || !sameBytes(m_numberedSource, m_source))))
+        [[unlikely]] {
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
         TableBuilder &out = *m_out;
@@ -943,20 +947,20 @@ void COmfFile::numberNames()
         n.lineNames = m_out->addLineNames(n.lineModule, n.function); // one pair a function
     n.symbolScope = symbolScope();
     m_numbered = true;
-    m_namesChanged = false;
+    m_namesChanged = m_fileNamesChanged = false;
 }
 
 void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                          std::string_view name, TypeRef *type)
 {
     std::vector<SymbolEntry> &symbols = m_out->tables().symbols;
-    const std::size_t index = symbols.size();
     SymbolEntry &s = symbols.emplace_back();
     s.name = m_out->append(name);
     s.module = names.symbolModule;
     s.function = names.function;
     s.symInfo = symInfo;
     s.address = offset;
+    s.lineLo = names.symbolScope;
     const unsigned c = type ? (*type)->code : 0;
     if (symInfo == 2 && offset >= 128 && c <= 3)
         s.displayType = 17;
@@ -970,7 +974,6 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
             s.type = m_out->typeNumber(exportCopy(*type, 0, 0));
         m_symbolTypes.push_back(std::move(*type));
     }
-    noteSymbols(index - m_firstSymbol, 1, names.symbolScope);
 }
 
 void COmfFile::ExportSymbols(TableBuilder &out)
@@ -1031,18 +1034,28 @@ void COmfFile::ExportSymbols(TableBuilder &out)
         }
         lastNamed = named;
     };
-    for (const SymbolRun &run : m_symbolRuns) {
-        SymbolEntry *s = symbols + run.first;
-        SymbolEntry *const stop = s + run.count;
-        if (run.scope >= 0) {
-            const std::uint64_t lines = linesOf(scopes[run.scope]);
-            for (; s != stop; ++s)
-                takeLines(*s, lines);
-        } else if (run.scope == -1) {
-            takeLinesByName(s, stop);
+    if (m_symbolLinesPending) {
+        m_symbolLinesPending = false;
+        SymbolEntry *s = symbols;
+        SymbolEntry *const end = t.symbols.data() + t.symbols.size();
+        while (s != end) {
+            if (const std::int32_t scope = s->lineLo; scope >= 0) {
+                // The symbols of one function come in a row.
+                const std::uint64_t lines = linesOf(scopes[scope]);
+                do
+                    takeLines(*s++, lines);
+                while (s != end && s->lineLo == scope);
+            } else if (scope == -1) {
+                SymbolEntry *stop = s + 1;
+                while (stop != end && stop->lineLo == -1)
+                    ++stop;
+                takeLinesByName(s, stop);
+                s = stop;
+            } else {
+                takeLines(*s++, ~std::uint64_t(0)); // none: -1 and -1
+            }
         }
     }
-    m_symbolRuns.clear();
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
             const OmfSymbolRecord s = t.symbol(i);

@@ -70,13 +70,6 @@ private:
         // The function scope whose lines the symbols take (see symbolScope).
         std::int32_t symbolScope = -1;
     };
-    // Symbols of this file read in a row under one function scope (see symbolScope).
-    struct SymbolRun
-    {
-        std::uint32_t first = 0; // counted from this file's first symbol
-        std::uint32_t count = 0;
-        std::int32_t scope = -1;
-    };
     // One debug record's line items, left in the file's bytes (five each: segment, offset,
     // line number) until the export turns them into line records. A line's size reaches only
     // to the next line of the same record, and all of a record's lines share their names.
@@ -113,17 +106,6 @@ private:
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
-    void noteSymbols(std::size_t first, std::size_t count, std::int32_t scope)
-    {
-        if (!m_symbolRuns.empty()) {
-            SymbolRun &run = m_symbolRuns.back();
-            if (run.scope == scope && run.first + run.count == first) {
-                run.count += std::uint32_t(count);
-                return;
-            }
-        }
-        m_symbolRuns.push_back({std::uint32_t(first), std::uint32_t(count), scope});
-    }
     // The current scope's first line is that of its first item, its last that of its last
     // item after the first: `count` items, the first and last with those lines. Line numbers
     // are 16-bit, so a first line of -1 says the scope has none yet.
@@ -185,9 +167,9 @@ private:
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
-    // This file's symbols in runs, each with the function scope whose lines they take: -1 to
-    // look up a function scope by each symbol's own name, -2 for none.
-    std::vector<SymbolRun> m_symbolRuns;
+    // Until ExportSymbols, a symbol's lineLo holds the function scope whose lines it takes
+    // (symbolScope()): -1 to look one up by its own name, -2 for none.
+    bool m_symbolLinesPending = false;
     // The types of typed items as read: they keep the memo's keys alive.
     std::vector<TypeRef> m_symbolTypes;
     std::map<const OmfTypeNode *, TypeRef> m_exportMemo;
@@ -210,6 +192,7 @@ private:
     std::int32_t m_numberedScope = -1;
     bool m_numbered = false;
     bool m_namesChanged = true;
+    bool m_fileNamesChanged = true; // the module or source name was set since m_names
     NameNumbers m_names;
 };
 
