@@ -1054,189 +1054,19 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     }
 }
 
-namespace {
-
-// bankedAddress() as a base and a mask for one segment id.
-struct Bank
-{
-    std::int32_t base;
-    std::uint32_t mask;
-};
-
-// The line records of one export, run by run. Runs whose addresses rise are written straight
-// into a block that goes into the lines in one copy (a vector grown a record at a time checks
-// its room for every one); the others go record by record.
-class LineWriter
-{
-public:
-    // `banks`: one per segment id, or none for a file without banks.
-    LineWriter(std::vector<LineEntry> &lines, const std::array<Bank, 256> *banks)
-        : m_lines(lines), m_banks(banks)
-    {}
-
-    // A run of `count` items at `items`, from which `readable` bytes may be read.
-    template <bool kPlain>
-    void add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
-             std::size_t readable)
-    {
-        // Most runs of a file without banks are short and rise: written here, inline.
-        if constexpr (kPlain) {
-            if (count - 1 < kWideFrom && count <= kBlock - m_fill) {
-                const std::uint8_t *const lastItem = items + 5 * (count - 1);
-                const std::int32_t lastAddress = std::int32_t(lineItemOffset(lastItem));
-                LineEntry *const to = m_block.data() + m_fill;
-                if (std::int32_t(lineItemOffset(items)) > m_last
-                    && writeLineItemsOf<false, false>(items, count - 1, {0, names, 0, 0}, to)) {
-                    to[count - 1] = {lineItemLine(lastItem), lastAddress, 0, names};
-                    m_last = lastAddress;
-                    m_fill += count;
-                    return;
-                }
-            }
-        }
-        addRun(items, count, names, readable);
-    }
-    void finish() { flush(); }
-    bool fell() const { return m_fell; }
-
-private:
-    static constexpr std::size_t kBlock = 256;
-    // Runs of fewer lines are written by the plain loop, inline.
-    static constexpr std::size_t kWideFrom = 8;
-
-    [[gnu::noinline]] void addRun(const std::uint8_t *items, std::size_t count,
-                                  std::uint32_t names, std::size_t readable);
-    void flush()
-    {
-        m_lines.insert(m_lines.end(), m_block.data(), m_block.data() + m_fill);
-        m_fill = 0;
-    }
-
-    std::vector<LineEntry> &m_lines;
-    const std::array<Bank, 256> *m_banks;
-    const bool m_wide = wideLineItems();
-    std::array<LineEntry, kBlock> m_block;
-    std::size_t m_fill = 0;
-    std::int32_t m_last = -1; // the newest line's address; no line has this one
-    bool m_fell = false; // an address below the one before it
-};
-
-void LineWriter::addRun(const std::uint8_t *items, std::size_t count, std::uint32_t names,
-                        std::size_t readable)
-{
-    if (count == 0)
-        return;
-    const std::uint8_t *const lastItem = items + 5 * (count - 1);
-    const std::uint32_t firstOffset = lineItemOffset(items);
-    const std::uint32_t lastOffset = lineItemOffset(lastItem);
-    // Offsets that rise from a first to a last of one top bit keep that bit throughout; in
-    // one bank, a run's addresses are then its offsets moved by one amount. The wide kernel
-    // compares offsets as signed numbers, which the top bit makes exact too.
-    LineItemForm form;
-    form.names = names;
-    bool rises = ((firstOffset ^ lastOffset) & 0x8000) == 0;
-    if (m_banks) {
-        const Bank bank = (*m_banks)[items[0]];
-        form.delta = bank.base + std::int32_t(firstOffset & bank.mask) - std::int32_t(firstOffset);
-        form.segment = items[0];
-        form.segmentMask = 0xFF;
-        rises = rises && (bank.mask | 0x8000) == 0xFFFF && lastItem[0] == items[0];
-    }
-    rises = rises && std::int32_t(firstOffset) + form.delta > m_last;
-    const bool wide = m_wide && count > kWideFrom;
-    const auto write = [&](std::size_t at, std::size_t n, LineEntry *to) {
-        const std::uint8_t *const from = items + 5 * at;
-        if (wide)
-            return writeLineItemsWide(from, n, readable - 5 * at, form, to);
-        return m_banks ? writeLineItemsOf<true, false>(from, n, form, to)
-                       : writeLineItemsOf<false, false>(from, n, form, to);
-    };
-    const std::size_t start = m_lines.size() + m_fill;
-    if (rises && count <= kBlock) {
-        if (kBlock - m_fill < count)
-            flush();
-        LineEntry *const to = m_block.data() + m_fill;
-        if (write(0, count - 1, to)) {
-            m_last = std::int32_t(lastOffset) + form.delta;
-            to[count - 1] = {lineItemLine(lastItem), m_last, 0, names};
-            m_fill += count;
-            return;
-        }
-    } else if (rises) {
-        // Longer than a block: in pieces, taken back if the run turns out not to rise.
-        for (std::size_t i = 0; rises && i + 1 < count;) {
-            if (m_fill == kBlock)
-                flush();
-            const std::size_t n = std::min(count - 1 - i, kBlock - m_fill);
-            rises = write(i, n, m_block.data() + m_fill);
-            m_fill += n;
-            i += n;
-        }
-        if (rises) {
-            if (m_fill == kBlock)
-                flush();
-            m_last = std::int32_t(lastOffset) + form.delta;
-            m_block[m_fill++] = {lineItemLine(lastItem), m_last, 0, names};
-            return;
-        }
-    }
-
-    // Addresses that repeat or fall: of a run of candidates at one address only the last is
-    // kept, written over the one before it.
-    flush();
-    m_lines.resize(start);
-    const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
-        const std::uint32_t offset = lineItemOffset(p);
-        const Bank b = m_banks ? (*m_banks)[p[0]] : Bank{0, 0xFFFF};
-        const std::int32_t address = b.base + std::int32_t(offset & b.mask);
-        const LineEntry line{lineItemLine(p), address, (next - offset) & 0xFFFF, names};
-        if (address <= m_last) {
-            if (address == m_last) {
-                m_lines.back() = line;
-                return;
-            }
-            m_fell = true;
-        }
-        m_lines.push_back(line);
-        m_last = address;
-    };
-    for (const std::uint8_t *p = items; p != lastItem; p += 5)
-        put(p, lineItemOffset(p + 5));
-    put(lastItem, lastOffset);
-}
-
-} // namespace
-
 void COmfFile::ExportLines(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
     const std::size_t first = t.lines.size();
-    std::size_t total = 0;
-    for (const LineRun &run : m_lineRuns)
-        total += run.count;
-    t.lines.reserve(first + total);
     const bool plain = !hasCodeBanks();
-    std::array<Bank, 256> banks;
+    std::array<LineBank, 256> banks;
     if (!plain) {
         for (unsigned id = 0; id < 256; ++id) {
             const std::int32_t low = bankedAddress(std::uint8_t(id), 0);
             banks[id] = {low, std::uint32_t(bankedAddress(std::uint8_t(id), 0xFFFF) - low)};
         }
     }
-    LineWriter writer(t.lines, plain ? nullptr : &banks);
-    const auto addRuns = [&]<bool kPlain>() {
-        for (const LineRun &run : m_lineRuns) {
-            if (run.count != 0)
-                writer.add<kPlain>(m_bytes.data() + run.at, run.count, run.lineNames,
-                                   m_bytes.size() - run.at);
-        }
-    };
-    if (plain)
-        addRuns.template operator()<true>();
-    else
-        addRuns.template operator()<false>();
-    writer.finish();
-    const bool fell = writer.fell();
+    const bool fell = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines);
     m_lineRuns.clear();
     // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
     // their own address index.

@@ -187,6 +187,20 @@ TEST(OmfLineItems, ExportGivesTheLinesOfTheirDefinition)
             many.push_back(rising(5 + i % 13, std::uint16_t(0x100 + 0x60 * i)));
         cases.push_back({"runs across the ends of many blocks", many});
     }
+    {
+        std::vector<std::vector<Item>> many;
+        for (unsigned i = 0; i < 300; ++i)
+            many.push_back(rising(1 + i % 8, std::uint16_t(0x100 + 0x20 * i)));
+        cases.push_back({"short runs of every length across the ends of blocks", many});
+    }
+    {
+        std::vector<Item> falls = rising(6, 0x500);
+        std::swap(falls[2], falls[3]);
+        std::vector<Item> repeats = rising(5, 0x600);
+        repeats[2].offset = repeats[1].offset;
+        cases.push_back({"short runs that fall or repeat inside",
+                         {rising(3, 0x10), falls, rising(2, 0x580), repeats, rising(8, 0x700)}});
+    }
     cases.push_back({"a run longer than a block",
                      {rising(10, 0x10), rising(700, 0x100), rising(4, 0x1000)}});
     {
