@@ -1082,44 +1082,61 @@ void COmfFile::ExportLines(TableBuilder &out)
     }
 }
 
+static constexpr std::size_t kCodeChunk = 16;
+
+// Copies the content records' bytes out of the file to `to`, back to back. Most records hold a
+// few bytes: those are copied a chunk at a time, the bytes past a record's end overwritten by
+// the next one's or landing in the chunk of room kept past the last.
+[[gnu::noinline]] static void copyCodeBytes(std::span<const CodeRange> content,
+                                            std::span<const std::uint8_t> fileBytes, char *to)
+{
+    const std::uint8_t *const from = fileBytes.data();
+    const std::size_t fileSize = fileBytes.size();
+    // Records that start before this have a chunk's bytes in the file.
+    const std::size_t chunked = fileSize >= kCodeChunk ? fileSize - kCodeChunk + 1 : 0;
+    for (const CodeRange &c : content) {
+        // In locals: the copy's stores could reach the ranges to the compiler.
+        const std::size_t at = c.at, size = c.size;
+        if (size <= kCodeChunk && at < chunked)
+            std::memcpy(to, from + at, kCodeChunk);
+        else
+            std::memcpy(to, from + at, size);
+        to += size;
+    }
+}
+
+// The code records of content records whose bytes are back to back at `bytes`.
+template <bool kPlain>
+[[gnu::noinline]] static void addCodeRecords(const COmfFile &file,
+                                             std::span<const CodeRange> content,
+                                             const char *bytes, std::vector<OmfCodeRecord> &code)
+{
+    for (const CodeRange &c : content) {
+        const std::int32_t address
+            = kPlain ? c.address & 0xFFFF
+                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+        code.push_back({address, std::string_view(bytes, c.size)});
+        bytes += c.size;
+    }
+}
+
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file in one pass, into a text of their exact size that the
-        // tables then share, and the records view it as they are copied. Most records hold a
-        // few bytes: those are copied sixteen at a time, the bytes past a record's end
-        // overwritten by the next one's or cut off with the room kept for it.
-        constexpr std::size_t kChunk = 16;
+        // The bytes come out of the file into one text that the tables then share. It is not
+        // filled first: the records view only bytes copied into it. The records are made in
+        // a pass of their own, as the copy's stores could reach the lists to the compiler,
+        // which would read them again for every record.
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        auto text = std::make_shared<std::string>();
-        text->resize(total + kChunk);
-        char *to = text->data();
-        const std::uint8_t *const from = m_bytes.data();
-        const std::size_t fileSize = m_bytes.size();
+        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kCodeChunk);
+        copyCodeBytes(m_content, m_bytes, text.get());
         out.code.reserve(out.code.size() + m_content.size());
-        // Banks are decided before the copies: the bytes they write could be the members' to
-        // the compiler, which would read them again for every record.
-        const auto copy = [&]<bool kPlain>() {
-            for (const CodeRange &c : m_content) {
-                const std::int32_t address
-                    = kPlain ? c.address & 0xFFFF
-                             : bankedAddress(std::uint8_t(c.address >> 16),
-                                             std::uint16_t(c.address));
-                if (c.size <= kChunk && fileSize - c.at >= kChunk)
-                    std::memcpy(to, from + c.at, kChunk);
-                else
-                    std::memcpy(to, from + c.at, c.size);
-                out.code.push_back({address, std::string_view(to, c.size)});
-                to += c.size;
-            }
-        };
         if (!hasCodeBanks())
-            copy.template operator()<true>();
+            addCodeRecords<true>(*this, m_content, text.get(), out.code);
         else
-            copy.template operator()<false>();
-        text->resize(total); // shorter: the views stay where they are
+            addCodeRecords<false>(*this, m_content, text.get(), out.code);
         out.codeBytes = std::move(text);
     }
     ReusedLists<CodeRange>::give(m_content);
