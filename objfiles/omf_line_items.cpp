@@ -86,15 +86,15 @@ class LineWriter
 {
 public:
     // `banks`: one per segment id, or none for a file without banks.
-    LineWriter(std::vector<LineEntry> &lines, const std::array<LineBank, 256> *banks)
-        : m_lines(lines), m_banks(banks)
+    LineWriter(std::vector<LineEntry> &lines, const std::array<LineBank, 256> *banks, bool wide)
+        : m_lines(lines), m_banks(banks), m_wide(wide)
     {}
 
     /// Short rising runs of a file without banks, from `run` on: most runs a compiler writes.
     /// Returns the first run it leaves to add(): a longer one, an empty one, or one whose
     /// addresses do not rise.
     const LineItemRun *addShortRuns(const LineItemRun *run, const LineItemRun *end,
-                                    const std::uint8_t *bytes);
+                                    std::span<const std::uint8_t> bytes);
     /// A run of `count` items at `items`, from which `readable` bytes may be read.
     void add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
              std::size_t readable);
@@ -106,6 +106,19 @@ private:
     // Runs of fewer lines are written by the plain loop; the short ones without a loop.
     static constexpr std::size_t kWideFrom = 8;
 
+    const LineItemRun *addShortRunsOneByOne(const LineItemRun *run, const LineItemRun *end,
+                                            const std::uint8_t *bytes);
+#if defined(__x86_64__)
+    [[gnu::target("avx2")]] const LineItemRun *addShortRunsWide(const LineItemRun *run,
+                                                                const LineItemRun *end,
+                                                                std::span<const std::uint8_t> bytes);
+#endif
+    // Where the short runs' loops leave off, kept in locals while they run.
+    void keep(const LineEntry *to, std::int32_t last)
+    {
+        m_fill = std::size_t(to - m_block.data());
+        m_last = last;
+    }
     void flush()
     {
         m_lines.insert(m_lines.end(), m_block.data(), m_block.data() + m_fill);
@@ -114,30 +127,124 @@ private:
 
     std::vector<LineEntry> &m_lines;
     const std::array<LineBank, 256> *m_banks;
-    const bool m_wide = wideLineItems();
+    const bool m_wide;
     std::array<LineEntry, kBlock> m_block;
     std::size_t m_fill = 0;
     std::int32_t m_last = -1; // the newest line's address; no line has this one
     bool m_fell = false; // an address below the one before it
 };
 
-const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineItemRun *const end,
-                                            const std::uint8_t *const bytes)
+const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineItemRun *end,
+                                            std::span<const std::uint8_t> bytes)
 {
-    // In locals: the records' stores could reach the members.
-    std::size_t fill = m_fill;
+#if defined(__x86_64__)
+    if (m_wide)
+        return addShortRunsWide(run, end, bytes);
+#endif
+    return addShortRunsOneByOne(run, end, bytes.data());
+}
+
+#if defined(__x86_64__)
+
+// Two line records of a file without banks from the items at `items`, as writeLineItemsWide
+// makes them, stored at `to` with `add`; returns their fields for the checks.
+[[gnu::target("avx2")]] static inline __m256i shortRunPair(const std::uint8_t *items,
+                                                           LineEntry *to, __m256i add)
+{
+    const __m256i spread = _mm256_setr_epi8(3, -1, 4, -1, 1, -1, 2, -1, 6, 7, 1, 2, 0, -1, -1, -1,
+                                            8, -1, 9, -1, 6, -1, 7, -1, 11, 12, 6, 7, 5, -1, -1,
+                                            -1);
+    const __m256i weights = _mm256_setr_epi16(1, 256, 1, 256, 1, -1, 0, 0, 1, 256, 1, 256, 1, -1,
+                                              0, 0);
+    const __m256i bytes
+        = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(items)));
+    const __m256i fields = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, spread), weights);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_add_epi32(fields, add));
+    return fields;
+}
+
+// addShortRunsOneByOne two records a step: a run's pairs reach its last record and the one
+// past it, the last record's size is set after them, and the one past is overwritten by the
+// next run. Leaves to add() also a run whose pairs would read past the file's end or whose
+// offsets go across the top bit, which the pairs' signed differences need.
+[[gnu::target("avx2")]] const LineItemRun *LineWriter::addShortRunsWide(
+    const LineItemRun *run, const LineItemRun *const end, std::span<const std::uint8_t> file)
+{
+    const __m256i namesField = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
+    // Added to the fields, a size below one leaves the sign bit of its field set.
+    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
+    const __m256i sizeSigns = _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0,
+                                                int(0x80000000u), 0);
+    // Of a run's last pair, only a record before the last is checked: the first, when the run
+    // has an even number of records.
+    const __m256i lastPairChecks[2] = {_mm256_setzero_si256(),
+                                       _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0, 0, 0)};
+    const std::uint8_t *const bytes = file.data();
+    // The last pair of the longest short run reads 16 bytes from its ninth byte on.
+    constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
+    const std::size_t readFrom = file.size() > kReach - 1 ? file.size() - (kReach - 1) : 0;
+    LineEntry *to = m_block.data() + m_fill;
+    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
     std::int32_t last = m_last;
     for (; run != end; ++run) {
-        const std::size_t count = run->count;
-        if (count - 1 >= kWideFrom)
+        const std::size_t inner = std::size_t(run->count) - 1;
+        const std::size_t at = run->at;
+        if (inner >= kWideFrom || at >= readFrom)
             break;
-        if (kBlock - fill < count) {
-            m_fill = fill;
+        if (to > lastStart) {
+            m_fill = std::size_t(to - m_block.data());
             flush();
-            fill = 0;
+            to = m_block.data();
         }
-        const std::uint8_t *const lastItem = bytes + run->at + 5 * (count - 1);
-        LineEntry *const lastTo = m_block.data() + fill + (count - 1);
+        const std::uint8_t *const items = bytes + at;
+        const std::uint32_t first = lineItemOffset(items);
+        const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
+        if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+            break;
+        const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
+        const std::size_t lastPair = inner / 2;
+        __m256i faults = _mm256_and_si256(
+            _mm256_add_epi32(shortRunPair(items + 10 * lastPair, to + 2 * lastPair, add),
+                             sizeCheck),
+            lastPairChecks[inner & 1]);
+        for (std::size_t k = 0; k < lastPair; ++k)
+            faults = _mm256_or_si256(
+                faults, _mm256_add_epi32(shortRunPair(items + 10 * k, to + 2 * k, add), sizeCheck));
+        if (!_mm256_testz_si256(faults, sizeSigns))
+            break;
+        LineEntry *const lastTo = to + inner;
+        const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
+        storeSizeNames(lastTo, names);
+        last = std::int32_t(lastOffset);
+        to = lastTo + 1;
+    }
+    keep(to, last);
+    return run;
+}
+
+#endif
+
+const LineItemRun *LineWriter::addShortRunsOneByOne(const LineItemRun *run,
+                                                    const LineItemRun *const end,
+                                                    const std::uint8_t *const bytes)
+{
+    // In locals: the records' stores could reach the members. A run starts where the longest
+    // short one still fits.
+    LineEntry *to = m_block.data() + m_fill;
+    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
+    std::int32_t last = m_last;
+    for (; run != end; ++run) {
+        // The records before the last; a run of none wraps round and is left to add().
+        const std::size_t inner = std::size_t(run->count) - 1;
+        if (inner >= kWideFrom)
+            break;
+        if (to > lastStart) {
+            m_fill = std::size_t(to - m_block.data());
+            flush();
+            to = m_block.data();
+        }
+        const std::uint8_t *const lastItem = bytes + run->at + 5 * inner;
+        LineEntry *const lastTo = to + inner;
         std::uint32_t offset = lineItemOffset(bytes + run->at);
         if (std::int32_t(offset) <= last)
             break;
@@ -154,32 +261,30 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
             LineEntry *const e = lastTo - k;
             e->line = lineItemLine(item);
             e->address = std::int32_t(offset);
-            const std::uint64_t sizeNames = names | size;
-            std::memcpy(reinterpret_cast<unsigned char *>(e) + offsetof(LineEntry, size),
-                        &sizeNames, sizeof sizeNames);
+            storeSizeNames(e, names | size);
             offset = next;
         };
         static_assert(kWideFrom == 8);
-        switch (count) {
-        case 8:
+        switch (inner) {
+        case 7:
             write(7);
             [[fallthrough]];
-        case 7:
+        case 6:
             write(6);
             [[fallthrough]];
-        case 6:
+        case 5:
             write(5);
             [[fallthrough]];
-        case 5:
+        case 4:
             write(4);
             [[fallthrough]];
-        case 4:
+        case 3:
             write(3);
             [[fallthrough]];
-        case 3:
+        case 2:
             write(2);
             [[fallthrough]];
-        case 2:
+        case 1:
             write(1);
             [[fallthrough]];
         default:
@@ -189,13 +294,11 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
             break;
         lastTo->line = lineItemLine(lastItem);
         lastTo->address = std::int32_t(offset);
-        std::memcpy(reinterpret_cast<unsigned char *>(lastTo) + offsetof(LineEntry, size),
-                    &names, sizeof names);
+        storeSizeNames(lastTo, names);
         last = std::int32_t(offset);
-        fill += count;
+        to = lastTo + 1;
     }
-    m_fill = fill;
-    m_last = last;
+    keep(to, last);
     return run;
 }
 
@@ -286,18 +389,19 @@ void LineWriter::add(const std::uint8_t *items, std::size_t count, std::uint32_t
 } // namespace
 
 bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
-                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines)
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   bool wide)
 {
     std::size_t total = 0;
     for (const LineItemRun &run : runs)
         total += run.count;
     lines.reserve(lines.size() + total);
-    LineWriter writer(lines, banks);
+    LineWriter writer(lines, banks, wide);
     const LineItemRun *run = runs.data();
     const LineItemRun *const end = run + runs.size();
     while (run != end) {
         if (!banks) {
-            run = writer.addShortRuns(run, end, bytes.data());
+            run = writer.addShortRuns(run, end, bytes);
             if (run == end)
                 break;
         }

@@ -35,9 +35,11 @@ struct LineBank
 
 /// Appends the line records of `runs`, whose items lie in `bytes`, to `lines`: of candidates
 /// in a row at one address only the last is kept. `banks`: one per segment id, or none for a
-/// file without banks. False when an address falls below the one before it.
+/// file without banks. `wide`: with the AVX2 kernels, which only a processor that has them
+/// may be given. False when an address falls below the one before it.
 bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
-                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines);
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   bool wide);
 
 /// What the records of one run of items share when they lie in one bank: every address is
 /// the item's offset moved by `delta`.
@@ -51,6 +53,13 @@ struct LineItemForm
 
 static_assert(std::endian::native == std::endian::little
               && offsetof(LineEntry, names) == offsetof(LineEntry, size) + 4);
+
+/// A record's size and names in one store: the names in the high half of `sizeNames`.
+inline void storeSizeNames(LineEntry *e, std::uint64_t sizeNames)
+{
+    std::memcpy(reinterpret_cast<unsigned char *>(e) + offsetof(LineEntry, size), &sizeNames,
+                sizeof sizeNames);
+}
 
 // One load each: the compiler does not always join the two bytes' loads.
 inline std::uint32_t lineItemOffset(const std::uint8_t *item)
@@ -94,10 +103,7 @@ inline bool writeLineItemsOf(const std::uint8_t *items, std::size_t count,
             fell |= std::int32_t(next - offset - 1);
         to[i].line = line;
         to[i].address = std::int32_t(offset) + delta;
-        // Size and names in one store.
-        const std::uint64_t sizeNames = names | ((next - offset) & 0xFFFF);
-        std::memcpy(reinterpret_cast<unsigned char *>(to + i) + offsetof(LineEntry, size),
-                    &sizeNames, sizeof sizeNames);
+        storeSizeNames(to + i, names | ((next - offset) & 0xFFFF));
         offset = next;
     }
     return fell >= 0 && strange == 0;
