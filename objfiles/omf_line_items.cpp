@@ -90,9 +90,9 @@ public:
         : m_lines(lines), m_banks(banks), m_wide(wide)
     {}
 
-    /// Short rising runs of a file without banks, from `run` on: most runs a compiler writes.
-    /// Returns the first run it leaves to add(): a longer one, an empty one, or one whose
-    /// addresses do not rise.
+    /// Short rising runs of a file without banks, from `run` on: most runs a compiler writes,
+    /// a few lines each, for which add() would cost more a run than a line. Returns the first
+    /// run it leaves to add(): a longer one, an empty one, or one whose addresses do not rise.
     const LineItemRun *addShortRuns(const LineItemRun *run, const LineItemRun *end,
                                     std::span<const std::uint8_t> bytes);
     /// A run of `count` items at `items`, from which `readable` bytes may be read.
@@ -103,7 +103,7 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 256;
-    // Runs of fewer lines are written by the plain loop; the short ones without a loop.
+    // Runs of up to this many lines are short; add() gives longer ones the wide kernel.
     static constexpr std::size_t kWideFrom = 8;
 
     const LineItemRun *addShortRunsOneByOne(const LineItemRun *run, const LineItemRun *end,
