@@ -1067,189 +1067,20 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     }
 }
 
-namespace {
-
-// bankedAddress() as a base and a mask for one segment id.
-struct Bank
-{
-    std::int32_t base;
-    std::uint32_t mask;
-};
-
-// The line records of one export, run by run. Runs whose addresses rise are written straight
-// into a block that goes into the lines in one copy (a vector grown a record at a time checks
-// its room for every one); the others go record by record.
-class LineWriter
-{
-public:
-    // `banks`: one per segment id, or none for a file without banks.
-    LineWriter(std::vector<LineEntry> &lines, const std::array<Bank, 256> *banks)
-        : m_lines(lines), m_banks(banks)
-    {}
-
-    // A run of `count` items at `items`, from which `readable` bytes may be read.
-    template <bool kPlain>
-    void add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
-             std::size_t readable)
-    {
-        // Most runs of a file without banks are short and rise: written here, inline.
-        if constexpr (kPlain) {
-            if (count - 1 < kWideFrom && count <= kBlock - m_fill) {
-                const std::uint8_t *const lastItem = items + 5 * (count - 1);
-                const std::int32_t lastAddress = std::int32_t(lineItemOffset(lastItem));
-                LineEntry *const to = m_block.data() + m_fill;
-                if (std::int32_t(lineItemOffset(items)) > m_last
-                    && writeLineItemsOf<false, false>(items, count - 1, {0, names, 0, 0}, to)) {
-                    to[count - 1] = {lineItemLine(lastItem), lastAddress, 0, names};
-                    m_last = lastAddress;
-                    m_fill += count;
-                    return;
-                }
-            }
-        }
-        addRun(items, count, names, readable);
-    }
-    void finish() { flush(); }
-    bool fell() const { return m_fell; }
-
-private:
-    static constexpr std::size_t kBlock = 256;
-    // Runs of fewer lines are written by the plain loop, inline.
-    static constexpr std::size_t kWideFrom = 8;
-
-    [[gnu::noinline]] void addRun(const std::uint8_t *items, std::size_t count,
-                                  std::uint32_t names, std::size_t readable);
-    void flush()
-    {
-        m_lines.insert(m_lines.end(), m_block.data(), m_block.data() + m_fill);
-        m_fill = 0;
-    }
-
-    std::vector<LineEntry> &m_lines;
-    const std::array<Bank, 256> *m_banks;
-    const bool m_wide = wideLineItems();
-    std::array<LineEntry, kBlock> m_block;
-    std::size_t m_fill = 0;
-    std::int32_t m_last = -1; // the newest line's address; no line has this one
-    bool m_fell = false; // an address below the one before it
-};
-
-void LineWriter::addRun(const std::uint8_t *items, std::size_t count, std::uint32_t names,
-                        std::size_t readable)
-{
-    if (count == 0)
-        return;
-    const std::uint8_t *const lastItem = items + 5 * (count - 1);
-    const std::uint32_t firstOffset = lineItemOffset(items);
-    const std::uint32_t lastOffset = lineItemOffset(lastItem);
-    // Offsets that rise from a first to a last of one top bit keep that bit throughout; in
-    // one bank, a run's addresses are then its offsets moved by one amount. The wide kernel
-    // compares offsets as signed numbers, which the top bit makes exact too.
-    LineItemForm form;
-    form.names = names;
-    bool rises = ((firstOffset ^ lastOffset) & 0x8000) == 0;
-    if (m_banks) {
-        const Bank bank = (*m_banks)[items[0]];
-        form.delta = bank.base + std::int32_t(firstOffset & bank.mask) - std::int32_t(firstOffset);
-        form.segment = items[0];
-        form.segmentMask = 0xFF;
-        rises = rises && (bank.mask | 0x8000) == 0xFFFF && lastItem[0] == items[0];
-    }
-    rises = rises && std::int32_t(firstOffset) + form.delta > m_last;
-    const bool wide = m_wide && count > kWideFrom;
-    const auto write = [&](std::size_t at, std::size_t n, LineEntry *to) {
-        const std::uint8_t *const from = items + 5 * at;
-        if (wide)
-            return writeLineItemsWide(from, n, readable - 5 * at, form, to);
-        return m_banks ? writeLineItemsOf<true, false>(from, n, form, to)
-                       : writeLineItemsOf<false, false>(from, n, form, to);
-    };
-    const std::size_t start = m_lines.size() + m_fill;
-    if (rises && count <= kBlock) {
-        if (kBlock - m_fill < count)
-            flush();
-        LineEntry *const to = m_block.data() + m_fill;
-        if (write(0, count - 1, to)) {
-            m_last = std::int32_t(lastOffset) + form.delta;
-            to[count - 1] = {lineItemLine(lastItem), m_last, 0, names};
-            m_fill += count;
-            return;
-        }
-    } else if (rises) {
-        // Longer than a block: in pieces, taken back if the run turns out not to rise.
-        for (std::size_t i = 0; rises && i + 1 < count;) {
-            if (m_fill == kBlock)
-                flush();
-            const std::size_t n = std::min(count - 1 - i, kBlock - m_fill);
-            rises = write(i, n, m_block.data() + m_fill);
-            m_fill += n;
-            i += n;
-        }
-        if (rises) {
-            if (m_fill == kBlock)
-                flush();
-            m_last = std::int32_t(lastOffset) + form.delta;
-            m_block[m_fill++] = {lineItemLine(lastItem), m_last, 0, names};
-            return;
-        }
-    }
-
-    // Addresses that repeat or fall: of a run of candidates at one address only the last is
-    // kept, written over the one before it.
-    flush();
-    m_lines.resize(start);
-    const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
-        const std::uint32_t offset = lineItemOffset(p);
-        const Bank b = m_banks ? (*m_banks)[p[0]] : Bank{0, 0xFFFF};
-        const std::int32_t address = b.base + std::int32_t(offset & b.mask);
-        const LineEntry line{lineItemLine(p), address, (next - offset) & 0xFFFF, names};
-        if (address <= m_last) {
-            if (address == m_last) {
-                m_lines.back() = line;
-                return;
-            }
-            m_fell = true;
-        }
-        m_lines.push_back(line);
-        m_last = address;
-    };
-    for (const std::uint8_t *p = items; p != lastItem; p += 5)
-        put(p, lineItemOffset(p + 5));
-    put(lastItem, lastOffset);
-}
-
-} // namespace
-
 void COmfFile::ExportLines(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
     const std::size_t first = t.lines.size();
-    std::size_t total = 0;
-    for (const LineRun &run : m_lineRuns)
-        total += run.count;
-    t.lines.reserve(first + total);
     const bool plain = !hasCodeBanks();
-    std::array<Bank, 256> banks;
+    std::array<LineBank, 256> banks;
     if (!plain) {
         for (unsigned id = 0; id < 256; ++id) {
             const std::int32_t low = bankedAddress(std::uint8_t(id), 0);
             banks[id] = {low, std::uint32_t(bankedAddress(std::uint8_t(id), 0xFFFF) - low)};
         }
     }
-    LineWriter writer(t.lines, plain ? nullptr : &banks);
-    const auto addRuns = [&]<bool kPlain>() {
-        for (const LineRun &run : m_lineRuns) {
-            if (run.count != 0)
-                writer.add<kPlain>(m_bytes.data() + run.at, run.count, run.lineNames,
-                                   m_bytes.size() - run.at);
-        }
-    };
-    if (plain)
-        addRuns.template operator()<true>();
-    else
-        addRuns.template operator()<false>();
-    writer.finish();
-    const bool fell = writer.fell();
+    const bool fell
+        = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines, wideLineItems());
     m_lineRuns.clear();
     // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
     // their own address index.
@@ -1265,44 +1096,61 @@ void COmfFile::ExportLines(TableBuilder &out)
     }
 }
 
+static constexpr std::size_t kCodeChunk = 16;
+
+// Copies the content records' bytes out of the file to `to`, back to back. Most records hold a
+// few bytes: those are copied a chunk at a time, the bytes past a record's end overwritten by
+// the next one's or landing in the chunk of room kept past the last.
+[[gnu::noinline]] static void copyCodeBytes(std::span<const CodeRange> content,
+                                            std::span<const std::uint8_t> fileBytes, char *to)
+{
+    const std::uint8_t *const from = fileBytes.data();
+    const std::size_t fileSize = fileBytes.size();
+    // Records that start before this have a chunk's bytes in the file.
+    const std::size_t chunked = fileSize >= kCodeChunk ? fileSize - kCodeChunk + 1 : 0;
+    for (const CodeRange &c : content) {
+        // In locals: the copy's stores could reach the ranges to the compiler.
+        const std::size_t at = c.at, size = c.size;
+        if (size <= kCodeChunk && at < chunked)
+            std::memcpy(to, from + at, kCodeChunk);
+        else
+            std::memcpy(to, from + at, size);
+        to += size;
+    }
+}
+
+// The code records of content records whose bytes are back to back at `bytes`.
+template <bool kPlain>
+[[gnu::noinline]] static void addCodeRecords(const COmfFile &file,
+                                             std::span<const CodeRange> content,
+                                             const char *bytes, std::vector<OmfCodeRecord> &code)
+{
+    for (const CodeRange &c : content) {
+        const std::int32_t address
+            = kPlain ? c.address & 0xFFFF
+                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+        code.push_back({address, std::string_view(bytes, c.size)});
+        bytes += c.size;
+    }
+}
+
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file in one pass, into a text of their exact size that the
-        // tables then share, and the records view it as they are copied. Most records hold a
-        // few bytes: those are copied sixteen at a time, the bytes past a record's end
-        // overwritten by the next one's or cut off with the room kept for it.
-        constexpr std::size_t kChunk = 16;
+        // The bytes come out of the file into one text that the tables then share. It is not
+        // filled first: the records view only bytes copied into it. The records are made in
+        // a pass of their own, as the copy's stores could reach the lists to the compiler,
+        // which would read them again for every record.
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        auto text = std::make_shared<std::string>();
-        text->resize(total + kChunk);
-        char *to = text->data();
-        const std::uint8_t *const from = m_bytes.data();
-        const std::size_t fileSize = m_bytes.size();
+        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kCodeChunk);
+        copyCodeBytes(m_content, m_bytes, text.get());
         out.code.reserve(out.code.size() + m_content.size());
-        // Banks are decided before the copies: the bytes they write could be the members' to
-        // the compiler, which would read them again for every record.
-        const auto copy = [&]<bool kPlain>() {
-            for (const CodeRange &c : m_content) {
-                const std::int32_t address
-                    = kPlain ? c.address & 0xFFFF
-                             : bankedAddress(std::uint8_t(c.address >> 16),
-                                             std::uint16_t(c.address));
-                if (c.size <= kChunk && fileSize - c.at >= kChunk)
-                    std::memcpy(to, from + c.at, kChunk);
-                else
-                    std::memcpy(to, from + c.at, c.size);
-                out.code.push_back({address, std::string_view(to, c.size)});
-                to += c.size;
-            }
-        };
         if (!hasCodeBanks())
-            copy.template operator()<true>();
+            addCodeRecords<true>(*this, m_content, text.get(), out.code);
         else
-            copy.template operator()<false>();
-        text->resize(total); // shorter: the views stay where they are
+            addCodeRecords<false>(*this, m_content, text.get(), out.code);
         out.codeBytes = std::move(text);
     }
     ReusedLists<CodeRange>::give(m_content);

@@ -11,6 +11,8 @@
 
 namespace qm::objfiles {
 
+struct LineItemRun; // one debug record's line items, in omf_line_items_p.h
+
 /// Reader of absolute OMF-51 object files, with the typed debug records (0x20, 0x22, 0x42).
 class COmfFile : public CCommonFileFormat, private TypeDescriptorTable
 {
@@ -70,15 +72,7 @@ private:
         // The function scope whose lines the symbols take (see symbolScope).
         std::int32_t symbolScope = -1;
     };
-    // One debug record's line items, left in the file's bytes (five each: segment, offset,
-    // line number) until the export turns them into line records. A line's size reaches only
-    // to the next line of the same record, and all of a record's lines share their names.
-    struct LineRun
-    {
-        std::size_t at = 0; // offset of the first item in m_bytes
-        std::uint32_t count = 0;
-        std::uint32_t lineNames = 0;
-    };
+    using LineRun = LineItemRun;
     struct TypeDescriptor
     {
         std::uint8_t code = 0;

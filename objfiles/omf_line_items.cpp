@@ -1,5 +1,7 @@
 #include "objfiles/omf_line_items_p.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -74,5 +76,340 @@ bool wideLineItems()
 }
 
 #endif
+
+namespace {
+
+// The line records of one export, run by run. Runs whose addresses rise are written straight
+// into a block that goes into the lines in one copy (a vector grown a record at a time checks
+// its room for every one); the others go record by record.
+class LineWriter
+{
+public:
+    // `banks`: one per segment id, or none for a file without banks.
+    LineWriter(std::vector<LineEntry> &lines, const std::array<LineBank, 256> *banks, bool wide)
+        : m_lines(lines), m_banks(banks), m_wide(wide)
+    {}
+
+    /// Short rising runs of a file without banks, from `run` on: most runs a compiler writes,
+    /// a few lines each, for which add() would cost more a run than a line. Returns the first
+    /// run it leaves to add(): a longer one, an empty one, or one whose addresses do not rise.
+    const LineItemRun *addShortRuns(const LineItemRun *run, const LineItemRun *end,
+                                    std::span<const std::uint8_t> bytes);
+    /// A run of `count` items at `items`, from which `readable` bytes may be read.
+    void add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
+             std::size_t readable);
+    void finish() { flush(); }
+    bool fell() const { return m_fell; }
+
+private:
+    static constexpr std::size_t kBlock = 256;
+    // Runs of up to this many lines are short; add() gives longer ones the wide kernel.
+    static constexpr std::size_t kWideFrom = 8;
+
+    const LineItemRun *addShortRunsOneByOne(const LineItemRun *run, const LineItemRun *end,
+                                            const std::uint8_t *bytes);
+#if defined(__x86_64__)
+    [[gnu::target("avx2")]] const LineItemRun *addShortRunsWide(const LineItemRun *run,
+                                                                const LineItemRun *end,
+                                                                std::span<const std::uint8_t> bytes);
+#endif
+    // Where the short runs' loops leave off, kept in locals while they run.
+    void keep(const LineEntry *to, std::int32_t last)
+    {
+        m_fill = std::size_t(to - m_block.data());
+        m_last = last;
+    }
+    void flush()
+    {
+        m_lines.insert(m_lines.end(), m_block.data(), m_block.data() + m_fill);
+        m_fill = 0;
+    }
+
+    std::vector<LineEntry> &m_lines;
+    const std::array<LineBank, 256> *m_banks;
+    const bool m_wide;
+    std::array<LineEntry, kBlock> m_block;
+    std::size_t m_fill = 0;
+    std::int32_t m_last = -1; // the newest line's address; no line has this one
+    bool m_fell = false; // an address below the one before it
+};
+
+const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineItemRun *end,
+                                            std::span<const std::uint8_t> bytes)
+{
+#if defined(__x86_64__)
+    if (m_wide)
+        return addShortRunsWide(run, end, bytes);
+#endif
+    return addShortRunsOneByOne(run, end, bytes.data());
+}
+
+#if defined(__x86_64__)
+
+// Two line records of a file without banks from the items at `items`, as writeLineItemsWide
+// makes them, stored at `to` with `add`; returns their fields for the checks.
+[[gnu::target("avx2")]] static inline __m256i shortRunPair(const std::uint8_t *items,
+                                                           LineEntry *to, __m256i add)
+{
+    const __m256i spread = _mm256_setr_epi8(3, -1, 4, -1, 1, -1, 2, -1, 6, 7, 1, 2, 0, -1, -1, -1,
+                                            8, -1, 9, -1, 6, -1, 7, -1, 11, 12, 6, 7, 5, -1, -1,
+                                            -1);
+    const __m256i weights = _mm256_setr_epi16(1, 256, 1, 256, 1, -1, 0, 0, 1, 256, 1, 256, 1, -1,
+                                              0, 0);
+    const __m256i bytes
+        = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(items)));
+    const __m256i fields = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, spread), weights);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_add_epi32(fields, add));
+    return fields;
+}
+
+// addShortRunsOneByOne two records a step: a run's pairs reach its last record and the one
+// past it, the last record's size is set after them, and the one past is overwritten by the
+// next run. Leaves to add() also a run whose pairs would read past the file's end or whose
+// offsets go across the top bit, which the pairs' signed differences need.
+[[gnu::target("avx2")]] const LineItemRun *LineWriter::addShortRunsWide(
+    const LineItemRun *run, const LineItemRun *const end, std::span<const std::uint8_t> file)
+{
+    const __m256i namesField = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
+    // Added to the fields, a size below one leaves the sign bit of its field set.
+    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
+    const __m256i sizeSigns = _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0,
+                                                int(0x80000000u), 0);
+    // Of a run's last pair, only a record before the last is checked: the first, when the run
+    // has an even number of records.
+    const __m256i lastPairChecks[2] = {_mm256_setzero_si256(),
+                                       _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0, 0, 0)};
+    const std::uint8_t *const bytes = file.data();
+    // The last pair of the longest short run reads 16 bytes from its ninth byte on.
+    constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
+    const std::size_t readFrom = file.size() > kReach - 1 ? file.size() - (kReach - 1) : 0;
+    LineEntry *to = m_block.data() + m_fill;
+    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
+    std::int32_t last = m_last;
+    for (; run != end; ++run) {
+        const std::size_t inner = std::size_t(run->count) - 1;
+        const std::size_t at = run->at;
+        if (inner >= kWideFrom || at >= readFrom)
+            break;
+        if (to > lastStart) {
+            m_fill = std::size_t(to - m_block.data());
+            flush();
+            to = m_block.data();
+        }
+        const std::uint8_t *const items = bytes + at;
+        const std::uint32_t first = lineItemOffset(items);
+        const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
+        if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+            break;
+        const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
+        const std::size_t lastPair = inner / 2;
+        __m256i faults = _mm256_and_si256(
+            _mm256_add_epi32(shortRunPair(items + 10 * lastPair, to + 2 * lastPair, add),
+                             sizeCheck),
+            lastPairChecks[inner & 1]);
+        for (std::size_t k = 0; k < lastPair; ++k)
+            faults = _mm256_or_si256(
+                faults, _mm256_add_epi32(shortRunPair(items + 10 * k, to + 2 * k, add), sizeCheck));
+        if (!_mm256_testz_si256(faults, sizeSigns))
+            break;
+        LineEntry *const lastTo = to + inner;
+        const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
+        storeSizeNames(lastTo, names);
+        last = std::int32_t(lastOffset);
+        to = lastTo + 1;
+    }
+    keep(to, last);
+    return run;
+}
+
+#endif
+
+const LineItemRun *LineWriter::addShortRunsOneByOne(const LineItemRun *run,
+                                                    const LineItemRun *const end,
+                                                    const std::uint8_t *const bytes)
+{
+    // In locals: the records' stores could reach the members. A run starts where the longest
+    // short one still fits.
+    LineEntry *to = m_block.data() + m_fill;
+    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
+    std::int32_t last = m_last;
+    for (; run != end; ++run) {
+        // The records before the last; a run of none wraps round and is left to add().
+        const std::size_t inner = std::size_t(run->count) - 1;
+        if (inner >= kWideFrom)
+            break;
+        if (to > lastStart) {
+            m_fill = std::size_t(to - m_block.data());
+            flush();
+            to = m_block.data();
+        }
+        const std::uint8_t *const lastItem = bytes + run->at + 5 * inner;
+        LineEntry *const lastTo = to + inner;
+        std::uint32_t offset = lineItemOffset(bytes + run->at);
+        if (std::int32_t(offset) <= last)
+            break;
+        const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
+        // Its sign bit: an offset not above the one before it. A size is then of no use, as
+        // the records are written again by add().
+        std::int32_t fell = 0;
+        // The record `k` before the last, sized to the item after it.
+        const auto write = [&](std::ptrdiff_t k) {
+            const std::uint8_t *const item = lastItem - 5 * k;
+            const std::uint32_t next = lineItemOffset(item + 5);
+            const std::uint32_t size = next - offset;
+            fell |= std::int32_t(size - 1);
+            LineEntry *const e = lastTo - k;
+            e->line = lineItemLine(item);
+            e->address = std::int32_t(offset);
+            storeSizeNames(e, names | size);
+            offset = next;
+        };
+        static_assert(kWideFrom == 8);
+        switch (inner) {
+        case 7:
+            write(7);
+            [[fallthrough]];
+        case 6:
+            write(6);
+            [[fallthrough]];
+        case 5:
+            write(5);
+            [[fallthrough]];
+        case 4:
+            write(4);
+            [[fallthrough]];
+        case 3:
+            write(3);
+            [[fallthrough]];
+        case 2:
+            write(2);
+            [[fallthrough]];
+        case 1:
+            write(1);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        if (fell < 0)
+            break;
+        lastTo->line = lineItemLine(lastItem);
+        lastTo->address = std::int32_t(offset);
+        storeSizeNames(lastTo, names);
+        last = std::int32_t(offset);
+        to = lastTo + 1;
+    }
+    keep(to, last);
+    return run;
+}
+
+void LineWriter::add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
+                     std::size_t readable)
+{
+    if (count == 0)
+        return;
+    const std::uint8_t *const lastItem = items + 5 * (count - 1);
+    const std::uint32_t firstOffset = lineItemOffset(items);
+    const std::uint32_t lastOffset = lineItemOffset(lastItem);
+    // Offsets that rise from a first to a last of one top bit keep that bit throughout; in
+    // one bank, a run's addresses are then its offsets moved by one amount. The wide kernel
+    // compares offsets as signed numbers, which the top bit makes exact too.
+    LineItemForm form;
+    form.names = names;
+    bool rises = ((firstOffset ^ lastOffset) & 0x8000) == 0;
+    if (m_banks) {
+        const LineBank bank = (*m_banks)[items[0]];
+        form.delta = bank.base + std::int32_t(firstOffset & bank.mask) - std::int32_t(firstOffset);
+        form.segment = items[0];
+        form.segmentMask = 0xFF;
+        rises = rises && (bank.mask | 0x8000) == 0xFFFF && lastItem[0] == items[0];
+    }
+    rises = rises && std::int32_t(firstOffset) + form.delta > m_last;
+    const bool wide = m_wide && count > kWideFrom;
+    const auto write = [&](std::size_t at, std::size_t n, LineEntry *to) {
+        const std::uint8_t *const from = items + 5 * at;
+        if (wide)
+            return writeLineItemsWide(from, n, readable - 5 * at, form, to);
+        return m_banks ? writeLineItemsOf<true, false>(from, n, form, to)
+                       : writeLineItemsOf<false, false>(from, n, form, to);
+    };
+    const std::size_t start = m_lines.size() + m_fill;
+    if (rises && count <= kBlock) {
+        if (kBlock - m_fill < count)
+            flush();
+        LineEntry *const to = m_block.data() + m_fill;
+        if (write(0, count - 1, to)) {
+            m_last = std::int32_t(lastOffset) + form.delta;
+            to[count - 1] = {lineItemLine(lastItem), m_last, 0, names};
+            m_fill += count;
+            return;
+        }
+    } else if (rises) {
+        // Longer than a block: in pieces, taken back if the run turns out not to rise.
+        for (std::size_t i = 0; rises && i + 1 < count;) {
+            if (m_fill == kBlock)
+                flush();
+            const std::size_t n = std::min(count - 1 - i, kBlock - m_fill);
+            rises = write(i, n, m_block.data() + m_fill);
+            m_fill += n;
+            i += n;
+        }
+        if (rises) {
+            if (m_fill == kBlock)
+                flush();
+            m_last = std::int32_t(lastOffset) + form.delta;
+            m_block[m_fill++] = {lineItemLine(lastItem), m_last, 0, names};
+            return;
+        }
+    }
+
+    // Addresses that repeat or fall: of a run of candidates at one address only the last is
+    // kept, written over the one before it.
+    flush();
+    m_lines.resize(start);
+    const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
+        const std::uint32_t offset = lineItemOffset(p);
+        const LineBank b = m_banks ? (*m_banks)[p[0]] : LineBank{0, 0xFFFF};
+        const std::int32_t address = b.base + std::int32_t(offset & b.mask);
+        const LineEntry line{lineItemLine(p), address, (next - offset) & 0xFFFF, names};
+        if (address <= m_last) {
+            if (address == m_last) {
+                m_lines.back() = line;
+                return;
+            }
+            m_fell = true;
+        }
+        m_lines.push_back(line);
+        m_last = address;
+    };
+    for (const std::uint8_t *p = items; p != lastItem; p += 5)
+        put(p, lineItemOffset(p + 5));
+    put(lastItem, lastOffset);
+}
+
+} // namespace
+
+bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   bool wide)
+{
+    std::size_t total = 0;
+    for (const LineItemRun &run : runs)
+        total += run.count;
+    lines.reserve(lines.size() + total);
+    LineWriter writer(lines, banks, wide);
+    const LineItemRun *run = runs.data();
+    const LineItemRun *const end = run + runs.size();
+    while (run != end) {
+        if (!banks) {
+            run = writer.addShortRuns(run, end, bytes);
+            if (run == end)
+                break;
+        }
+        writer.add(bytes.data() + run->at, run->count, run->lineNames, bytes.size() - run->at);
+        ++run;
+    }
+    writer.finish();
+    return !writer.fell();
+}
 
 } // namespace qm::objfiles

@@ -2,16 +2,44 @@
 
 #include "objfiles/symbol_tables.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace qm::objfiles {
 
 // Line items as the OMF reader leaves them in the file's bytes: five bytes each, a segment id,
 // a 16-bit offset and a 16-bit line number, low byte first. A record's size reaches to the next
 // item's offset.
+
+/// One debug record's line items, left in the file's bytes until the export turns them into
+/// line records. A line's size reaches only to the next line of the same record, and all of a
+/// record's lines share their names.
+struct LineItemRun
+{
+    std::size_t at = 0; // offset of the first item in the file's bytes
+    std::uint32_t count = 0;
+    std::uint32_t lineNames = 0;
+};
+
+/// A segment id's code bank as a base and a mask: an address is base + (offset & mask).
+struct LineBank
+{
+    std::int32_t base;
+    std::uint32_t mask;
+};
+
+/// Appends the line records of `runs`, whose items lie in `bytes`, to `lines`: of candidates
+/// in a row at one address only the last is kept. `banks`: one per segment id, or none for a
+/// file without banks. `wide`: with the AVX2 kernels, which only a processor that has them
+/// may be given. False when an address falls below the one before it.
+bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   bool wide);
 
 /// What the records of one run of items share when they lie in one bank: every address is
 /// the item's offset moved by `delta`.
@@ -23,14 +51,29 @@ struct LineItemForm
     std::uint32_t segmentMask = 0; // 0: segments are not looked at
 };
 
+static_assert(std::endian::native == std::endian::little
+              && offsetof(LineEntry, names) == offsetof(LineEntry, size) + 4);
+
+/// A record's size and names in one store: the names in the high half of `sizeNames`.
+inline void storeSizeNames(LineEntry *e, std::uint64_t sizeNames)
+{
+    std::memcpy(reinterpret_cast<unsigned char *>(e) + offsetof(LineEntry, size), &sizeNames,
+                sizeof sizeNames);
+}
+
+// One load each: the compiler does not always join the two bytes' loads.
 inline std::uint32_t lineItemOffset(const std::uint8_t *item)
 {
-    return std::uint32_t(item[1] | item[2] << 8);
+    std::uint16_t offset;
+    std::memcpy(&offset, item + 1, sizeof offset);
+    return offset;
 }
 
 inline std::uint32_t lineItemLine(const std::uint8_t *item)
 {
-    return std::uint32_t(item[3] | item[4] << 8);
+    std::uint16_t line;
+    std::memcpy(&line, item + 3, sizeof line);
+    return line;
 }
 
 /// Writes `count` line records for the items at `items`, each sized to the item after it,
@@ -38,8 +81,6 @@ inline std::uint32_t lineItemLine(const std::uint8_t *item)
 /// before it or (kSegments) a segment is not the form's; what was written is then of no use.
 /// kSigned compares offsets as signed 16-bit numbers, as the wide kernel's multiply-add sees
 /// them: offsets that rise so from a first to a last of one top bit rise as unsigned ones.
-static_assert(std::endian::native == std::endian::little
-              && offsetof(LineEntry, names) == offsetof(LineEntry, size) + 4);
 
 template <bool kSegments, bool kSigned>
 inline bool writeLineItemsOf(const std::uint8_t *items, std::size_t count,
@@ -62,10 +103,7 @@ inline bool writeLineItemsOf(const std::uint8_t *items, std::size_t count,
             fell |= std::int32_t(next - offset - 1);
         to[i].line = line;
         to[i].address = std::int32_t(offset) + delta;
-        // Size and names in one store.
-        const std::uint64_t sizeNames = names | ((next - offset) & 0xFFFF);
-        std::memcpy(reinterpret_cast<unsigned char *>(to + i) + offsetof(LineEntry, size),
-                    &sizeNames, sizeof sizeNames);
+        storeSizeNames(to + i, names | ((next - offset) & 0xFFFF));
         offset = next;
     }
     return fell >= 0 && strange == 0;

@@ -186,7 +186,7 @@ struct SymbolTables
     std::vector<LineEntry> lines;
     std::vector<LineNames> lineNames; // number 0: no names
     std::vector<OmfCodeRecord> code;
-    std::shared_ptr<const std::string> codeBytes; // what the code records view; shared by copies
+    std::shared_ptr<const void> codeBytes; // owns what the code records view; shared by copies
     mutable std::vector<std::uint32_t> fileIndex; // lines by module
     AddressIndex addressIndex;
     mutable std::vector<std::uint32_t> nameIndex; // symbols by name

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <string>
@@ -116,6 +117,78 @@ TEST(OmfLineItems, KernelsWriteTheRecordsAndTellARise)
     EXPECT_GT(notRising, 1000);
 }
 
+// Runs of every length, mostly short, whose offsets now and then repeat, fall or go across
+// the top bit, with and without banks, written with the kernels of either kind: the records
+// and whether the addresses rise are those of the definition, record by record. The items lie
+// in bytes of their exact size, the last run at their end, so that a read past them shows
+// under the address sanitizer.
+TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinitionWithEitherKernel)
+{
+    std::array<LineBank, 256> banks;
+    for (unsigned id = 0; id < 256; ++id) {
+        const unsigned bank = id >= 16 ? id - 16 : id;
+        banks[id] = id == 0 ? LineBank{0, 0xFFFF}
+                            : LineBank{std::int32_t(bank * 0x8000), 0x7FFF};
+    }
+    std::mt19937 rng(11);
+    int rising = 0, notRising = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(round);
+        const bool banked = round % 3 == 0;
+        std::vector<std::uint8_t> bytes;
+        std::vector<LineItemRun> runs;
+        std::vector<Item> all = randomItems(rng, 1 + rng() % 300);
+        for (std::size_t i = 0; i < all.size();) {
+            const std::size_t n = std::min<std::size_t>(
+                all.size() - i, rng() % 10 == 0 ? rng() % 40 : rng() % 9);
+            bytes.resize(bytes.size() + rng() % 4); // a record's framing between runs
+            runs.push_back({bytes.size(), std::uint32_t(n), std::uint32_t(rng())});
+            const std::vector<std::uint8_t> b =
+                bytesOf({all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + n)});
+            bytes.insert(bytes.end(), b.begin(), b.end());
+            i += n;
+        }
+        std::vector<LineEntry> want;
+        std::int32_t last = -1;
+        bool rises = true;
+        for (const LineItemRun &r : runs) {
+            for (std::size_t i = 0; i < r.count; ++i) {
+                const std::uint8_t *p = bytes.data() + r.at + 5 * i;
+                const std::uint32_t offset = lineItemOffset(p);
+                const std::uint32_t next = i + 1 < r.count ? lineItemOffset(p + 5) : offset;
+                const LineBank b = banked ? banks[p[0]] : LineBank{0, 0xFFFF};
+                const LineEntry e{lineItemLine(p), b.base + std::int32_t(offset & b.mask),
+                                  (next - offset) & 0xFFFF, r.lineNames};
+                if (e.address == last) {
+                    want.back() = e;
+                    continue;
+                }
+                rises = rises && e.address > last;
+                want.push_back(e);
+                last = e.address;
+            }
+        }
+        (rises ? rising : notRising)++;
+        for (const bool wide : {false, true}) {
+            if (wide && !wideLineItems())
+                continue;
+            SCOPED_TRACE(wide ? "wide" : "one by one");
+            std::vector<LineEntry> got(3, LineEntry{1, 2, 3, 4}); // lines already there stay
+            EXPECT_EQ(writeLineRuns(runs, bytes, banked ? &banks : nullptr, got, wide), rises);
+            ASSERT_EQ(got.size(), 3 + want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const LineEntry &g = got[i];
+                const LineEntry &w = i < 3 ? LineEntry{1, 2, 3, 4} : want[i - 3];
+                ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
+                            && g.names == w.names)
+                    << i;
+            }
+        }
+    }
+    EXPECT_GT(rising, 100);
+    EXPECT_GT(notRising, 100);
+}
+
 namespace {
 
 // The lines of a file without banks by their definition: a record's lines reach to the next
@@ -186,6 +259,20 @@ TEST(OmfLineItems, ExportGivesTheLinesOfTheirDefinition)
         for (unsigned i = 0; i < 150; ++i)
             many.push_back(rising(5 + i % 13, std::uint16_t(0x100 + 0x60 * i)));
         cases.push_back({"runs across the ends of many blocks", many});
+    }
+    {
+        std::vector<std::vector<Item>> many;
+        for (unsigned i = 0; i < 300; ++i)
+            many.push_back(rising(1 + i % 8, std::uint16_t(0x100 + 0x20 * i)));
+        cases.push_back({"short runs of every length across the ends of blocks", many});
+    }
+    {
+        std::vector<Item> falls = rising(6, 0x500);
+        std::swap(falls[2], falls[3]);
+        std::vector<Item> repeats = rising(5, 0x600);
+        repeats[2].offset = repeats[1].offset;
+        cases.push_back({"short runs that fall or repeat inside",
+                         {rising(3, 0x10), falls, rising(2, 0x580), repeats, rising(8, 0x700)}});
     }
     cases.push_back({"a run longer than a block",
                      {rising(10, 0x10), rising(700, 0x100), rising(4, 0x1000)}});

@@ -208,6 +208,44 @@ TEST(SymFile, LineTablesAndLookups)
     EXPECT_EQ(sym.GetCodeByteCount(), 4u);
 }
 
+// Content records short and long, the shortest last with fewer bytes after it than a chunk of
+// the copy, in a whole file and in one that ends right after it: every code record views its
+// own bytes. Faulty: a record's bytes overwritten by the chunk of the one before it, or a read
+// past the end of the file.
+TEST(SymFile, CodeRecordsKeepTheirBytesWhateverTheirLength)
+{
+    const std::size_t lengths[] = {16, 0, 1, 15, 17, 40, 16, 2};
+    std::vector<std::string> want;
+    OmfBuilder b;
+    b.header("prog");
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        std::string data;
+        for (std::size_t j = 0; j < lengths[k]; ++j)
+            data.push_back(char(k * 40 + j + 1));
+        b.content(0, unsigned(0x100 * k), data);
+        want.push_back(data);
+    }
+    const std::string open = b.bytes();
+    const std::string whole = b.end("prog").bytes();
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "whole file" : "no end record");
+        Messages m;
+        CSymFile sym(m.context());
+        bool types = false;
+        // Bytes of their exact size, so that a read past them shows under the address
+        // sanitizer.
+        const std::string &file = ends ? whole : open;
+        EXPECT_EQ(sym.loadBytes("code.omf", {file.begin(), file.end()}, types), ends);
+        EXPECT_EQ(m.texts.size(), ends ? 0u : 1u);
+        const SymbolTables &t = sym.tables();
+        ASSERT_EQ(t.code.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(t.code[k].address, std::int32_t(0x100 * k)) << k;
+            EXPECT_EQ(t.code[k].bytes, want[k]) << k;
+        }
+    }
+}
+
 TEST(SymFile, CacheServesAFileOnlyWhileItIsUnchanged)
 {
     qm::test::TempDir dir;
