@@ -18,6 +18,7 @@
 #include "debug/run_control.h"
 #include "devices/device_session.h"
 #include "objfiles/disassembly.h"
+#include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_pump.h"
 #include "app/ide_settings.h"
@@ -43,7 +44,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using namespace qm;
 namespace cmd = resources::cmd;
@@ -317,6 +320,12 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     debug::RunControl &run = *frame->debugSession().runControl();
     ASSERT_TRUE(frame->hub()->execute(cmd::Go));
     ASSERT_TRUE(run.running());
+    // The start-up code clears the internal RAM: the byte is changed once the program runs
+    // its own lines, or the clearing could still wipe it.
+    std::int32_t firstLine = std::numeric_limits<std::int32_t>::max();
+    for (const objfiles::LineEntry &line : frame->symFile()->tables().lines)
+        firstLine = std::min(firstLine, line.address);
+    ASSERT_TRUE(platform::WaitUntil([&] { return std::int32_t(simPc()) >= firstLine; }, 5000));
     sim([](sim::TargetModel &t) { t.writeIndirectDebug(0x7A, 0x5D); });
     ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
