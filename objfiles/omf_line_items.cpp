@@ -16,16 +16,31 @@ namespace qm::objfiles {
 // offset minus offset from the two offsets as signed words (exact for offsets of one top
 // bit, which the caller sees to), and the segment. Added to them: the address's move and the
 // names in place of the segment the form expects.
-[[gnu::target("avx2")]] bool writeLineItemsWide(const std::uint8_t *items, std::size_t count,
-                                                std::size_t readable, const LineItemForm &form,
-                                                LineEntry *to)
+// The multiply-add's weights: `segment` 1 takes the segment into the last field, 0 leaves it 0.
+[[gnu::target("avx2")]] static inline __m256i itemPairWeights(short segment)
+{
+    return _mm256_setr_epi16(1, 256, 1, 256, 1, -1, segment, 0, 1, 256, 1, 256, 1, -1, segment,
+                             0);
+}
+
+// The fields of the two items at `items`, before anything is added to them.
+[[gnu::target("avx2")]] static inline __m256i itemPairFields(const std::uint8_t *items,
+                                                             __m256i weights)
 {
     const __m256i spread = _mm256_setr_epi8(3, -1, 4, -1, 1, -1, 2, -1, 6, 7, 1, 2, 0, -1, -1, -1,
                                             8, -1, 9, -1, 6, -1, 7, -1, 11, 12, 6, 7, 5, -1, -1,
                                             -1);
+    const __m256i bytes
+        = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(items)));
+    return _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, spread), weights);
+}
+
+[[gnu::target("avx2")]] bool writeLineItemsWide(const std::uint8_t *items, std::size_t count,
+                                                std::size_t readable, const LineItemForm &form,
+                                                LineEntry *to)
+{
     const short segment = form.segmentMask ? 1 : 0;
-    const __m256i weights = _mm256_setr_epi16(1, 256, 1, 256, 1, -1, segment, 0, 1, 256, 1, 256,
-                                              1, -1, segment, 0);
+    const __m256i weights = itemPairWeights(segment);
     const int expected = segment ? int(form.segment) : 0;
     const int names = int(form.names) - expected;
     const __m256i add = _mm256_setr_epi32(0, form.delta, 0, names, 0, form.delta, 0, names);
@@ -45,9 +60,7 @@ namespace qm::objfiles {
     __m256i *out = reinterpret_cast<__m256i *>(to);
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < pairs; ++k, p += 10, ++out) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        const __m256i fields = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, spread), weights);
+        const __m256i fields = itemPairFields(p, weights);
         faults = _mm256_or_si256(faults, _mm256_add_epi32(fields, check));
         _mm256_storeu_si256(out, _mm256_add_epi32(fields, add));
     }
@@ -151,14 +164,7 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
 [[gnu::target("avx2")]] static inline __m256i shortRunPair(const std::uint8_t *items,
                                                            LineEntry *to, __m256i add)
 {
-    const __m256i spread = _mm256_setr_epi8(3, -1, 4, -1, 1, -1, 2, -1, 6, 7, 1, 2, 0, -1, -1, -1,
-                                            8, -1, 9, -1, 6, -1, 7, -1, 11, 12, 6, 7, 5, -1, -1,
-                                            -1);
-    const __m256i weights = _mm256_setr_epi16(1, 256, 1, 256, 1, -1, 0, 0, 1, 256, 1, 256, 1, -1,
-                                              0, 0);
-    const __m256i bytes
-        = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(items)));
-    const __m256i fields = _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, spread), weights);
+    const __m256i fields = itemPairFields(items, itemPairWeights(0));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_add_epi32(fields, add));
     return fields;
 }
