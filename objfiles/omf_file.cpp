@@ -1002,15 +1002,19 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     // keeps its values in registers.
     const char *const text = t.text.data();
     const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
-                                     SymbolEntry *s, SymbolEntry *const stop)
+                                     SymbolEntry *s, SymbolEntry *const end)
                                      __attribute__((noinline)) {
         const std::size_t functionCount = m_scopes.size();
         const unsigned char *const upper = m_upper;
+        const std::uint64_t *const filter = m_scopeFilter.data();
+        const Scope *const scopeList = scopes;
+        const char *const names = text;
         std::size_t named = lastNamed;
-        for (; s != stop; ++s) {
-            const std::string_view name(text + s->name.offset, s->name.size);
+        // The run of symbols that look their scope up by name: it ends at the first other one.
+        for (; s != end && s->lineLo == -1; ++s) {
+            const std::string_view name(names + s->name.offset, s->name.size);
             if (const std::size_t next = named + 1; next < functionCount) {
-                const Scope &candidate = scopes[next];
+                const Scope &candidate = scopeList[next];
                 const std::string_view c = candidate.name;
                 // Names of one size whose bytes differ are not empty.
                 if (c.size() == name.size()
@@ -1018,21 +1022,22 @@ void COmfFile::ExportSymbols(TableBuilder &out)
                         || (upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])]
                             && equalsIgnoreCase(c, name)))) {
                     named = next;
-                    takeLines(*s, linesOf(scopes[candidate.firstOfName]));
+                    takeLines(*s, linesOf(scopeList[candidate.firstOfName]));
                     continue;
                 }
             }
             std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
             const std::size_t bit = scopeFilterBit(name, upper);
-            if (m_scopeFilter[bit / 64] >> (bit % 64) & 1) {
+            if (filter[bit / 64] >> (bit % 64) & 1) {
                 if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
-                    lines = linesOf(scopes[scope]);
+                    lines = linesOf(scopeList[scope]);
                     named = std::size_t(scope);
                 }
             }
             takeLines(*s, lines);
         }
         lastNamed = named;
+        return s;
     };
     if (m_symbolLinesPending) {
         m_symbolLinesPending = false;
@@ -1046,11 +1051,7 @@ void COmfFile::ExportSymbols(TableBuilder &out)
                     takeLines(*s++, lines);
                 while (s != end && s->lineLo == scope);
             } else if (scope == -1) {
-                SymbolEntry *stop = s + 1;
-                while (stop != end && stop->lineLo == -1)
-                    ++stop;
-                takeLinesByName(s, stop);
-                s = stop;
+                s = takeLinesByName(s, end);
             } else {
                 takeLines(*s++, ~std::uint64_t(0)); // none: -1 and -1
             }

@@ -901,16 +901,18 @@ std::uint64_t FirstNameIndex::hash(std::string_view name, Hash how)
     return finalHash<Hash::Product>(hashBlocks<false, Hash::Product>(name.data(), name.size()));
 }
 
-// Out of the build's loop, which it would crowd: only records of one name come here.
-[[gnu::noinline]] static bool sameNameAt(std::string_view text, NameRef a, NameRef b)
+// The build's rare roads: records of one name, and names longer than a block or whose block
+// would reach past the text. Inline although rare: a call in the build's loop would take the
+// registers its values live in, and the loop would keep them on the stack instead.
+[[gnu::always_inline]] inline static bool sameNameAt(std::string_view text, NameRef a, NameRef b)
 {
     return sameBytes({text.data() + a.offset, a.size}, {text.data() + b.offset, b.size});
 }
 
-// Names longer than a block, or whose block would reach past the text: few, out of the loop.
 // `whole`: the last block can be read whole.
 template <FirstNameIndex::Hash kHow>
-[[gnu::noinline]] static std::uint64_t hashOfLongName(const char *p, std::size_t n, bool whole)
+[[gnu::always_inline]] inline static std::uint64_t hashOfLongName(const char *p, std::size_t n,
+                                                                   bool whole)
 {
     return whole ? hashBlocks<true, kHow>(p, n) : hashBlocks<false, kHow>(p, n);
 }
