@@ -2,6 +2,7 @@
 
 #include "objfiles/isa8051/opcode_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -27,9 +28,10 @@ struct Hole
     bool bit = false;          // show the bit's byte address rather than the byte itself
 };
 
-// Unused holes write here, past the longest text, so every decode fills two of them.
-constexpr std::uint8_t kScratch = CDisassembly::kMaxText - 3;
-constexpr std::uint8_t kBitScratch = CDisassembly::kMaxText - 1;
+// Unused holes write here, past the longest text, so every decode fills two of them. The
+// last scratch byte stays inside a line's text, so the decode writes there directly.
+constexpr std::uint8_t kScratch = LineText::kCapacity - 3;
+constexpr std::uint8_t kBitScratch = LineText::kCapacity - 1;
 
 struct Template
 {
@@ -160,14 +162,15 @@ constexpr std::array<std::array<std::array<char, 2>, 256>, 2> makeDigitPairs()
 
 constexpr auto kDigitPairs = makeDigitPairs();
 
-static_assert(kUnknown.size() <= CDisassembly::kMaxText);
+static_assert(kUnknown.size() <= LineText::kCapacity);
+static_assert(LineText::kCapacity <= CDisassembly::kMaxText);
 static_assert(std::string_view(kTemplates[0x85].text) == "MOV\t??H,??H");
 static_assert(kTemplates[0x85].holes[0].from == 2 && kTemplates[0x85].holes[1].from == 1);
 
-// Decodes one instruction into `out` (kMaxText bytes) and `bytes` (its bytes, zero past the
-// instruction or past `size`); returns the text's length and advances `pos`.
-std::size_t decode(char *out, std::uint8_t (&bytes)[3], const std::uint8_t *code,
-                   std::size_t size, std::size_t &pos)
+// Decodes one instruction into `out` (LineText::kCapacity bytes) and `bytes` (its three bytes,
+// zero past the instruction or past `size`); returns the text's length and advances `pos`.
+std::size_t decode(char *out, std::uint8_t *bytes, const std::uint8_t *code, std::size_t size,
+                   std::size_t &pos)
 {
     if (!code || pos >= size) {
         ++pos;
@@ -192,24 +195,9 @@ std::size_t decode(char *out, std::uint8_t (&bytes)[3], const std::uint8_t *code
     return t.length;
 }
 
-// string::assign copies a short text with a variable-length move that costs more than the
-// decode itself; two overlapping fixed-size moves do the same. `n` is 1..kMaxText.
-void setText(std::string &to, const char *from, std::size_t n)
-{
-    to.resize(n);
-    char *d = to.data();
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8)
-            std::memcpy(d + i, from + i, 8);
-        std::memcpy(d + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, from, 4);
-        std::memcpy(d + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = from[i];
-    }
-}
+// Lines are added this many at a time, so each batch is cleared while it is in the cache and
+// filled straight after.
+constexpr std::size_t kLineBatch = 256;
 
 } // namespace
 
@@ -231,29 +219,36 @@ std::size_t CDisassembly::DisassembleBlock(std::vector<DisassemblyLine> &lines,
                                            std::uint32_t start, const std::uint8_t *code,
                                            std::size_t size, std::size_t count) const
 {
-    // No instruction is shorter than one byte, so `count` lines always suffice.
+    // No instruction is shorter than one byte, so `count` lines always suffice and the vector
+    // never moves while it grows below.
     lines.reserve(count);
-    std::size_t n = 0;
+    DisassemblyLine *const first = lines.data();
+    // Kept here, as the text stores could alias the vector's own fields for the compiler.
     std::size_t have = lines.size();
+    std::size_t n = 0;
     std::size_t pos = 0;
-    char text[kMaxText];
-    std::uint8_t bytes[3];
     while (pos < count) {
-        const std::size_t begin = pos;
-        const std::size_t length = decode(text, bytes, code, size, pos);
         if (n == have) {
-            lines.emplace_back();
-            ++have;
+            have = std::min(count, n + kLineBatch);
+            lines.resize(have);
         }
-        DisassemblyLine &line = lines[n++];
+        DisassemblyLine &line = first[n++];
+        const std::size_t begin = pos;
+        const std::size_t length = decode(line.text.m_chars, line.bytes, code, size, pos);
+        line.text.m_size = std::uint8_t(length);
         line.address = start + std::uint32_t(begin);
         line.length = std::uint16_t(pos - begin);
-        std::memcpy(line.bytes, bytes, sizeof bytes);
-        std::memset(line.bytes + sizeof bytes, 0, sizeof line.bytes - sizeof bytes);
-        setText(line.text, text, length);
+        std::memset(line.bytes + 3, 0, sizeof line.bytes - 3);
     }
     lines.resize(n);
     return n;
+}
+
+LineText &LineText::operator=(std::string_view text)
+{
+    m_size = std::uint8_t(std::min(text.size(), kCapacity));
+    std::memcpy(m_chars, text.data(), m_size);
+    return *this;
 }
 
 bool IsJumpOpcode(std::uint8_t opcode)

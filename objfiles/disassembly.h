@@ -2,16 +2,41 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::objfiles {
+
+/// An instruction's text, held inside its line: a sweep into a fresh vector allocates nothing
+/// per line, and lines copy and clear as plain bytes. Reads as a `std::string_view`.
+class LineText
+{
+public:
+    static constexpr std::size_t kCapacity = 31;
+
+    /// A text longer than kCapacity is cut there.
+    LineText &operator=(std::string_view text);
+
+    std::string_view view() const { return {m_chars, m_size}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    friend bool operator==(const LineText &a, std::string_view b) { return a.view() == b; }
+
+private:
+    friend class CDisassembly;
+    char m_chars[kCapacity] = {};
+    std::uint8_t m_size = 0;
+};
 
 struct DisassemblyLine
 {
     std::uint32_t address = 0;
     std::uint16_t length = 0;
     std::uint8_t bytes[10] = {};
-    std::string text;
+    LineText text;
 };
 
 /// Turns 8051 code bytes into the program's assembly text ("MOV\tA,#12H"). Stateless: every

@@ -136,3 +136,47 @@ TEST(Disassembly, ReusedLinesKeepNothingOfTheEarlierSweep)
         EXPECT_EQ(line.bytes[2], 0);
     }
 }
+
+// Sound: a sweep of many lines, into an empty vector or one that held fewer or more lines,
+// gives each instruction exactly as decoding it alone does. Faulty: lines lost, doubled or
+// left stale where the vector grows in steps.
+TEST(Disassembly, LongSweepMatchesSingleDecodesWhateverTheVectorHeld)
+{
+    std::vector<std::uint8_t> code(3000);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t &b : code) {
+        seed = seed * 1103515245u + 12345u;
+        b = std::uint8_t(seed >> 16);
+    }
+    CDisassembly dis;
+    for (const std::size_t held : {std::size_t(0), std::size_t(300), std::size_t(5000)}) {
+        SCOPED_TRACE(held);
+        std::vector<DisassemblyLine> lines(held);
+        for (DisassemblyLine &line : lines)
+            line.text = "stale";
+        const std::size_t n = dis.DisassembleBlock(lines, 0x8000, code.data(), code.size(),
+                                                   code.size());
+        ASSERT_EQ(lines.size(), n);
+        std::size_t pos = 0;
+        for (const DisassemblyLine &line : lines) {
+            ASSERT_EQ(line.address, 0x8000u + pos);
+            const std::size_t begin = pos;
+            EXPECT_EQ(dis.DisassembleOne(code.data(), code.size(), pos), line.text);
+            ASSERT_EQ(line.length, pos - begin);
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(line.bytes[i], i < line.length && begin + i < code.size()
+                                             ? code[begin + i] : 0);
+        }
+        EXPECT_GE(pos, code.size());
+    }
+}
+
+TEST(Disassembly, LineTextIsCutAtItsCapacity)
+{
+    LineText text;
+    text = std::string(LineText::kCapacity + 9, 'x');
+    EXPECT_EQ(text, std::string(LineText::kCapacity, 'x'));
+    text = "????";
+    EXPECT_EQ(text, "????");
+    EXPECT_EQ(text.str(), "????");
+}

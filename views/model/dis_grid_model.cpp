@@ -82,8 +82,9 @@ std::int32_t DisGridModel::ReadVisible()
     return m_lastStatus;
 }
 
-static std::string textCell(std::string text)
+static std::string textCell(std::string_view shown)
 {
+    std::string text(shown);
     // A tab has no column of its own: one blank, so that every cell holds a printable character.
     for (char &c : text) {
         const auto u = static_cast<unsigned char>(c);
