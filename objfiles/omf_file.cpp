@@ -464,9 +464,9 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
 
 // Appends the entry of the untyped symbol item at `p` (segment, symbol info, 16-bit offset, a
 // type byte left unread, and the name of `size` bytes, at `nameAt` in the text), where the
-// caller has made room. An entry is six words, the last four but the display type the same
-// for every item of a record: name; module and function; info and address; display type and
-// type; the scope (in lineLo until the export) and lineHi; addrLo and addrHi.
+// caller has made room. Field pairs the same for every item of a record come as one word
+// each: module and function; type (display type 0) and type; the scope (in lineLo until the
+// export) and lineHi -1.
 [[gnu::always_inline]] static inline void addUntypedSymbol(std::vector<SymbolEntry> &symbols,
                                                            const std::uint8_t *p,
                                                            std::size_t size,
@@ -477,17 +477,22 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
 {
     static_assert(std::endian::native == std::endian::little);
     static_assert(std::is_trivially_copyable_v<SymbolEntry> && sizeof(SymbolEntry) == 48);
-    static_assert(offsetof(SymbolEntry, module) == 8 && offsetof(SymbolEntry, function) == 12);
-    static_assert(offsetof(SymbolEntry, symInfo) == 16 && offsetof(SymbolEntry, address) == 20);
-    static_assert(offsetof(SymbolEntry, displayType) == 24 && offsetof(SymbolEntry, type) == 28);
-    static_assert(offsetof(SymbolEntry, lineLo) == 32 && offsetof(SymbolEntry, addrHi) == 44);
-    const std::uint64_t info = p[1], offset = std::uint16_t(p[2] | (p[3] << 8));
-    std::uint64_t words[6] = {nameAt | size << 32, moduleFunction, info | offset << 32, type,
-                              scopeLines, ~std::uint64_t(0)};
-    if (info == 2 && offset >= 128)
-        words[3] |= 17; // as a scalar of type 0
+    static_assert(offsetof(SymbolEntry, function) == offsetof(SymbolEntry, module) + 4);
+    static_assert(offsetof(SymbolEntry, type) == offsetof(SymbolEntry, displayType) + 4);
+    static_assert(offsetof(SymbolEntry, lineHi) == offsetof(SymbolEntry, lineLo) + 4);
+    static_assert(offsetof(SymbolEntry, addrHi) == offsetof(SymbolEntry, addrLo) + 4);
+    const std::uint32_t info = p[1], offset = std::uint16_t(p[2] | (p[3] << 8));
+    // As a scalar of type 0.
+    const std::uint64_t displayType = info == 2 && offset >= 128 ? type | 17 : type;
+    const std::uint64_t noAddresses = ~std::uint64_t(0);
     SymbolEntry s;
-    std::memcpy(static_cast<void *>(&s), words, sizeof words);
+    s.name = {nameAt, std::uint32_t(size)};
+    std::memcpy(&s.module, &moduleFunction, 8);
+    s.symInfo = info;
+    s.address = std::int32_t(offset);
+    std::memcpy(&s.displayType, &displayType, 8);
+    std::memcpy(&s.lineLo, &scopeLines, 8);
+    std::memcpy(&s.addrLo, &noAddresses, 8);
     if (symbols.size() == symbols.capacity())
         __builtin_unreachable(); // the caller made room
     symbols.push_back(s);
