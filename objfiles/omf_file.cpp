@@ -533,15 +533,15 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
     SymbolTables &t = m_out->tables();
+    // The record goes into the tables' text whole, item heads too: one copy instead of one a
+    // name, so a name's place in the text is its place in the record.
+    t.text.appendFrom(reinterpret_cast<const char *>(start), n,
+                      reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
+    const auto nameAt = std::uint32_t(t.text.size() - n + 6);
     std::vector<SymbolEntry> &symbols = t.symbols;
     const std::uint64_t moduleFunction = names.symbolModule | std::uint64_t(names.function) << 32;
     const std::uint64_t type = std::uint64_t(m_scalarType) << 32;
     const std::uint64_t scopeLines = std::uint32_t(names.symbolScope) | ~std::uint64_t(0) << 32;
-    // The record goes into the tables' text whole, item heads too: one copy instead of one a
-    // name, so a name's place in the text is its place in the record.
-    const auto nameAt = std::uint32_t(t.text.size() + 6);
-    t.text.appendFrom(reinterpret_cast<const char *>(start), n,
-                      reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
     if (n != 6 + std::size_t(start[5]))
         return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
     // One item, as most of SDCC's records.
