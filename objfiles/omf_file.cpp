@@ -465,8 +465,8 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
 // Appends the entry of the untyped symbol item at `p` (segment, symbol info, 16-bit offset, a
 // type byte left unread, and the name of `size` bytes, at `nameAt` in the text), where the
 // caller has made room. Field pairs the same for every item of a record come as one word
-// each: module and function; type (display type 0) and type; the scope (in lineLo until the
-// export) and lineHi -1.
+// each: module and function; display type 0 and type; the scope (in lineLo until the export)
+// and lineHi -1.
 [[gnu::always_inline]] static inline void addUntypedSymbol(std::vector<SymbolEntry> &symbols,
                                                            const std::uint8_t *p,
                                                            std::size_t size,
@@ -542,6 +542,7 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     const std::uint64_t moduleFunction = names.symbolModule | std::uint64_t(names.function) << 32;
     const std::uint64_t type = std::uint64_t(m_scalarType) << 32;
     const std::uint64_t scopeLines = std::uint32_t(names.symbolScope) | ~std::uint64_t(0) << 32;
+    // Bytes left after the whole items are a partial item: the record ends before its fields.
     if (n != 6 + std::size_t(start[5]))
         return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
     // One item, as most of SDCC's records.
