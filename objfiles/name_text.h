@@ -101,8 +101,9 @@ public:
     {
         if (n <= kChunk && std::size_t(readableEnd - s) >= kChunk
             && m_capacity - m_size >= kChunk) [[likely]] {
-            move16(m_data.get() + m_size, s);
-            move16(m_data.get() + m_size + 16, s + 16);
+            char *const to = m_data.get() + m_size;
+            move16(to, s);
+            move16(to + 16, s + 16);
             m_size += n;
             return;
         }

@@ -4,9 +4,11 @@
 #include "objfiles/reused_lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace qm::objfiles {
 
@@ -453,44 +455,101 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     return ok;
 }
 
+// Room for `count` more symbols, the room at least doubled as push_back would.
+[[gnu::noinline]] static void makeRoomForSymbols(std::vector<SymbolEntry> &symbols,
+                                                 std::size_t count)
+{
+    symbols.reserve(std::max(symbols.size() + count, 2 * symbols.capacity()));
+}
+
+// Appends the entry of the untyped symbol item at `p` (segment, symbol info, 16-bit offset, a
+// type byte left unread, and the name of `size` bytes, at `nameAt` in the text), where the
+// caller has made room. Field pairs the same for every item of a record come as one word
+// each: module and function; display type 0 and type; the scope (in lineLo until the export)
+// and lineHi -1.
+[[gnu::always_inline]] static inline void addUntypedSymbol(std::vector<SymbolEntry> &symbols,
+                                                           const std::uint8_t *p,
+                                                           std::size_t size,
+                                                           std::uint32_t nameAt,
+                                                           std::uint64_t moduleFunction,
+                                                           std::uint64_t type,
+                                                           std::uint64_t scopeLines)
+{
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(std::is_trivially_copyable_v<SymbolEntry> && sizeof(SymbolEntry) == 48);
+    static_assert(offsetof(SymbolEntry, function) == offsetof(SymbolEntry, module) + 4);
+    static_assert(offsetof(SymbolEntry, type) == offsetof(SymbolEntry, displayType) + 4);
+    static_assert(offsetof(SymbolEntry, lineHi) == offsetof(SymbolEntry, lineLo) + 4);
+    static_assert(offsetof(SymbolEntry, addrHi) == offsetof(SymbolEntry, addrLo) + 4);
+    const std::uint32_t info = p[1], offset = std::uint16_t(p[2] | (p[3] << 8));
+    // As a scalar of type 0.
+    const std::uint64_t displayType = info == 2 && offset >= 128 ? type | 17 : type;
+    const std::uint64_t noAddresses = ~std::uint64_t(0);
+    SymbolEntry s;
+    s.name = {nameAt, std::uint32_t(size)};
+    std::memcpy(&s.module, &moduleFunction, 8);
+    s.symInfo = info;
+    s.address = std::int32_t(offset);
+    std::memcpy(&s.displayType, &displayType, 8);
+    std::memcpy(&s.lineLo, &scopeLines, 8);
+    std::memcpy(&s.addrLo, &noAddresses, 8);
+    if (symbols.size() == symbols.capacity())
+        __builtin_unreachable(); // the caller made room
+    symbols.push_back(s);
+}
+
+// The entries of the whole items of a record's `n` bytes at `start`, whose first item is
+// whole and the first name at `nameAt`; the bytes left after the whole items.
+[[gnu::noinline]] static std::size_t addUntypedSymbols(std::vector<SymbolEntry> &symbols,
+                                                       const std::uint8_t *start, std::size_t n,
+                                                       std::uint32_t nameAt,
+                                                       std::uint64_t moduleFunction,
+                                                       std::uint64_t type,
+                                                       std::uint64_t scopeLines)
+{
+    // Room for as many entries as the bytes could hold items, six bytes each at least, made
+    // once.
+    const std::size_t most = n / 6;
+    if (symbols.capacity() - symbols.size() < most)
+        makeRoomForSymbols(symbols, most);
+    std::size_t at = 0, size = start[5], next = 6 + size;
+    do {
+        addUntypedSymbol(symbols, start + at, size, nameAt + std::uint32_t(at), moduleFunction,
+                         type, scopeLines);
+        at = next;
+        if (at + 6 > n)
+            break;
+        size = start[at + 5];
+        next = at + 6 + size;
+    } while (next <= n);
+    return n - at;
+}
+
 bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
 {
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
-    const std::uint8_t *const end = start + n;
-    const auto whole = [end](const std::uint8_t *p) {
-        return end - p >= 6 && std::size_t(end - p - 6) >= p[5];
-    };
-    if (!whole(start))
+    if (n < 6 || n - 6 < start[5])
         return n == 0; // no whole item: no names taken either
     const NameNumbers &names = currentNames();
-    // The record goes into the tables' text whole, item heads too: one copy instead of one a
-    // name.
     SymbolTables &t = m_out->tables();
-    const std::size_t base = t.text.size();
+    // The record goes into the tables' text whole, item heads too: one copy instead of one a
+    // name, so a name's place in the text is its place in the record.
     t.text.appendFrom(reinterpret_cast<const char *>(start), n,
                       reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
+    const auto nameAt = std::uint32_t(t.text.size() - n + 6);
     std::vector<SymbolEntry> &symbols = t.symbols;
-    SymbolEntry s;
-    s.module = names.symbolModule;
-    s.function = names.function;
-    s.type = m_scalarType;
-    // The scope goes in with the three fields after it as one block.
-    static_assert(offsetof(SymbolEntry, addrHi) == offsetof(SymbolEntry, lineLo) + 12);
-    const std::int32_t tail[4] = {names.symbolScope, -1, -1, -1};
-    const std::uint8_t *p = start;
-    do {
-        const std::uint8_t info = p[1];
-        const auto offset = std::uint16_t(p[2] | (p[3] << 8));
-        s.name = {std::uint32_t(base + std::size_t(p + 6 - start)), std::uint32_t(p[5])};
-        s.symInfo = info;
-        s.address = offset;
-        s.displayType = info == 2 && offset >= 128 ? 17 : 0; // as a scalar of type 0
-        std::memcpy(&s.lineLo, tail, sizeof tail);
-        symbols.push_back(s);
-        p += 6 + p[5];
-    } while (whole(p));
-    return p == end; // a partial item left over: the record ends before its fields
+    const std::uint64_t moduleFunction = names.symbolModule | std::uint64_t(names.function) << 32;
+    const std::uint64_t type = std::uint64_t(m_scalarType) << 32;
+    const std::uint64_t scopeLines = std::uint32_t(names.symbolScope) | ~std::uint64_t(0) << 32;
+    // Bytes left after the whole items are a partial item: the record ends before its fields.
+    if (n != 6 + std::size_t(start[5]))
+        return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
+    // One item, as most of SDCC's records.
+    if (symbols.size() == symbols.capacity())
+        makeRoomForSymbols(symbols, 1);
+    addUntypedSymbol(symbols, start, n - 6, nameAt, moduleFunction, type, scopeLines);
+    return true;
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)

@@ -180,3 +180,37 @@ TEST(ReadRoads, ManySmallFunctionsReadAlikeOnBothRoads)
         EXPECT_NE(plain.find("S late45_tmp|SECOND|late45|"), std::string::npos);
     }
 }
+
+// Symbol records of one item and of many, beside the bit-address boundary, a record of more
+// items than the tables had room for, and one whose last name runs past its end: the entries
+// read as on the general road.
+TEST(ReadRoads, SymbolRecordsOfOneItemAndOfManyReadAlike)
+{
+    const auto item = [](OmfBuilder::Payload &p, unsigned info, unsigned offset,
+                         const std::string &name) {
+        p.u8(0).u8(info).u16(offset).u8(0).name(name);
+    };
+    OmfBuilder b;
+    b.header("items").scope(0, "ITEMS").scope(2, "f");
+    for (const unsigned offset : {0x7Fu, 0x80u, 0xFFFFu}) {
+        OmfBuilder::Payload one = P().u8(0);
+        item(one, 2, offset, "one" + std::to_string(offset));
+        b.record(0x12, one);
+    }
+    OmfBuilder::Payload many = P().u8(1);
+    for (unsigned i = 0; i < 600; ++i)
+        item(many, i % 4, i * 37 % 0x10000, "s" + std::to_string(i));
+    b.record(0x12, many);
+    // The last item's head is whole, its name of ten bytes has two.
+    OmfBuilder::Payload cut = P().u8(0);
+    item(cut, 2, 0x90, "kept");
+    b.record(0x12, cut.u8(0).u8(2).u16(0x91).u8(0).u8(10).raw("xy"));
+    b.scope(5, "f").scope(3, "ITEMS");
+    std::string logged;
+    const std::string plain = loadBothRoads(b.end("items").bytes(), logged);
+    EXPECT_EQ(plain, logged);
+    for (const char *entry : {"S one127|ITEMS|f|2|127|0|", "S one128|ITEMS|f|2|128|17|",
+                              "S s599|ITEMS|f|3|", "S kept|ITEMS|f|2|144|17|"})
+        EXPECT_NE(plain.find(entry), std::string::npos) << entry;
+    EXPECT_NE(plain.find("the record ends before its fields"), std::string::npos);
+}
