@@ -917,16 +917,18 @@ inline const COmfFile::NameNumbers &COmfFile::currentNames()
 }
 
 // Names change a function at a time: the module and source names mostly stay, and are
-// compared only once a record has set one of them. A new function in the same files, whose
-// name is short and fits in the room the tables have, is numbered without a call.
+// compared only once a record has set one of them. A new function scope in the same files,
+// with a name of at most a chunk that fits in the room the tables have, is numbered without
+// a call; anything else takes the slower road, by the same rules.
 void COmfFile::numberNames()
 {
-    // A name is a view into the file's bytes, or empty with no bytes at all: as numbers, the
-    // bytes from its start to the file's end are a chunk or more for an empty name too.
     const std::string_view f = m_function;
-    const auto readable = std::uintptr_t(m_bytes.data() + m_bytes.size())
-                          - reinterpret_cast<std::uintptr_t>(f.data());
-    if (m_fileNamesChanged || f.size() > NameText::kChunk || readable < NameText::kChunk
+    const auto *const fileEnd = m_bytes.data() + m_bytes.size();
+    // A name that is not empty is a view into the file's bytes.
+    if (m_fileNamesChanged || m_numberedScope == m_functionScope || f.empty()
+        || f.size() > NameText::kChunk
+        || std::size_t(fileEnd - reinterpret_cast<const std::uint8_t *>(f.data()))
+               < NameText::kChunk
         || !m_out->roomForShared()) [[unlikely]]
         numberNamesSlowly();
     else
