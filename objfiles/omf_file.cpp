@@ -947,8 +947,9 @@ void COmfFile::numberFunction(bool pairChanged)
     NameNumbers &n = m_names;
     TableBuilder &out = *m_out;
     // A function's name is stored once per function scope record, unlooked-for: every
-    // function of a large program is a new name, and a copy is only room. A scope's record
-    // is numbered at most once: it stays current only until the next scope opens or closes.
+    // function of a large program is a new name, and a copy is only room. A record is current
+    // only until the next scope opens or closes, and never again: its name is stored here
+    // once at most, with no number kept in the scope.
     const bool newName =
         m_numberedScope != m_functionScope || !sameBytes(m_numberedFunction, m_function);
     const std::uint32_t function = newName ? out.nextShared(m_function) : n.function;
@@ -969,8 +970,9 @@ void COmfFile::numberFunction(bool pairChanged)
     m_namesChanged = false;
 }
 
-// Whether the pair of line names must be taken again: on the first numbering, or when the
-// lines' module changed.
+// Takes the module and source names again once a record has set one. Says whether the pair
+// of line names must be taken again: on the first numbering, or when the lines' module
+// changed.
 bool COmfFile::numberFileNames()
 {
     NameNumbers &n = m_names;

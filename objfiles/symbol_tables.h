@@ -282,7 +282,8 @@ public:
     /// room the tables have: addSharedChunk and addLineNames then grow nothing.
     bool roomForShared() const
     {
-        // Compared for inequality, which the pushes' own checks are seen to repeat.
+        // Sizes and capacities compared as the pushes compare them: the compiler then sees
+        // that a push after this check does not grow, and leaves out the growth's call.
         return m_t.text.chunkFits() && m_t.shared.size() != m_t.shared.capacity()
                && m_t.lineNames.size() != m_t.lineNames.capacity();
     }
