@@ -99,15 +99,22 @@ public:
     /// its end are overwritten by the next name or land in the room kept at the buffer's end.
     void appendFrom(const char *s, std::size_t n, const char *readableEnd)
     {
-        if (n <= kChunk && std::size_t(readableEnd - s) >= kChunk
-            && m_capacity - m_size >= kChunk) [[likely]] {
-            char *const to = m_data.get() + m_size;
-            move16(to, s);
-            move16(to + 16, s + 16);
-            m_size += n;
+        if (n <= kChunk && std::size_t(readableEnd - s) >= kChunk && chunkFits()) [[likely]] {
+            appendChunk(s, n);
             return;
         }
         append(s, n);
+    }
+    /// Whether a chunk fits past the end without growing.
+    bool chunkFits() const { return m_capacity - m_size >= kChunk; }
+    /// Appends `n` bytes, at most a chunk, as one chunk: for a caller that knows a chunk is
+    /// readable at `s`, outside this text, and that it fits. No call: nothing grows.
+    void appendChunk(const char *s, std::size_t n)
+    {
+        char *const to = m_data.get() + m_size;
+        move16(to, s);
+        move16(to + 16, s + 16);
+        m_size += n;
     }
 
 private:

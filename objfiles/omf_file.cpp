@@ -65,7 +65,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_scopesByName.reserve(m_bytes.size() / 128);
     m_scopeFilter.fill(0);
     m_currentScope = -1;
-    m_functionScope = m_functionRecord = -1;
+    m_functionScope = -1;
     m_symbolTypes.clear();
     m_lineRuns.clear();
     if (m_content.capacity() == 0)
@@ -344,19 +344,18 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
             const std::size_t bit = scopeFilterBit(name, m_upper);
             m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        m_scopes.push_back(Scope{name, -1, -1, 0, first});
+        m_scopes.push_back(Scope{name, -1, -1, first});
         // A code bank's scope (16 and up) opens a function only in a banked file or for
         // vendor code 6.
         if (blockType == 2 || hasCodeBanks()) {
             m_currentScope = int(number);
             m_function = name;
             m_functionScope = first;
-            m_functionRecord = std::int32_t(number);
             m_namesChanged = true;
         }
     } else if (blockType == 5) {
         m_function = {};
-        m_functionScope = m_functionRecord = -1;
+        m_functionScope = -1;
         m_namesChanged = true;
     } else if (blockType == 0) {
         // The lines of a module's own scope are not looked up: they are not kept.
@@ -969,16 +968,76 @@ std::int64_t COmfFile::scopeByHash(std::string_view name) const
     return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
 }
 
+inline const COmfFile::NameNumbers &COmfFile::currentNames()
+{
+    if (m_namesChanged)
+        numberNames();
+    return m_names;
+}
+
+// Names change a function at a time: the module and source names mostly stay, and are
+// compared only once a record has set one of them. A new function scope in the same files,
+// with a name of at most a chunk that fits in the room the tables have, is numbered without
+// a call; anything else takes the slower road, by the same rules.
 void COmfFile::numberNames()
 {
+    const std::string_view f = m_function;
+    const auto *const fileEnd = m_bytes.data() + m_bytes.size();
+    // A name that is not empty is a view into the file's bytes.
+    if (m_fileNamesChanged || m_numberedScope == m_functionScope || f.empty()
+        || f.size() > NameText::kChunk
+        || std::size_t(fileEnd - reinterpret_cast<const std::uint8_t *>(f.data()))
+               < NameText::kChunk
+        || !m_out->roomForShared()) [[unlikely]]
+        numberNamesSlowly();
+    else
+        numberFunction<true>(false);
+}
+
+void COmfFile::numberNamesSlowly()
+{
+    numberFunction<false>(m_fileNamesChanged && numberFileNames());
+}
+
+// `inRoom`: the function's name is read and stored as one chunk, in room the tables have.
+template <bool inRoom>
+void COmfFile::numberFunction(bool pairChanged)
+{
     NameNumbers &n = m_names;
-    const std::uint32_t lastModule = n.lineModule, lastFunction = n.function;
-    // Names change a function at a time: the module and source names mostly stay, and are
-    // compared only once a record has set one of them.
-    if (!m_numbered
-        || (m_fileNamesChanged
-            && (!sameBytes(m_numberedModule, m_module) || !sameBytes(m_numberedSource, m_source))))
-        [[unlikely]] {
+    TableBuilder &out = *m_out;
+    // A function's name is stored once per function scope record, unlooked-for: every
+    // function of a large program is a new name, and a copy is only room. A record is current
+    // only until the next scope opens or closes, and never again: its name is stored here
+    // once at most, with no number kept in the scope.
+    const bool newName =
+        m_numberedScope != m_functionScope || !sameBytes(m_numberedFunction, m_function);
+    const std::uint32_t function = newName ? out.nextShared(m_function) : n.function;
+    if (pairChanged || function != n.function)
+        n.lineNames = out.addLineNames(n.lineModule, function); // one pair a function
+    // The name's bytes go in after the pair, and the names kept after them: a store of the
+    // bytes or of a view could be any member, which would be loaded again after it.
+    if (newName) {
+        if constexpr (inRoom)
+            out.addSharedChunk(m_function);
+        else
+            out.addShared(m_function);
+        m_numberedFunction = m_function;
+        m_numberedScope = m_functionScope;
+    }
+    n.function = function;
+    n.symbolScope = symbolScope();
+    m_namesChanged = false;
+}
+
+// Takes the module and source names again once a record has set one. Says whether the pair
+// of line names must be taken again: on the first numbering, or when the lines' module
+// changed.
+bool COmfFile::numberFileNames()
+{
+    NameNumbers &n = m_names;
+    const std::uint32_t lastModule = n.lineModule;
+    const bool first = !m_numbered;
+    if (first || !sameBytes(m_numberedModule, m_module) || !sameBytes(m_numberedSource, m_source)) {
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
         TableBuilder &out = *m_out;
@@ -987,26 +1046,9 @@ void COmfFile::numberNames()
         m_numberedModule = m_module;
         m_numberedSource = m_source;
     }
-    // A function's name is stored once per function scope record, unlooked-for: every
-    // function of a large program is a new name, and a copy is only room.
-    if (!m_numbered || m_numberedScope != m_functionScope
-        || !sameBytes(m_numberedFunction, m_function)) {
-        if (m_function.empty() || m_functionRecord < 0) [[unlikely]] {
-            n.function = m_out->addShared(m_function);
-        } else {
-            std::uint32_t &ref = m_scopes[std::size_t(m_functionRecord)].functionRef;
-            if (ref == 0)
-                ref = m_out->addShared(m_function);
-            n.function = ref;
-        }
-        m_numberedFunction = m_function;
-        m_numberedScope = m_functionScope;
-    }
-    if (!m_numbered || lastModule != n.lineModule || lastFunction != n.function)
-        n.lineNames = m_out->addLineNames(n.lineModule, n.function); // one pair a function
-    n.symbolScope = symbolScope();
     m_numbered = true;
-    m_namesChanged = m_fileNamesChanged = false;
+    m_fileNamesChanged = false;
+    return first || lastModule != n.lineModule;
 }
 
 void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,

@@ -56,7 +56,6 @@ private:
     {
         std::string_view name;
         std::int32_t firstLine = -1, lastLine = -1; // -1 until the scope has lines
-        std::uint32_t functionRef = 0; // its name in the tables, once an entry names it
         std::int32_t firstOfName = -1; // the first function scope of its name ignoring case
     };
     struct LineItem
@@ -157,7 +156,6 @@ private:
     const unsigned char *m_upper = upperCaseTable();
     int m_currentScope = -1; // the function scope whose lines are read, or -1
     std::int32_t m_functionScope = -1; // of m_function
-    std::int32_t m_functionRecord = -1; // the scope record that named m_function
     TableBuilder *m_out = nullptr; // while loading
     std::uint32_t m_scalarType = 0;
     std::size_t m_firstSymbol = 0; // of this file in the tables
@@ -173,13 +171,11 @@ private:
     std::vector<CodeRange> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     TypeResolver m_types{*this, 32};
-    const NameNumbers &currentNames()
-    {
-        if (m_namesChanged)
-            numberNames();
-        return m_names;
-    }
-    void numberNames();
+    inline const NameNumbers &currentNames();
+    [[gnu::noinline]] void numberNames();
+    [[gnu::noinline]] void numberNamesSlowly();
+    [[gnu::noinline]] bool numberFileNames();
+    template <bool inRoom> [[gnu::always_inline]] inline void numberFunction(bool pairChanged);
     std::string_view m_module, m_function, m_source;
     // The names as they were when m_names was taken; m_numbered says whether it was.
     std::string_view m_numberedModule, m_numberedFunction, m_numberedSource;

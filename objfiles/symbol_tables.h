@@ -278,6 +278,33 @@ public:
         m_t.lineNames.push_back({module, function});
         return std::uint32_t(m_t.lineNames.size() - 1);
     }
+    /// Whether a shared name of at most NameText::kChunk bytes and a line-name pair fit in the
+    /// room the tables have: addSharedChunk and addLineNames then grow nothing.
+    bool roomForShared() const
+    {
+        // Sizes and capacities compared as the pushes compare them: the compiler then sees
+        // that a push after this check does not grow, and leaves out the growth's call.
+        return m_t.text.chunkFits() && m_t.shared.size() != m_t.shared.capacity()
+               && m_t.lineNames.size() != m_t.lineNames.capacity();
+    }
+    /// The number addShared(s) gives when it is called next.
+    std::uint32_t nextShared(std::string_view s) const
+    {
+        return s.empty() ? 0 : std::uint32_t(m_t.shared.size());
+    }
+    /// addShared of a name of at most NameText::kChunk bytes with a chunk readable at its
+    /// start, outside the tables, once roomForShared() said it fits.
+    std::uint32_t addSharedChunk(std::string_view s)
+    {
+        if (s.empty())
+            return 0;
+        // The text's bytes go in last: a store of them could be any member, which would be
+        // loaded again after it.
+        const auto number = std::uint32_t(m_t.shared.size());
+        m_t.shared.push_back({std::uint32_t(m_t.text.size()), std::uint32_t(s.size())});
+        m_t.text.appendChunk(s.data(), s.size());
+        return number;
+    }
     /// The number of a (module, function) pair of shared names in the tables' line names.
     std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);
 
