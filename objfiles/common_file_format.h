@@ -162,14 +162,18 @@ protected:
     /// The same in `size` bytes at `data`, for a reader that keeps them in registers.
     static std::size_t wholeRecordAt(const std::uint8_t *data, std::size_t size, std::size_t pos)
     {
-        if (size < 4 || pos > size - 4)
+        return pos <= size ? wholeRecordAt(data + pos, size - pos) : 0;
+    }
+    /// The same for the record at `head`, with `left` bytes of the file from there on.
+    static std::size_t wholeRecordAt(const std::uint8_t *head, std::size_t left)
+    {
+        if (left < 4)
             return 0;
-        const std::uint8_t *head = data + pos;
         const std::size_t length = head[1] | (head[2] << 8);
         // No checksum byte (0 wraps to the largest value) or more than the file holds.
-        if (length - 1 > size - pos - 4)
+        if (length - 1 > left - 4)
             return 0;
-        return byteSum(head, length + 3, data + size) == 0 ? length : 0;
+        return byteSum(head, length + 3, head + left) == 0 ? length : 0;
     }
     void noteDamage(const RawRecord &rec, const std::string &what);
     /// Fills `rec` for a record that failed its framing, steps past it where it can, notes why

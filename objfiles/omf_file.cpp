@@ -30,7 +30,6 @@ static constexpr std::array<std::uint8_t, 256> kFastRoads = [] {
     roads[0x06] = kContent;
     return roads;
 }();
-static constexpr std::array<std::uint8_t, 256> kGeneralRoads{};
 
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
@@ -86,33 +85,31 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     const std::size_t size = m_bytes.size();
     // A record of at most 32 bytes that starts before `shortEnd` lies in the file whole, with
     // 32 bytes to load from its start: it is framed and summed without the general checks.
-    const std::size_t shortEnd = size >= 32 ? size - 31 : 0;
     // With the log on every record takes the general road, which logs.
-    const std::array<std::uint8_t, 256> &roads = m_recordLog ? kGeneralRoads : kFastRoads;
-    std::size_t pos = m_pos;
+    const bool log = m_recordLog;
+    const std::uint8_t *const shortEnd = begin + (log || size < 32 ? 0 : size - 31);
+    const std::uint8_t *const end = begin + size;
+    const std::uint8_t *head = begin + m_pos;
     int count = m_recordCount;
     bool ended = false;
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
-        // fails its framing, takes the general road below.
-        const std::uint8_t *const head = begin + pos;
+        // fails its framing, takes the general road below. A road is taken only for a whole
+        // record, whose length is not 0.
         std::uint8_t road = kGeneral;
-        std::size_t length = 0;
-        if (pos < shortEnd) [[likely]] {
-            road = roads[head[0]];
-            const std::size_t claimed = head[1] | (head[2] << 8);
-            if (claimed - 1 < 29) // 1 to 29: a checksum byte, 32 bytes in all at most
-                length = shortByteSum(head, claimed + 3) == 0 ? claimed : 0;
-            else
-                length = wholeRecordAt(begin, size, pos);
-        } else if (pos < size) {
-            road = roads[head[0]];
-            length = wholeRecordAt(begin, size, pos);
+        // 0 past `shortEnd`, where the length field may lie outside the file.
+        std::size_t length = head < shortEnd ? head[1] | (head[2] << 8) : 0;
+        if (length - 1 < 29) [[likely]] { // a checksum byte, 32 bytes in all at most
+            if (shortByteSum(head, length + 3) == 0) [[likely]]
+                road = kFastRoads[head[0]];
+        } else if (!log) {
+            length = wholeRecordAt(head, std::size_t(end - head));
+            if (length != 0)
+                road = kFastRoads[head[0]];
         }
-        if (road != kGeneral && length != 0) [[likely]] {
+        if (road != kGeneral) [[likely]] {
             ++count;
-            pos += 3 + length;
             const std::uint8_t *const payload = head + 3;
             const std::size_t n = length - 1;
             bool read = false;
@@ -142,13 +139,14 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                 rec.number = count;
                 noteDamage(rec, "the record ends before its fields");
             }
+            head = payload + length;
             continue;
         }
-        m_pos = pos;
+        m_pos = std::size_t(head - begin);
         m_recordCount = count;
         RawRecord rec;
         const Next next = nextRecord(rec);
-        pos = m_pos;
+        head = begin + m_pos;
         count = m_recordCount;
         if (next == Next::End)
             break;
@@ -160,7 +158,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
             noteDamage(rec, "the record ends before its fields");
         ended = rec.type == 0x04;
     }
-    m_pos = pos;
+    m_pos = std::size_t(head - begin);
     m_recordCount = count;
     if (!ended && damage().empty())
         noteDamageAt(m_bytes.size(), "the file ends before its module end record");
