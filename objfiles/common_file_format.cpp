@@ -332,6 +332,8 @@ void NameHashIndex::rehash(std::size_t slots)
 {
     std::vector<Slot> old(slots);
     old.swap(m_slots);
+    m_mask = slots - 1;
+    m_limit = slots / 2;
     for (const Slot &s : old) {
         if (s.number != 0)
             place(s);
@@ -349,7 +351,7 @@ void NameHashIndex::reserve(std::size_t names)
 
 void NameHashIndex::insert(std::uint32_t number, std::string_view name)
 {
-    if ((m_count + 1) * 2 > m_slots.size())
+    if (m_count >= m_limit)
         rehash(std::max<std::size_t>(16, m_slots.size() * 2));
     place({hash(name), number + 1});
     ++m_count;

@@ -264,7 +264,9 @@ class NameHashIndex
 {
 public:
     explicit NameHashIndex(bool ignoreCase = false)
-        : m_ignoreCase(ignoreCase), m_asciiFold(upperCaseIsAscii()), m_upper(upperCaseTable())
+        : m_ignoreCase(ignoreCase), m_asciiFold(upperCaseIsAscii()),
+          m_foldByTable(ignoreCase && !m_asciiFold),
+          m_keep(ignoreCase ? ~0x2020202020202020ull : ~0ull), m_upper(upperCaseTable())
     {}
 
     /// The number stored under a name equal to `s` (ignoring case if so made), or -1.
@@ -289,10 +291,10 @@ public:
     template <typename NameOf>
     std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
+        if (m_count >= m_limit)
             rehash(std::max<std::size_t>(16, m_slots.size() * 2));
         const std::uint32_t h = hash(name);
-        const std::size_t mask = m_slots.size() - 1;
+        const std::size_t mask = m_mask;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
             if (slot.number == 0) {
@@ -310,6 +312,7 @@ public:
     {
         m_slots.clear();
         m_count = 0;
+        m_mask = m_limit = 0;
     }
 
 private:
@@ -322,7 +325,7 @@ private:
     {
         const auto *p = reinterpret_cast<const unsigned char *>(s.data());
         std::size_t n = s.size();
-        if (m_ignoreCase && !m_asciiFold) {
+        if (m_foldByTable) {
             // A locale that folds more than ASCII letters: byte by byte through its table.
             std::uint32_t h = 2166136261u;
             for (; n; --n)
@@ -331,7 +334,7 @@ private:
         }
         // Eight bytes a step. Where the fold is ASCII's, names equal but for case differ only
         // in each letter's 0x20 bit, which the folding hash clears in every byte.
-        const std::uint64_t keep = m_ignoreCase ? ~0x2020202020202020ull : ~0ull;
+        const std::uint64_t keep = m_keep;
         constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
         std::uint64_t h = (n + 1) * kMix;
         for (; n >= 8; n -= 8, p += 8) {
@@ -368,9 +371,14 @@ private:
 
     bool m_ignoreCase = false;
     bool m_asciiFold = true;
+    bool m_foldByTable = false; // ignoring case where the fold is more than ASCII's
+    std::uint64_t m_keep = ~0ull; // the bits of each byte the word hash reads
     const unsigned char *m_upper = nullptr;
     std::vector<Slot> m_slots; // a power of two, at most half full
     std::size_t m_count = 0;
+    // Kept with the slots, so that an insert reads neither their size nor the count's bound.
+    std::size_t m_mask = 0; // the slots less one
+    std::size_t m_limit = 0; // the count that fills half the slots: the next insert grows them
 };
 
 } // namespace qm::objfiles
