@@ -561,7 +561,7 @@ bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
         };
         noteScopeLines(lineAt(0), lineAt(count - 1), count);
     }
-    return n % 5 == 0; // a partial item left over: the record ends before its fields
+    return count * 5 == n; // a partial item left over: the record ends before its fields
 }
 
 static const char *omfRemovalLabel(std::uint8_t code)
