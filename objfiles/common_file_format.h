@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm::objfiles {
@@ -268,6 +269,18 @@ public:
           m_foldByTable(ignoreCase && !m_asciiFold),
           m_keep(ignoreCase ? ~0x2020202020202020ull : ~0ull), m_upper(upperCaseTable())
     {}
+    NameHashIndex(const NameHashIndex &) = default;
+    NameHashIndex &operator=(const NameHashIndex &) = default;
+    // A table moved from is left empty: its mask and bound must not outlive its slots.
+    NameHashIndex(NameHashIndex &&other) : NameHashIndex(std::as_const(other)) { other.clear(); }
+    NameHashIndex &operator=(NameHashIndex &&other)
+    {
+        if (this != &other) {
+            *this = std::as_const(other);
+            other.clear();
+        }
+        return *this;
+    }
 
     /// The number stored under a name equal to `s` (ignoring case if so made), or -1.
     template <typename NameOf> std::int64_t find(std::string_view s, NameOf nameOf) const

@@ -244,6 +244,26 @@ TEST(SymbolTables, NameHashIndexFindsWhatItHolds)
     EXPECT_EQ(exact.find("name_7", nameOf), -1);
 }
 
+// A hash index moved from or into still holds what it should, and takes new names.
+TEST(SymbolTables, NameHashIndexMovedKeepsItsNames)
+{
+    const std::vector<std::string> names = {"alpha", "beta", "gamma", "delta"};
+    const auto nameOf = [&](std::uint32_t i) { return std::string_view(names[i]); };
+    NameHashIndex from(true);
+    from.insert(0, names[0]);
+    from.insert(1, names[1]);
+    NameHashIndex to(std::move(from));
+    EXPECT_EQ(to.find("ALPHA", nameOf), 0);
+    EXPECT_EQ(from.findOrInsert(2, names[2], nameOf), -1);
+    EXPECT_EQ(from.find("gamma", nameOf), 2);
+    EXPECT_EQ(from.find("alpha", nameOf), -1);
+    NameHashIndex assigned;
+    assigned = std::move(to);
+    EXPECT_EQ(assigned.findOrInsert(3, "BETA", nameOf), 1);
+    EXPECT_EQ(to.findOrInsert(3, names[3], nameOf), -1);
+    EXPECT_EQ(to.find("delta", nameOf), 3);
+}
+
 // A load leaves the folded and file indexes to their first lookup: what that lookup builds
 // is what a full build gives, and each symbol keeps its own type, shared or not.
 TEST(SymbolTables, IndexesLeftToTheFirstLookupMatchAFullBuild)
