@@ -160,31 +160,53 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
 #if defined(__x86_64__)
 
 // Two line records of a file without banks from the items at `items`, as writeLineItemsWide
-// makes them, stored at `to` with `add`; returns their fields for the checks.
+// makes them, stored at `to` with `add`. Returns the fields that `check` picks, a size below
+// one with its sign bit set.
 [[gnu::target("avx2")]] static inline __m256i shortRunPair(const std::uint8_t *items,
-                                                           LineEntry *to, __m256i add)
+                                                           LineEntry *to, __m256i add,
+                                                           const void *check)
 {
+    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
     const __m256i fields = itemPairFields(items, itemPairWeights(0));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_add_epi32(fields, add));
-    return fields;
+    return _mm256_and_si256(_mm256_add_epi32(fields, sizeCheck),
+                            _mm256_load_si256(static_cast<const __m256i *>(check)));
 }
 
-// addShortRunsOneByOne two records a step: a run's pairs reach its last record and the one
-// past it, the last record's size is set after them, and the one past is overwritten by the
-// next run. Leaves to add() also a run whose pairs would read past the file's end or whose
-// offsets go across the top bit, which the pairs' signed differences need.
+// Of the pairs a short run is written in, the size fields to check, by the number of records
+// before the run's last: those of the records before the last, as the last one's size is set
+// after the pairs and the records past it are the next run's to overwrite.
+struct alignas(32) ShortRunCheck
+{
+    std::int32_t lanes[8];
+};
+
+static constexpr std::array<ShortRunCheck, 4 * 8> shortRunChecks()
+{
+    std::array<ShortRunCheck, 4 * 8> checks{};
+    for (int inner = 0; inner < 8; ++inner) {
+        for (int pair = 0; pair < 4; ++pair) {
+            checks[std::size_t(4 * inner + pair)].lanes[2] = 2 * pair < inner ? -1 : 0;
+            checks[std::size_t(4 * inner + pair)].lanes[6] = 2 * pair + 1 < inner ? -1 : 0;
+        }
+    }
+    return checks;
+}
+
+static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChecks();
+
+// addShortRunsOneByOne two records a step: a run is written in two pairs, or four when it has
+// more than four records, whatever its count, so that no loop runs for a run's pairs. The last
+// record's size is set after them; the records past it are overwritten by the next run. Leaves
+// to add() also a run whose pairs would read past the file's end or whose offsets go across the
+// top bit, which the pairs' signed differences need.
 [[gnu::target("avx2")]] const LineItemRun *LineWriter::addShortRunsWide(
     const LineItemRun *run, const LineItemRun *const end, std::span<const std::uint8_t> file)
 {
+    static_assert(kWideFrom == 8);
     const __m256i namesField = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
-    // Added to the fields, a size below one leaves the sign bit of its field set.
-    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
     const __m256i sizeSigns = _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0,
                                                 int(0x80000000u), 0);
-    // Of a run's last pair, only a record before the last is checked: the first, when the run
-    // has an even number of records.
-    const __m256i lastPairChecks[2] = {_mm256_setzero_si256(),
-                                       _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0, 0, 0)};
     const std::uint8_t *const bytes = file.data();
     // The last pair of the longest short run reads 16 bytes from its ninth byte on.
     constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
@@ -208,14 +230,13 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
         if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
             break;
         const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
-        const std::size_t lastPair = inner / 2;
-        __m256i faults = _mm256_and_si256(
-            _mm256_add_epi32(shortRunPair(items + 10 * lastPair, to + 2 * lastPair, add),
-                             sizeCheck),
-            lastPairChecks[inner & 1]);
-        for (std::size_t k = 0; k < lastPair; ++k)
+        const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
+        __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
+                                         shortRunPair(items + 10, to + 2, add, checks + 1));
+        if (inner >= 4)
             faults = _mm256_or_si256(
-                faults, _mm256_add_epi32(shortRunPair(items + 10 * k, to + 2 * k, add), sizeCheck));
+                faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
+                                        shortRunPair(items + 30, to + 6, add, checks + 3)));
         if (!_mm256_testz_si256(faults, sizeSigns))
             break;
         LineEntry *const lastTo = to + inner;
