@@ -212,38 +212,46 @@ static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChec
     constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
     const std::size_t readFrom = file.size() > kReach - 1 ? file.size() - (kReach - 1) : 0;
     LineEntry *to = m_block.data() + m_fill;
-    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
     std::int32_t last = m_last;
-    for (; run != end; ++run) {
-        const std::size_t inner = std::size_t(run->count) - 1;
-        const std::size_t at = run->at;
-        if (inner >= kWideFrom || at >= readFrom)
-            break;
-        if (to > lastStart) {
+    // Runs in batches that surely fit in the block, as each writes at most kWideFrom records.
+    while (run != end) {
+        std::size_t room = std::size_t(m_block.data() + kBlock - to) / kWideFrom;
+        if (room == 0) {
             m_fill = std::size_t(to - m_block.data());
             flush();
             to = m_block.data();
+            room = kBlock / kWideFrom;
         }
-        const std::uint8_t *const items = bytes + at;
-        const std::uint32_t first = lineItemOffset(items);
-        const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
-        if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+        const LineItemRun *const batchEnd = run + std::min(room, std::size_t(end - run));
+        for (; run != batchEnd; ++run) {
+            const std::size_t inner = std::size_t(run->count) - 1;
+            const std::size_t at = run->at;
+            if (inner >= kWideFrom || at >= readFrom)
+                break;
+            const std::uint8_t *const items = bytes + at;
+            const std::uint32_t first = lineItemOffset(items);
+            const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
+            if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+                break;
+            const __m256i add
+                = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
+            const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
+            __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
+                                             shortRunPair(items + 10, to + 2, add, checks + 1));
+            if (inner >= 4)
+                faults = _mm256_or_si256(
+                    faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
+                                            shortRunPair(items + 30, to + 6, add, checks + 3)));
+            if (!_mm256_testz_si256(faults, sizeSigns))
+                break;
+            LineEntry *const lastTo = to + inner;
+            const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
+            storeSizeNames(lastTo, names);
+            last = std::int32_t(lastOffset);
+            to = lastTo + 1;
+        }
+        if (run != batchEnd)
             break;
-        const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
-        const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
-        __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
-                                         shortRunPair(items + 10, to + 2, add, checks + 1));
-        if (inner >= 4)
-            faults = _mm256_or_si256(
-                faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
-                                        shortRunPair(items + 30, to + 6, add, checks + 3)));
-        if (!_mm256_testz_si256(faults, sizeSigns))
-            break;
-        LineEntry *const lastTo = to + inner;
-        const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
-        storeSizeNames(lastTo, names);
-        last = std::int32_t(lastOffset);
-        to = lastTo + 1;
     }
     keep(to, last);
     return run;
