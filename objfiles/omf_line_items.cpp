@@ -244,9 +244,11 @@ static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChec
                                             shortRunPair(items + 30, to + 6, add, checks + 3)));
             if (!_mm256_testz_si256(faults, sizeSigns))
                 break;
+            // The last record's size and names, 0 and the run's, as `add` has them.
             LineEntry *const lastTo = to + inner;
-            const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
-            storeSizeNames(lastTo, names);
+            _mm_storeh_pi(reinterpret_cast<__m64 *>(reinterpret_cast<unsigned char *>(lastTo)
+                                                    + offsetof(LineEntry, size)),
+                          _mm_castsi128_ps(_mm256_castsi256_si128(add)));
             last = std::int32_t(lastOffset);
             to = lastTo + 1;
         }
