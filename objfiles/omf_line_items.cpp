@@ -90,6 +90,43 @@ bool wideLineItems()
 
 #endif
 
+#if defined(__x86_64__)
+
+// The items of `runs` four runs a step, their counts summed in 64-bit lanes.
+[[gnu::target("avx2")]] static std::size_t lineCountWide(std::span<const LineItemRun> runs)
+{
+    static_assert(sizeof(LineItemRun) == 16 && offsetof(LineItemRun, count) == 8);
+    const __m256i counts = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
+    const auto *p = reinterpret_cast<const __m256i *>(runs.data());
+    const std::size_t quads = runs.size() / 4;
+    __m256i sum0 = _mm256_setzero_si256(), sum1 = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < quads; ++k, p += 2) {
+        sum0 = _mm256_add_epi64(sum0, _mm256_and_si256(_mm256_loadu_si256(p), counts));
+        sum1 = _mm256_add_epi64(sum1, _mm256_and_si256(_mm256_loadu_si256(p + 1), counts));
+    }
+    const __m256i sum = _mm256_add_epi64(sum0, sum1);
+    std::size_t total = std::size_t(_mm256_extract_epi64(sum, 1))
+                        + std::size_t(_mm256_extract_epi64(sum, 3));
+    for (std::size_t i = 4 * quads; i < runs.size(); ++i)
+        total += runs[i].count;
+    return total;
+}
+
+#endif
+
+// The items of `runs`; `wide` as writeLineRuns has it.
+static std::size_t lineCount(std::span<const LineItemRun> runs, [[maybe_unused]] bool wide)
+{
+#if defined(__x86_64__)
+    if (wide)
+        return lineCountWide(runs);
+#endif
+    std::size_t total = 0;
+    for (const LineItemRun &run : runs)
+        total += run.count;
+    return total;
+}
+
 namespace {
 
 // The line records of one export, run by run. Runs whose addresses rise are written straight
@@ -429,10 +466,7 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
                    const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
                    bool wide)
 {
-    std::size_t total = 0;
-    for (const LineItemRun &run : runs)
-        total += run.count;
-    lines.reserve(lines.size() + total);
+    lines.reserve(lines.size() + lineCount(runs, wide));
     LineWriter writer(lines, banks, wide);
     const LineItemRun *run = runs.data();
     const LineItemRun *const end = run + runs.size();
