@@ -1300,9 +1300,9 @@ void COmfFile::ExportCode(SymbolTables &out)
         // filled first: the records view only bytes copied into it. The records are made in
         // a pass of their own, as the copy's stores could reach the lists to the compiler,
         // which would read them again for every record.
-        std::size_t total = 0;
-        for (const CodeRange &c : m_content)
-            total += c.size;
+        static_assert(sizeof(CodeRange) == 16 && offsetof(CodeRange, size) == 4);
+        const std::size_t total = sumOfField<1>(m_content.data(), m_content.size(),
+                                                wideLineItems());
         std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kCodeChunk);
         copyCodeBytes(m_content, m_bytes, text.get());
         out.code.reserve(out.code.size() + m_content.size());

@@ -92,40 +92,57 @@ bool wideLineItems()
 
 #if defined(__x86_64__)
 
-// The items of `runs` four runs a step, their counts summed in 64-bit lanes.
-[[gnu::target("avx2")]] static std::size_t lineCountWide(std::span<const LineItemRun> runs)
+// Two entries' field `kField` at the low end of its 64-bit lane, the lane's other half 0.
+template <unsigned kField>
+[[gnu::target("avx2")]] static inline __m256i fieldOfTwo(const __m256i *p)
 {
-    static_assert(sizeof(LineItemRun) == 16 && offsetof(LineItemRun, count) == 8);
-    const __m256i counts = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
-    const auto *p = reinterpret_cast<const __m256i *>(runs.data());
-    const std::size_t quads = runs.size() / 4;
+    constexpr int kLow = kField / 2 == 0 ? -1 : 0, kHigh = kField / 2 == 1 ? -1 : 0;
+    const __m256i low = _mm256_setr_epi32(kLow, 0, kHigh, 0, kLow, 0, kHigh, 0);
+    const __m256i v = _mm256_loadu_si256(p);
+    // An odd field is swapped with the even one below it.
+    return _mm256_and_si256(kField % 2 ? _mm256_shuffle_epi32(v, 0xB1) : v, low);
+}
+
+// sumOfField four entries a step, the fields summed in 64-bit lanes.
+template <unsigned kField>
+[[gnu::target("avx2")]] static std::size_t sumOfFieldWide(const std::uint32_t *entries,
+                                                          std::size_t count)
+{
+    const auto *p = reinterpret_cast<const __m256i *>(entries);
+    const std::size_t quads = count / 4;
     __m256i sum0 = _mm256_setzero_si256(), sum1 = _mm256_setzero_si256();
     for (std::size_t k = 0; k < quads; ++k, p += 2) {
-        sum0 = _mm256_add_epi64(sum0, _mm256_and_si256(_mm256_loadu_si256(p), counts));
-        sum1 = _mm256_add_epi64(sum1, _mm256_and_si256(_mm256_loadu_si256(p + 1), counts));
+        sum0 = _mm256_add_epi64(sum0, fieldOfTwo<kField>(p));
+        sum1 = _mm256_add_epi64(sum1, fieldOfTwo<kField>(p + 1));
     }
     const __m256i sum = _mm256_add_epi64(sum0, sum1);
-    std::size_t total = std::size_t(_mm256_extract_epi64(sum, 1))
-                        + std::size_t(_mm256_extract_epi64(sum, 3));
-    for (std::size_t i = 4 * quads; i < runs.size(); ++i)
-        total += runs[i].count;
+    constexpr int kLane = kField / 2;
+    std::size_t total = std::size_t(_mm256_extract_epi64(sum, kLane))
+                        + std::size_t(_mm256_extract_epi64(sum, kLane + 2));
+    for (std::size_t i = 4 * quads; i < count; ++i)
+        total += entries[4 * i + kField];
     return total;
 }
 
 #endif
 
-// The items of `runs`; `wide` as writeLineRuns has it.
-static std::size_t lineCount(std::span<const LineItemRun> runs, [[maybe_unused]] bool wide)
+template <unsigned kField>
+std::size_t sumOfField(const void *entries, std::size_t count, [[maybe_unused]] bool wide)
 {
+    static_assert(kField < 4);
+    const auto *fields = static_cast<const std::uint32_t *>(entries);
 #if defined(__x86_64__)
     if (wide)
-        return lineCountWide(runs);
+        return sumOfFieldWide<kField>(fields, count);
 #endif
     std::size_t total = 0;
-    for (const LineItemRun &run : runs)
-        total += run.count;
+    for (std::size_t i = 0; i < count; ++i)
+        total += fields[4 * i + kField];
     return total;
 }
+
+template std::size_t sumOfField<1>(const void *, std::size_t, bool);
+template std::size_t sumOfField<2>(const void *, std::size_t, bool);
 
 namespace {
 
@@ -466,7 +483,8 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
                    const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
                    bool wide)
 {
-    lines.reserve(lines.size() + lineCount(runs, wide));
+    static_assert(sizeof(LineItemRun) == 16 && offsetof(LineItemRun, count) == 8);
+    lines.reserve(lines.size() + sumOfField<2>(runs.data(), runs.size(), wide));
     LineWriter writer(lines, banks, wide);
     const LineItemRun *run = runs.data();
     const LineItemRun *const end = run + runs.size();
