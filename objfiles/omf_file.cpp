@@ -1219,19 +1219,76 @@ static constexpr std::size_t kCodeChunk = 16;
     }
 }
 
-// The code records of content records whose bytes are back to back at `bytes`.
+// The code records of content records whose bytes are back to back from `bytes`, a record a
+// step, for one insert into the list: pushed one by one, each would check the list's room.
+// Only what the insert uses is here. It takes the count by subtraction, so the category says
+// random access, though a jump goes a step at a time, as each moves the bytes by a size.
+template <bool kPlain>
+class CodeRecordSource
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = OmfCodeRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const OmfCodeRecord *;
+    using reference = OmfCodeRecord;
+
+    CodeRecordSource(const COmfFile &file, const CodeRange *range, const char *bytes)
+        : m_file(&file), m_range(range), m_bytes(bytes)
+    {}
+
+    OmfCodeRecord operator*() const
+    {
+        const CodeRange &c = *m_range;
+        const std::int32_t address
+            = kPlain ? c.address & 0xFFFF
+                     : m_file->bankedAddress(std::uint8_t(c.address >> 16),
+                                             std::uint16_t(c.address));
+        return {address, std::string_view(m_bytes, c.size)};
+    }
+    CodeRecordSource &operator++()
+    {
+        m_bytes += m_range->size;
+        ++m_range;
+        return *this;
+    }
+    CodeRecordSource &operator--()
+    {
+        --m_range;
+        m_bytes -= m_range->size;
+        return *this;
+    }
+    CodeRecordSource &operator+=(difference_type n)
+    {
+        for (; n > 0; --n)
+            ++*this;
+        for (; n < 0; ++n)
+            --*this;
+        return *this;
+    }
+    friend difference_type operator-(const CodeRecordSource &a, const CodeRecordSource &b)
+    {
+        return a.m_range - b.m_range;
+    }
+    friend bool operator==(const CodeRecordSource &a, const CodeRecordSource &b)
+    {
+        return a.m_range == b.m_range;
+    }
+
+private:
+    const COmfFile *m_file;
+    const CodeRange *m_range;
+    const char *m_bytes;
+};
+
 template <bool kPlain>
 [[gnu::noinline]] static void addCodeRecords(const COmfFile &file,
                                              std::span<const CodeRange> content,
                                              const char *bytes, std::vector<OmfCodeRecord> &code)
 {
-    for (const CodeRange &c : content) {
-        const std::int32_t address
-            = kPlain ? c.address & 0xFFFF
-                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
-        code.push_back({address, std::string_view(bytes, c.size)});
-        bytes += c.size;
-    }
+    const CodeRange *const first = content.data();
+    code.insert(code.end(), CodeRecordSource<kPlain>(file, first, bytes),
+                CodeRecordSource<kPlain>(file, first + content.size(), nullptr));
 }
 
 void COmfFile::ExportCode(SymbolTables &out)
@@ -1241,9 +1298,9 @@ void COmfFile::ExportCode(SymbolTables &out)
         // filled first: the records view only bytes copied into it. The records are made in
         // a pass of their own, as the copy's stores could reach the lists to the compiler,
         // which would read them again for every record.
-        std::size_t total = 0;
-        for (const CodeRange &c : m_content)
-            total += c.size;
+        static_assert(sizeof(CodeRange) == 16 && offsetof(CodeRange, size) == 4);
+        const std::size_t total = sumOfField<1>(m_content.data(), m_content.size(),
+                                                wideLineItems());
         std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kCodeChunk);
         copyCodeBytes(m_content, m_bytes, text.get());
         out.code.reserve(out.code.size() + m_content.size());

@@ -90,6 +90,60 @@ bool wideLineItems()
 
 #endif
 
+#if defined(__x86_64__)
+
+// Two entries' field `kField` at the low end of its 64-bit lane, the lane's other half 0.
+template <unsigned kField>
+[[gnu::target("avx2")]] static inline __m256i fieldOfTwo(const __m256i *p)
+{
+    constexpr int kLow = kField / 2 == 0 ? -1 : 0, kHigh = kField / 2 == 1 ? -1 : 0;
+    const __m256i low = _mm256_setr_epi32(kLow, 0, kHigh, 0, kLow, 0, kHigh, 0);
+    const __m256i v = _mm256_loadu_si256(p);
+    // An odd field is swapped with the even one below it.
+    return _mm256_and_si256(kField % 2 ? _mm256_shuffle_epi32(v, 0xB1) : v, low);
+}
+
+// sumOfField four entries a step, the fields summed in 64-bit lanes.
+template <unsigned kField>
+[[gnu::target("avx2")]] static std::size_t sumOfFieldWide(const std::uint32_t *entries,
+                                                          std::size_t count)
+{
+    const auto *p = reinterpret_cast<const __m256i *>(entries);
+    const std::size_t quads = count / 4;
+    __m256i sum0 = _mm256_setzero_si256(), sum1 = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < quads; ++k, p += 2) {
+        sum0 = _mm256_add_epi64(sum0, fieldOfTwo<kField>(p));
+        sum1 = _mm256_add_epi64(sum1, fieldOfTwo<kField>(p + 1));
+    }
+    const __m256i sum = _mm256_add_epi64(sum0, sum1);
+    constexpr int kLane = kField / 2;
+    std::size_t total = std::size_t(_mm256_extract_epi64(sum, kLane))
+                        + std::size_t(_mm256_extract_epi64(sum, kLane + 2));
+    for (std::size_t i = 4 * quads; i < count; ++i)
+        total += entries[4 * i + kField];
+    return total;
+}
+
+#endif
+
+template <unsigned kField>
+std::size_t sumOfField(const void *entries, std::size_t count, [[maybe_unused]] bool wide)
+{
+    static_assert(kField < 4);
+    const auto *fields = static_cast<const std::uint32_t *>(entries);
+#if defined(__x86_64__)
+    if (wide)
+        return sumOfFieldWide<kField>(fields, count);
+#endif
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += fields[4 * i + kField];
+    return total;
+}
+
+template std::size_t sumOfField<1>(const void *, std::size_t, bool);
+template std::size_t sumOfField<2>(const void *, std::size_t, bool);
+
 namespace {
 
 // The line records of one export, run by run. Runs whose addresses rise are written straight
@@ -160,69 +214,100 @@ const LineItemRun *LineWriter::addShortRuns(const LineItemRun *run, const LineIt
 #if defined(__x86_64__)
 
 // Two line records of a file without banks from the items at `items`, as writeLineItemsWide
-// makes them, stored at `to` with `add`; returns their fields for the checks.
+// makes them, stored at `to` with `add`. Returns the fields that `check` picks, a size below
+// one with its sign bit set.
 [[gnu::target("avx2")]] static inline __m256i shortRunPair(const std::uint8_t *items,
-                                                           LineEntry *to, __m256i add)
+                                                           LineEntry *to, __m256i add,
+                                                           const void *check)
 {
+    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
     const __m256i fields = itemPairFields(items, itemPairWeights(0));
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_add_epi32(fields, add));
-    return fields;
+    return _mm256_and_si256(_mm256_add_epi32(fields, sizeCheck),
+                            _mm256_load_si256(static_cast<const __m256i *>(check)));
 }
 
-// addShortRunsOneByOne two records a step: a run's pairs reach its last record and the one
-// past it, the last record's size is set after them, and the one past is overwritten by the
-// next run. Leaves to add() also a run whose pairs would read past the file's end or whose
-// offsets go across the top bit, which the pairs' signed differences need.
+// Of the pairs a short run is written in, the size fields to check, by the number of records
+// before the run's last: those of the records before the last, as the last one's size is set
+// after the pairs and the records past it are the next run's to overwrite.
+struct alignas(32) ShortRunCheck
+{
+    std::int32_t lanes[8];
+};
+
+static constexpr std::array<ShortRunCheck, 4 * 8> shortRunChecks()
+{
+    std::array<ShortRunCheck, 4 * 8> checks{};
+    for (int inner = 0; inner < 8; ++inner) {
+        for (int pair = 0; pair < 4; ++pair) {
+            checks[std::size_t(4 * inner + pair)].lanes[2] = 2 * pair < inner ? -1 : 0;
+            checks[std::size_t(4 * inner + pair)].lanes[6] = 2 * pair + 1 < inner ? -1 : 0;
+        }
+    }
+    return checks;
+}
+
+static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChecks();
+
+// addShortRunsOneByOne two records a step: a run is written in two pairs, or four when it has
+// more than four records, whatever its count, so that no loop runs for a run's pairs. The last
+// record's size is set after them; the records past it are overwritten by the next run. Leaves
+// to add() also a run whose pairs would read past the file's end or whose offsets go across the
+// top bit, which the pairs' signed differences need.
 [[gnu::target("avx2")]] const LineItemRun *LineWriter::addShortRunsWide(
     const LineItemRun *run, const LineItemRun *const end, std::span<const std::uint8_t> file)
 {
+    static_assert(kWideFrom == 8);
     const __m256i namesField = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
-    // Added to the fields, a size below one leaves the sign bit of its field set.
-    const __m256i sizeCheck = _mm256_setr_epi32(0, 0, -1, 0, 0, 0, -1, 0);
     const __m256i sizeSigns = _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0,
                                                 int(0x80000000u), 0);
-    // Of a run's last pair, only a record before the last is checked: the first, when the run
-    // has an even number of records.
-    const __m256i lastPairChecks[2] = {_mm256_setzero_si256(),
-                                       _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0, 0, 0)};
     const std::uint8_t *const bytes = file.data();
     // The last pair of the longest short run reads 16 bytes from its ninth byte on.
     constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
     const std::size_t readFrom = file.size() > kReach - 1 ? file.size() - (kReach - 1) : 0;
     LineEntry *to = m_block.data() + m_fill;
-    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
     std::int32_t last = m_last;
-    for (; run != end; ++run) {
-        const std::size_t inner = std::size_t(run->count) - 1;
-        const std::size_t at = run->at;
-        if (inner >= kWideFrom || at >= readFrom)
-            break;
-        if (to > lastStart) {
+    // Runs in batches that surely fit in the block, as each writes at most kWideFrom records.
+    while (run != end) {
+        std::size_t room = std::size_t(m_block.data() + kBlock - to) / kWideFrom;
+        if (room == 0) {
             m_fill = std::size_t(to - m_block.data());
             flush();
             to = m_block.data();
+            room = kBlock / kWideFrom;
         }
-        const std::uint8_t *const items = bytes + at;
-        const std::uint32_t first = lineItemOffset(items);
-        const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
-        if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+        const LineItemRun *const batchEnd = run + std::min(room, std::size_t(end - run));
+        for (; run != batchEnd; ++run) {
+            const std::size_t inner = std::size_t(run->count) - 1;
+            const std::size_t at = run->at;
+            if (inner >= kWideFrom || at >= readFrom)
+                break;
+            const std::uint8_t *const items = bytes + at;
+            const std::uint32_t first = lineItemOffset(items);
+            const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
+            if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+                break;
+            const __m256i add
+                = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
+            const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
+            __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
+                                             shortRunPair(items + 10, to + 2, add, checks + 1));
+            if (inner >= 4)
+                faults = _mm256_or_si256(
+                    faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
+                                            shortRunPair(items + 30, to + 6, add, checks + 3)));
+            if (!_mm256_testz_si256(faults, sizeSigns))
+                break;
+            // The last record's size and names, 0 and the run's, as `add` has them.
+            LineEntry *const lastTo = to + inner;
+            _mm_storeh_pi(reinterpret_cast<__m64 *>(reinterpret_cast<unsigned char *>(lastTo)
+                                                    + offsetof(LineEntry, size)),
+                          _mm_castsi128_ps(_mm256_castsi256_si128(add)));
+            last = std::int32_t(lastOffset);
+            to = lastTo + 1;
+        }
+        if (run != batchEnd)
             break;
-        const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
-        const std::size_t lastPair = inner / 2;
-        __m256i faults = _mm256_and_si256(
-            _mm256_add_epi32(shortRunPair(items + 10 * lastPair, to + 2 * lastPair, add),
-                             sizeCheck),
-            lastPairChecks[inner & 1]);
-        for (std::size_t k = 0; k < lastPair; ++k)
-            faults = _mm256_or_si256(
-                faults, _mm256_add_epi32(shortRunPair(items + 10 * k, to + 2 * k, add), sizeCheck));
-        if (!_mm256_testz_si256(faults, sizeSigns))
-            break;
-        LineEntry *const lastTo = to + inner;
-        const std::uint64_t names = std::uint64_t(run->lineNames) << 32;
-        storeSizeNames(lastTo, names);
-        last = std::int32_t(lastOffset);
-        to = lastTo + 1;
     }
     keep(to, last);
     return run;
@@ -398,10 +483,8 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
                    const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
                    bool wide)
 {
-    std::size_t total = 0;
-    for (const LineItemRun &run : runs)
-        total += run.count;
-    lines.reserve(lines.size() + total);
+    static_assert(sizeof(LineItemRun) == 16 && offsetof(LineItemRun, count) == 8);
+    lines.reserve(lines.size() + sumOfField<2>(runs.data(), runs.size(), wide));
     LineWriter writer(lines, banks, wide);
     const LineItemRun *run = runs.data();
     const LineItemRun *const end = run + runs.size();

@@ -41,6 +41,13 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
                    const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
                    bool wide);
 
+/// The sum of the 32-bit field `kField` (0 to 3) of the `count` entries of 16 bytes each at
+/// `entries`, as a run's count or a content record's size. `wide`: as writeLineRuns has it.
+template <unsigned kField>
+std::size_t sumOfField(const void *entries, std::size_t count, bool wide);
+extern template std::size_t sumOfField<1>(const void *, std::size_t, bool);
+extern template std::size_t sumOfField<2>(const void *, std::size_t, bool);
+
 /// What the records of one run of items share when they lie in one bank: every address is
 /// the item's offset moved by `delta`.
 struct LineItemForm

@@ -327,3 +327,28 @@ TEST(OmfLineItems, ExportGivesTheLinesOfTheirDefinition)
         EXPECT_TRUE(t.addressIndex == want.index) << c.what;
     }
 }
+
+// The sum of one field of 16-byte entries, as the line and code exports size their room by:
+// every field, counts that leave a rest after the wide steps, fields near the top of their
+// range, whose sum needs more than 32 bits, with and without the wide kernel.
+TEST(OmfLineItems, SumOfFieldAddsTheFieldOfEveryEntry)
+{
+    std::mt19937 rng(5);
+    for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 64u, 1001u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::array<std::uint32_t, 4>> entries(count);
+        std::array<std::size_t, 4> want{};
+        for (std::array<std::uint32_t, 4> &e : entries) {
+            for (std::size_t f = 0; f < 4; ++f) {
+                e[f] = rng() % 2 ? 0xFFFFFFF0u + rng() % 16 : rng() % 1000;
+                want[f] += e[f];
+            }
+        }
+        for (const bool wide : {false, true}) {
+            if (wide && !wideLineItems())
+                continue;
+            EXPECT_EQ(sumOfField<1>(entries.data(), count, wide), want[1]) << wide;
+            EXPECT_EQ(sumOfField<2>(entries.data(), count, wide), want[2]) << wide;
+        }
+    }
+}
