@@ -263,10 +263,12 @@ protected:
         return frame->outputBar()->pane(OutputControlBar::FindTab)->toPlainText();
     }
     QString menuText() const { return frame->hub()->action(cmd::FindInFiles)->text(); }
+    // Large enough that a search of it is still running when the test looks, on a fast
+    // machine too.
     void makeBigTree(const fs::path &root)
     {
-        const std::string body(2000, 'x');
-        for (int i = 0; i < 400; ++i)
+        const std::string body(8000, 'x');
+        for (int i = 0; i < 1600; ++i)
             writeFile(root / ("d" + std::to_string(i % 10)) / ("f" + std::to_string(i) + ".c"),
                       "word\n" + body + "\n");
     }
