@@ -265,18 +265,24 @@ class NameHashIndex
 {
 public:
     explicit NameHashIndex(bool ignoreCase = false)
-        : m_ignoreCase(ignoreCase), m_asciiFold(upperCaseIsAscii()),
-          m_foldByTable(ignoreCase && !m_asciiFold),
+        : m_ignoreCase(ignoreCase), m_foldByTable(ignoreCase && !upperCaseIsAscii()),
           m_keep(ignoreCase ? ~0x2020202020202020ull : ~0ull), m_upper(upperCaseTable())
     {}
     NameHashIndex(const NameHashIndex &) = default;
     NameHashIndex &operator=(const NameHashIndex &) = default;
     // A table moved from is left empty: its mask and bound must not outlive its slots.
-    NameHashIndex(NameHashIndex &&other) : NameHashIndex(std::as_const(other)) { other.clear(); }
-    NameHashIndex &operator=(NameHashIndex &&other)
+    NameHashIndex(NameHashIndex &&other) noexcept { *this = std::move(other); }
+    NameHashIndex &operator=(NameHashIndex &&other) noexcept
     {
         if (this != &other) {
-            *this = std::as_const(other);
+            m_ignoreCase = other.m_ignoreCase;
+            m_foldByTable = other.m_foldByTable;
+            m_keep = other.m_keep;
+            m_upper = other.m_upper;
+            m_slots = std::move(other.m_slots);
+            m_count = other.m_count;
+            m_mask = other.m_mask;
+            m_limit = other.m_limit;
             other.clear();
         }
         return *this;
@@ -383,7 +389,6 @@ private:
     void rehash(std::size_t slots);
 
     bool m_ignoreCase = false;
-    bool m_asciiFold = true;
     bool m_foldByTable = false; // ignoring case where the fold is more than ASCII's
     std::uint64_t m_keep = ~0ull; // the bits of each byte the word hash reads
     const unsigned char *m_upper = nullptr;

@@ -1219,76 +1219,20 @@ static constexpr std::size_t kCodeChunk = 16;
     }
 }
 
-// The code records of content records whose bytes are back to back from `bytes`, a record a
-// step, for one insert into the list: pushed one by one, each would check the list's room.
-// Only what the insert uses is here. It takes the count by subtraction, so the category says
-// random access, though a jump goes a step at a time, as each moves the bytes by a size.
-template <bool kPlain>
-class CodeRecordSource
-{
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = OmfCodeRecord;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const OmfCodeRecord *;
-    using reference = OmfCodeRecord;
-
-    CodeRecordSource(const COmfFile &file, const CodeRange *range, const char *bytes)
-        : m_file(&file), m_range(range), m_bytes(bytes)
-    {}
-
-    OmfCodeRecord operator*() const
-    {
-        const CodeRange &c = *m_range;
-        const std::int32_t address
-            = kPlain ? c.address & 0xFFFF
-                     : m_file->bankedAddress(std::uint8_t(c.address >> 16),
-                                             std::uint16_t(c.address));
-        return {address, std::string_view(m_bytes, c.size)};
-    }
-    CodeRecordSource &operator++()
-    {
-        m_bytes += m_range->size;
-        ++m_range;
-        return *this;
-    }
-    CodeRecordSource &operator--()
-    {
-        --m_range;
-        m_bytes -= m_range->size;
-        return *this;
-    }
-    CodeRecordSource &operator+=(difference_type n)
-    {
-        for (; n > 0; --n)
-            ++*this;
-        for (; n < 0; ++n)
-            --*this;
-        return *this;
-    }
-    friend difference_type operator-(const CodeRecordSource &a, const CodeRecordSource &b)
-    {
-        return a.m_range - b.m_range;
-    }
-    friend bool operator==(const CodeRecordSource &a, const CodeRecordSource &b)
-    {
-        return a.m_range == b.m_range;
-    }
-
-private:
-    const COmfFile *m_file;
-    const CodeRange *m_range;
-    const char *m_bytes;
-};
-
+// The code records of content records whose bytes are back to back at `bytes`, in room the
+// list has.
 template <bool kPlain>
 [[gnu::noinline]] static void addCodeRecords(const COmfFile &file,
                                              std::span<const CodeRange> content,
                                              const char *bytes, std::vector<OmfCodeRecord> &code)
 {
-    const CodeRange *const first = content.data();
-    code.insert(code.end(), CodeRecordSource<kPlain>(file, first, bytes),
-                CodeRecordSource<kPlain>(file, first + content.size(), nullptr));
+    for (const CodeRange &c : content) {
+        const std::int32_t address
+            = kPlain ? c.address & 0xFFFF
+                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+        code.push_back({address, std::string_view(bytes, c.size)});
+        bytes += c.size;
+    }
 }
 
 void COmfFile::ExportCode(SymbolTables &out)
