@@ -146,15 +146,20 @@ template std::size_t sumOfField<2>(const void *, std::size_t, bool);
 
 namespace {
 
-// The line records of one export, run by run. Runs whose addresses rise are written straight
-// into a block that goes into the lines in one copy (a vector grown a record at a time checks
-// its room for every one); the others go record by record.
+// The line records of one export, run by run, written in place into room of the runs' item
+// count and a little more: a run writes no more records than it has items, and a short run's
+// pairs of records reach at most kSlack past them.
 class LineWriter
 {
 public:
-    // `banks`: one per segment id, or none for a file without banks.
-    LineWriter(std::vector<LineEntry> &lines, const std::array<LineBank, 256> *banks, bool wide)
-        : m_lines(lines), m_banks(banks), m_wide(wide)
+    // Runs of up to this many lines are short; add() gives longer ones the wide kernel.
+    static constexpr std::size_t kWideFrom = 8;
+    // A short run of up to four items is written in four records, a longer one in eight.
+    static constexpr std::size_t kSlack = 3;
+
+    // `to`: the room. `banks`: one per segment id, or none for a file without banks.
+    LineWriter(LineEntry *to, const std::array<LineBank, 256> *banks, bool wide)
+        : m_start(to), m_to(to), m_banks(banks), m_wide(wide)
     {}
 
     /// Short rising runs of a file without banks, from `run` on: most runs a compiler writes,
@@ -165,14 +170,10 @@ public:
     /// A run of `count` items at `items`, from which `readable` bytes may be read.
     void add(const std::uint8_t *items, std::size_t count, std::uint32_t names,
              std::size_t readable);
-    void finish() { flush(); }
+    std::size_t written() const { return std::size_t(m_to - m_start); }
     bool fell() const { return m_fell; }
 
 private:
-    static constexpr std::size_t kBlock = 256;
-    // Runs of up to this many lines are short; add() gives longer ones the wide kernel.
-    static constexpr std::size_t kWideFrom = 8;
-
     const LineItemRun *addShortRunsOneByOne(const LineItemRun *run, const LineItemRun *end,
                                             const std::uint8_t *bytes);
 #if defined(__x86_64__)
@@ -180,23 +181,11 @@ private:
                                                                 const LineItemRun *end,
                                                                 std::span<const std::uint8_t> bytes);
 #endif
-    // Where the short runs' loops leave off, kept in locals while they run.
-    void keep(const LineEntry *to, std::int32_t last)
-    {
-        m_fill = std::size_t(to - m_block.data());
-        m_last = last;
-    }
-    void flush()
-    {
-        m_lines.insert(m_lines.end(), m_block.data(), m_block.data() + m_fill);
-        m_fill = 0;
-    }
 
-    std::vector<LineEntry> &m_lines;
+    LineEntry *const m_start;
+    LineEntry *m_to; // the next record's place
     const std::array<LineBank, 256> *m_banks;
     const bool m_wide;
-    std::array<LineEntry, kBlock> m_block;
-    std::size_t m_fill = 0;
     std::int32_t m_last = -1; // the newest line's address; no line has this one
     bool m_fell = false; // an address below the one before it
 };
@@ -251,13 +240,13 @@ static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChec
 
 // addShortRunsOneByOne two records a step: a run is written in two pairs, or four when it has
 // more than four records, whatever its count, so that no loop runs for a run's pairs. The last
-// record's size is set after them; the records past it are overwritten by the next run. Leaves
-// to add() also a run whose pairs would read past the file's end or whose offsets go across the
-// top bit, which the pairs' signed differences need.
+// record's size is set after them; the records past it are overwritten by the next run, or lie
+// in the room's slack. Leaves to add() also a run whose pairs would read past the file's end or
+// whose offsets go across the top bit, which the pairs' signed differences need.
 [[gnu::target("avx2")]] const LineItemRun *LineWriter::addShortRunsWide(
     const LineItemRun *run, const LineItemRun *const end, std::span<const std::uint8_t> file)
 {
-    static_assert(kWideFrom == 8);
+    static_assert(kWideFrom == 8 && kSlack == 3);
     const __m256i namesField = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
     const __m256i sizeSigns = _mm256_setr_epi32(0, 0, int(0x80000000u), 0, 0, 0,
                                                 int(0x80000000u), 0);
@@ -265,51 +254,39 @@ static constexpr std::array<ShortRunCheck, 4 * 8> kShortRunChecks = shortRunChec
     // The last pair of the longest short run reads 16 bytes from its ninth byte on.
     constexpr std::size_t kReach = 10 * (kWideFrom / 2 - 1) + 16;
     const std::size_t readFrom = file.size() > kReach - 1 ? file.size() - (kReach - 1) : 0;
-    LineEntry *to = m_block.data() + m_fill;
+    // In locals: the records' stores could reach the members.
+    LineEntry *to = m_to;
     std::int32_t last = m_last;
-    // Runs in batches that surely fit in the block, as each writes at most kWideFrom records.
-    while (run != end) {
-        std::size_t room = std::size_t(m_block.data() + kBlock - to) / kWideFrom;
-        if (room == 0) {
-            m_fill = std::size_t(to - m_block.data());
-            flush();
-            to = m_block.data();
-            room = kBlock / kWideFrom;
-        }
-        const LineItemRun *const batchEnd = run + std::min(room, std::size_t(end - run));
-        for (; run != batchEnd; ++run) {
-            const std::size_t inner = std::size_t(run->count) - 1;
-            const std::size_t at = run->at;
-            if (inner >= kWideFrom || at >= readFrom)
-                break;
-            const std::uint8_t *const items = bytes + at;
-            const std::uint32_t first = lineItemOffset(items);
-            const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
-            if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
-                break;
-            const __m256i add
-                = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
-            const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
-            __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
-                                             shortRunPair(items + 10, to + 2, add, checks + 1));
-            if (inner >= 4)
-                faults = _mm256_or_si256(
-                    faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
-                                            shortRunPair(items + 30, to + 6, add, checks + 3)));
-            if (!_mm256_testz_si256(faults, sizeSigns))
-                break;
-            // The last record's size and names, 0 and the run's, as `add` has them.
-            LineEntry *const lastTo = to + inner;
-            _mm_storeh_pi(reinterpret_cast<__m64 *>(reinterpret_cast<unsigned char *>(lastTo)
-                                                    + offsetof(LineEntry, size)),
-                          _mm_castsi128_ps(_mm256_castsi256_si128(add)));
-            last = std::int32_t(lastOffset);
-            to = lastTo + 1;
-        }
-        if (run != batchEnd)
+    for (; run != end; ++run) {
+        const std::size_t inner = std::size_t(run->count) - 1;
+        const std::size_t at = run->at;
+        if (inner >= kWideFrom || at >= readFrom)
             break;
+        const std::uint8_t *const items = bytes + at;
+        const std::uint32_t first = lineItemOffset(items);
+        const std::uint32_t lastOffset = lineItemOffset(items + 5 * inner);
+        if (std::int32_t(first) <= last || ((first ^ lastOffset) & 0x8000) != 0)
+            break;
+        const __m256i add = _mm256_and_si256(_mm256_set1_epi32(int(run->lineNames)), namesField);
+        const ShortRunCheck *const checks = kShortRunChecks.data() + 4 * inner;
+        __m256i faults = _mm256_or_si256(shortRunPair(items, to, add, checks),
+                                         shortRunPair(items + 10, to + 2, add, checks + 1));
+        if (inner >= 4)
+            faults = _mm256_or_si256(
+                faults, _mm256_or_si256(shortRunPair(items + 20, to + 4, add, checks + 2),
+                                        shortRunPair(items + 30, to + 6, add, checks + 3)));
+        if (!_mm256_testz_si256(faults, sizeSigns))
+            break;
+        // The last record's size and names, 0 and the run's, as `add` has them.
+        LineEntry *const lastTo = to + inner;
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(reinterpret_cast<unsigned char *>(lastTo)
+                                                + offsetof(LineEntry, size)),
+                      _mm_castsi128_ps(_mm256_castsi256_si128(add)));
+        last = std::int32_t(lastOffset);
+        to = lastTo + 1;
     }
-    keep(to, last);
+    m_to = to;
+    m_last = last;
     return run;
 }
 
@@ -319,21 +296,14 @@ const LineItemRun *LineWriter::addShortRunsOneByOne(const LineItemRun *run,
                                                     const LineItemRun *const end,
                                                     const std::uint8_t *const bytes)
 {
-    // In locals: the records' stores could reach the members. A run starts where the longest
-    // short one still fits.
-    LineEntry *to = m_block.data() + m_fill;
-    LineEntry *const lastStart = m_block.data() + (kBlock - kWideFrom);
+    // In locals: the records' stores could reach the members.
+    LineEntry *to = m_to;
     std::int32_t last = m_last;
     for (; run != end; ++run) {
         // The records before the last; a run of none wraps round and is left to add().
         const std::size_t inner = std::size_t(run->count) - 1;
         if (inner >= kWideFrom)
             break;
-        if (to > lastStart) {
-            m_fill = std::size_t(to - m_block.data());
-            flush();
-            to = m_block.data();
-        }
         const std::uint8_t *const lastItem = bytes + run->at + 5 * inner;
         LineEntry *const lastTo = to + inner;
         std::uint32_t offset = lineItemOffset(bytes + run->at);
@@ -389,7 +359,8 @@ const LineItemRun *LineWriter::addShortRunsOneByOne(const LineItemRun *run,
         last = std::int32_t(offset);
         to = lastTo + 1;
     }
-    keep(to, last);
+    m_to = to;
+    m_last = last;
     return run;
 }
 
@@ -415,77 +386,55 @@ void LineWriter::add(const std::uint8_t *items, std::size_t count, std::uint32_t
         rises = rises && (bank.mask | 0x8000) == 0xFFFF && lastItem[0] == items[0];
     }
     rises = rises && std::int32_t(firstOffset) + form.delta > m_last;
-    const bool wide = m_wide && count > kWideFrom;
-    const auto write = [&](std::size_t at, std::size_t n, LineEntry *to) {
-        const std::uint8_t *const from = items + 5 * at;
-        if (wide)
-            return writeLineItemsWide(from, n, readable - 5 * at, form, to);
-        return m_banks ? writeLineItemsOf<true, false>(from, n, form, to)
-                       : writeLineItemsOf<false, false>(from, n, form, to);
-    };
-    const std::size_t start = m_lines.size() + m_fill;
-    if (rises && count <= kBlock) {
-        if (kBlock - m_fill < count)
-            flush();
-        LineEntry *const to = m_block.data() + m_fill;
-        if (write(0, count - 1, to)) {
+    LineEntry *to = m_to;
+    if (rises) {
+        const bool written = m_wide && count > kWideFrom
+                                 ? writeLineItemsWide(items, count - 1, readable, form, to)
+                             : m_banks ? writeLineItemsOf<true, false>(items, count - 1, form, to)
+                                       : writeLineItemsOf<false, false>(items, count - 1, form, to);
+        if (written) {
             m_last = std::int32_t(lastOffset) + form.delta;
             to[count - 1] = {lineItemLine(lastItem), m_last, 0, names};
-            m_fill += count;
-            return;
-        }
-    } else if (rises) {
-        // Longer than a block: in pieces, taken back if the run turns out not to rise.
-        for (std::size_t i = 0; rises && i + 1 < count;) {
-            if (m_fill == kBlock)
-                flush();
-            const std::size_t n = std::min(count - 1 - i, kBlock - m_fill);
-            rises = write(i, n, m_block.data() + m_fill);
-            m_fill += n;
-            i += n;
-        }
-        if (rises) {
-            if (m_fill == kBlock)
-                flush();
-            m_last = std::int32_t(lastOffset) + form.delta;
-            m_block[m_fill++] = {lineItemLine(lastItem), m_last, 0, names};
+            m_to = to + count;
             return;
         }
     }
 
     // Addresses that repeat or fall: of a run of candidates at one address only the last is
-    // kept, written over the one before it.
-    flush();
-    m_lines.resize(start);
+    // kept, written over the one before it. What the kernel wrote is written over.
+    std::int32_t last = m_last;
     const auto put = [&](const std::uint8_t *p, std::uint32_t next) {
         const std::uint32_t offset = lineItemOffset(p);
         const LineBank b = m_banks ? (*m_banks)[p[0]] : LineBank{0, 0xFFFF};
         const std::int32_t address = b.base + std::int32_t(offset & b.mask);
         const LineEntry line{lineItemLine(p), address, (next - offset) & 0xFFFF, names};
-        if (address <= m_last) {
-            if (address == m_last) {
-                m_lines.back() = line;
+        if (address <= last) {
+            if (address == last) {
+                to[-1] = line;
                 return;
             }
             m_fell = true;
         }
-        m_lines.push_back(line);
-        m_last = address;
+        *to++ = line;
+        last = address;
     };
     for (const std::uint8_t *p = items; p != lastItem; p += 5)
         put(p, lineItemOffset(p + 5));
     put(lastItem, lastOffset);
+    m_to = to;
+    m_last = last;
 }
 
-} // namespace
-
-bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
-                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
-                   bool wide)
+// The lines of `runs` appended to `lines` in place: the room is made without zeroing it where
+// the list's allocator leaves new records unwritten.
+template <typename Lines>
+bool writeLineRunsInto(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                       const std::array<LineBank, 256> *banks, Lines &lines, bool wide)
 {
     static_assert(sizeof(LineItemRun) == 16 && offsetof(LineItemRun, count) == 8);
-    lines.reserve(lines.size() + sumOfField<2>(runs.data(), runs.size(), wide));
-    LineWriter writer(lines, banks, wide);
+    const std::size_t first = lines.size();
+    lines.resize(first + sumOfField<2>(runs.data(), runs.size(), wide) + LineWriter::kSlack);
+    LineWriter writer(lines.data() + first, banks, wide);
     const LineItemRun *run = runs.data();
     const LineItemRun *const end = run + runs.size();
     while (run != end) {
@@ -497,8 +446,23 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
         writer.add(bytes.data() + run->at, run->count, run->lineNames, bytes.size() - run->at);
         ++run;
     }
-    writer.finish();
+    lines.resize(first + writer.written());
     return !writer.fell();
+}
+
+} // namespace
+
+bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                   const std::array<LineBank, 256> *banks, LineList &lines, bool wide)
+{
+    return writeLineRunsInto(runs, bytes, banks, lines, wide);
+}
+
+bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   bool wide)
+{
+    return writeLineRunsInto(runs, bytes, banks, lines, wide);
 }
 
 } // namespace qm::objfiles

@@ -36,7 +36,11 @@ struct LineBank
 /// Appends the line records of `runs`, whose items lie in `bytes`, to `lines`: of candidates
 /// in a row at one address only the last is kept. `banks`: one per segment id, or none for a
 /// file without banks. `wide`: with the AVX2 kernels, which only a processor that has them
-/// may be given. False when an address falls below the one before it.
+/// may be given. False when an address falls below the one before it. Each record is
+/// written once, in its place in `lines`.
+bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
+                   const std::array<LineBank, 256> *banks, LineList &lines, bool wide);
+/// As above; the room the records are written in is zeroed first.
 bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
                    const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
                    bool wide);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace qm::objfiles {
@@ -8,24 +9,26 @@ namespace qm::objfiles {
 /// Short-lived lists of a load, kept between loads on the same thread. Freshly allocated,
 /// each load's lists cost the kernel mapping and clearing their pages again; taken from here
 /// they keep the capacity of the last load. Lists grown past a real program's size are let go.
-template <typename T>
+template <typename T, typename Allocator = std::allocator<T>>
 class ReusedLists
 {
 public:
+    using List = std::vector<T, Allocator>;
+
     /// An empty list, with the capacity of one given back earlier when there is one.
-    static std::vector<T> take()
+    static List take()
     {
         if (gone())
             return {};
-        std::vector<std::vector<T>> &held = pool();
+        std::vector<List> &held = pool();
         if (held.empty())
             return {};
-        std::vector<T> v = std::move(held.back());
+        List v = std::move(held.back());
         held.pop_back();
         return v;
     }
     /// Empties the list and keeps its capacity for a later take().
-    static void give(std::vector<T> &v)
+    static void give(List &v)
     {
         constexpr std::size_t kKeepBytes = std::size_t(4) << 20;
         constexpr std::size_t kKeepLists = 4;
@@ -34,20 +37,20 @@ public:
             return;
         // gone(): tables freed after the thread's own objects, while the program ends.
         if (gone() || v.capacity() * sizeof(T) > kKeepBytes || pool().size() >= kKeepLists) {
-            std::vector<T>().swap(v);
+            List().swap(v);
             return;
         }
         pool().push_back(std::move(v));
-        v = std::vector<T>();
+        v = List();
     }
 
 private:
     struct Pool
     {
-        std::vector<std::vector<T>> lists;
+        std::vector<List> lists;
         ~Pool() { gone() = true; }
     };
-    static std::vector<std::vector<T>> &pool()
+    static std::vector<List> &pool()
     {
         static thread_local Pool held;
         return held.lists;

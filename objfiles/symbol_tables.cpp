@@ -185,7 +185,7 @@ void adoptCode(SymbolTables &t, std::string &text, const std::vector<CodeRange> 
 SymbolTables::~SymbolTables()
 {
     ReusedLists<SymbolEntry>::give(symbols);
-    ReusedLists<LineEntry>::give(lines);
+    ReusedLists<LineEntry, LineList::allocator_type>::give(lines);
     // In the reverse of the order the builder takes them, so that each list gets the capacity
     // it had: the kept lists are taken last given, first. The index of lines by file, built
     // least often, is not kept.
@@ -195,11 +195,11 @@ SymbolTables::~SymbolTables()
 }
 
 // A list of new tables starts with the capacity of tables freed before.
-template <typename T>
-static void reuse(std::vector<T> &v)
+template <typename T, typename Allocator>
+static void reuse(std::vector<T, Allocator> &v)
 {
     if (v.capacity() == 0)
-        v = ReusedLists<T>::take();
+        v = ReusedLists<T, Allocator>::take();
 }
 
 TableBuilder::TableBuilder(SymbolTables &tables)
