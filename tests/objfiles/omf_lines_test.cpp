@@ -352,3 +352,45 @@ TEST(OmfLineItems, SumOfFieldAddsTheFieldOfEveryEntry)
         }
     }
 }
+
+// Short runs written into the tables' lines, whose room is just the runs' items and the
+// writer's slack: the pairs a short run is written in reach past its records, at the end of
+// the room past the items, which the address sanitizer sees if the slack is too small. The
+// file goes on after the items, as a file's records do, so that the pairs are taken.
+TEST(OmfLineItems, ShortRunsAtTheEndOfTheRoomStayInIt)
+{
+    for (std::uint32_t lastCount = 1; lastCount <= 8; ++lastCount) {
+        SCOPED_TRACE(lastCount);
+        std::vector<std::uint8_t> bytes;
+        std::vector<LineItemRun> runs;
+        std::vector<LineEntry> want;
+        for (std::uint32_t r = 0; r < 3; ++r) {
+            const std::vector<Item> items =
+                rising(r == 2 ? lastCount : 5, std::uint16_t(0x100 + 0x40 * r));
+            runs.push_back({bytes.size(), std::uint32_t(items.size()), r + 1});
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const std::uint16_t next = i + 1 < items.size() ? items[i + 1].offset
+                                                                : items[i].offset;
+                want.push_back({items[i].line, items[i].offset,
+                                std::uint32_t(next - items[i].offset), r + 1});
+            }
+            const std::vector<std::uint8_t> b = bytesOf(items);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        bytes.resize(bytes.size() + 64);
+        for (const bool wide : {false, true}) {
+            if (wide && !wideLineItems())
+                continue;
+            SCOPED_TRACE(wide ? "wide" : "one by one");
+            LineList got;
+            EXPECT_TRUE(writeLineRuns(runs, bytes, nullptr, got, wide));
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const LineEntry &g = got[i], &w = want[i];
+                ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
+                            && g.names == w.names)
+                    << i;
+            }
+        }
+    }
+}
