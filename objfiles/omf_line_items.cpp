@@ -154,7 +154,8 @@ class LineWriter
 public:
     // Runs of up to this many lines are short; add() gives longer ones the wide kernel.
     static constexpr std::size_t kWideFrom = 8;
-    // A short run of up to four items is written in four records, a longer one in eight.
+    // A short run is written in four records, or eight when it has more than four items: at
+    // most three past its items.
     static constexpr std::size_t kSlack = 3;
 
     // `to`: the room. `banks`: one per segment id, or none for a file without banks.
