@@ -917,8 +917,24 @@ template <FirstNameIndex::Hash kHow>
     return whole ? hashBlocks<true, kHow>(p, n) : hashBlocks<false, kHow>(p, n);
 }
 
-// The table's slots for the symbols, each name hashed as kHow says.
-template <FirstNameIndex::Hash kHow>
+// kHeadMasks' two words as two lists, so that a name's size indexes both without a multiply.
+struct BlockMasks
+{
+    std::uint64_t low[kHeadMasks.size()];
+    std::uint64_t high[kHeadMasks.size()];
+};
+static constexpr BlockMasks kBlockMasks = [] {
+    BlockMasks m{};
+    for (std::size_t used = 0; used < kHeadMasks.size(); ++used) {
+        m.low[used] = kHeadMasks[used].word[0];
+        m.high[used] = kHeadMasks[used].word[1];
+    }
+    return m;
+}();
+
+// The table's slots for the symbols, each name hashed as kHow says. `kRoomPast`: a block
+// past the text's end is readable, so every name of up to a block is read whole.
+template <FirstNameIndex::Hash kHow, bool kRoomPast>
 [[gnu::noinline]] static bool fillSlots(std::string_view text,
                                         std::span<const SymbolEntry> symbols,
                                         std::uint32_t tagMask, std::vector<std::uint32_t> &table)
@@ -929,64 +945,91 @@ template <FirstNameIndex::Hash kHow>
     // A fair hash needs about one step past the first slot per record; names made to share
     // slots would need a number of steps that grows as their square.
     std::size_t stepsLeft = 8 * n + 64;
+    // Kept in memory: in a register it would push one of the loop's values out of its own.
+    asm("" : "+m"(stepsLeft));
     const char *const base = text.data();
     const std::size_t textSize = text.size();
     // Names at offsets up to here can be read a whole block at a time.
     const std::int64_t wholeUpTo = std::int64_t(textSize) - 16;
+    const auto oneBlock = [&](NameRef r) {
+        return r.size <= 16 && (kRoomPast || std::int64_t(r.offset) <= wholeUpTo);
+    };
     std::uint32_t *const slot = table.data();
-    const SymbolEntry *s = symbols.data();
-    const SymbolEntry *const stop = s + n;
-    for (std::uint32_t number = 1; s != stop; ++s, ++number) {
-        const NameRef ref = s->name;
-        const char *const p = base + ref.offset;
-        // A name of one block that can be read whole (most of them) is hashed here, as
-        // hashBlocks does it; its masked words then compare it with an earlier record's name
-        // without a call.
-        const bool oneBlock = ref.size <= 16 && std::int64_t(ref.offset) <= wholeUpTo;
-        std::uint64_t w0 = 0, w1 = 0, last;
-        if (oneBlock) [[likely]] {
-            w0 = load64(p) & kHeadMasks[ref.size].word[0];
-            w1 = load64(p + 8) & kHeadMasks[ref.size].word[1];
-            last = H::block(w0, w1, H::seed(ref.size));
-        } else {
-            last = hashOfLongName<kHow>(p, ref.size,
-                                        std::size_t(ref.offset) + ref.size + 16 <= textSize);
-        }
+    const SymbolEntry *const first = symbols.data();
+    const SymbolEntry *const stop = first + n;
+    // A name's hash: the last block's step; a name of one block that can be read whole (most
+    // of them) is hashed here, as hashBlocks does it.
+    const auto lastStep = [&](NameRef r) {
+        const char *const p = base + r.offset;
+        if (oneBlock(r)) [[likely]]
+            return H::block(load64(p) & kBlockMasks.low[r.size],
+                            load64(p + 8) & kBlockMasks.high[r.size], H::seed(r.size));
+        return hashOfLongName<kHow>(p, r.size,
+                                    kRoomPast || std::size_t(r.offset) + r.size + 16 <= textSize);
+    };
+    std::uint64_t last = lastStep(first->name);
+    const SymbolEntry *s = first;
+    for (std::uint32_t number = 1;; ++number) {
         const std::uint32_t tag = H::tagBits(last) & tagMask;
         std::size_t i = FirstNameIndex::home(std::uint64_t(H::slotBits(last)) << 32, size);
+        // The next name is hashed before this one's slot is read: a wrong guess on whether
+        // the slot is taken then does not throw away the next hash's work.
+        const SymbolEntry *const next = s + 1;
+        if (next != stop)
+            last = lastStep(next->name);
         std::uint32_t held = slot[i];
         if (held == 0) [[likely]] {
             slot[i] = tag | number;
-            continue;
-        }
-        bool known = false;
-        do {
-            if ((held & tagMask) == tag) {
-                const NameRef other = symbols[(held & ~tagMask) - 1].name;
-                if (oneBlock && std::int64_t(other.offset) <= wholeUpTo) {
-                    const char *const q = base + other.offset;
-                    known = other.size == ref.size
-                            && (load64(q) & kHeadMasks[ref.size].word[0]) == w0
-                            && (load64(q + 8) & kHeadMasks[ref.size].word[1]) == w1;
-                } else {
-                    known = sameNameAt(text, other, ref);
+        } else {
+            const NameRef ref = s->name;
+            // Whether the name is that of the record a slot holds; a name of one block is
+            // compared as masked words, without a call.
+            const auto sameAs = [&](std::uint32_t holder) {
+                const NameRef other = first[std::size_t(holder & ~tagMask) - 1].name;
+                if (!oneBlock(ref) || !oneBlock(other))
+                    return sameNameAt(text, other, ref);
+                const char *const p = base + ref.offset, *const q = base + other.offset;
+                return other.size == ref.size
+                       && (((load64(p) ^ load64(q)) & kBlockMasks.low[ref.size])
+                           | ((load64(p + 8) ^ load64(q + 8)) & kBlockMasks.high[ref.size]))
+                              == 0;
+            };
+            // A taken first slot that holds the name itself (a record of a name seen before)
+            // settles it without the probe's loop.
+            if ((held & tagMask) != tag || !sameAs(held)) {
+                for (;;) {
+                    i = i + 1 == size ? 0 : i + 1;
+                    held = slot[i];
+                    if (--stepsLeft == 0)
+                        return false;
+                    if (held == 0) {
+                        slot[i] = tag | number;
+                        break;
+                    }
+                    if ((held & tagMask) == tag && sameAs(held))
+                        break; // an earlier record has the name
                 }
-                if (known)
-                    break; // an earlier record has the name
             }
-            i = i + 1 == size ? 0 : i + 1;
-            held = slot[i];
-            if (--stepsLeft == 0)
-                return false;
-        } while (held != 0);
-        if (!known)
-            slot[i] = tag | number;
+        }
+        if (next == stop)
+            return true;
+        s = next;
     }
-    return true;
+}
+
+bool FirstNameIndex::build(const NameText &text, std::span<const SymbolEntry> symbols, Hash how)
+{
+    return fill(text, text.capacity() - text.size() >= 16 && text.data(), symbols, how);
 }
 
 bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols,
                            Hash how)
+{
+    return fill(text, false, symbols, how);
+}
+
+bool FirstNameIndex::fill(std::string_view text, bool roomPast,
+                          std::span<const SymbolEntry> symbols, Hash how)
 {
     const std::size_t n = symbols.size();
     table.clear();
@@ -997,9 +1040,12 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
     const int recordBits = std::bit_width(n); // a record number plus one
     const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
     table.assign(2 * n, 0);
-    const bool filled = m_hash == Hash::Crc32
-                            ? fillSlots<Hash::Crc32>(text, symbols, tagMask, table)
-                            : fillSlots<Hash::Product>(text, symbols, tagMask, table);
+    const bool crc = m_hash == Hash::Crc32;
+    const bool filled =
+        roomPast ? (crc ? fillSlots<Hash::Crc32, true>(text, symbols, tagMask, table)
+                        : fillSlots<Hash::Product, true>(text, symbols, tagMask, table))
+                 : (crc ? fillSlots<Hash::Crc32, false>(text, symbols, tagMask, table)
+                        : fillSlots<Hash::Product, false>(text, symbols, tagMask, table));
     if (!filled) {
         table.clear();
         return false;

@@ -177,6 +177,10 @@ public:
     /// the product.
     bool build(std::string_view text, std::span<const SymbolEntry> symbols,
                Hash how = fastestHash());
+    /// The same over the tables' text: where it has a block's room past its end, every short
+    /// name is read whole, without a check of where it ends.
+    bool build(const NameText &text, std::span<const SymbolEntry> symbols,
+               Hash how = fastestHash());
     /// The first record of `name`, or -1; -1 as well when the table is empty.
     std::int64_t find(std::string_view name, std::string_view text,
                       std::span<const SymbolEntry> symbols) const;
@@ -194,6 +198,9 @@ public:
     std::vector<std::uint32_t> table; // the slots; 0: empty
 
 private:
+    bool fill(std::string_view text, bool roomPast, std::span<const SymbolEntry> symbols,
+              Hash how);
+
     std::uint32_t m_tagMask = 0; // the slot bits that hold hash bits
     Hash m_hash = Hash::Product;
 };

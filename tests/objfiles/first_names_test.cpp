@@ -255,3 +255,52 @@ TEST(FirstNames, EachHashFindsTheFirstRecords)
         EXPECT_EQ(index.find(jam[0], jammed.text, jammed.symbols), -1);
     }
 }
+
+// Names read a block at a time, into the room past the text's end where other bytes lie, give
+// the records that names read byte by byte give: names of every length around a block's,
+// repeated, the last of them ending the text; with either hash.
+TEST(FirstNames, NamesReadIntoTheRoomPastTheText)
+{
+    std::vector<std::string> names;
+    for (const std::size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i)
+            name += char('a' + (i * 7 + length) % 26);
+        names.push_back(name);
+    }
+    const std::size_t distinct = names.size();
+    for (std::size_t i = distinct; i-- > 0;)
+        names.push_back(names[i]);
+    names.push_back(names[distinct - 1].substr(0, 3)); // a new name ends the text
+
+    NameText text;
+    text.append(std::string(512, '\x5a')); // left in the room once the text is cleared
+    text.clear();
+    std::vector<SymbolEntry> symbols;
+    for (const std::string &n : names) {
+        SymbolEntry e;
+        e.name = {std::uint32_t(text.size()), std::uint32_t(n.size())};
+        text.append(n);
+        symbols.push_back(e);
+    }
+    ASSERT_GE(text.capacity() - text.size(), 16u);
+
+    std::vector<std::string> looked = names;
+    for (const std::string &n : names)
+        looked.insert(looked.end(), {n + 'Z', n + '\0', n.substr(n.empty() ? 0 : 1)});
+    std::vector<FirstNameIndex::Hash> hashes = {FirstNameIndex::Hash::Product};
+    if (FirstNameIndex::hasCrc32())
+        hashes.push_back(FirstNameIndex::Hash::Crc32);
+    for (const FirstNameIndex::Hash how : hashes) {
+        SCOPED_TRACE(how == FirstNameIndex::Hash::Crc32 ? "crc32" : "product");
+        FirstNameIndex intoRoom, byBytes;
+        ASSERT_TRUE(intoRoom.build(text, symbols, how));
+        ASSERT_TRUE(byBytes.build(std::string_view(text), symbols, how));
+        for (const std::string &n : looked) {
+            const auto at = std::find(names.begin(), names.end(), n);
+            const std::int64_t expected = at == names.end() ? -1 : at - names.begin();
+            EXPECT_EQ(intoRoom.find(n, text, symbols), expected) << n;
+            EXPECT_EQ(byBytes.find(n, text, symbols), expected) << n;
+        }
+    }
+}
