@@ -336,7 +336,8 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         const auto number = std::uint32_t(m_scopes.size());
         // The hash reads the names of the scopes it holds only: this one is added after.
         auto first = std::int32_t(m_scopesByName.findOrInsert(
-            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
+            number, name, [this](std::uint32_t i) { return m_scopes[i].name; },
+            std::size_t(m_bytes.data() + m_bytes.size() - (p + 2))));
         if (first < 0) {
             first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);
