@@ -353,7 +353,8 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
             m_namesChanged = true;
         }
     } else if (blockType == 5) {
-        m_function = {};
+        // Only the size: an empty name's pointer is not read.
+        m_function.remove_suffix(m_function.size());
         m_functionScope = -1;
         m_namesChanged = true;
     } else if (blockType == 0) {
