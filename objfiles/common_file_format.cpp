@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -322,7 +323,7 @@ bool lessIgnoreCase(std::string_view a, std::string_view b)
 void NameHashIndex::place(Slot slot)
 {
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = slot.hash & mask;
+    std::size_t i = slot.hash >> m_shift;
     while (m_slots[i].number != 0)
         i = (i + 1) & mask;
     m_slots[i] = slot;
@@ -334,6 +335,7 @@ void NameHashIndex::rehash(std::size_t slots)
     old.swap(m_slots);
     m_mask = slots - 1;
     m_limit = slots / 2;
+    m_shift = unsigned(32 - std::countr_zero(slots));
     for (const Slot &s : old) {
         if (s.number != 0)
             place(s);

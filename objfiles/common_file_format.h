@@ -283,6 +283,7 @@ public:
             m_count = other.m_count;
             m_mask = other.m_mask;
             m_limit = other.m_limit;
+            m_shift = other.m_shift;
             other.clear();
         }
         return *this;
@@ -295,7 +296,7 @@ public:
             return -1;
         const std::uint32_t h = hash(s);
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = h >> m_shift;; i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
             if (slot.number == 0)
                 return -1;
@@ -310,20 +311,29 @@ public:
     template <typename NameOf>
     std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf)
     {
-        if (m_count >= m_limit)
-            rehash(std::max<std::size_t>(16, m_slots.size() * 2));
-        const std::uint32_t h = hash(name);
-        const std::size_t mask = m_mask;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
-            if (slot.number == 0) {
-                slot = {h, number + 1};
-                ++m_count;
-                return -1;
+        return findOrInsertHashed(hash(name), number, name, nameOf);
+    }
+    /// The same with `readable` bytes readable from the name's start, past its end too: the
+    /// name's last bytes are then read as one word.
+    template <typename NameOf>
+    std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf,
+                              std::size_t readable)
+    {
+        const std::size_t n = name.size();
+        std::uint32_t h;
+        if (readable >= n + 8 && !m_foldByTable) [[likely]] {
+            if (n <= 8) {
+                // A short name: one word, without the loop's set-up.
+                std::uint64_t w;
+                std::memcpy(&w, name.data(), 8);
+                h = hashWord(n, w & kLowBytes[n]);
+            } else {
+                h = hashBytes<true>(name);
             }
-            if (slot.hash == h && same(nameOf(slot.number - 1), name))
-                return slot.number - 1;
+        } else {
+            h = hashOutOfLine(name);
         }
+        return findOrInsertHashed(h, number, name, nameOf);
     }
     /// Room for `names` names without a rehash.
     void reserve(std::size_t names);
@@ -340,45 +350,80 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t number = 0; // plus one; 0 is an empty slot
     };
+    // Masks that keep a word's first n bytes.
+    static constexpr std::array<std::uint64_t, 9> kLowBytes = {
+        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF,
+        ~0ull};
+    static constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+
+    template <typename NameOf>
+    std::int64_t findOrInsertHashed(std::uint32_t h, std::uint32_t number, std::string_view name,
+                                    NameOf nameOf)
+    {
+        if (m_count >= m_limit)
+            rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        const std::size_t mask = m_mask;
+        for (std::size_t i = h >> m_shift;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.number == 0) {
+                slot = {h, number + 1};
+                ++m_count;
+                return -1;
+            }
+            if (slot.hash == h && same(nameOf(slot.number - 1), name))
+                return slot.number - 1;
+        }
+    }
+    // As hashBytes gives for a name of at most 8 bytes, as a word of its bytes, the first
+    // lowest.
+    std::uint32_t hashWord(std::size_t n, std::uint64_t w) const
+    {
+        return std::uint32_t(((n + 1) * kMix ^ (w & m_keep)) * kMix >> 32);
+    }
+    [[gnu::noinline]] std::uint32_t hashOutOfLine(std::string_view s) const { return hash(s); }
     std::uint32_t hash(std::string_view s) const
     {
-        const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-        std::size_t n = s.size();
         if (m_foldByTable) {
             // A locale that folds more than ASCII letters: byte by byte through its table.
             std::uint32_t h = 2166136261u;
-            for (; n; --n)
-                h = (h ^ m_upper[*p++]) * 16777619u;
+            for (const char c : s)
+                h = (h ^ m_upper[std::uint8_t(c)]) * 16777619u;
             return h;
         }
-        // Eight bytes a step. Where the fold is ASCII's, names equal but for case differ only
-        // in each letter's 0x20 bit, which the folding hash clears in every byte.
+        return hashBytes<false>(s);
+    }
+    // Eight bytes a step. Where the fold is ASCII's, names equal but for case differ only in
+    // each letter's 0x20 bit, which the folding hash clears in every byte. `wide`: the 8 bytes
+    // past the name's end are readable.
+    template <bool wide> std::uint32_t hashBytes(std::string_view s) const
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+        std::size_t n = s.size();
         const std::uint64_t keep = m_keep;
-        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
         std::uint64_t h = (n + 1) * kMix;
-        for (; n >= 8; n -= 8, p += 8) {
-            std::uint64_t w;
+        std::uint64_t w;
+        for (; n > 8; n -= 8, p += 8) {
             std::memcpy(&w, p, 8);
             h = (h ^ (w & keep)) * kMix;
             h ^= h >> 29;
         }
-        if (n) {
-            // The last bytes by overlapping loads: a function of the bytes, as a hash needs.
-            std::uint64_t w;
-            if (n >= 4) {
-                std::uint32_t lo, hi;
-                std::memcpy(&lo, p, 4);
-                std::memcpy(&hi, p + n - 4, 4);
-                w = lo | std::uint64_t(hi) << 32;
-            } else {
-                w = p[0] | std::uint64_t(p[n / 2]) << 8 | std::uint64_t(p[n - 1]) << 16;
-            }
-            h = (h ^ (w & keep)) * kMix;
+        // The last one to eight bytes as a word, the first lowest and no other byte in it.
+        if constexpr (wide) {
+            std::memcpy(&w, p, 8);
+            w &= kLowBytes[n];
+        } else if (n >= 4) {
+            // By overlapping loads: the bytes both hold are the same.
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            w = lo | std::uint64_t(hi) << (8 * (n - 4));
+        } else {
+            w = n == 0 ? 0
+                       : p[0] | std::uint64_t(p[n / 2]) << (8 * (n / 2))
+                             | std::uint64_t(p[n - 1]) << (8 * (n - 1));
         }
-        // The slot is taken from the low bits, which a product mixes least.
-        h ^= h >> 32;
-        h *= 0xD6E8FEB86659FD93ull;
-        return std::uint32_t(h >> 32);
+        // The slot is taken from the top bits, which a product mixes most.
+        return std::uint32_t((h ^ (w & keep)) * kMix >> 32);
     }
     bool same(std::string_view a, std::string_view b) const
     {
@@ -397,6 +442,7 @@ private:
     // Kept with the slots, so that an insert reads neither their size nor the count's bound.
     std::size_t m_mask = 0; // the slots less one
     std::size_t m_limit = 0; // the count that fills half the slots: the next insert grows them
+    unsigned m_shift = 32; // a hash's top bits, as many as the slots' count has, are its slot
 };
 
 } // namespace qm::objfiles

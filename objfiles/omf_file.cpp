@@ -73,7 +73,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_typeTable.clear();
     m_types.clear();
     m_module = m_function = m_source = {};
-    m_numberedModule = m_numberedFunction = m_numberedSource = {};
+    m_numberedModule = m_numberedSource = {};
     m_numberedScope = -1;
     m_numbered = false;
     m_namesChanged = m_fileNamesChanged = true;
@@ -336,7 +336,8 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         const auto number = std::uint32_t(m_scopes.size());
         // The hash reads the names of the scopes it holds only: this one is added after.
         auto first = std::int32_t(m_scopesByName.findOrInsert(
-            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
+            number, name, [this](std::uint32_t i) { return m_scopes[i].name; },
+            std::size_t(m_bytes.data() + m_bytes.size() - (p + 2))));
         if (first < 0) {
             first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);
@@ -352,7 +353,8 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
             m_namesChanged = true;
         }
     } else if (blockType == 5) {
-        m_function = {};
+        // Only the size: an empty name's pointer is not read.
+        m_function.remove_suffix(m_function.size());
         m_functionScope = -1;
         m_namesChanged = true;
     } else if (blockType == 0) {
@@ -1006,9 +1008,10 @@ void COmfFile::numberFunction(bool pairChanged)
     // A function's name is stored once per function scope record, unlooked-for: every
     // function of a large program is a new name, and a copy is only room. A record is current
     // only until the next scope opens or closes, and never again: its name is stored here
-    // once at most, with no number kept in the scope.
-    const bool newName =
-        m_numberedScope != m_functionScope || !sameBytes(m_numberedFunction, m_function);
+    // once at most, with no number kept in the scope. The name numbered last is the tables'
+    // name of its number.
+    const bool newName = m_numberedScope != m_functionScope
+                         || !sameBytes(out.tables().name(n.function), m_function);
     const std::uint32_t function = newName ? out.nextShared(m_function) : n.function;
     if (pairChanged || function != n.function)
         n.lineNames = out.addLineNames(n.lineModule, function); // one pair a function
@@ -1019,7 +1022,6 @@ void COmfFile::numberFunction(bool pairChanged)
             out.addSharedChunk(m_function);
         else
             out.addShared(m_function);
-        m_numberedFunction = m_function;
         m_numberedScope = m_functionScope;
     }
     n.function = function;

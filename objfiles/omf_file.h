@@ -177,8 +177,9 @@ private:
     [[gnu::noinline]] bool numberFileNames();
     template <bool inRoom> [[gnu::always_inline]] inline void numberFunction(bool pairChanged);
     std::string_view m_module, m_function, m_source;
-    // The names as they were when m_names was taken; m_numbered says whether it was.
-    std::string_view m_numberedModule, m_numberedFunction, m_numberedSource;
+    // The names as they were when m_names was taken; m_numbered says whether it was. The
+    // function's is the tables' name of m_names.function.
+    std::string_view m_numberedModule, m_numberedSource;
     std::int32_t m_numberedScope = -1;
     bool m_numbered = false;
     bool m_namesChanged = true;

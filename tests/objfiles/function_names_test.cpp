@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace qm::objfiles;
@@ -65,4 +67,43 @@ TEST(FunctionNames, SymbolsAndLinesNameTheirOwnFunction)
         EXPECT_EQ(r.function, names[r.line - 1]) << "line " << r.line;
         EXPECT_EQ(r.module, "mod.c") << "line " << r.line;
     }
+}
+
+// Function scopes whose names differ in case only share their first scope: each symbol still
+// names its own spelling, also after a module change between its function's records, where
+// the module's name is stored between the function's and the next one's.
+TEST(FunctionNames, NamesEqualButForCaseKeepTheirSpelling)
+{
+    struct Step
+    {
+        int block; // a scope record's block type, or -1 for a symbol
+        const char *name;
+    };
+    const std::vector<Step> steps = {
+        {2, "Foo"}, {-1, "a"}, {5, "Foo"},  {2, "FOO"}, {-1, "b"},  {0, "Other.c"},
+        {-1, "c"},  {5, "FOO"}, {2, "FOO"}, {-1, "d"},  {5, "FOO"}, {2, "foo"},
+        {-1, "e"},  {5, "foo"}, {2, "Foo"}, {-1, "f"},
+    };
+    const std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"a", {"Foo", "Mod.c"}},     {"b", {"FOO", "Mod.c"}}, {"c", {"FOO", "Other.c"}},
+        {"d", {"FOO", "Other.c"}}, {"e", {"foo", "Other.c"}}, {"f", {"Foo", "Other.c"}},
+    };
+    OmfBuilder b;
+    b.header("prog").scope(0, "Mod.c");
+    for (const Step &step : steps) {
+        if (step.block >= 0)
+            b.scope(std::uint8_t(step.block), step.name);
+        else
+            b.record(0x12, OmfBuilder::P().u8(0).u8(0).u8(1).u16(0x20).u8(0).name(step.name));
+    }
+    CSymFile sym;
+    bool types = false;
+    sym.loadBytes("prog.omf", std::vector<std::uint8_t>(b.bytes().begin(), b.bytes().end()),
+                  types);
+    std::size_t index = 0;
+    OmfSymbolRecord s;
+    std::map<std::string, std::pair<std::string, std::string>> read;
+    while (sym.GetSymbolByIndex(index, s))
+        read[s.name] = {s.function, s.module};
+    EXPECT_EQ(read, expected);
 }

@@ -70,3 +70,39 @@ TEST(RecordSums, ShortNamesHashByEveryByte)
         }
     }
 }
+
+// A name added where the bytes after it are readable, which reads its last bytes as one word,
+// is found by the plain road and the other way round, at every length the words split
+// differently, whatever bytes follow it and in any case.
+TEST(RecordSums, NamesAddedByWordsAreFoundByBytes)
+{
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n <= 20; ++n) {
+        std::string name;
+        for (std::size_t i = 0; i < n; ++i)
+            name += char('a' + (i * 7 + n) % 26);
+        names.push_back(name);
+    }
+    const auto nameOf = [&](std::uint32_t i) { return std::string_view(names[i]); };
+    for (const bool ignoreCase : {false, true}) {
+        NameHashIndex byWords(ignoreCase), byBytes(ignoreCase);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            // The name inside a buffer whose bytes after it are not the name's.
+            const std::string buffer = names[i] + std::string(8, char(0xA5 + i));
+            const std::string_view name(buffer.data(), names[i].size());
+            ASSERT_EQ(byWords.findOrInsert(i, name, nameOf, buffer.size()), -1) << i;
+            ASSERT_EQ(byBytes.findOrInsert(i, names[i], nameOf), -1) << i;
+        }
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            const std::string spelled = ignoreCase ? toUpper(names[i]) : names[i];
+            EXPECT_EQ(byWords.find(spelled, nameOf), i) << names[i];
+            const std::string buffer = spelled + "\x01\x02\x03\x04\x05\x06\x07\x08";
+            EXPECT_EQ(byBytes.findOrInsert(99, std::string_view(buffer.data(), spelled.size()),
+                                           nameOf, buffer.size()),
+                      i)
+                << names[i];
+        }
+        // Too few bytes readable after the name: the plain road, with the same answer.
+        EXPECT_EQ(byWords.findOrInsert(99, names[5], nameOf, names[5].size()), 5);
+    }
+}
