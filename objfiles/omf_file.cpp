@@ -1075,6 +1075,28 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
     }
 }
 
+// Whether the first and the last word of the `n` bytes at `a` and at `b` are the same: all of
+// them, for `n` from one word to two.
+template <typename Word> static inline bool sameEnds(const char *a, const char *b, std::size_t n)
+{
+    Word first[2], last[2];
+    std::memcpy(&first[0], a, sizeof(Word));
+    std::memcpy(&first[1], b, sizeof(Word));
+    std::memcpy(&last[0], a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&last[1], b + n - sizeof(Word), sizeof(Word));
+    return ((first[0] ^ first[1]) | (last[0] ^ last[1])) == 0;
+}
+
+// Whether the `n` bytes at `a` and at `b` are the same: sameBytes for two names known to be of
+// one size and in different places, without the checks that costs. Names of 4 to 16 bytes,
+// most of them, take two overlapping loads from each.
+static inline bool sameNameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n - 4 <= 12) [[likely]]
+        return n >= 8 ? sameEnds<std::uint64_t>(a, b, n) : sameEnds<std::uint32_t>(a, b, n);
+    return sameBytes({a, n}, {b, n});
+}
+
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
@@ -1093,49 +1115,48 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
         std::memcpy(&s.lineLo, &lines, sizeof lines);
     };
-    // The last function scope a symbol's own name found; the scopes are in file order.
-    std::size_t lastNamed = std::size_t(-1);
+    // The function scope after the last one a symbol's own name found; the scopes are in
+    // file order.
+    std::size_t nextNamed = 0;
     // The first function scope of each symbol's own name, ignoring case. SDCC writes its
     // publics in the order of their functions: the function scope after the last one found is
     // tried first, then the filter and the hash. A routine of its own, so that the search
     // keeps its values in registers.
     const char *const text = t.text.data();
-    const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
+    const auto takeLinesByName = [this, scopes, text, &nextNamed, linesOf, takeLines](
                                      SymbolEntry *s, SymbolEntry *const end)
                                      __attribute__((noinline)) {
-        const std::size_t functionCount = m_scopes.size();
+        const Scope *const scopeEnd = scopes + m_scopes.size();
+        const Scope *next = scopes + nextNamed;
         const unsigned char *const upper = m_upper;
         const std::uint64_t *const filter = m_scopeFilter.data();
-        const Scope *const scopeList = scopes;
-        const char *const names = text;
-        std::size_t named = lastNamed;
         // The run of symbols that look their scope up by name: it ends at the first other one.
         for (; s != end && s->lineLo == -1; ++s) {
-            const std::string_view name(names + s->name.offset, s->name.size);
-            if (const std::size_t next = named + 1; next < functionCount) {
-                const Scope &candidate = scopeList[next];
-                const std::string_view c = candidate.name;
-                // Names of one size whose bytes differ are not empty.
-                if (c.size() == name.size()
-                    && (sameBytes(c, name)
-                        || (upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])]
-                            && equalsIgnoreCase(c, name)))) {
-                    named = next;
-                    takeLines(*s, linesOf(scopeList[candidate.firstOfName]));
-                    continue;
-                }
+            const std::size_t n = s->name.size;
+            const char *const name = text + s->name.offset;
+            // The next function scope's name, spelled as it is: no call, the walk in registers.
+            if (next != scopeEnd && next->name.size() == n
+                && sameNameBytes(next->name.data(), name, n)) [[likely]] {
+                takeLines(*s, linesOf(scopes[next->firstOfName]));
+                ++next;
+                continue;
             }
             std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
-            const std::size_t bit = scopeFilterBit(name, upper);
+            // A name whose bit is clear is no function's, in any case: nor the next one's.
+            const std::string_view nameView(name, n);
+            const std::size_t bit = scopeFilterBit(nameView, upper);
             if (filter[bit / 64] >> (bit % 64) & 1) {
-                if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
-                    lines = linesOf(scopeList[scope]);
-                    named = std::size_t(scope);
+                if (next != scopeEnd && equalsIgnoreCase(next->name, nameView)) {
+                    lines = linesOf(scopes[next->firstOfName]);
+                    ++next;
+                } else if (const std::int64_t scope = scopeByHash(nameView); scope >= 0) {
+                    lines = linesOf(scopes[scope]);
+                    next = scopes + scope + 1;
                 }
             }
             takeLines(*s, lines);
         }
-        lastNamed = named;
+        nextNamed = std::size_t(next - scopes);
         return s;
     };
     if (m_symbolLinesPending) {
