@@ -509,17 +509,22 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     const std::size_t most = n / 6;
     if (symbols.capacity() - symbols.size() < most)
         makeRoomForSymbols(symbols, most);
-    std::size_t at = 0, size = start[5], next = 6 + size;
+    // By place in the record, the first item's name at `nameAt`: a name's place in the text
+    // is its item's place plus `nameBias`, in 32 bits as the text's offsets are.
+    const std::uint8_t *p = start;
+    const std::uint8_t *const end = start + n, *const lastHead = end - 6;
+    const std::uint32_t nameBias = nameAt - std::uint32_t(reinterpret_cast<std::uintptr_t>(start));
+    std::size_t size = p[5];
     do {
-        addUntypedSymbol(symbols, start + at, size, nameAt + std::uint32_t(at), moduleFunction,
-                         type, scopeLines);
-        at = next;
-        if (at + 6 > n)
+        addUntypedSymbol(symbols, p, size,
+                         nameBias + std::uint32_t(reinterpret_cast<std::uintptr_t>(p)),
+                         moduleFunction, type, scopeLines);
+        p += 6 + size;
+        if (p > lastHead)
             break;
-        size = start[at + 5];
-        next = at + 6 + size;
-    } while (next <= n);
-    return n - at;
+        size = p[5];
+    } while (size <= std::size_t(lastHead - p));
+    return std::size_t(end - p);
 }
 
 bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
