@@ -1135,16 +1135,15 @@ void COmfFile::ExportSymbols(TableBuilder &out)
         const Scope *next = scopes + nextNamed;
         const unsigned char *const upper = m_upper;
         const std::uint64_t *const filter = m_scopeFilter.data();
-        // The run of symbols that look their scope up by name: it ends at the first other one.
-        for (; s != end && s->lineLo == -1; ++s) {
-            const std::size_t n = s->name.size;
-            const char *const name = text + s->name.offset;
+        const auto take = [&](SymbolEntry &e) {
+            const std::size_t n = e.name.size;
+            const char *const name = text + e.name.offset;
             // The next function scope's name, spelled as it is: no call, the walk in registers.
             if (next != scopeEnd && next->name.size() == n
                 && sameNameBytes(next->name.data(), name, n)) [[likely]] {
-                takeLines(*s, linesOf(scopes[next->firstOfName]));
+                takeLines(e, linesOf(scopes[next->firstOfName]));
                 ++next;
-                continue;
+                return;
             }
             std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
             // A name whose bit is clear is no function's, in any case: nor the next one's.
@@ -1159,8 +1158,18 @@ void COmfFile::ExportSymbols(TableBuilder &out)
                     next = scopes + scope + 1;
                 }
             }
-            takeLines(*s, lines);
-        }
+            takeLines(e, lines);
+        };
+        // The run of symbols that look their scope up by name ends at the first other one. The
+        // last symbol stands as another while the run is walked, which then needs no end check.
+        SymbolEntry &last = end[-1];
+        const std::int32_t lastScope = last.lineLo;
+        last.lineLo = -3;
+        for (; s->lineLo == -1; ++s)
+            take(*s);
+        last.lineLo = lastScope;
+        if (s == &last && lastScope == -1)
+            take(*s++);
         nextNamed = std::size_t(next - scopes);
         return s;
     };
