@@ -1129,21 +1129,21 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     // keeps its values in registers.
     const char *const text = t.text.data();
     const auto takeLinesByName = [this, scopes, text, &nextNamed, linesOf, takeLines](
-                                     SymbolEntry *s, SymbolEntry *const end)
-                                     __attribute__((noinline)) {
+                                     SymbolEntry *s) __attribute__((noinline)) {
         const Scope *const scopeEnd = scopes + m_scopes.size();
         const Scope *next = scopes + nextNamed;
         const unsigned char *const upper = m_upper;
         const std::uint64_t *const filter = m_scopeFilter.data();
-        const auto take = [&](SymbolEntry &e) {
-            const std::size_t n = e.name.size;
-            const char *const name = text + e.name.offset;
+        // The run of symbols that look their scope up by name: it ends at the first other one.
+        for (; s->lineLo == -1; ++s) {
+            const std::size_t n = s->name.size;
+            const char *const name = text + s->name.offset;
             // The next function scope's name, spelled as it is: no call, the walk in registers.
             if (next != scopeEnd && next->name.size() == n
                 && sameNameBytes(next->name.data(), name, n)) [[likely]] {
-                takeLines(e, linesOf(scopes[next->firstOfName]));
+                takeLines(*s, linesOf(scopes[next->firstOfName]));
                 ++next;
-                return;
+                continue;
             }
             std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
             // A name whose bit is clear is no function's, in any case: nor the next one's.
@@ -1158,39 +1158,46 @@ void COmfFile::ExportSymbols(TableBuilder &out)
                     next = scopes + scope + 1;
                 }
             }
-            takeLines(e, lines);
-        };
-        // The run of symbols that look their scope up by name ends at the first other one. The
-        // last symbol stands as another while the run is walked, which then needs no end check.
-        SymbolEntry &last = end[-1];
-        const std::int32_t lastScope = last.lineLo;
-        last.lineLo = -3;
-        for (; s->lineLo == -1; ++s)
-            take(*s);
-        last.lineLo = lastScope;
-        if (s == &last && lastScope == -1)
-            take(*s++);
+            takeLines(*s, lines);
+        }
         nextNamed = std::size_t(next - scopes);
         return s;
     };
-    if (m_symbolLinesPending) {
-        m_symbolLinesPending = false;
+    if (m_symbolLinesPending && symbols != t.symbols.data() + t.symbols.size()) {
+        // The last symbol stands as a stop while the others are walked, so that no run checks
+        // for the end; it takes its lines after them. A symbol's lines do not depend on the
+        // others'.
+        SymbolEntry &last = t.symbols.back();
+        const std::int32_t lastScope = last.lineLo;
+        constexpr std::int32_t kStop = -3; // no scope a reader gives
+        last.lineLo = kStop;
         SymbolEntry *s = symbols;
-        SymbolEntry *const end = t.symbols.data() + t.symbols.size();
-        while (s != end) {
+        for (;;) {
             if (const std::int32_t scope = s->lineLo; scope >= 0) {
                 // The symbols of one function come in a row.
                 const std::uint64_t lines = linesOf(scopes[scope]);
                 do
                     takeLines(*s++, lines);
-                while (s != end && s->lineLo == scope);
+                while (s->lineLo == scope);
             } else if (scope == -1) {
-                s = takeLinesByName(s, end);
-            } else {
+                s = takeLinesByName(s);
+            } else if (s != &last) {
                 takeLines(*s++, ~std::uint64_t(0)); // none: -1 and -1
+            } else {
+                break;
             }
         }
+        std::uint64_t lines = ~std::uint64_t(0);
+        if (lastScope >= 0) {
+            lines = linesOf(scopes[lastScope]);
+        } else if (lastScope == -1) {
+            const std::string_view name(text + last.name.offset, last.name.size);
+            if (const std::int64_t scope = scopeByHash(name); scope >= 0)
+                lines = linesOf(scopes[scope]);
+        }
+        takeLines(last, lines);
     }
+    m_symbolLinesPending = false;
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
             const OmfSymbolRecord s = t.symbol(i);
