@@ -1125,8 +1125,8 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     std::size_t nextNamed = 0;
     // The first function scope of each symbol's own name, ignoring case. SDCC writes its
     // publics in the order of their functions: the function scope after the last one found is
-    // tried first, then the filter and the hash. A routine of its own, so that the search
-    // keeps its values in registers.
+    // tried first, then the filter, that scope ignoring case, and the hash. A routine of its
+    // own, so that the search keeps its values in registers.
     const char *const text = t.text.data();
     const auto takeLinesByName = [this, scopes, text, &nextNamed, linesOf, takeLines](
                                      SymbolEntry *s) __attribute__((noinline)) {
