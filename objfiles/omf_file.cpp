@@ -511,17 +511,22 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     const std::size_t most = n / 6;
     if (symbols.capacity() - symbols.size() < most)
         makeRoomForSymbols(symbols, most);
-    std::size_t at = 0, size = start[5], next = 6 + size;
+    // By place in the record, the first item's name at `nameAt`: a name's place in the text
+    // is its item's place plus `nameBias`, in 32 bits as the text's offsets are.
+    const std::uint8_t *p = start;
+    const std::uint8_t *const end = start + n, *const lastHead = end - 6;
+    const std::uint32_t nameBias = nameAt - std::uint32_t(reinterpret_cast<std::uintptr_t>(start));
+    std::size_t size = p[5];
     do {
-        addUntypedSymbol(symbols, start + at, size, nameAt + std::uint32_t(at), moduleFunction,
-                         type, scopeLines);
-        at = next;
-        if (at + 6 > n)
+        addUntypedSymbol(symbols, p, size,
+                         nameBias + std::uint32_t(reinterpret_cast<std::uintptr_t>(p)),
+                         moduleFunction, type, scopeLines);
+        p += 6 + size;
+        if (p > lastHead)
             break;
-        size = start[at + 5];
-        next = at + 6 + size;
-    } while (next <= n);
-    return n - at;
+        size = p[5];
+    } while (size <= std::size_t(lastHead - p));
+    return std::size_t(end - p);
 }
 
 bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
@@ -1077,6 +1082,28 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
     }
 }
 
+// Whether the first and the last word of the `n` bytes at `a` and at `b` are the same: all of
+// them, for `n` from one word to two.
+template <typename Word> static inline bool sameEnds(const char *a, const char *b, std::size_t n)
+{
+    Word first[2], last[2];
+    std::memcpy(&first[0], a, sizeof(Word));
+    std::memcpy(&first[1], b, sizeof(Word));
+    std::memcpy(&last[0], a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&last[1], b + n - sizeof(Word), sizeof(Word));
+    return ((first[0] ^ first[1]) | (last[0] ^ last[1])) == 0;
+}
+
+// Whether the `n` bytes at `a` and at `b` are the same: sameBytes for two names known to be of
+// one size and in different places, without the checks that costs. Names of 4 to 16 bytes,
+// most of them, take two overlapping loads from each.
+static inline bool sameNameBytes(const char *a, const char *b, std::size_t n)
+{
+    if (n - 4 <= 12) [[likely]]
+        return n >= 8 ? sameEnds<std::uint64_t>(a, b, n) : sameEnds<std::uint32_t>(a, b, n);
+    return sameBytes({a, n}, {b, n});
+}
+
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
@@ -1095,69 +1122,84 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
         std::memcpy(&s.lineLo, &lines, sizeof lines);
     };
-    // The last function scope a symbol's own name found; the scopes are in file order.
-    std::size_t lastNamed = std::size_t(-1);
+    // The function scope after the last one a symbol's own name found; the scopes are in
+    // file order.
+    std::size_t nextNamed = 0;
     // The first function scope of each symbol's own name, ignoring case. SDCC writes its
     // publics in the order of their functions: the function scope after the last one found is
-    // tried first, then the filter and the hash. A routine of its own, so that the search
-    // keeps its values in registers.
+    // tried first, then the filter, that scope ignoring case, and the hash. A routine of its
+    // own, so that the search keeps its values in registers.
     const char *const text = t.text.data();
-    const auto takeLinesByName = [this, scopes, text, &lastNamed, linesOf, takeLines](
-                                     SymbolEntry *s, SymbolEntry *const end)
-                                     __attribute__((noinline)) {
-        const std::size_t functionCount = m_scopes.size();
+    const auto takeLinesByName = [this, scopes, text, &nextNamed, linesOf, takeLines](
+                                     SymbolEntry *s) __attribute__((noinline)) {
+        const Scope *const scopeEnd = scopes + m_scopes.size();
+        const Scope *next = scopes + nextNamed;
         const unsigned char *const upper = m_upper;
         const std::uint64_t *const filter = m_scopeFilter.data();
-        const Scope *const scopeList = scopes;
-        const char *const names = text;
-        std::size_t named = lastNamed;
         // The run of symbols that look their scope up by name: it ends at the first other one.
-        for (; s != end && s->lineLo == -1; ++s) {
-            const std::string_view name(names + s->name.offset, s->name.size);
-            if (const std::size_t next = named + 1; next < functionCount) {
-                const Scope &candidate = scopeList[next];
-                const std::string_view c = candidate.name;
-                // Names of one size whose bytes differ are not empty.
-                if (c.size() == name.size()
-                    && (sameBytes(c, name)
-                        || (upper[std::uint8_t(c[0])] == upper[std::uint8_t(name[0])]
-                            && equalsIgnoreCase(c, name)))) {
-                    named = next;
-                    takeLines(*s, linesOf(scopeList[candidate.firstOfName]));
-                    continue;
-                }
+        for (; s->lineLo == -1; ++s) {
+            const std::size_t n = s->name.size;
+            const char *const name = text + s->name.offset;
+            // The next function scope's name, spelled as it is: no call, the walk in registers.
+            if (next != scopeEnd && next->name.size() == n
+                && sameNameBytes(next->name.data(), name, n)) [[likely]] {
+                takeLines(*s, linesOf(scopes[next->firstOfName]));
+                ++next;
+                continue;
             }
             std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
-            const std::size_t bit = scopeFilterBit(name, upper);
+            // A name whose bit is clear is no function's, in any case: nor the next one's.
+            const std::string_view nameView(name, n);
+            const std::size_t bit = scopeFilterBit(nameView, upper);
             if (filter[bit / 64] >> (bit % 64) & 1) {
-                if (const std::int64_t scope = scopeByHash(name); scope >= 0) {
-                    lines = linesOf(scopeList[scope]);
-                    named = std::size_t(scope);
+                if (next != scopeEnd && equalsIgnoreCase(next->name, nameView)) {
+                    lines = linesOf(scopes[next->firstOfName]);
+                    ++next;
+                } else if (const std::int64_t scope = scopeByHash(nameView); scope >= 0) {
+                    lines = linesOf(scopes[scope]);
+                    next = scopes + scope + 1;
                 }
             }
             takeLines(*s, lines);
         }
-        lastNamed = named;
+        nextNamed = std::size_t(next - scopes);
         return s;
     };
-    if (m_symbolLinesPending) {
-        m_symbolLinesPending = false;
+    if (m_symbolLinesPending && symbols != t.symbols.data() + t.symbols.size()) {
+        // The last symbol stands as a stop while the others are walked, so that no run checks
+        // for the end; it takes its lines after them. A symbol's lines do not depend on the
+        // others'.
+        SymbolEntry &last = t.symbols.back();
+        const std::int32_t lastScope = last.lineLo;
+        constexpr std::int32_t kStop = -3; // no scope a reader gives
+        last.lineLo = kStop;
         SymbolEntry *s = symbols;
-        SymbolEntry *const end = t.symbols.data() + t.symbols.size();
-        while (s != end) {
+        for (;;) {
             if (const std::int32_t scope = s->lineLo; scope >= 0) {
                 // The symbols of one function come in a row.
                 const std::uint64_t lines = linesOf(scopes[scope]);
                 do
                     takeLines(*s++, lines);
-                while (s != end && s->lineLo == scope);
+                while (s->lineLo == scope);
             } else if (scope == -1) {
-                s = takeLinesByName(s, end);
-            } else {
+                s = takeLinesByName(s);
+            } else if (s != &last) {
                 takeLines(*s++, ~std::uint64_t(0)); // none: -1 and -1
+            } else {
+                break;
             }
         }
+        std::uint64_t lines = ~std::uint64_t(0);
+        if (lastScope >= 0) {
+            lines = linesOf(scopes[lastScope]);
+        } else if (lastScope == -1) {
+            const std::string_view name(text + last.name.offset, last.name.size);
+            if (const std::int64_t scope = scopeByHash(name); scope >= 0)
+                lines = linesOf(scopes[scope]);
+        }
+        takeLines(last, lines);
     }
+    m_symbolLinesPending = false;
     if (logging()) {
         for (std::size_t i = first; i < t.symbols.size(); ++i) {
             const OmfSymbolRecord s = t.symbol(i);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -151,5 +152,55 @@ TEST(PublicScopes, LinesAfterAFunctionEndExtendItUntilAModuleScopeOpens)
         EXPECT_EQ(ranges[0].hi, 9);
         EXPECT_EQ(ranges[1].lo, 20);
         EXPECT_EQ(ranges[1].hi, 24);
+    }
+}
+
+TEST(PublicScopes, APublicTakesAFunctionsLinesOnlyWhenEveryByteMatches)
+{
+    // Names of each length the compare treats apart, each public in its function's place:
+    // the name with any one byte changed meets that function scope next in line and has no
+    // function; spelled as it is, it takes that one; in capitals, it comes after it.
+    const std::size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 40};
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789_abcdefghijklmnop";
+    std::vector<std::string> publics;
+    std::vector<int> functionOf; // the function whose lines each public takes, -1 for none
+    const auto add = [&](const std::string &name, int function) {
+        publics.push_back(name);
+        functionOf.push_back(function);
+    };
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        const std::string name = letters.substr(0, lengths[k]);
+        for (std::size_t i = 0; i < name.size(); ++i)
+            add(std::string(name).replace(i, 1, "#"), -1);
+        add(name, int(k));
+        std::string upper = name;
+        for (char &c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        add(upper, int(k));
+    }
+    OmfBuilder b;
+    OmfBuilder::Payload record = OmfBuilder::P().u8(1);
+    for (const std::string &name : publics)
+        record.u8(0).u8(2).u16(0x10).u8(0).name(name);
+    b.header("prog").scope(0, "PROG").record(0x12, record);
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        // Lines 10k+1 and 10k+3.
+        const auto at = 0x100 + 8 * unsigned(k), line = 10 * unsigned(k) + 1;
+        b.scope(2, letters.substr(0, lengths[k]))
+            .record(0x12, OmfBuilder::P().u8(3).u8(0).u16(at).u16(line).u8(0).u16(at + 4)
+                              .u16(line + 2))
+            .scope(5, letters.substr(0, lengths[k]));
+    }
+    b.scope(3, "PROG").end("prog");
+
+    for (const bool recordLog : {false, true}) {
+        const std::vector<Range> ranges = loadRanges(b.bytes(), recordLog);
+        ASSERT_EQ(ranges.size(), publics.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            SCOPED_TRACE(publics[i] + (recordLog ? " (logged)" : ""));
+            const int k = functionOf[i];
+            EXPECT_EQ(ranges[i].lo, k < 0 ? -1 : 10 * k + 1);
+            EXPECT_EQ(ranges[i].hi, k < 0 ? -1 : 10 * k + 3);
+        }
     }
 }

@@ -214,3 +214,45 @@ TEST(ReadRoads, SymbolRecordsOfOneItemAndOfManyReadAlike)
         EXPECT_NE(plain.find(entry), std::string::npos) << entry;
     EXPECT_NE(plain.find("the record ends before its fields"), std::string::npos);
 }
+
+// A record of many items keeps each whole item up to its very end, the last one with an
+// empty name or the longest one too; a head cut short after them is damage, and loses none.
+TEST(ReadRoads, ARecordOfManyItemsKeepsEveryWholeItemToItsEnd)
+{
+    struct Case
+    {
+        const char *what;
+        std::string lastName; // of a third item after "first" and "second"
+        std::string tail;     // bytes after the whole items
+        int symbols;
+    };
+    const Case cases[] = {
+        {"an empty name last", "", "", 3},
+        {"the longest name last", std::string(255, 'n'), "", 3},
+        {"an empty name, then a head of five bytes", "", std::string(5, '\0'), 3},
+        {"a head of one byte", "last", std::string(1, '\0'), 3},
+        {"a head of five bytes", "last", std::string(5, '\0'), 3},
+        {"a whole head, its name short by one", "last", std::string("\0\2\x10\0\0\3ab", 8), 3},
+    };
+    for (const Case &c : cases) {
+        OmfBuilder b;
+        b.header("tail").scope(0, "TAIL");
+        b.record(0x12, P().u8(1)
+                           .u8(0).u8(2).u16(0x10).u8(0).name("first")
+                           .u8(0).u8(2).u16(0x90).u8(0).name("second")
+                           .u8(0).u8(5).u16(0x30).u8(0).name(c.lastName)
+                           .raw(c.tail));
+        b.scope(2, "first").scope(5, "first").scope(3, "TAIL");
+        std::string logged;
+        const std::string plain = loadBothRoads(b.end("tail").bytes(), logged);
+        EXPECT_EQ(plain, logged) << c.what;
+        int symbols = 0;
+        for (std::size_t at = 0; (at = plain.find("S ", at)) != std::string::npos; ++at)
+            symbols += at == 0 || plain[at - 1] == '\n';
+        EXPECT_EQ(symbols, c.symbols) << c.what;
+        EXPECT_NE(plain.find("S " + c.lastName + "|TAIL||5|48|"), std::string::npos) << c.what;
+        EXPECT_EQ(plain.find("the record ends before its fields") != std::string::npos,
+                  !c.tail.empty())
+            << c.what;
+    }
+}
