@@ -21,16 +21,6 @@ static std::string_view fileNameView(std::string_view path)
     return path.substr(start);
 }
 
-// The records the fast road reads, by type.
-constexpr std::uint8_t kGeneral = 0, kScope = 1, kDebug = 2, kContent = 3;
-static constexpr std::array<std::uint8_t, 256> kFastRoads = [] {
-    std::array<std::uint8_t, 256> roads{};
-    roads[0x10] = kScope;
-    roads[0x12] = kDebug;
-    roads[0x06] = kContent;
-    return roads;
-}();
-
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
@@ -95,29 +85,29 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
-        // fails its framing, takes the general road below. A road is taken only for a whole
-        // record, whose length is not 0.
-        std::uint8_t road = kGeneral;
+        // fails its framing, takes the general road below. Only a whole record, whose length
+        // is not 0, is read here.
         // 0 past `shortEnd`, where the length field may lie outside the file.
         std::size_t length = head < shortEnd ? head[1] | (head[2] << 8) : 0;
+        bool whole = false;
         if (length - 1 < 29) [[likely]] { // a checksum byte, 32 bytes in all at most
+            // Set as a constant on either way, so that the test below is jumped over.
             if (shortByteSum(head, length + 3) == 0) [[likely]]
-                road = kFastRoads[head[0]];
+                whole = true;
         } else if (!log) {
             length = wholeRecordAt(head, std::size_t(end - head));
-            if (length != 0)
-                road = kFastRoads[head[0]];
+            whole = length != 0;
         }
-        if (road != kGeneral) [[likely]] {
-            ++count;
+        if (whole) [[likely]] {
             const std::uint8_t *const payload = head + 3;
             const std::size_t n = length - 1;
-            bool read = false;
-            switch (road) {
-            case kScope:
+            bool fast = true, read = false;
+            // On the type itself: a table of roads would be one more load before the choice.
+            switch (head[0]) {
+            case 0x10:
                 read = readScope(payload, n, false);
                 break;
-            case kDebug:
+            case 0x12:
                 // Untyped symbol items and line items: straight to their readers.
                 if (n >= 1 && payload[0] <= 1)
                     read = readUntypedSymbols(payload + 1, n - 1);
@@ -128,19 +118,25 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                     read = readDebugItems(0x12, c, head[2 + length]);
                 }
                 break;
-            default:
+            case 0x06:
                 read = readContent(payload, n, false);
                 break;
+            default:
+                fast = false;
+                break;
             }
-            if (!read) {
-                RawRecord rec;
-                rec.type = head[0];
-                rec.offset = std::size_t(head - begin);
-                rec.number = count;
-                noteDamage(rec, "the record ends before its fields");
+            if (fast) [[likely]] {
+                ++count;
+                if (!read) {
+                    RawRecord rec;
+                    rec.type = head[0];
+                    rec.offset = std::size_t(head - begin);
+                    rec.number = count;
+                    noteDamage(rec, "the record ends before its fields");
+                }
+                head = payload + length;
+                continue;
             }
-            head = payload + length;
-            continue;
         }
         m_pos = std::size_t(head - begin);
         m_recordCount = count;
