@@ -306,14 +306,18 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
 bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
+    // The id and offset are kept as they stand, in one load: the fourth byte it reads is the
+    // first of the bytes or the checksum.
     if (n < 3)
         return false;
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof head);
     const CodeRange &content = m_content.emplace_back(
-        CodeRange{std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8), std::uint32_t(n - 3),
+        CodeRange{std::int32_t(head & 0xFFFFFF), std::uint32_t(n - 3),
                   std::size_t(p + 3 - m_bytes.data())});
     if (log)
         logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
-             unsigned(content.address & 0xFFFF));
+             unsigned(content.address >> 8));
     return true;
 }
 
@@ -552,9 +556,7 @@ bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
     if (count != 0) {
         m_lineRuns.push_back({std::size_t(p - m_bytes.data()), std::uint32_t(count),
                               currentNames().lineNames});
-        const auto lineAt = [p](std::size_t i) {
-            return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
-        };
+        const auto lineAt = [p](std::size_t i) { return lineItemLine(p + 5 * i); };
         noteScopeLines(lineAt(0), lineAt(count - 1), count);
     }
     return count * 5 == n; // a partial item left over: the record ends before its fields
@@ -1224,8 +1226,8 @@ template <bool kPlain>
 {
     for (const CodeRange &c : content) {
         const std::int32_t address
-            = kPlain ? c.address & 0xFFFF
-                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+            = kPlain ? c.address >> 8
+                     : file.bankedAddress(std::uint8_t(c.address), std::uint16_t(c.address >> 8));
         code.push_back({address, std::string_view(bytes, c.size)});
         bytes += c.size;
     }
