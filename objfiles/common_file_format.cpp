@@ -157,6 +157,11 @@ std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
         return std::uint8_t((lanes * 0x0001000100010001ull) >> 48);
     }
     // Longer runs out of the way of the short ones, which then need no registers saved.
+    return longByteSum(p, n);
+}
+
+std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n)
+{
 #if defined(__x86_64__)
     if (kWideByteSum)
         return longByteSumWide(p, n);

@@ -81,8 +81,10 @@ struct RawRecord
 
 /// The sum of the bytes modulo 256.
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
-/// The same for more than 32 bytes, as byteSum takes it on a processor without AVX2; for the
-/// tests, which meet one road only on any one machine.
+/// The same for more than 32 bytes.
+std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n);
+/// The same as longByteSum takes it on a processor without AVX2; for the tests, which meet one
+/// road only on any one machine.
 std::uint8_t narrowByteSum(const std::uint8_t *p, std::size_t n);
 
 /// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes. Hidden:

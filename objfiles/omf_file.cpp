@@ -85,16 +85,20 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
-        // fails its framing, takes the general road below. Only a whole record, whose length
-        // is not 0, is read here.
+        // fails its framing, takes the general road below.
         // 0 past `shortEnd`, where the length field may lie outside the file.
         std::size_t length = head < shortEnd ? head[1] | (head[2] << 8) : 0;
+        // The usual ways set it as a constant, so that its test below is jumped over.
         bool whole = false;
         if (length - 1 < 29) [[likely]] { // a checksum byte, 32 bytes in all at most
-            // Set as a constant on either way, so that the test below is jumped over.
             if (shortByteSum(head, length + 3) == 0) [[likely]]
                 whole = true;
+        } else if (length != 0) {
+            // Longer, with 32 bytes from its start in the file: whole if it fits and sums so.
+            if (length - 1 <= std::size_t(end - head) - 4 && longByteSum(head, length + 3) == 0)
+                whole = true;
         } else if (!log) {
+            // Near the file's end, or a length of 0.
             length = wholeRecordAt(head, std::size_t(end - head));
             whole = length != 0;
         }
