@@ -87,9 +87,8 @@ std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n);
 /// road only on any one machine.
 std::uint8_t narrowByteSum(const std::uint8_t *p, std::size_t n);
 
-/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes. Hidden:
-/// position-independent code then takes its address in one step, without the symbol table's
-/// entry for it.
+/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes. Hidden,
+/// so that position-independent code takes its address directly, not from the offset table.
 [[gnu::visibility("hidden")]] inline constexpr auto kByteSumKeep = [] {
     std::array<std::uint8_t, 64> keep{};
     for (std::size_t i = 0; i < 32; ++i)
