@@ -314,6 +314,7 @@ bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
     // first of the bytes or the checksum.
     if (n < 3)
         return false;
+    static_assert(std::endian::native == std::endian::little);
     std::uint32_t head;
     std::memcpy(&head, p, sizeof head);
     const CodeRange &content = m_content.emplace_back(
