@@ -81,9 +81,15 @@ struct RawRecord
 
 /// The sum of the bytes modulo 256.
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
+/// The same for more than 32 bytes.
+std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n);
+/// The same as longByteSum takes it on a processor without AVX2; for the tests, which meet one
+/// road only on any one machine.
+std::uint8_t narrowByteSum(const std::uint8_t *p, std::size_t n);
 
-/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes.
-inline constexpr auto kByteSumKeep = [] {
+/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes. Hidden,
+/// so that position-independent code takes its address directly, not from the offset table.
+[[gnu::visibility("hidden")]] inline constexpr auto kByteSumKeep = [] {
     std::array<std::uint8_t, 64> keep{};
     for (std::size_t i = 0; i < 32; ++i)
         keep[i] = 0xFF;
@@ -99,10 +105,11 @@ inline std::uint8_t shortByteSum(const std::uint8_t *p, std::size_t n)
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     };
     const std::uint8_t *keep = kByteSumKeep.data() + 32 - n;
-    // Added bytewise first, halves and then quarters: the sum is wanted modulo 256 only.
+    // Added bytewise first, halves and then quarters: the sum is wanted modulo 256 only. The
+    // halves are swapped by a shuffle, which writes a register of its own.
     __m128i bytes = _mm_add_epi8(_mm_and_si128(load(p), load(keep)),
                                  _mm_and_si128(load(p + 16), load(keep + 16)));
-    bytes = _mm_add_epi8(bytes, _mm_srli_si128(bytes, 8));
+    bytes = _mm_add_epi8(bytes, _mm_shuffle_epi32(bytes, 0x4E));
     return std::uint8_t(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
 #else
     return byteSum(p, n);

@@ -21,16 +21,6 @@ static std::string_view fileNameView(std::string_view path)
     return path.substr(start);
 }
 
-// The records the fast road reads, by type.
-constexpr std::uint8_t kGeneral = 0, kScope = 1, kDebug = 2, kContent = 3;
-static constexpr std::array<std::uint8_t, 256> kFastRoads = [] {
-    std::array<std::uint8_t, 256> roads{};
-    roads[0x10] = kScope;
-    roads[0x12] = kDebug;
-    roads[0x06] = kContent;
-    return roads;
-}();
-
 // The working lists take the capacity of the last load's, and give theirs back.
 COmfFile::COmfFile(int vendorCode)
     : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
@@ -95,29 +85,33 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     while (!ended) {
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
-        // fails its framing, takes the general road below. A road is taken only for a whole
-        // record, whose length is not 0.
-        std::uint8_t road = kGeneral;
+        // fails its framing, takes the general road below.
         // 0 past `shortEnd`, where the length field may lie outside the file.
         std::size_t length = head < shortEnd ? head[1] | (head[2] << 8) : 0;
+        // The usual ways set it as a constant, so that its test below is jumped over.
+        bool whole = false;
         if (length - 1 < 29) [[likely]] { // a checksum byte, 32 bytes in all at most
             if (shortByteSum(head, length + 3) == 0) [[likely]]
-                road = kFastRoads[head[0]];
+                whole = true;
+        } else if (length != 0) {
+            // Longer, with 32 bytes from its start in the file: whole if it fits and sums so.
+            if (length - 1 <= std::size_t(end - head) - 4 && longByteSum(head, length + 3) == 0)
+                whole = true;
         } else if (!log) {
+            // Near the file's end, or a length of 0.
             length = wholeRecordAt(head, std::size_t(end - head));
-            if (length != 0)
-                road = kFastRoads[head[0]];
+            whole = length != 0;
         }
-        if (road != kGeneral) [[likely]] {
-            ++count;
+        if (whole) [[likely]] {
             const std::uint8_t *const payload = head + 3;
             const std::size_t n = length - 1;
-            bool read = false;
-            switch (road) {
-            case kScope:
+            bool fast = true, read = false;
+            // On the type itself: a table of roads would be one more load before the choice.
+            switch (head[0]) {
+            case 0x10:
                 read = readScope(payload, n, false);
                 break;
-            case kDebug:
+            case 0x12:
                 // Untyped symbol items and line items: straight to their readers.
                 if (n >= 1 && payload[0] <= 1)
                     read = readUntypedSymbols(payload + 1, n - 1);
@@ -128,19 +122,25 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                     read = readDebugItems(0x12, c, head[2 + length]);
                 }
                 break;
-            default:
+            case 0x06:
                 read = readContent(payload, n, false);
                 break;
+            default:
+                fast = false;
+                break;
             }
-            if (!read) {
-                RawRecord rec;
-                rec.type = head[0];
-                rec.offset = std::size_t(head - begin);
-                rec.number = count;
-                noteDamage(rec, "the record ends before its fields");
+            if (fast) [[likely]] {
+                ++count;
+                if (!read) {
+                    RawRecord rec;
+                    rec.type = head[0];
+                    rec.offset = std::size_t(head - begin);
+                    rec.number = count;
+                    noteDamage(rec, "the record ends before its fields");
+                }
+                head = payload + length;
+                continue;
             }
-            head = payload + length;
-            continue;
         }
         m_pos = std::size_t(head - begin);
         m_recordCount = count;
@@ -310,14 +310,19 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
 bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
+    // The id and offset are kept as they stand, in one load: the fourth byte it reads is the
+    // first of the bytes or the checksum.
     if (n < 3)
         return false;
+    static_assert(std::endian::native == std::endian::little);
+    std::uint32_t head;
+    std::memcpy(&head, p, sizeof head);
     const CodeRange &content = m_content.emplace_back(
-        CodeRange{std::int32_t(p[0]) << 16 | p[1] | (p[2] << 8), std::uint32_t(n - 3),
+        CodeRange{std::int32_t(head & 0xFFFFFF), std::uint32_t(n - 3),
                   std::size_t(p + 3 - m_bytes.data())});
     if (log)
         logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
-             unsigned(content.address & 0xFFFF));
+             unsigned(content.address >> 8));
     return true;
 }
 
@@ -563,9 +568,7 @@ bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
     if (count != 0) {
         m_lineRuns.push_back({std::size_t(p - m_bytes.data()), std::uint32_t(count),
                               currentNames().lineNames});
-        const auto lineAt = [p](std::size_t i) {
-            return std::uint16_t(p[5 * i + 3] | (p[5 * i + 4] << 8));
-        };
+        const auto lineAt = [p](std::size_t i) { return lineItemLine(p + 5 * i); };
         noteScopeLines(lineAt(0), lineAt(count - 1), count);
     }
     return count * 5 == n; // a partial item left over: the record ends before its fields
@@ -1272,8 +1275,8 @@ template <bool kPlain>
 {
     for (const CodeRange &c : content) {
         const std::int32_t address
-            = kPlain ? c.address & 0xFFFF
-                     : file.bankedAddress(std::uint8_t(c.address >> 16), std::uint16_t(c.address));
+            = kPlain ? c.address >> 8
+                     : file.bankedAddress(std::uint8_t(c.address), std::uint16_t(c.address >> 8));
         code.push_back({address, std::string_view(bytes, c.size)});
         bytes += c.size;
     }

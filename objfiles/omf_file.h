@@ -166,7 +166,7 @@ private:
     std::vector<TypeRef> m_symbolTypes;
     std::map<const OmfTypeNode *, TypeRef> m_exportMemo;
     std::vector<LineRun> m_lineRuns;
-    // Content records, their bytes in m_bytes and their address as segment id << 16 | offset
+    // Content records, their bytes in m_bytes and their address as offset << 8 | segment id
     // until the export, when the file's banking is known and the bytes go into the tables.
     std::vector<CodeRange> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32

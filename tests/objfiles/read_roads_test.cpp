@@ -256,3 +256,58 @@ TEST(ReadRoads, ARecordOfManyItemsKeepsEveryWholeItemToItsEnd)
             << c.what;
     }
 }
+
+// Records of more than 32 bytes are framed on the fast road by their length and sum alone:
+// whole, summed wrong, or claiming more than the file holds with more than 32 bytes left, they
+// read as on the general road.
+TEST(ReadRoads, LongRecordsReadAlikeOnBothRoads)
+{
+    OmfBuilder b;
+    b.header("long").scope(0, "LONG").scope(2, "f");
+    const std::size_t symbolsAt = b.bytes().size();
+    OmfBuilder::Payload symbols = P().u8(1);
+    for (unsigned i = 0; i < 8; ++i)
+        symbols.u8(0).u8(2).u16(0x30 + i).u8(0).name("long_name_" + std::to_string(i));
+    b.record(0x12, symbols);
+    const std::size_t contentAt = b.bytes().size();
+    b.content(0, 0x200, std::string(70, '\x5A'));
+    b.record(0x12, P().u8(3).u8(0).u16(0x200).u16(7).u8(0).u16(0x210).u16(8));
+    b.scope(5, "f").scope(3, "LONG");
+    const std::string whole = b.end("long").bytes();
+    ASSERT_GT(whole.size() - contentAt, 100u);
+    const auto withLength = [&](std::size_t at, std::size_t length) {
+        std::string d = whole;
+        d[at + 1] = char(length & 0xFF);
+        d[at + 2] = char(length >> 8);
+        return d;
+    };
+    const auto flipped = [&](std::size_t at) {
+        std::string d = whole;
+        d[at] = char(d[at] ^ 0x10);
+        return d;
+    };
+    struct Case
+    {
+        const char *what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"whole", whole},
+        {"a long symbol record summed wrong", flipped(symbolsAt + 20)},
+        {"a long content record summed wrong", flipped(contentAt + 40)},
+        {"a long record past the file's end", withLength(contentAt, whole.size())},
+        {"a long record one byte past the file's end",
+         withLength(contentAt, whole.size() - contentAt - 2)},
+        {"a long record that ends inside the next", withLength(symbolsAt, 90)},
+    };
+    for (const Case &c : cases) {
+        std::string logged;
+        const std::string plain = loadBothRoads(c.bytes, logged);
+        EXPECT_EQ(plain, logged) << c.what;
+        EXPECT_NE(plain.find("A as defined"), std::string::npos) << c.what;
+        if (c.bytes == whole)
+            EXPECT_NE(plain.find("S long_name_7|LONG|f|2|55|"), std::string::npos);
+        else
+            EXPECT_EQ(plain.find("E \n"), std::string::npos) << c.what; // a damage reported
+    }
+}

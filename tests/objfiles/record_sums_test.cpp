@@ -40,6 +40,28 @@ TEST(RecordSums, ByteSumIsTheSumModulo256AtEveryLength)
     }
 }
 
+// A processor without AVX2 sums long runs by the narrow road, which this one may never take:
+// the same sums, at every length its blocks and masked tail split differently and from every
+// alignment.
+TEST(RecordSums, NarrowRoadOfLongRunsTakesTheSameSum)
+{
+    std::mt19937 rng(11);
+    for (const bool allOnes : {false, true}) {
+        std::vector<std::uint8_t> bytes(2100);
+        for (std::uint8_t &b : bytes)
+            b = allOnes ? 0xFF : std::uint8_t(rng());
+        for (std::size_t n = 33; n + 3 <= bytes.size(); n += n < 300 ? 1 : 61) {
+            for (std::size_t start = 0; start < 4; ++start) {
+                unsigned plain = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    plain += bytes[start + i];
+                ASSERT_EQ(narrowByteSum(bytes.data() + start, n), std::uint8_t(plain))
+                    << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
+            }
+        }
+    }
+}
+
 // Short names take the overlapping loads: equal names are found, names of other bytes are
 // not, and the folding index matches any capitals.
 TEST(RecordSums, ShortNamesHashByEveryByte)
