@@ -540,6 +540,38 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // the name: the items of most symbol records, read without a check per field.
     if (n < 6 || n - 6 < start[5])
         return n == 0; // no whole item: no names taken either
+    if (n - 6 == start[5])
+        return addOneUntypedItem(start, n);
+    return addUntypedItems(start, n);
+}
+
+bool COmfFile::addOneUntypedItem(const std::uint8_t *const start, std::size_t n)
+{
+    currentNames();
+    // Without a call of its own on the usual way, the rest keeps no registers.
+    return addShortUntypedItem(start, n);
+}
+
+bool COmfFile::addShortUntypedItem(const std::uint8_t *const start, std::size_t n)
+{
+    SymbolTables &t = m_out->tables();
+    std::vector<SymbolEntry> &symbols = t.symbols;
+    // In a short record, as most of SDCC's, with room for its name and entry.
+    if (n > NameText::kChunk
+        || std::size_t(m_bytes.data() + m_bytes.size() - start) < NameText::kChunk
+        || !t.text.chunkFits() || symbols.size() == symbols.capacity()) [[unlikely]]
+        return addUntypedItems(start, n);
+    const auto nameAt = std::uint32_t(t.text.size() + 6);
+    t.text.appendChunk(reinterpret_cast<const char *>(start), n);
+    addUntypedSymbol(symbols, start, n - 6, nameAt,
+                     m_names.symbolModule | std::uint64_t(m_names.function) << 32,
+                     std::uint64_t(m_scalarType) << 32,
+                     std::uint32_t(m_names.symbolScope) | ~std::uint64_t(0) << 32);
+    return true;
+}
+
+bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
+{
     const NameNumbers &names = currentNames();
     SymbolTables &t = m_out->tables();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
@@ -552,13 +584,7 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     const std::uint64_t type = std::uint64_t(m_scalarType) << 32;
     const std::uint64_t scopeLines = std::uint32_t(names.symbolScope) | ~std::uint64_t(0) << 32;
     // Bytes left after the whole items are a partial item: the record ends before its fields.
-    if (n != 6 + std::size_t(start[5]))
-        return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
-    // One item, as most of SDCC's records.
-    if (symbols.size() == symbols.capacity())
-        makeRoomForSymbols(symbols, 1);
-    addUntypedSymbol(symbols, start, n - 6, nameAt, moduleFunction, type, scopeLines);
-    return true;
+    return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)

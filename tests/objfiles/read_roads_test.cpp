@@ -215,6 +215,37 @@ TEST(ReadRoads, SymbolRecordsOfOneItemAndOfManyReadAlike)
     EXPECT_NE(plain.find("the record ends before its fields"), std::string::npos);
 }
 
+// A record of one item whose name fills a copy's chunk, or is longer, or that lies too near
+// the file's end for a whole chunk to be read from it, reads as on the general road.
+TEST(ReadRoads, OneItemRecordsOfEveryLengthAndPlaceReadAlike)
+{
+    struct Case
+    {
+        const char *what;
+        std::size_t nameSize;
+        bool last; // the file's last record before its module end
+    };
+    const Case cases[] = {
+        {"a record of a whole chunk", 26, false},
+        {"a record a byte longer than a chunk", 27, false},
+        {"the longest name", 255, false},
+        {"a short record near the file's end", 2, true},
+        {"an empty name near the file's end", 0, true},
+    };
+    for (const Case &c : cases) {
+        const std::string name(c.nameSize, 'q');
+        OmfBuilder b;
+        b.header("one").scope(0, "ONE").scope(2, "f");
+        b.record(0x12, P().u8(0).u8(0).u8(2).u16(0x85).u8(0).name(name));
+        if (!c.last)
+            b.scope(5, "f").scope(3, "ONE");
+        std::string logged;
+        const std::string plain = loadBothRoads(b.end("e").bytes(), logged);
+        EXPECT_EQ(plain, logged) << c.what;
+        EXPECT_NE(plain.find("S " + name + "|ONE|f|2|133|17|"), std::string::npos) << c.what;
+    }
+}
+
 // A record of many items keeps each whole item up to its very end, the last one with an
 // empty name or the longest one too; a head cut short after them is damage, and loses none.
 TEST(ReadRoads, ARecordOfManyItemsKeepsEveryWholeItemToItsEnd)
