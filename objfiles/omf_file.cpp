@@ -540,15 +540,11 @@ bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n
     // the name: the items of most symbol records, read without a check per field.
     if (n < 6 || n - 6 < start[5])
         return n == 0; // no whole item: no names taken either
-    if (n - 6 == start[5])
-        return addOneUntypedItem(start, n);
-    return addUntypedItems(start, n);
-}
-
-bool COmfFile::addOneUntypedItem(const std::uint8_t *const start, std::size_t n)
-{
+    if (n - 6 != start[5])
+        return addUntypedItems(start, n);
+    // One item, as most of SDCC's records: without a call of its own on the usual way, the
+    // rest keeps no registers.
     currentNames();
-    // Without a call of its own on the usual way, the rest keeps no registers.
     return addShortUntypedItem(start, n);
 }
 
