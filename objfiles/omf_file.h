@@ -97,8 +97,8 @@ private:
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
-    // The entries of a record of whole items at `p`: of one item in a short record, its names
-    // numbered; of any.
+    // The entries of a record of whole items at `p`: addShortUntypedItem takes a one-item
+    // record whose names are numbered already, addUntypedItems any record.
     [[gnu::noinline]] bool addShortUntypedItem(const std::uint8_t *p, std::size_t n);
     [[gnu::noinline]] bool addUntypedItems(const std::uint8_t *p, std::size_t n);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,

@@ -11,22 +11,39 @@
 
 using namespace qm::objfiles;
 
+namespace {
+
+// `size` random bytes, or all at 0xFF, where a lane that is folded too late would overflow.
+std::vector<std::uint8_t> sumBytes(std::size_t size, bool allOnes, std::mt19937 &rng)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t &b : bytes)
+        b = allOnes ? 0xFF : std::uint8_t(rng());
+    return bytes;
+}
+
+unsigned plainSum(const std::uint8_t *p, std::size_t n)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += p[i];
+    return sum;
+}
+
+} // namespace
+
 // Every length the word, tail and vector paths split differently, with bytes at 0xFF where a
 // lane that is folded too late would overflow.
 TEST(RecordSums, ByteSumIsTheSumModulo256AtEveryLength)
 {
     std::mt19937 rng(7);
     for (const bool allOnes : {false, true}) {
-        std::vector<std::uint8_t> bytes(4200);
-        for (std::uint8_t &b : bytes)
-            b = allOnes ? 0xFF : std::uint8_t(rng());
+        const std::vector<std::uint8_t> bytes = sumBytes(4200, allOnes, rng);
         for (std::size_t n = 0; n <= bytes.size(); n += n < 300 ? 1 : 97) {
             for (std::size_t start : {std::size_t(0), std::size_t(3)}) {
                 if (start + n > bytes.size())
                     continue;
-                unsigned plain = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    plain += bytes[start + i];
+                const unsigned plain = plainSum(bytes.data() + start, n);
                 ASSERT_EQ(byteSum(bytes.data() + start, n), std::uint8_t(plain))
                     << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
                 // With the buffer's end at the run's end and further on.
@@ -47,14 +64,10 @@ TEST(RecordSums, NarrowRoadOfLongRunsTakesTheSameSum)
 {
     std::mt19937 rng(11);
     for (const bool allOnes : {false, true}) {
-        std::vector<std::uint8_t> bytes(2100);
-        for (std::uint8_t &b : bytes)
-            b = allOnes ? 0xFF : std::uint8_t(rng());
+        const std::vector<std::uint8_t> bytes = sumBytes(2100, allOnes, rng);
         for (std::size_t n = 33; n + 3 <= bytes.size(); n += n < 300 ? 1 : 61) {
             for (std::size_t start = 0; start < 4; ++start) {
-                unsigned plain = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    plain += bytes[start + i];
+                const unsigned plain = plainSum(bytes.data() + start, n);
                 ASSERT_EQ(narrowByteSum(bytes.data() + start, n), std::uint8_t(plain))
                     << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
             }
