@@ -1,7 +1,7 @@
 #include "build_road.h"
 
 #include "toolchain/build_host.h"
-#include "toolchain/command_line.h"
+#include "toolchain/tool_argv.h"
 #include "toolchain/output_files.h"
 #include "toolchain/project_record.h"
 #include "toolchain/tool_defaults.h"

@@ -6,7 +6,7 @@
 //   build-bench/bench/toolchain/toolchain_bench
 #include "toolchain/build_host.h"
 #include "toolchain/build_road.h"
-#include "toolchain/command_line.h"
+#include "toolchain/tool_argv.h"
 #include "toolchain/project_record.h"
 #include "toolchain/tool_process.h"
 #include "toolchain/tool_defaults.h"

@@ -1,4 +1,4 @@
-#include "toolchain/command_line.h"
+#include "toolchain/tool_argv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "tool_argv.h"
 
 #include <array>
 
