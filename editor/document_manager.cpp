@@ -49,7 +49,8 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
     , m_host(host ? *host : m_plainHost)
     , m_languages(std::make_unique<editor_model::LanguageRegistry>())
     , m_template(std::make_unique<SourceDocTemplate>(area, m_host, *m_languages))
-    , m_plainWorkspaceHost(workspaceHost ? nullptr : std::make_unique<PlainWorkspaceHost>(m_projectModified))
+    , m_plainWorkspaceHost(
+          workspaceHost ? nullptr : std::make_unique<PlainWorkspaceHost>(m_projectModified))
     , m_workspaceHost(workspaceHost ? *workspaceHost : *m_plainWorkspaceHost)
     , m_workspaceMgr(
           std::make_unique<CCustomWrkspcEx>(m_workspaceHost, m_host, *m_template, nullptr))
@@ -81,8 +82,9 @@ void DocumentManager::registerLanguages(const std::string &folder, platform::Pro
     for (const auto &[name, file] : files) {
         const std::string path = folder + "/" + file;
         if (store) {
+            auto writer = std::make_shared<editor_model::LangProfileWriter>(*store);
             m_languages->RegisterLanguage(name, editor_model::CreateLangConfigSource(path, *store),
-                                          std::make_shared<editor_model::LangProfileWriter>(*store));
+                                          std::move(writer));
         } else {
             m_languages->RegisterLanguage(name, editor_model::makeIniLangSource(path));
         }

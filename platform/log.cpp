@@ -48,11 +48,26 @@ void write(Level level, const std::string &category, const std::string &text)
         (*sink)(level, category, text);
 }
 
-void error(const std::string &category, const std::string &text) { write(Level::Error, category, text); }
-void warning(const std::string &category, const std::string &text) { write(Level::Warning, category, text); }
-void info(const std::string &category, const std::string &text) { write(Level::Info, category, text); }
-void debug(const std::string &category, const std::string &text) { write(Level::Debug, category, text); }
-void debugIo(const std::string &category, const std::string &text) { write(Level::DebugIo, category, text); }
+void error(const std::string &category, const std::string &text)
+{
+    write(Level::Error, category, text);
+}
+void warning(const std::string &category, const std::string &text)
+{
+    write(Level::Warning, category, text);
+}
+void info(const std::string &category, const std::string &text)
+{
+    write(Level::Info, category, text);
+}
+void debug(const std::string &category, const std::string &text)
+{
+    write(Level::Debug, category, text);
+}
+void debugIo(const std::string &category, const std::string &text)
+{
+    write(Level::DebugIo, category, text);
+}
 
 void setLevel(Level level) { s_level = level; }
 Level level() { return s_level; }

@@ -34,8 +34,8 @@ logs=$(mktemp -d)
 trap 'jobs -p | xargs -r kill 2>/dev/null; rm -rf "$logs"' EXIT
 nice -n 10 cmake --build build-rel -j "$jobs" > "$logs/rel" 2>&1 &
 rel=$!
-nice -n 10 cmake --build build-tsan -j "$jobs" --target adapter_tests sim_tests app_tests \
-    > "$logs/tsan" 2>&1 &
+nice -n 10 cmake --build build-tsan -j "$jobs" \
+    --target adapter_tests sim_tests app_tests debug_tests e2e_tests > "$logs/tsan" 2>&1 &
 tsan=$!
 cmake --build build-asan -j "$jobs"
 asan_ok=0
@@ -46,8 +46,10 @@ wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
 [ "$asan_ok" -eq 0 ] && [ "$builds_ok" -eq 0 ]
 
 # Threads live in the adapter link (HID read thread, UART bridge), the simulator's pty server
-# and the app's workers; race-check them on their own. A selection that matches no test fails
-# ctest, so a rename cannot turn this stage into a no-op.
+# (which the debug engine's and the end-to-end tests start beside the program) and the app's
+# workers; race-check them on their own. A selection that matches no test fails ctest, so a
+# rename cannot turn this stage into a no-op.
 run_ctest build-tsan -L '^adapter$'
+run_ctest build-tsan -L '^(debug|e2e)$'
 run_ctest build-tsan -L '^sim$' -R '^Serial(Road|Jtag|Faults)\.'
 run_ctest build-tsan -L '^app$' -R '^(ThreadedTeardown\.|OutputControlBar\.FindTextFromAWorkerThread|FindCommand\.)'

@@ -9,7 +9,13 @@ namespace qm::toolchain {
 // The file work behind New File and New Project: names, empty files and the family's example
 // header copied into a new project's folder.
 
-enum class NewFileKind : uint8_t { Blank = 0, CSource = 1, AsmSource = 2, CHeader = 3, AsmHeader = 4 };
+enum class NewFileKind : uint8_t {
+    Blank = 0,
+    CSource = 1,
+    AsmSource = 2,
+    CHeader = 3,
+    AsmHeader = 4
+};
 
 /// The extension a name without a "." gets; none for a blank file.
 const char *newFileExtension(NewFileKind kind);

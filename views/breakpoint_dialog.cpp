@@ -133,9 +133,9 @@ void CBreakpointDlg::refill()
     m_list->clear();
     if (const debug::CBPIF *bp = m_host.breakpoints()) {
         for (const Model::Row &row : Model::rows(*bp)) {
-            auto *item = new QTreeWidgetItem(
-                m_list, {QString::fromStdString(row.addressText),
-                         QString::fromStdString(row.lineText), QString::fromStdString(row.fileText)});
+            auto *item = new QTreeWidgetItem(m_list, {QString::fromStdString(row.addressText),
+                                                      QString::fromStdString(row.lineText),
+                                                      QString::fromStdString(row.fileText)});
             item->setTextAlignment(1, Qt::AlignHCenter);
         }
     }

@@ -44,8 +44,8 @@ void CProgressDlg::tick()
     const std::uint64_t sent = m_sent ? m_sent() : 0;
     const TransferProgress p = transferProgress(sent, m_total);
     setWindowTitle(QString::fromStdString(p.caption));
-    m_bar->setValue(m_total == 0 ? m_bar->maximum()
-                                 : int(std::min<std::uint64_t>(sent, std::uint64_t(m_bar->maximum()))));
+    const std::uint64_t maximum = std::uint64_t(m_bar->maximum());
+    m_bar->setValue(m_total == 0 ? m_bar->maximum() : int(std::min(sent, maximum)));
     if (p.end == TransferProgress::End::Running)
         return;
     m_timer->stop();
