@@ -9,8 +9,6 @@ namespace qm::adapter {
 namespace {
 
 constexpr uint8_t kInternalRamSpace = 0x12;
-// The write-back sends the shadow's private-RAM half: 32 bytes from 0x20.
-constexpr uint32_t kShadowEnd = TargetRam::ShadowSize;
 
 } // namespace
 
@@ -57,47 +55,7 @@ AdapterStatus TargetRam::WriteRAM(uint32_t count, uint8_t address, const uint8_t
     AdapterStatus r = status::Ok;
     for (uint32_t i = 0; i < count && r >= 0; ++i)
         r = WriteDirectByte(uint8_t(address + i), data[i]);
-    if (r < 0)
-        return r;
-    // Pending shadow edits stay pending unless this write carried every one of them.
-    bool coversDirty = true;
-    for (uint32_t a = 0; a < kShadowEnd && coversDirty; ++a) {
-        if (m_shadowDirty[a] && (a < address || a >= address + count))
-            coversDirty = false;
-    }
-    if (coversDirty)
-        m_shadowDirty.reset();
     return r;
-}
-
-void TargetRam::SetShadowRAMByte(uint32_t address, uint8_t value)
-{
-    if (address < kShadowEnd)
-        m_shadow[address] = value;
-}
-
-void TargetRam::SetShadowRAMBit(uint32_t address, uint8_t bit)
-{
-    if (address < kShadowEnd)
-        m_shadow[address] |= uint8_t(1u << (bit & 7));
-}
-
-void TargetRam::ClearShadowRAMBit(uint32_t address, uint8_t bit)
-{
-    if (address < kShadowEnd)
-        m_shadow[address] &= uint8_t(~(1u << (bit & 7)));
-}
-
-int TargetRam::WriteShadowRAM(uint32_t count, uint32_t address, const uint8_t *data)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t a = address + i;
-        if (a < kShadowEnd) {
-            m_shadow[a] = data[i];
-            m_shadowDirty.set(a);
-        }
-    }
-    return 1;
 }
 
 AdapterStatus TargetRam::ReadOnboardRam(uint32_t count, uint8_t address, uint8_t *buffer)

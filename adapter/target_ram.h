@@ -13,12 +13,11 @@
 namespace qm::adapter {
 
 // The target data RAM as the debug engine and the debug windows reach it: direct-space reads
-// and writes, the shadow of data addresses 0x00-0x40 that the write-back sends, and the
-// 256-byte on-board RAM image. Reads and writes need a halted target. UI thread only.
+// and writes and the 256-byte on-board RAM image. Reads and writes need a halted target. UI
+// thread only.
 class TargetRam
 {
 public:
-    static constexpr int ShadowSize = 65;
     static constexpr int ImageSize = 256;
 
     struct Hooks
@@ -40,13 +39,6 @@ public:
 
     AdapterStatus ReadRAM(uint32_t count, uint8_t address, uint8_t *buffer);
     AdapterStatus WriteRAM(uint32_t count, uint8_t address, const uint8_t *data);
-
-    void SetShadowRAMByte(uint32_t address, uint8_t value);
-    void SetShadowRAMBit(uint32_t address, uint8_t bit);
-    void ClearShadowRAMBit(uint32_t address, uint8_t bit);
-    int WriteShadowRAM(uint32_t count, uint32_t address, const uint8_t *data);
-    const std::array<uint8_t, ShadowSize> &shadow() const { return m_shadow; }
-    bool shadowDirty() const { return m_shadowDirty.any(); }
 
     AdapterStatus ReadOnboardRam(uint32_t count, uint8_t address, uint8_t *buffer);
     AdapterStatus WriteOnboardRam(uint32_t count, uint8_t address, const uint8_t *data);
@@ -91,8 +83,6 @@ private:
     LinkHost &m_host;
     const devices::DeviceSession &m_device;
     Hooks m_hooks;
-    std::array<uint8_t, ShadowSize> m_shadow{};
-    std::bitset<ShadowSize> m_shadowDirty;
     std::array<uint8_t, ImageSize> m_image{};
     std::bitset<ImageSize> m_pending;
     bool m_imageValid = false;

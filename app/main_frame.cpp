@@ -546,26 +546,6 @@ std::span<uint8_t> CMainFrame::codeImage() const
     return m_debug->codeImage();
 }
 
-std::span<uint8_t> CMainFrame::ramImage() const
-{
-    return m_debug->ramImage();
-}
-
-std::span<uint8_t> CMainFrame::xdataImage() const
-{
-    return m_debug->xdataImage();
-}
-
-std::span<uint8_t> CMainFrame::scratchImage() const
-{
-    return m_debug->scratchImage();
-}
-
-std::span<uint8_t> CMainFrame::regShadow() const
-{
-    return m_debug->regShadow();
-}
-
 void CMainFrame::SetProjectModified(bool modified)
 {
     m_documents->setProjectModified(modified);

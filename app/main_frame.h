@@ -336,10 +336,6 @@ public:
     toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     std::span<uint8_t> codeImage() const;
-    std::span<uint8_t> ramImage() const;
-    std::span<uint8_t> xdataImage() const;
-    std::span<uint8_t> scratchImage() const;
-    std::span<uint8_t> regShadow() const;
     const std::string &version() const { return m_strVersion; }
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }

@@ -109,23 +109,19 @@ bool DebugSession::allocateImages()
         return p;
     };
     m_codeImage = make(CodeImageSize, 0xFF);
-    m_scratchImage = make(ScratchImageSize, 0x00);
-    m_ramImage = make(RamImageSize, 0xFF);
     m_xdataImage = make(XdataImageSize, 0xFF);
     m_regShadow = make(RegShadowSize, 0xFF);
     if (m_regShadow)
         std::memset(m_regShadow.get(), 0, 64);
     if (m_link)
         buildDownloadRoad();
-    return m_codeImage && m_scratchImage && m_ramImage && m_xdataImage && m_regShadow;
+    return m_codeImage && m_xdataImage && m_regShadow;
 }
 
 void DebugSession::releaseImages()
 {
     m_download.reset();
     m_codeImage.reset();
-    m_scratchImage.reset();
-    m_ramImage.reset();
     m_xdataImage.reset();
     m_regShadow.reset();
 }

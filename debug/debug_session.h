@@ -84,9 +84,7 @@ class DebugSession
 {
 public:
     static constexpr int CodeImageSize = 0x20000;
-    static constexpr int RamImageSize = 512;
     static constexpr int XdataImageSize = 0x10000;
-    static constexpr int ScratchImageSize = 1024;
     static constexpr int RegShadowSize = 65;
 
     /// `symbolContext` serves the symbol file's messages.
@@ -95,14 +93,12 @@ public:
     DebugSession(const DebugSession &) = delete;
     DebugSession &operator=(const DebugSession &) = delete;
 
-    // The five image buffers, each allocated and filled before the next; false when one could
-    // not be had (the buffers are empty spans then).
+    // The code and external-RAM images and the register shadow, each allocated and filled
+    // before the next; false when one could not be had (the buffers are empty spans then).
     bool allocateImages();
     void releaseImages();
     std::span<uint8_t> codeImage() const { return span(m_codeImage, CodeImageSize); }
-    std::span<uint8_t> ramImage() const { return span(m_ramImage, RamImageSize); }
     std::span<uint8_t> xdataImage() const { return span(m_xdataImage, XdataImageSize); }
-    std::span<uint8_t> scratchImage() const { return span(m_scratchImage, ScratchImageSize); }
     std::span<uint8_t> regShadow() const { return span(m_regShadow, RegShadowSize); }
 
     void createDevice(devices::DebugInterface debugInterface);
@@ -292,7 +288,7 @@ private:
         return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();
     }
 
-    std::unique_ptr<uint8_t[]> m_codeImage, m_ramImage, m_xdataImage, m_scratchImage, m_regShadow;
+    std::unique_ptr<uint8_t[]> m_codeImage, m_xdataImage, m_regShadow;
     std::unique_ptr<devices::DeviceSession> m_device;
     std::unique_ptr<CHexFile> m_hexFile;
     std::unique_ptr<adapter::CPellumMemFile> m_memFile;

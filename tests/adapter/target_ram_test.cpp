@@ -106,36 +106,20 @@ TEST_F(Ram, OnboardWritesSendLowBytesToTheHaltCopiesAndTheRestAsPairs)
     EXPECT_EQ(writes.size(), 2u) << "the first failing block ends the write";
 }
 
-TEST_F(Ram, ShadowStaysDirtyUntilAWriteCarriesAllOfIt)
+TEST_F(Ram, PrivateRamWritesGoByteByByteAndStopAtTheFirstFailure)
 {
-    // Sound: pending shadow edits survive a partial or failed write; faulty: any write cleared
-    // the flag, so the edits were never written back.
-    const uint8_t edits[2] = {0x55, 0x66};
-    ram.WriteShadowRAM(2, 0x30, edits);
-    ram.WriteShadowRAM(1, 0x50, edits); // outside the shadow: ignored
-    EXPECT_TRUE(ram.shadowDirty());
-    EXPECT_EQ(ram.shadow()[0x30], 0x55);
+    // Sound: each byte is one direct write and a failed byte ends the write with its status;
+    // faulty: the bytes after a failure were still sent, or the failure was lost.
+    const uint8_t data[3] = {0x55, 0x66, 0x77};
+    EXPECT_EQ(ram.WriteRAM(3, 0x3E, data), status::Ok);
+    EXPECT_EQ(writes, (std::vector<Bytes>{{c2::WriteDirectBlock, 0x3E, 1, 0x55},
+                                          {c2::WriteDirectBlock, 0x3F, 1, 0x66},
+                                          {c2::WriteDirectBlock, 0x40, 1, 0x77}}));
 
-    const uint8_t one = 0x01;
-    EXPECT_EQ(ram.WriteRAM(1, 0x24, &one), status::Ok);
-    EXPECT_TRUE(ram.shadowDirty()) << "a one-byte write elsewhere";
-
-    failAt = int(writes.size()) + 2;
-    EXPECT_EQ(ram.WriteRAM(32, 0x20, ram.shadow().data() + 0x20), status::CommandFailed);
-    EXPECT_EQ(writes.size(), size_t(failAt)) << "stops at the failed byte";
-    EXPECT_TRUE(ram.shadowDirty()) << "a failed byte";
-
-    failAt = -1;
-    EXPECT_EQ(ram.WriteRAM(32, 0x20, ram.shadow().data() + 0x20), status::Ok);
-    EXPECT_FALSE(ram.shadowDirty());
-    EXPECT_EQ(writes.back(), (Bytes{c2::WriteDirectBlock, 0x3F, 1, 0}));
-
-    ram.SetShadowRAMByte(0x40, 0xF0);
-    ram.SetShadowRAMBit(0x40, 1);
-    ram.ClearShadowRAMBit(0x40, 4);
-    ram.SetShadowRAMByte(0x41, 0xFF); // past the shadow: no write anywhere
-    EXPECT_EQ(ram.shadow()[0x40], 0xE2);
-    EXPECT_FALSE(ram.shadowDirty()) << "the setters change bytes, not the dirty flag";
+    writes.clear();
+    failAt = 2;
+    EXPECT_EQ(ram.WriteRAM(3, 0x20, data), status::CommandFailed);
+    EXPECT_EQ(writes.size(), 2u) << "stops at the failed byte";
 }
 
 TEST_F(Ram, ImageFillsOnceAndOnlyACompleteFillCounts)

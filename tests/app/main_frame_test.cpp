@@ -3,6 +3,7 @@
 #include "app/project_workspace_wnd.h"
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
@@ -77,8 +78,7 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
     EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
     EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: Not Connected");
     EXPECT_EQ(frame->codeImage()[0x1FFFF], 0xFF);
-    EXPECT_EQ(frame->scratchImage()[0], 0x00);
-    EXPECT_EQ(frame->regShadow()[63], 0x00);
+    EXPECT_EQ(frame->debugSession().regShadow()[63], 0x00);
     EXPECT_EQ(s.app.ideVersion(), "5.18.00");
 }
 
@@ -301,7 +301,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     EXPECT_EQ(frame->statusPane(12), nullptr);
     EXPECT_EQ(frame->statusPane(-1), nullptr);
     EXPECT_EQ(frame->codeImage().size(), 0x20000u);
-    EXPECT_EQ(frame->regShadow().size(), 65u);
+    EXPECT_EQ(frame->debugSession().regShadow().size(), 65u);
 }
 
 TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)

@@ -32,14 +32,10 @@ TEST(DebugSession, ImagesAreHandedOutWithTheirSizeAndFill)
     EXPECT_TRUE(session.codeImage().empty()) << "no buffer before the allocation";
     ASSERT_TRUE(session.allocateImages());
     EXPECT_EQ(session.codeImage().size(), size_t(DebugSession::CodeImageSize));
-    EXPECT_EQ(session.ramImage().size(), size_t(DebugSession::RamImageSize));
     EXPECT_EQ(session.xdataImage().size(), size_t(DebugSession::XdataImageSize));
-    EXPECT_EQ(session.scratchImage().size(), size_t(DebugSession::ScratchImageSize));
     EXPECT_EQ(session.regShadow().size(), size_t(DebugSession::RegShadowSize));
     EXPECT_TRUE(allAre(session.codeImage(), 0xFF));
-    EXPECT_TRUE(allAre(session.ramImage(), 0xFF));
     EXPECT_TRUE(allAre(session.xdataImage(), 0xFF));
-    EXPECT_TRUE(allAre(session.scratchImage(), 0x00));
     EXPECT_TRUE(allAre(session.regShadow().first(64), 0x00));
     EXPECT_EQ(session.regShadow()[64], 0xFF);
     session.releaseImages();
