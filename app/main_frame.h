@@ -29,7 +29,6 @@ class TargetLink;
 namespace qm::debug {
 class CBPIF;
 class DebugSession;
-struct RegisterFieldWrite;
 } // namespace qm::debug
 namespace qm::devices {
 class DeviceSession;
@@ -173,8 +172,6 @@ public:
     void RefreshCodeMemoryWindows();
     // The debug windows' refresh pass after a halt; the first failed read's status.
     std::int32_t RefreshAllDebugWindows();
-    // Edited SFR window registers to the halted target; each one written loses its flag.
-    std::int32_t WriteBackRegisterFields(std::span<debug::RegisterFieldWrite> items);
     // The Symbol View refilled from the loaded symbols under `rootText`.
     void UpdateSymbolView(const std::string &rootText);
     // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.

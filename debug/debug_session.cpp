@@ -659,15 +659,11 @@ void DebugSession::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
 
 adapter::AdapterStatus DebugSession::ReadCurrentRegisterBank(std::uint8_t values[8])
 {
-    if (!m_device)
-        return adapter::status::NotConnected;
-    // The debug logic keeps PSW's own value in its halt copy while the core is halted.
-    std::uint8_t psw[2] = {};
-    const adapter::AdapterStatus r
-        = ReadTargetMemory(psw, m_device->state().haltMap.psw, 2, space::Direct);
+    std::uint8_t psw = 0;
+    const adapter::AdapterStatus r = ReadHaltedPsw(psw);
     if (r < 0)
         return r;
-    return ReadTargetMemory(values, std::uint32_t((psw[0] >> 3) & 3) * 8, 8, space::InternalRam);
+    return ReadTargetMemory(values, registerBankBase(psw), 8, space::InternalRam);
 }
 
 adapter::AdapterStatus DebugSession::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,

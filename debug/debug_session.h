@@ -7,6 +7,7 @@
 #include "debug/source_position.h"
 #include "devices/target_device_record.h"
 #include "debug/debug_window_pass.h"
+#include "debug/sfr_if.h"
 #include "objfiles/object_context.h"
 
 #include <cstdint>
@@ -253,6 +254,22 @@ public:
 
     // The refresh and write-back passes; the debug windows fill their slots.
     DebugWindowPass &windowPass() { return m_windowPass; }
+    // What the windows' slots read and write. Each answers NotConnected without the connection,
+    // device or SFR interface it needs, as these come and go with each device record.
+    /// Internal data RAM bytes through the connection's RAM helper (the debug logic's copies of
+    /// bytes 0-2 included).
+    adapter::AdapterStatus WriteOnboardRam(std::uint32_t address, std::uint32_t count,
+                                           const std::uint8_t *data);
+    /// The private RAM window's bytes (direct 0x20-0x3F of the shadow) committed to the
+    /// target; -1 when the shadow stays dirty.
+    adapter::AdapterStatus WritePrivateRamShadow();
+    /// PSW as the halted core holds it (its halt copy).
+    adapter::AdapterStatus ReadHaltedPsw(std::uint8_t &psw);
+    /// During a refresh: the halt snapshot of `page` (256: unpaged), read from the target at
+    /// most once in the pass; `image` points at it on success.
+    adapter::AdapterStatus ReadSfrPageOnce(std::uint16_t page, const SfrSnapshot *&image);
+    /// The peripheral windows' edited registers, sent as the connected chip takes them.
+    adapter::AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items);
 
     // The editor side of the breakpoints, wired once at the frame's creation.
     void attachViews(BreakpointViews &views);

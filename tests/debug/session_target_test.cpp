@@ -2,8 +2,10 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/byte_link.h"
+#include "adapter/target_ram.h"
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "debug/session_display.h"
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 using namespace qm;
@@ -27,6 +31,7 @@ namespace c2 {
 constexpr uint8_t Halt = 0x25;
 constexpr uint8_t ReadDirect = 0x28;
 constexpr uint8_t WriteDirect = 0x29;
+constexpr uint8_t ReadIndirect = 0x2A;
 constexpr uint8_t ReadSfr = 0x36;
 constexpr uint8_t WriteSfr = 0x37;
 
@@ -74,14 +79,23 @@ protected:
                                                       nullptr),
                   0u);
         session.attachConnection(connection, display);
+        session.attachTarget(link);
         session.attachRunControl(link.protocol, link.state, timers, runHost);
         writes.clear();
     }
-    // The SFR commands and the one-byte direct blocks both reach the table.
+    // The SFR commands and the direct and indirect blocks all reach the table.
     Bytes answer(const Bytes &frame)
     {
         writes.push_back(frame);
-        if (frame.size() >= 3 && (frame[0] == c2::ReadSfr || frame[0] == c2::ReadDirect))
+        // Below 0x80 direct and indirect reads see the same RAM.
+        if (frame.size() >= 3 && (frame[0] == c2::ReadDirect || frame[0] == c2::ReadIndirect)) {
+            Bytes out;
+            for (int i = 0; i < std::max<int>(frame[2], 1); ++i)
+                out.push_back(sfrs[uint8_t(frame[1] + i)]);
+            out.push_back(0x0D);
+            return out;
+        }
+        if (frame.size() >= 3 && frame[0] == c2::ReadSfr)
             return {sfrs[frame[1]], 0x0D};
         if (c2::isWrite(frame))
             sfrs[frame[1]] = frame[3];
@@ -159,6 +173,106 @@ TEST_F(BoundSession, TheDebugModeKeepsTheSfrCeItChanged)
     sfrs[0xCE] = 0x00;
     EXPECT_EQ(session.WriteSavedSfrCE(), adapter::status::Ok);
     EXPECT_EQ(sfrWrites(), (std::vector<W>{{0xA7, 0}, {0xCE, 0x5A}, {0xA7, 0x02}}));
+}
+
+// Sound: the peripheral windows' edits reach the chip where the halted core takes them when it
+// runs: a plain SFR as its direct byte, ACC as its halt copy, family 14's P2 through the C2 SFR
+// command; the item loses its edited flag. Faulty: ACC sent to the live register that the
+// debug logic overwrites, or P2 written where family 14 does not take it.
+TEST_F(BoundSession, RegisterEditsGoWhereTheHaltedCoreTakesThem)
+{
+    const struct
+    {
+        const char *name;
+        uint16_t family;
+        uint8_t sfr;
+        Bytes frame;
+    } cases[] = {
+        {"plain SFR", 20, 0x9A, {c2::WriteDirect, 0x9A, 0x01, 0x5A}},
+        {"ACC to its copy", 20, 0xE0, {c2::WriteDirect, 0x22, 0x01, 0x5A}},
+        {"P2 through the C2 command", 14, 0xA0, {c2::WriteSfr, 0xE0, 0x01, 0x5A}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(c.family));
+        std::array<RegisterFieldWrite, 1> item{};
+        item[0].addresses = {c.sfr};
+        item[0].value = 0x5A;
+        EXPECT_EQ(session.WriteBackRegisterFields(item), adapter::status::Ok);
+        EXPECT_EQ(writes, std::vector<Bytes>{c.frame});
+        EXPECT_FALSE(item[0].edited);
+    }
+}
+
+// Sound: the R0-R7 window's bank follows PSW as the halted core holds it, in its halt copy.
+// Faulty: the live PSW, which the debug logic has changed, selects the bank.
+TEST_F(BoundSession, TheRegisterBankFollowsThePswHaltCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(start(20));
+    session.runControl()->setRunState(RunState::Halted);
+    const uint8_t copy = session.device()->state().haltMap.psw;
+    sfrs[copy] = 0x18;
+    sfrs[0xD0] = 0x00;
+    for (uint8_t k = 0; k < 8; ++k)
+        sfrs[uint8_t(0x18 + k)] = uint8_t(0xA0 + k);
+    uint8_t psw = 0;
+    EXPECT_EQ(session.ReadHaltedPsw(psw), adapter::status::Ok);
+    EXPECT_EQ(psw, 0x18);
+    uint8_t bank[8] = {};
+    EXPECT_EQ(session.ReadCurrentRegisterBank(bank), adapter::status::Ok);
+    EXPECT_EQ(Bytes(bank, bank + 8), (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}));
+}
+
+// Sound: in one refresh pass the windows that share a page read its snapshot once, and the
+// next pass reads it again. Faulty: a read per window, or a stale page after the next halt.
+TEST_F(BoundSession, ARefreshPassReadsEachSfrPageOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start(20));
+    sfrs[0x90] = 0x77;
+    std::vector<uint8_t> shown;
+    auto window = [this, &shown]() -> adapter::AdapterStatus {
+        const SfrSnapshot *image = nullptr;
+        const adapter::AdapterStatus r = session.ReadSfrPageOnce(kUnpaged, image);
+        if (r >= 0 && image)
+            shown.push_back((*image)[0x10]);
+        return r;
+    };
+    session.windowPass().setRefreshOrder({{"first", {}, window, {}}, {"second", {}, window, {}}});
+    EXPECT_EQ(session.windowPass().RefreshAllDebugWindows(), adapter::status::Ok);
+    const size_t onePass = writes.size();
+    ASSERT_GT(onePass, 0u);
+    EXPECT_EQ(shown, (std::vector<uint8_t>{0x77, 0x77}));
+    sfrs[0x90] = 0x78;
+    EXPECT_EQ(session.windowPass().RefreshAllDebugWindows(), adapter::status::Ok);
+    EXPECT_EQ(writes.size(), 2 * onePass);
+    EXPECT_EQ(shown.back(), 0x78);
+}
+
+// Sound: typed RAM bytes go to a halted target only, within the RAM image; without the
+// connection, the device or the memory spaces each step says so instead of writing.
+// Faulty: a write to a running core, or a crash on a session not bound yet.
+TEST_F(BoundSession, RamWritesNeedAHaltedBoundTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(start(20));
+    const uint8_t data[2] = {0x11, 0x22};
+    session.runControl()->setRunState(RunState::Running);
+    EXPECT_EQ(session.WriteOnboardRam(0x30, 2, data), adapter::status::NotHaltedState);
+    EXPECT_TRUE(writes.empty());
+    session.runControl()->setRunState(RunState::Halted);
+    EXPECT_EQ(session.WriteOnboardRam(0x30, 2, data), adapter::status::Ok);
+    EXPECT_FALSE(writes.empty());
+    EXPECT_EQ(session.WriteOnboardRam(adapter::TargetRam::ImageSize, 1, data),
+              adapter::status::NotConnected);
+
+    DebugSession unbound{objfiles::ObjectContext{}};
+    std::array<RegisterFieldWrite, 1> item{};
+    item[0].addresses = {0x9A};
+    uint8_t psw = 0;
+    EXPECT_EQ(unbound.WriteOnboardRam(0x30, 2, data), adapter::status::NotConnected);
+    EXPECT_EQ(unbound.WriteBackRegisterFields(item), adapter::status::NotConnected);
+    EXPECT_TRUE(item[0].edited);
+    EXPECT_EQ(unbound.ReadHaltedPsw(psw), adapter::status::NotConnected);
+    EXPECT_EQ(unbound.WritePrivateRamShadow(), adapter::status::NotConnected);
 }
 
 } // namespace

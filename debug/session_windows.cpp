@@ -1,0 +1,94 @@
+// The debug session's side of the windows' refresh and write-back passes.
+
+#include "debug_session.h"
+
+#include "adapter/adapter_connection.h"
+#include "adapter/target_link.h"
+#include "adapter/target_ram.h"
+#include "debug/memory_spaces.h"
+#include "devices/device_session.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qm::debug {
+
+adapter::AdapterStatus DebugSession::WriteOnboardRam(std::uint32_t address, std::uint32_t count,
+                                                     const std::uint8_t *data)
+{
+    adapter::TargetRam *ram = m_connection ? m_connection->ram() : nullptr;
+    if (!ram || address >= adapter::TargetRam::ImageSize)
+        return adapter::status::NotConnected;
+    return ram->WriteOnboardRam(count, std::uint8_t(address), data);
+}
+
+adapter::AdapterStatus DebugSession::WritePrivateRamShadow()
+{
+    MemorySpaces *spaces = memorySpaces();
+    if (!spaces)
+        return adapter::status::NotConnected;
+    // The private RAM window's bytes sit from direct address 0x20 of the shadow.
+    std::array<std::uint8_t, 32> bytes{};
+    std::copy_n(spaces->shadowRam().begin() + 0x20, bytes.size(), bytes.begin());
+    spaces->CommitTargetWrite(bytes.data(), 0x20, std::uint32_t(bytes.size()),
+                              space::Direct + 1);
+    return spaces->shadowDirty() ? -1 : 0;
+}
+
+adapter::AdapterStatus DebugSession::ReadHaltedPsw(std::uint8_t &psw)
+{
+    if (!m_device)
+        return adapter::status::NotConnected;
+    // The debug logic keeps PSW's own value in its halt copy while the core is halted.
+    std::uint8_t copy[2] = {};
+    const adapter::AdapterStatus r
+        = ReadTargetMemory(copy, m_device->state().haltMap.psw, 2, space::Direct);
+    psw = copy[0];
+    return r;
+}
+
+adapter::AdapterStatus DebugSession::ReadSfrPageOnce(std::uint16_t page,
+                                                     const SfrSnapshot *&image)
+{
+    CSFRIF *sfr = m_sfrif.get();
+    if (!sfr)
+        return adapter::status::NotConnected;
+    SfrSnapshot &slot = sfr->cacheSlot(page);
+    const adapter::AdapterStatus r = m_windowPass.readPageOnce(page, [sfr, &slot, page] {
+        const adapter::AdapterStatus read = sfr->ReadRegisterSnapshot(slot, page);
+        if (read >= 0)
+            sfr->markPageRead(page);
+        return read;
+    });
+    if (r >= 0)
+        image = &slot;
+    return r;
+}
+
+adapter::AdapterStatus DebugSession::WriteBackRegisterFields(std::span<RegisterFieldWrite> items)
+{
+    adapter::TargetLink *link = m_connection ? &m_connection->link() : nullptr;
+    adapter::TargetRam *ram = m_connection ? m_connection->ram() : nullptr;
+    CSFRIF *sfr = m_sfrif.get();
+    if (!sfr || !link || !ram || !m_device)
+        return adapter::status::NotConnected;
+    RegisterFieldTarget t;
+    t.family = m_device->record().familyCode;
+    t.derivative = m_device->record().derivativeId;
+    t.c2 = link->state.isC2();
+    t.writeOnce = m_device->state().writeOnce;
+    t.haltMap = m_device->state().haltMap;
+    t.c2WriteSfr = [link](std::uint8_t address, std::uint8_t value) {
+        return link->protocol.C2WriteSfr(address, value);
+    };
+    t.writeDirectByte = [ram](std::uint8_t address, std::uint8_t value) {
+        return ram->WriteDirectByte(address, value);
+    };
+    t.writeSfr = [sfr](std::uint8_t address, std::uint8_t value, std::uint16_t page) {
+        return sfr->WriteSfr(address, value, page);
+    };
+    t.setProgramCounter = [this](std::uint16_t value) { return SetProgramCounter(value); };
+    return debug::WriteBackRegisterFields(items, t);
+}
+
+} // namespace qm::debug

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+
+namespace qm::views {
+
+class DebugWindows;
+class DeviceWindows;
+
+// Sets the session's refresh and write-back orders to the windows' slots, reading and writing
+// through the session. The session rebuilds its memory spaces and flash engine for each device
+// record, and the chip's windows come and go with each identification, so every call looks
+// them up afresh (`chip` finds the windows; null: none).
+void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
+                       debug::DebugSession &session);
+
+} // namespace qm::views
