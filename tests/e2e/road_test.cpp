@@ -23,6 +23,7 @@
 #include "editor/model/editor_rules.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
+#include "editor/zed_lexer.h"
 #include "editor/zed_view.h"
 #include "devices/device_session.h"
 #include "platform/message_pump.h"
@@ -167,16 +168,31 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_EQ(test::readFile(project.file("road.#1")), RoadSource);
     EXPECT_EQ(active->windowTitle(), "road.c");
 
-    // The editor as drawn: C keywords in the language file's blue, on the palette's base.
+    // The editor as drawn: C keywords take a style whose colour is the language file's blue,
+    // other words do not, and the keywords' glyphs come out bluish on the palette's base. The
+    // glyphs are compared with a tolerance: how they are antialiased depends on the fonts a
+    // machine has.
     frame->resize(900, 700);
     QApplication::processEvents();
+    view->SendScintilla(QsciScintilla::SCI_COLOURISE, 0L, -1L);
+    const std::string shown = test::readFile(source);
+    const auto styleAt = [&](const char *word) {
+        const auto at = static_cast<unsigned long>(shown.find(word));
+        return int(view->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, at));
+    };
+    for (const char *keyword : {"volatile", "unsigned", "void", "for"})
+        EXPECT_EQ(view->zedLexer()->color(styleAt(keyword)), QColor(0, 0, 255)) << keyword;
+    EXPECT_NE(view->zedLexer()->color(styleAt("counter")), QColor(0, 0, 255));
     const QImage shot = view->viewport()->grab().toImage();
     shot.save(QString::fromStdString(project.file("editor.png").string()));
     shot.save("road_editor.png");
     int keywordPixels = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = view->marginWidth(editor::CZedView::kMarkerMargin); x < shot.width(); ++x)
-            keywordPixels += QColor(shot.pixel(x, y)) == QColor(0, 0, 255) ? 1 : 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = view->marginWidth(editor::CZedView::kMarkerMargin); x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            keywordPixels += c.blue() - std::max(c.red(), c.green()) > 96 ? 1 : 0;
+        }
+    }
     EXPECT_GT(keywordPixels, 20);
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)),
               view->palette().color(QPalette::Base));
