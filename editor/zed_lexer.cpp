@@ -8,7 +8,9 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qm::editor {
 
@@ -115,6 +117,54 @@ QFont CZedLexer::defaultFont(int) const
     return font;
 }
 
+namespace {
+
+// What the colouring pass needs to know of a byte, read once per pass from the definition.
+enum ByteClass : std::uint8_t {
+    LineEnd = 1,
+    TagStart = 2,
+    WordStart = 4,
+    WordMiddle = 8,
+    Operator = 16,
+    Digit = 32,
+};
+
+// The style bytes of one pass, handed to the engine a large piece at a time: one call and one
+// change notice per piece, where a call per token let the notices and repaints cost more than
+// the colouring itself.
+class StyleBuffer
+{
+public:
+    explicit StyleBuffer(QsciScintilla &sci) : m_sci(sci) { }
+
+    void add(size_t n, int style)
+    {
+        while (n > 0) {
+            const size_t take = std::min(n, kPiece - m_used);
+            std::memset(m_bytes.data() + m_used, style, take);
+            m_used += take;
+            n -= take;
+            if (m_used == kPiece)
+                flush();
+        }
+    }
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        m_sci.SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, m_used, m_bytes.data());
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kPiece = 64 * 1024;
+    QsciScintilla &m_sci;
+    std::vector<char> m_bytes = std::vector<char>(kPiece);
+    size_t m_used = 0;
+};
+
+} // namespace
+
 void CZedLexer::styleText(int start, int end)
 {
     QsciScintilla *sci = editor();
@@ -124,9 +174,9 @@ void CZedLexer::styleText(int start, int end)
         sci->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (!all)
         return;
-    long line = sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
+    const long firstLine = sci->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
     const int lineStart = static_cast<int>(
-        sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        sci->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, firstLine));
     start = std::min(start, lineStart);
     const char *text = all + start;
     const auto length = static_cast<size_t>(end - start);
@@ -135,28 +185,45 @@ void CZedLexer::styleText(int start, int end)
     const std::vector<const LangTag *> multiLine
         = m_config ? m_config->tags(SECEditLangConfig::kTagMultiLine)
                    : std::vector<const LangTag *>{};
-    auto lineState = [&](long l) -> int {
-        return l <= 0 ? 0
-                      : static_cast<int>(sci->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE,
-                                                            l - 1));
-    };
     const int textStyle = m_config ? styleOfGroup(m_config->textGroup()) : 0;
     const LangTag *open = nullptr;
-    if (const int state = lineState(line); state > 0 && state <= int(multiLine.size()))
-        open = multiLine[static_cast<size_t>(state - 1)];
+    if (firstLine > 0) {
+        const int state = static_cast<int>(
+            sci->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, firstLine - 1));
+        if (state > 0 && state <= int(multiLine.size()))
+            open = multiLine[static_cast<size_t>(state - 1)];
+    }
 
-    auto isIn = [&](CharClass set, char c) {
-        return m_config && m_config->isInClass(set, static_cast<unsigned char>(c));
-    };
-    // Ends the current line at position i (after its line end): stores the open tag.
+    std::uint8_t classes[256] = {};
+    classes[static_cast<unsigned char>('\n')] = classes[static_cast<unsigned char>('\r')]
+        = LineEnd;
+    for (int b = 0; m_config && b < 256; ++b) {
+        const auto c = static_cast<std::uint16_t>(b);
+        if (m_config->mayBeginTag(char(b)))
+            classes[b] |= TagStart;
+        if (m_config->isInClass(CharClass::KWStartChars, c))
+            classes[b] |= WordStart;
+        if (m_config->isInClass(CharClass::KWMiddleChars, c))
+            classes[b] |= WordMiddle;
+        if (m_config->isInClass(CharClass::Operators, c))
+            classes[b] |= Operator;
+        if (b >= '0' && b <= '9')
+            classes[b] |= Digit;
+    }
+    auto classOf = [&](size_t at) { return classes[static_cast<unsigned char>(text[at])]; };
+    const int operatorStyle = m_config ? styleOfGroup(m_config->operatorGroup()) : 0;
+    const int numberStyle = m_config ? styleOfGroup(m_config->numberGroup()) : 0;
+
+    StyleBuffer out(*sci);
+    // The state each line ends in (the open multi-line tag's number, or 0), from firstLine on.
+    std::vector<int> lineStates;
     auto endLine = [&] {
         int state = 0;
         if (open) {
             const auto it = std::find(multiLine.begin(), multiLine.end(), open);
             state = it == multiLine.end() ? 0 : int(it - multiLine.begin()) + 1;
         }
-        sci->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, state);
-        ++line;
+        lineStates.push_back(state);
     };
 
     size_t i = 0;
@@ -164,68 +231,72 @@ void CZedLexer::styleText(int start, int end)
         if (open) {
             const auto [stop, stillOpen] = tagEnd(*open, text, i, length);
             // Per line, so each line end records whether the tag is still open.
-            size_t j = i;
-            while (j < stop) {
-                if (text[j] == '\n' || (text[j] == '\r' && (j + 1 >= stop || text[j + 1] != '\n'))) {
-                    setStyling(int(j + 1 - i), styleOfGroup(open->group));
+            const int style = styleOfGroup(open->group);
+            for (size_t j = i; j < stop; ++j) {
+                const bool lineEnd = text[j] == '\n'
+                    || (text[j] == '\r' && (j + 1 >= stop || text[j + 1] != '\n'));
+                if (lineEnd) {
+                    out.add(j + 1 - i, style);
                     i = j + 1;
                     endLine();
                 }
-                ++j;
             }
             if (stop > i)
-                setStyling(int(stop - i), styleOfGroup(open->group));
+                out.add(stop - i, style);
             i = stop;
             if (!stillOpen)
                 open = nullptr;
             continue;
         }
-        const char c = text[i];
-        if (isLineEnd(c)) {
-            const bool crlf = c == '\r' && i + 1 < length && text[i + 1] == '\n';
-            setStyling(crlf ? 2 : 1, textStyle);
+        const std::uint8_t c = classOf(i);
+        if (c & LineEnd) {
+            const bool crlf = text[i] == '\r' && i + 1 < length && text[i + 1] == '\n';
+            out.add(crlf ? 2 : 1, textStyle);
             i += crlf ? 2 : 1;
             endLine();
             continue;
         }
         if (const LangTag *tag
-            = m_config ? m_config->FindTag(text + i, length - i, 0, SECEditLangConfig::kTagAny)
-                       : nullptr) {
+            = (c & TagStart)
+                  ? m_config->FindTag(text + i, length - i, 0, SECEditLangConfig::kTagAny)
+                  : nullptr) {
             const size_t from = i + tag->beginTag.size();
-            const auto [stop, stillOpen] = tagEnd(*tag, text, from, length);
             if (tag->multiLine) {
-                setStyling(int(from - i), styleOfGroup(tag->group));
+                out.add(from - i, styleOfGroup(tag->group));
                 i = from;
                 open = tag;
                 continue;
             }
-            setStyling(int(stop - i), styleOfGroup(tag->group));
+            const size_t stop = tagEnd(*tag, text, from, length).first;
+            out.add(stop - i, styleOfGroup(tag->group));
             i = stop;
-            (void)stillOpen;
             continue;
         }
-        const bool wordBefore = i > 0 && isIn(CharClass::KWMiddleChars, text[i - 1]);
-        if (!wordBefore && isIn(CharClass::KWStartChars, c)) {
+        const bool wordBefore = i > 0 && (classOf(i - 1) & WordMiddle);
+        if (!wordBefore && (c & WordStart)) {
             size_t j = i + 1;
-            while (j < length && isIn(CharClass::KWMiddleChars, text[j]))
+            while (j < length && (classOf(j) & WordMiddle))
                 ++j;
             std::uint16_t group = 0;
             int style = textStyle;
             if (m_config->LookupKeyword(text + i, j - i, group) > 0)
                 style = styleOfGroup(group);
-            else if (c >= '0' && c <= '9')
-                style = styleOfGroup(m_config->numberGroup());
-            setStyling(int(j - i), style);
+            else if (c & Digit)
+                style = numberStyle;
+            out.add(j - i, style);
             i = j;
             continue;
         }
-        int style = textStyle;
-        if (isIn(CharClass::Operators, c))
-            style = styleOfGroup(m_config->operatorGroup());
-        else if (c >= '0' && c <= '9' && m_config)
-            style = styleOfGroup(m_config->numberGroup());
-        setStyling(1, style);
+        out.add(1, (c & Operator) ? operatorStyle : (c & Digit) ? numberStyle : textStyle);
         ++i;
+    }
+    out.flush();
+
+    // Set only where a state changes: the engine repaints the view for every change it is told.
+    for (size_t k = 0; k < lineStates.size(); ++k) {
+        const long line = firstLine + long(k);
+        if (sci->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line) != lineStates[k])
+            sci->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, lineStates[k]);
     }
 }
 

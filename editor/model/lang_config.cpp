@@ -70,6 +70,69 @@ Colour parseColour(const std::string &text)
 
 } // namespace
 
+void KeywordTable::clear()
+{
+    m_text.clear();
+    m_slots.clear();
+    m_count = m_longest = 0;
+}
+
+std::uint32_t KeywordTable::hash(std::string_view word)
+{
+    // FNV-1a: words are short, so a per-byte hash costs less than setting up a wider one.
+    std::uint32_t h = 2166136261u;
+    for (const char c : word)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+std::size_t KeywordTable::slotOf(std::string_view word) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash(word) & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (!slot.used
+            || (slot.length == word.size()
+                && m_text.compare(slot.offset, slot.length, word) == 0))
+            return at;
+    }
+}
+
+void KeywordTable::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+    for (const Slot &slot : old) {
+        if (slot.used)
+            m_slots[slotOf(std::string_view(m_text).substr(slot.offset, slot.length))] = slot;
+    }
+}
+
+void KeywordTable::insert(std::string_view word, std::uint16_t group)
+{
+    // At most half full, so a probe for a missing word ends soon.
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    Slot &slot = m_slots[slotOf(word)];
+    if (!slot.used) {
+        slot.used = true;
+        slot.offset = static_cast<std::uint32_t>(m_text.size());
+        slot.length = static_cast<std::uint32_t>(word.size());
+        m_text.append(word);
+        ++m_count;
+        m_longest = std::max(m_longest, word.size());
+    }
+    slot.group = group;
+}
+
+const std::uint16_t *KeywordTable::find(std::string_view word) const
+{
+    if (m_count == 0 || word.size() > m_longest)
+        return nullptr;
+    const Slot &slot = m_slots[slotOf(word)];
+    return slot.used ? &slot.group : nullptr;
+}
+
 SECEditLangConfig::SECEditLangConfig(std::string name)
     : m_name(std::move(name))
 {
@@ -87,8 +150,11 @@ void SECEditLangConfig::reset()
     m_groupNames.clear();
     m_classes.assign(5, {});
     m_tags.clear();
+    m_tagStarts.reset();
     m_keywords.clear();
     m_lowerKeywords.clear();
+    m_exactWords.clear();
+    m_foldedWords.clear();
     const Colour windowText = makeColour(0, 0, 0);
     const Colour window = makeColour(255, 255, 255);
     addGroup({"Text", windowText, window, true, true, "Text", true});
@@ -161,19 +227,29 @@ void SECEditLangConfig::addTag(const LangTag &tag)
     for (std::size_t n = 1; n < tag.beginTag.size(); ++n)
         m_tags[tag.beginTag.substr(0, n)].reset();
     m_tags[tag.beginTag] = tag;
+    m_tagStarts.set(static_cast<unsigned char>(tag.beginTag[0]));
 }
 
 void SECEditLangConfig::setKeyword(const std::string &word, std::uint16_t group)
 {
     m_keywords[word] = group;
-    m_lowerKeywords[lowerCase(word)] = word;
+    const std::string lower = lowerCase(word);
+    m_lowerKeywords[lower] = word;
+    m_exactWords.insert(word, group);
+    m_foldedWords.insert(lower, group);
 }
 
 void SECEditLangConfig::rebuildLowerCaseKeywords()
 {
     m_lowerKeywords.clear();
-    for (const auto &[word, group] : m_keywords)
+    m_exactWords.clear();
+    m_foldedWords.clear();
+    for (const auto &[word, group] : m_keywords) {
         m_lowerKeywords[lowerCase(word)] = word;
+        m_exactWords.insert(word, group);
+    }
+    for (const auto &[lower, word] : m_lowerKeywords)
+        m_foldedWords.insert(lower, m_keywords.at(word));
 }
 
 void SECEditLangConfig::loadIni(const ProfileFile &file)
@@ -303,18 +379,21 @@ int SECEditLangConfig::LookupKeyword(const char *text, std::size_t length,
 {
     if (!text || length == 0)
         return 0;
-    const std::string word(text, length);
-    if (const auto it = m_keywords.find(word); it != m_keywords.end()) {
-        group = it->second;
+    const std::string_view word(text, length);
+    if (const std::uint16_t *found = m_exactWords.find(word)) {
+        group = *found;
         return static_cast<int>(length);
     }
-    if (m_matchCase == 0) {
-        if (const auto lower = m_lowerKeywords.find(lowerCase(word));
-            lower != m_lowerKeywords.end()) {
-            if (const auto it = m_keywords.find(lower->second); it != m_keywords.end()) {
-                group = it->second;
-                return static_cast<int>(length);
-            }
+    if (m_matchCase == 0 && length <= m_foldedWords.longest()) {
+        // No keyword is longer than the longest, so most words are folded on the stack.
+        char lower[256];
+        std::string longer;
+        char *folded = length <= sizeof lower ? lower : (longer.resize(length), longer.data());
+        for (std::size_t i = 0; i < length; ++i)
+            folded[i] = (text[i] >= 'A' && text[i] <= 'Z') ? char(text[i] + 32) : text[i];
+        if (const std::uint16_t *found = m_foldedWords.find({folded, length})) {
+            group = *found;
+            return static_cast<int>(length);
         }
     }
     if (word[0] >= '0' && word[0] <= '9') {
@@ -333,7 +412,7 @@ static bool tagIsOfKind(const LangTag &tag, int kind)
 const LangTag *SECEditLangConfig::FindTag(const char *text, std::size_t length,
                                           std::size_t wantedLength, int kind) const
 {
-    if (!text)
+    if (!text || length == 0 || !mayBeginTag(text[0]))
         return nullptr;
     std::string candidate;
     for (std::size_t n = 1; n <= length; ++n) {

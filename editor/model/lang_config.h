@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,35 @@ struct LangTag
 };
 
 enum class CharClass { KWStartChars, KWMiddleChars, KWEndChars, Delimiters, Operators };
+
+// Words and their colour groups, looked up by the colouring pass once per word: open addressing
+// over a power-of-two table of slots into one text, so a lookup builds no string and costs one
+// hash and, for a word that is there, one compare.
+class KeywordTable
+{
+public:
+    void clear();
+    /// Adds the word or gives it a new group.
+    void insert(std::string_view word, std::uint16_t group);
+    /// Null when the word is not in the table.
+    const std::uint16_t *find(std::string_view word) const;
+    std::size_t longest() const { return m_longest; }
+
+private:
+    struct Slot
+    {
+        std::uint32_t offset = 0, length = 0;
+        std::uint16_t group = 0;
+        bool used = false;
+    };
+    static std::uint32_t hash(std::string_view word);
+    std::size_t slotOf(std::string_view word) const;
+    void grow();
+
+    std::string m_text;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0, m_longest = 0;
+};
 
 // One language's editor options, font, colour groups, keywords, character classes and tags.
 class SECEditLangConfig
@@ -105,6 +135,8 @@ public:
     /// is of `kind` (single-line, multi-line, any); null otherwise.
     const LangTag *FindTag(const char *text, std::size_t length, std::size_t wantedLength,
                            int kind) const;
+    /// False when no tag begins with `c`, so FindTag at `c` finds nothing.
+    bool mayBeginTag(char c) const { return m_tagStarts.test(static_cast<unsigned char>(c)); }
     std::vector<const LangTag *> tags(int kind) const;
     void addTag(const LangTag &tag);
     void setKeyword(const std::string &word, std::uint16_t group);
@@ -126,8 +158,12 @@ private:
     std::vector<std::bitset<65536>> m_classes;
     // Every prefix of a BeginTag is present; only whole BeginTags carry a tag.
     std::unordered_map<std::string, std::optional<LangTag>> m_tags;
+    std::bitset<256> m_tagStarts;
     std::unordered_map<std::string, std::uint16_t> m_keywords;
     std::unordered_map<std::string, std::string> m_lowerKeywords;
+    // The two maps above as the colouring pass reads them: the words as written, and each
+    // lower-case form with the group its entry in m_lowerKeywords leads to.
+    KeywordTable m_exactWords, m_foldedWords;
 };
 
 // Where a definition comes from. Sources are shared: the registry holds one reference.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 
 using namespace qm::editor_model;
@@ -136,6 +138,67 @@ TEST(LangConfig, KeywordLookup)
         EXPECT_EQ(c.LookupKeyword(t.word, std::strlen(t.word), group), t.length);
         if (t.length) {
             EXPECT_EQ(group, t.group);
+        }
+    }
+}
+
+// Sound: the lookup table gives every word the group its entry in the word list gives, in every
+// case form, and finds no word that is not listed. Faulty: a slot collision or a stale group.
+TEST(LangConfig, KeywordLookupAgreesWithTheWordList)
+{
+    const fs::path folder = fs::path(QM_SOURCE_DIR) / "resources" / "IDEfiles";
+    std::vector<SECEditLangConfig> languages{loaded(kSmall)};
+    for (const char *name : {"csource.ini", "assembly.ini"}) {
+        auto file = ProfileFile::read((folder / name).string());
+        ASSERT_TRUE(file.ok());
+        languages.emplace_back(name);
+        languages.back().loadIni(file.value());
+    }
+    // A word set after loading replaces the group of the word and of its lower-case form.
+    languages.back().setKeyword("NOP", *languages.back().groupIndex("Register"));
+    auto lower = [](std::string w) {
+        for (char &c : w)
+            c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        return w;
+    };
+    for (SECEditLangConfig &c : languages) {
+        std::vector<std::string> words;
+        for (const auto &[word, group] : c.keywords()) {
+            std::string upper = word;
+            for (char &ch : upper)
+                ch = (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch;
+            for (const std::string &w : {word, upper, lower(word), word + "x", word.substr(1)})
+                words.push_back(w);
+        }
+        for (int matchCase : {0, 1}) {
+            c.setMatchCase(matchCase);
+            for (const std::string &w : words) {
+                SCOPED_TRACE(c.name() + " " + w + " matchCase " + std::to_string(matchCase));
+                // The group the list gives the word; case-blind matches of different groups are
+                // an order the list does not fix, so such words are left out.
+                std::optional<std::uint16_t> want;
+                std::vector<std::uint16_t> folded;
+                for (const auto &[word, group] : c.keywords()) {
+                    if (lower(word) == lower(w))
+                        folded.push_back(group);
+                }
+                if (const auto it = c.keywords().find(w); it != c.keywords().end())
+                    want = it->second;
+                else if (matchCase == 0 && !folded.empty()) {
+                    if (std::count(folded.begin(), folded.end(), folded[0]) != long(folded.size()))
+                        continue;
+                    want = folded[0];
+                } else if (!w.empty() && w[0] >= '0' && w[0] <= '9')
+                    want = c.numberGroup();
+                std::uint16_t group = 999;
+                const int length = c.LookupKeyword(w.data(), w.size(), group);
+                if (!want) {
+                    EXPECT_EQ(length, 0);
+                    continue;
+                }
+                EXPECT_EQ(length, int(w.size()));
+                EXPECT_EQ(group, *want);
+            }
         }
     }
 }
