@@ -213,6 +213,8 @@ size_t HidChannel::popUartReceive(uint8_t *dest, size_t maximum)
 {
     std::lock_guard lock(m_rxMutex);
     const size_t k = std::min(maximum, m_rx.size());
+    if (k == 0)
+        return 0;
     std::memcpy(dest, m_rx.data(), k);
     m_rx.erase(m_rx.begin(), m_rx.begin() + ptrdiff_t(k));
     return k;

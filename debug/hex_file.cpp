@@ -117,10 +117,10 @@ Result<HexImage> CHexFile::Parse(const std::string &path, std::string_view text,
             return makeError(invalidRecordMessage(path, line, address, reason));
         };
         if (rec[0] != ':')
-            return fail(lastAddress, "digits");
+            return fail(lastAddress, "no ':' at the start");
         const std::string_view body = rec.substr(1);
         if (!allHex(body))
-            return fail(lastAddress, "digits");
+            return fail(lastAddress, "not a hex digit");
         if (body.size() < 10)
             return fail(lastAddress, "cut record");
         const std::uint32_t length = byteAt(body, 0);
@@ -130,8 +130,8 @@ Result<HexImage> CHexFile::Parse(const std::string &path, std::string_view text,
         std::uint32_t address = offset + (upper << 16);
         if (body.size() < expected)
             return fail(address, "cut record");
-        if (body.size() > expected || body.size() % 2 != 0)
-            return fail(address, "digits");
+        if (body.size() > expected)
+            return fail(address, "longer than its length");
         std::uint8_t sum = 0;
         for (std::size_t i = 0; i < expected; i += 2)
             sum = std::uint8_t(sum + byteAt(body, i));

@@ -86,9 +86,11 @@ bool SECPTNStrategyProfile::openTemp()
             fail("not a regular file");
             return false;
         }
-        // A rename would replace a read-only file without asking.
-        if (!(info.st_mode & S_IWUSR) || ::access(m_target.c_str(), W_OK) != 0) {
-            fail("the file is read-only");
+        // A rename would replace a read-only file without asking. A file system mounted read
+        // only refuses it too, and the user must hear which of the two it is.
+        const bool readOnlyFile = !(info.st_mode & S_IWUSR);
+        if (readOnlyFile || ::access(m_target.c_str(), W_OK) != 0) {
+            fail(!readOnlyFile && errno == EROFS ? std::strerror(EROFS) : "the file is read-only");
             return false;
         }
     }

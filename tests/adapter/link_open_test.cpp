@@ -180,6 +180,12 @@ TEST(HidChannelSplit, RepliesAndUartDataAreSeparated)
     batch[129] = 0x01;
     channel.processReports(batch, sizeof batch);
     EXPECT_EQ(channel.uartReceiveCount(), 3u);
+    uint8_t text[8] = {};
+    EXPECT_EQ(channel.popUartReceive(text, sizeof text), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(text), 3), "abc");
+    // Sound: an empty queue gives nothing. Faulty: it copied from the empty queue's null data.
+    EXPECT_EQ(channel.popUartReceive(text, sizeof text), 0u);
+    EXPECT_EQ(HidChannel().popUartReceive(text, sizeof text), 0u);
     uint8_t b = 0;
     EXPECT_EQ(channel.waitReply(&b, 1, 1), status::Ok);
     EXPECT_EQ(b, 0x0D);
