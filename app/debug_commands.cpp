@@ -199,11 +199,12 @@ void CMainFrame::OnAllowModifiedDebug()
 void CMainFrame::OnShowStrobeOption() { m_debug->options().showStrobeOption = true; }
 void CMainFrame::OnToggleOmfLog()
 {
-    m_debug->OnToggleOmfLog([this](const std::string &t) { AppendOutput(t); });
+    m_debug->OnToggleOmfLog([this](const std::string &t) { m_wndOutput->appendBuildText(t); });
 }
 void CMainFrame::OnToggleOmfTypeLog()
 {
-    m_debug->OnToggleOmfTypeLog([this](const std::string &t) { AppendOutput(t); });
+    m_debug->OnToggleOmfTypeLog(
+        [this](const std::string &t) { m_wndOutput->appendBuildText(t); });
 }
 
 void FrameMemoryFiller::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
@@ -224,7 +225,7 @@ void FrameMemoryFiller::CloseResultsLog()
         flash->CloseResultsLog();
 }
 
-// ---- Memory tools, release notes, Close All
+// ---- Memory tools
 
 // A device without the memory (size 0) offers no range: the command does nothing.
 static void runFillDialog(CMainFrame &frame, debug::FillSpace space)
@@ -268,23 +269,6 @@ void CMainFrame::OnLoadSymbols()
         DownloadOmfFile(dialog.selectedPath());
 }
 
-void CMainFrame::OnReleaseNotes()
-{
-    OpenSourceFile(QDir(QString::fromStdString(programFolder()))
-                       .filePath("ReleaseNotes.txt")
-                       .toStdString());
-}
-
-// Each modified document is asked about; one whose question is cancelled stays open.
-void CMainFrame::OnCloseAll()
-{
-    editor::SourceDocTemplate &documents = m_documents->sourceDocuments();
-    for (editor::CZedDoc *document : documents.documents()) {
-        if (document->SaveModified())
-            documents.closeDocument(*document);
-    }
-}
-
 void CMainFrame::registerBreakpointHandlers()
 {
     m_breakpointViews = std::make_unique<FrameBreakpointViews>(*this);
@@ -305,19 +289,14 @@ void CMainFrame::registerBreakpointHandlers()
         {cmd::ShowStrobeOption, &CMainFrame::OnShowStrobeOption},
         {cmd::OmfLog, &CMainFrame::OnToggleOmfLog},
         {cmd::OmfTypeLog, &CMainFrame::OnToggleOmfTypeLog},
-        {cmd::IdeHelp, &CMainFrame::OnHelp},
         {cmd::FillRam, &CMainFrame::OnFillRam},
         {cmd::FillCode, &CMainFrame::OnFillCode},
         {cmd::FillExternal, &CMainFrame::OnFillExternal},
         {cmd::EraseCodeSpace, &CMainFrame::OnEraseCodeSpace},
         {cmd::LoadSymbols, &CMainFrame::OnLoadSymbols},
-        {cmd::ReleaseNotes, &CMainFrame::OnReleaseNotes},
-        {cmd::CloseAll, &CMainFrame::OnCloseAll},
     };
     for (const auto &[id, member] : options)
         m_hub->setHandler(id, [this, member] { (this->*member)(); });
-    // The active document's own Save comes first in the route; the frame's does nothing.
-    m_hub->setHandler(cmd::Save, [] {});
 }
 
 } // namespace qm::app

@@ -2,7 +2,8 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/target_ram.h"
-#include "app/build_wiring.h"
+#include "app/build_commands.h"
+#include "app/editor_commands.h"
 #include "app/find_in_files_command.h"
 #include "app/command_hub.h"
 #include "app/cool_ex_dialog.h"
@@ -13,6 +14,7 @@
 #include "app/run_control_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
+#include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "debug/gui/dl_progress.h"
 #include "debug/gui/download_dlg.h"
@@ -55,13 +57,6 @@
 
 namespace qm::app {
 
-// The View commands of the memory and Disassembly windows, with the windows' bar ids.
-static constexpr std::pair<int, int> MemoryWindowCommands[] = {
-    {resources::cmd::CodeMemory, 61871},     {resources::cmd::Ram, 61875},
-    {resources::cmd::ExternalMemory, 61956}, {resources::cmd::ScratchPad, 62014},
-    {resources::cmd::Disassembly, 61905},
-};
-
 CMainFrame::CMainFrame()
 {
     setObjectName("MainFrame");
@@ -93,8 +88,8 @@ bool CMainFrame::OnCreate()
         platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
     };
     m_debug = std::make_unique<debug::DebugSession>(std::move(context));
-    m_buildWiring = std::make_unique<BuildWiring>(*this);
-    m_build = std::make_unique<toolchain::BuildManager>(*m_buildWiring);
+    m_buildCommands = std::make_unique<BuildCommands>(*this);
+    m_build = std::make_unique<toolchain::BuildManager>(*m_buildCommands);
     if (!m_debug->allocateImages()) {
         platform::ShowMessage("Could not allocate required memory!", platform::Icon::None,
                               platform::Buttons::Ok);
@@ -137,8 +132,17 @@ bool CMainFrame::OnCreate()
     // The menu bar comes after the bars, as the hub needs every window it toggles.
     m_hub->buildMenuBar(menuBar());
     m_hub->installAccelerators();
-    registerFrameHandlers();
-    registerBuildHandlers();
+    m_windowCommands = std::make_unique<WindowCommands>(
+        WindowCommands::Windows{*this, m_toolBars, *m_wndOutput, *m_wndProject, *m_windows},
+        *m_adapter, *m_debug, m_strHelpFile);
+    m_windowCommands->registerWith(*m_hub);
+    m_editorCommands = std::make_unique<EditorCommands>(*this, *m_documents, *m_findInFiles,
+                                                        m_programFolder);
+    m_editorCommands->registerWith(*m_hub);
+    m_buildCommands->registerWith(*m_hub);
+    connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
+        m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
+    });
     m_hub->setHandler(resources::cmd::Download, this, [this] { OnDownload(); });
     m_hub->setHandler(resources::cmd::DownloadObjectFile, this, [this] { OpenDownloadDialog(); });
     m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
@@ -194,7 +198,7 @@ void CMainFrame::wireDownloadRoad()
     };
     host.buildLine = [this](const std::string &text) {
         if (m_wndOutput)
-            AppendOutput(text);
+            m_wndOutput->appendBuildText(text);
     };
     host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
     // The flash engine's reconnect after an erase is the Connect command's.
@@ -252,73 +256,6 @@ void CMainFrame::createCommands()
         addToolBar(Qt::TopToolBarArea, bar);
         bar->setHidden(hidden);
     }
-}
-
-void CMainFrame::registerFrameHandlers()
-{
-    namespace cmd = resources::cmd;
-    m_hub->setHandler(cmd::SaveAll, [this] { OnSaveAll(); });
-    m_hub->setHandler(cmd::Registers, [this] {
-        m_windows->toggleRegisterWindow(isConnected() && !m_debug->snapshot().running);
-    });
-    for (const auto &[command, barId] : MemoryWindowCommands) {
-        m_hub->setHandler(command, [this, barId = barId] {
-            m_windows->toggleMemoryWindow(barId, isConnected() && !m_debug->snapshot().running);
-        });
-    }
-    m_hub->setHandler(cmd::OutputWindow, [this] { OnViewOutput(); });
-    m_hub->setHandler(cmd::ProjectWindow, [this] { OnViewProject(); });
-    m_hub->setHandler(cmd::Toolbars, [this] { OnToolbars(); });
-    m_hub->setHandler(cmd::ToolbarConfiguration, [this] { OnToolbarConfiguration(); });
-    m_hub->setHandler(cmd::ToolbarExtendedStyles, [this] { OnToolbarExtendedStyles(); });
-    m_hub->setHandler(cmd::ClearWindow, [this] { m_wndOutput->clearBuild(); });
-    m_hub->setHandler(cmd::GoBack, [this] { OnGoBack(); });
-    m_hub->setHandler(cmd::GoForward, [this] { OnGoForward(); });
-    for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp})
-        m_hub->setHandler(id, [this] { OnHelp(); });
-    editor::CCustomWrkspcEx &workspace = m_documents->workspaceManager();
-    const std::pair<int, std::function<void()>> projectCommands[] = {
-        {cmd::OpenProject, [&workspace] { workspace.OnOpenProject(); }},
-        {cmd::SaveProject, [&workspace] { workspace.OnSaveProject(); }},
-        {cmd::SaveProjectAs, [&workspace] { workspace.OnSaveProjectAs(); }},
-        {cmd::CloseProject, [&workspace] { workspace.OnCloseProject(); }},
-    };
-    for (const auto &[id, run] : projectCommands) {
-        m_hub->setHandler(id, [this, run] {
-            run();
-            refreshRecentProjects();
-        });
-    }
-    m_hub->setHandler(cmd::PrintSetup,
-                      [this] { m_documents->sourceDocuments().printing().OnFilePrintSetup(); });
-    m_hub->setHandler(cmd::TabConfiguration,
-                      [this] { editor::CTabsDlg(*m_documents, this).DoModal(); });
-    m_hub->setRangeHandler(cmd::RecentProject, [this, &workspace](int index) {
-        workspace.OnOpenRecentProject(index);
-        refreshRecentProjects();
-    });
-    refreshRecentProjects();
-    connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
-        m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
-    });
-}
-
-void CMainFrame::registerBuildHandlers()
-{
-    namespace cmd = resources::cmd;
-    m_hub->setHandler(cmd::BuildMake, [this] { OnBuildMake(); });
-    m_hub->setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
-    m_hub->setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
-    m_hub->setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
-    m_hub->setHandler(cmd::FindInFiles, [this] { OnFindInFiles(); });
-    m_hub->setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
-    m_hub->setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
-    m_hub->setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
-    m_hub->setHandler(cmd::NewFile, [this] { NewFileOrProject(false); });
-    m_hub->setHandler(cmd::NewProject, [this] { OnNewProject(); });
-    m_hub->setHandler(cmd::ResetProject, [this] { CloseProject(); });
-    m_hub->setHandler(cmd::TargetBuildConfiguration, [this] { OnTargetBuildConfiguration(); });
-    m_hub->setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
 }
 
 commands::FrameState CMainFrame::frameState() const
@@ -386,7 +323,7 @@ commands::FrameState CMainFrame::frameState() const
         s.visibleWindows.insert(resources::cmd::WatchWindow);
     if (windows.registersVisible)
         s.visibleWindows.insert(resources::cmd::Registers);
-    for (const auto &[command, barId] : MemoryWindowCommands) {
+    for (const auto &[command, barId] : memoryWindowCommands()) {
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
                       barId)
             != windows.visibleMemoryWindows.end())
@@ -399,24 +336,6 @@ commands::FrameState CMainFrame::frameState() const
             s.visibleWindows.insert(command);
     }
     return s;
-}
-
-void CMainFrame::OnToolbars()
-{
-    ToolbarsDialog dialog(m_toolBars, this);
-    if (platform::execModal(dialog, "ToolbarsDialog") == ToolbarsDialog::CustomizeResult)
-        OnToolbarConfiguration();
-}
-
-void CMainFrame::OnToolbarConfiguration()
-{
-    ToolbarConfigurationSheet sheet(m_toolBars, this);
-    platform::execModal(sheet, "ToolbarConfigurationSheet");
-}
-
-void CMainFrame::OnToolbarExtendedStyles()
-{
-    editBarStyles(*this, m_toolBars);
 }
 
 void CMainFrame::createStatusBar()
@@ -589,23 +508,13 @@ void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &tex
 toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
 {
     // The workspace load fills this record over the tool chain's defaults.
-    setBuildConfig(m_buildWiring->newBuildConfig(true));
+    setBuildConfig(m_buildCommands->newBuildConfig(true));
     return *buildConfig();
 }
 
 void CMainFrame::ClearExtRegWindows()
 {
     m_windows->clearExternalRegisters();
-}
-
-void CMainFrame::refreshRecentProjects()
-{
-    QStringList texts;
-    for (const auto &item : m_documents->workspaceManager().recentMenu()) {
-        if (item.enabled)
-            texts.append(QString::fromStdString(item.text));
-    }
-    m_hub->setRangeItems(resources::cmd::RecentProject, texts);
 }
 
 bool CMainFrame::MakeNumberedBackup(const std::string &path)
@@ -731,7 +640,7 @@ int CMainFrame::projectVendor() const
 void CMainFrame::locateBuildError(const std::string &line, const std::string &lineAbove,
                                   const std::string &extra)
 {
-    m_buildWiring->locateBuildError(line, lineAbove, extra);
+    m_buildCommands->locateBuildError(line, lineAbove, extra);
 }
 
 void CMainFrame::pushNavigationEntry(bool toBack, bool clearForward)
@@ -752,16 +661,6 @@ void CMainFrame::SetMemoryWindowsOption(bool showAscii)
 void CMainFrame::RefreshCodeMemoryWindows()
 {
     m_windows->RefreshCodeMemoryWindows();
-}
-
-bool CMainFrame::SaveAll()
-{
-    return m_documents->saveAll();
-}
-
-void CMainFrame::OnSaveAll()
-{
-    SaveAll();
 }
 
 int CMainFrame::WaitTicks(int milliseconds)
@@ -839,7 +738,7 @@ void CMainFrame::writeSettingsOnClose()
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
     // A build's tool is ended and the close comes back once the build command has returned.
-    if (m_buildWiring && m_buildWiring->deferCloseWhileBuilding()) {
+    if (m_buildCommands && m_buildCommands->deferCloseWhileBuilding()) {
         event->ignore();
         return;
     }
@@ -916,7 +815,7 @@ void CMainFrame::OpenWorkspaceFile(const std::string &path)
 {
     m_documents->openWorkspace(path);
     LoadBrowseInfo();
-    refreshRecentProjects();
+    m_editorCommands->refreshRecentProjects();
 }
 
 void CMainFrame::LoadLastProject()
@@ -924,7 +823,7 @@ void CMainFrame::LoadLastProject()
     m_documents->openLastWorkspace(m_settings.projectName);
     FixLegacyTitle();
     LoadBrowseInfo();
-    refreshRecentProjects();
+    m_editorCommands->refreshRecentProjects();
 }
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)
@@ -948,235 +847,16 @@ void CMainFrame::rememberDialogFolder(const std::string &folder)
     m_build->dialogFolders().SetRememberedFolder(folder, 0);
 }
 
-// --- help ---
+// --- the workspace's output panes ---
 
-static bool openHelp(const std::string &file, const std::string &topic)
-{
-    QFile probe(QString::fromStdString(file));
-    if (!probe.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage("Help File Not Found: " + file, platform::Icon::None,
-                              platform::Buttons::Ok);
-        return false;
-    }
-    probe.close();
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-    if (!topic.empty())
-        url.setFragment(QString::fromStdString(topic));
-    if (!QDesktopServices::openUrl(url)) {
-        ShowMessageId(62037);
-        return false;
-    }
-    return true;
-}
-
-void CMainFrame::OnHelp()
-{
-    openHelp(m_strHelpFile, {});
-}
-
-void CMainFrame::ShowHelpTopic(const std::string &topic)
-{
-    openHelp(m_strHelpFile, topic);
-}
-
-// --- output forwarders ---
-
-void CMainFrame::AppendOutput(const std::string &text)
-{
-    m_wndOutput->appendBuildText(text);
-}
 void CMainFrame::ClearOutput()
 {
     m_wndOutput->clearBuild();
 }
-void CMainFrame::LoadListOutput(const std::string &path)
-{
-    m_wndOutput->loadListFile(path);
-}
-void CMainFrame::ScrollListOutput(int n)
-{
-    m_wndOutput->scrollListTo(n);
-}
+
 void CMainFrame::ClearListOutput()
 {
     m_wndOutput->clearList();
-}
-void CMainFrame::AppendToolOutput(const std::string &text)
-{
-    m_wndOutput->appendToolText(text);
-}
-void CMainFrame::ShowToolOutput(int n)
-{
-    m_wndOutput->showToolAt(n);
-}
-void CMainFrame::ClearToolOutput()
-{
-    m_wndOutput->clearTool();
-}
-
-// --- frame commands ---
-
-void CMainFrame::OnViewOutput()
-{
-    m_wndOutput->setVisible(!m_wndOutput->isVisible());
-}
-
-void CMainFrame::OnViewProject()
-{
-    m_wndProject->setVisible(!m_wndProject->isVisible());
-}
-
-} // namespace qm::app
-
-namespace qm::app {
-
-// --- build forwarders ---
-
-void CMainFrame::OnBuildMake()
-{
-    m_buildWiring->buildMake();
-}
-
-void CMainFrame::OnRebuildAll()
-{
-    m_buildWiring->rebuild();
-}
-
-void CMainFrame::OnAssembleCompile()
-{
-    m_buildWiring->assembleCompile();
-}
-
-void CMainFrame::OnStopBuild()
-{
-    m_buildWiring->stopBuild();
-}
-
-void CMainFrame::OnFileBackupSetting()
-{
-    m_buildWiring->fileBackupSetting();
-}
-
-void CMainFrame::OnAddFilesToProject()
-{
-    AddFilesToProjectDialog({});
-}
-
-void CMainFrame::OnAddGroupsToProject()
-{
-    m_buildWiring->showProjectGroupsDialog();
-}
-
-void CMainFrame::AddFilesToProjectDialog(const std::string &group)
-{
-    m_buildWiring->addFilesToProject(group);
-}
-
-void CMainFrame::OnNewProject()
-{
-    m_buildWiring->newProject();
-}
-
-void CMainFrame::NewFileOrProject(bool startOnProjectTab)
-{
-    m_buildWiring->newFileOrProject(startOnProjectTab);
-}
-
-bool CMainFrame::CloseProject()
-{
-    return m_buildWiring->closeProject();
-}
-
-void CMainFrame::OnTargetBuildConfiguration()
-{
-    m_buildWiring->targetBuildConfiguration();
-}
-
-void CMainFrame::OnFileBuildConfiguration()
-{
-    m_buildWiring->defineBuildFiles(false);
-}
-
-int CMainFrame::CloseDocumentsOfFile(const std::string &path)
-{
-    m_buildWiring->closeDocumentsOfFile(path);
-    return 1;
-}
-
-bool CMainFrame::BrowseOutputFile(std::string &path)
-{
-    return m_buildWiring->browseOutputFile(path);
-}
-
-void CMainFrame::OnFindInFiles()
-{
-    m_findInFiles->OnFindInFiles();
-}
-
-void CMainFrame::RequestBuildAbort()
-{
-    m_build->RequestBuildAbort();
-}
-
-toolchain::ProjectBuildConfig *CMainFrame::GetBuildConfig()
-{
-    return &m_buildWiring->buildConfig();
-}
-
-std::unique_ptr<toolchain::ProjectBuildConfig> CMainFrame::NewBuildConfig(bool withDefaults)
-{
-    return m_buildWiring->newBuildConfig(withDefaults);
-}
-
-toolchain::ProjectGroup *CMainFrame::GetProjectGroups()
-{
-    return GetBuildConfig()->firstGroup.get();
-}
-
-int CMainFrame::AddFileToGroup(const std::string &group, const std::string &path, uint32_t flags)
-{
-    return GetBuildConfig() ? m_build->AddFileToGroup(group, path, flags) : 0;
-}
-
-toolchain::ProjectGroup *CMainFrame::FindOrAddProjectGroup(const std::string &name)
-{
-    return GetBuildConfig() ? m_build->FindOrAddProjectGroup(name) : nullptr;
-}
-
-bool CMainFrame::RemoveProjectGroup(const std::string &name)
-{
-    return m_build->RemoveProjectGroup(name);
-}
-
-int CMainFrame::AddFileToBuild(const std::string &path, bool refresh)
-{
-    return m_buildWiring->addFileToBuild(path, refresh);
-}
-
-void CMainFrame::RemoveFileFromBuild(const std::string &path, bool refresh)
-{
-    m_buildWiring->removeFileFromBuild(path, refresh);
-}
-
-int CMainFrame::RemoveFileFromProject(const std::string &path, bool refresh)
-{
-    return m_buildWiring->removeFileFromProject(path, refresh);
-}
-
-bool CMainFrame::IsFileInBuild(const std::string &path) const
-{
-    return m_build->IsFileInBuild(path);
-}
-
-bool CMainFrame::FindProjectFile(const std::string &name, std::string &out) const
-{
-    return m_build->FindProjectFile(name, out);
-}
-
-bool CMainFrame::ResolveSourcePath(const std::string &reference, const std::string &name,
-                                   std::string &out) const
-{
-    return m_build->ResolveSourcePath(reference, name, out);
 }
 
 void CMainFrame::ResetProjectView()
@@ -1195,11 +875,6 @@ void CMainFrame::ResetLineTable()
 {
     if (objfiles::CSymFile *symbols = symFile())
         symbols->ClearCache();
-}
-
-void CMainFrame::RefreshProjectTree()
-{
-    m_buildWiring->refreshProjectTree();
 }
 
 } // namespace qm::app

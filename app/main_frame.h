@@ -58,13 +58,15 @@ class WatchControlBar;
 
 namespace qm::app {
 
-class BuildWiring;
+class BuildCommands;
 class CommandHub;
 struct CommandLineOptions;
+class EditorCommands;
 class FindInFilesCommand;
 class FrameBreakpointViews;
 class FrameRunHost;
 class ProjectWorkspaceWnd;
+class WindowCommands;
 
 // The single main window and the composition root: it creates one controller per subsystem
 // (debug session, adapter connection, documents, build, debug windows), wires them, owns the
@@ -89,27 +91,17 @@ public:
 
     // Close handling: false when the user cancelled (nothing is written then).
     bool QuerySaveProject() override;
-    bool SaveAll();
     void ResetSessionState() override;
     void FreeBuildConfig() override;
     void FixLegacyTitle() override;
     void LoadBrowseInfo() override;
-    void OnHelp();
-    void ShowHelpTopic(const std::string &topic);
     void OpenWorkspaceFile(const std::string &path);
     void LoadLastProject();
     void ImportProjectXmlFile(const std::string &path);
     void InitDialogFoldersFromLastProject();
 
-    // Output forwarders.
-    void AppendOutput(const std::string &text);
     void ClearOutput() override;
-    void LoadListOutput(const std::string &path);
-    void ScrollListOutput(int n);
     void ClearListOutput() override;
-    void AppendToolOutput(const std::string &text);
-    void ShowToolOutput(int n);
-    void ClearToolOutput();
 
     // Run commands: forwarders to the debug session.
     void OnGo();
@@ -149,19 +141,12 @@ public:
     void OnToggleOmfLog();
     void OnToggleOmfTypeLog();
 
-    // Memory tools, release notes and Close All.
+    // Memory tools.
     void OnFillRam();
     void OnFillCode();
     void OnFillExternal();
     void OnEraseCodeSpace();
     void OnLoadSymbols();
-    void OnReleaseNotes();
-    void OnCloseAll();
-
-    // Frame commands.
-    void OnSaveAll();
-    void OnViewOutput();
-    void OnViewProject();
 
     // Settings: applied at start-up, written back by the close.
     void applySettings(const IdeSettings &settings);
@@ -177,49 +162,9 @@ public:
     // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.
     void SelectSavedUsbAdapter();
 
-    // Build commands, forwarded to the build wiring and the build manager.
-    void OnBuildMake();
-    void OnRebuildAll();
-    void OnAssembleCompile();
-    void OnStopBuild();
-    void OnFileBackupSetting();
-    void OnAddFilesToProject();
-    void OnAddGroupsToProject();
-    void AddFilesToProjectDialog(const std::string &group);
-    void OnNewProject();
-    void NewFileOrProject(bool startOnProjectTab);
-    bool CloseProject();
-    void OnTargetBuildConfiguration();
-    void OnFileBuildConfiguration();
-    int CloseDocumentsOfFile(const std::string &path);
-    bool BrowseOutputFile(std::string &path);
-    void RequestBuildAbort();
-    BuildWiring &buildWiring() const { return *m_buildWiring; }
-    void OnFindInFiles();
-    FindInFilesCommand &findInFiles() const { return *m_findInFiles; }
-
-    // The project build record, created with defaults on first need, and its files.
-    toolchain::ProjectBuildConfig *GetBuildConfig();
-    std::unique_ptr<toolchain::ProjectBuildConfig> NewBuildConfig(bool withDefaults);
-    toolchain::ProjectGroup *GetProjectGroups();
-    int AddFileToGroup(const std::string &group, const std::string &path, uint32_t flags);
-    toolchain::ProjectGroup *FindOrAddProjectGroup(const std::string &name);
-    bool RemoveProjectGroup(const std::string &name);
-    int AddFileToBuild(const std::string &path, bool refresh);
-    void RemoveFileFromBuild(const std::string &path, bool refresh);
-    int RemoveFileFromProject(const std::string &path, bool refresh);
-    bool IsFileInBuild(const std::string &path) const;
-    bool FindProjectFile(const std::string &name, std::string &out) const;
-    bool ResolveSourcePath(const std::string &reference, const std::string &name,
-                           std::string &out) const;
-    void RefreshProjectTree();
-
     // Documents.
     bool OpenSourceFile(const std::string &path);
     bool GetActiveDocumentPath(std::string &path) const;
-    // Go Back and Go Forward through the places visited.
-    void OnGoBack();
-    void OnGoForward();
 
     // OutputHost
     int projectVendor() const override;
@@ -305,9 +250,6 @@ public:
     commands::FrameState frameState() const;
     CommandHub *hub() const { return m_hub.get(); }
     const QList<QToolBar *> &toolBars() const { return m_toolBars; }
-    void OnToolbars();
-    void OnToolbarConfiguration();
-    void OnToolbarExtendedStyles();
 
     // The controllers.
     debug::DebugSession &debugSession() const { return *m_debug; }
@@ -315,6 +257,12 @@ public:
     editor::DocumentManager &documents() const { return *m_documents; }
     toolchain::BuildManager &buildManager() const { return *m_build; }
     views::DebugWindows &debugWindows() const { return *m_windows; }
+    FindInFilesCommand &findInFiles() const { return *m_findInFiles; }
+
+    // The command sets.
+    BuildCommands &buildCommands() const { return *m_buildCommands; }
+    EditorCommands &editorCommands() const { return *m_editorCommands; }
+    WindowCommands &windowCommands() const { return *m_windowCommands; }
 
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
@@ -419,13 +367,9 @@ private:
     void createDockBars();
     void writeSettingsOnClose();
     void createCommands();
-    void registerFrameHandlers();
-    void registerBuildHandlers();
     void wireDownloadRoad();
     void wireDebugWindows();
     void bindDebugWindowPasses();
-    // The Recent Projects items from the stored list.
-    void refreshRecentProjects();
     void wireConnection();
     void registerConnectHandlers();
     void registerRunHandlers();
@@ -451,7 +395,7 @@ private:
     std::unique_ptr<platform::ProgressDialogDisplay> m_progress;
     std::unique_ptr<adapter::AdapterConnection> m_adapter;
     // The build's host lives longer than the build that calls it.
-    std::unique_ptr<BuildWiring> m_buildWiring;
+    std::unique_ptr<BuildCommands> m_buildCommands;
     std::unique_ptr<toolchain::BuildManager> m_build;
     std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;
@@ -459,6 +403,8 @@ private:
     std::unique_ptr<views::DebugWindows> m_windows;
     std::unique_ptr<FrameRunHost> m_runHost;
     std::unique_ptr<FrameBreakpointViews> m_breakpointViews;
+    std::unique_ptr<EditorCommands> m_editorCommands;
+    std::unique_ptr<WindowCommands> m_windowCommands;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

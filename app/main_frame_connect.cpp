@@ -9,6 +9,7 @@
 #include "adapter/gui/connect_dlg.h"
 #include "adapter/wire/adapter_wire.h"
 #include "adapter/link_state.h"
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/command_line.h"
 #include "app/run_control_host_p.h"
@@ -80,7 +81,7 @@ void CMainFrame::SessionDisplayHost::showStopSteppingCommand(bool shown)
 
 void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
 {
-    m_frame.AppendOutput(text);
+    m_frame.outputBar()->appendBuildText(text);
 }
 
 // Takes the execution mark off every line of the view that carries one.
@@ -342,7 +343,7 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         SelectAdapter(options.adapterKind);
     if (options.objectPath.empty())
         return false;
-    std::unique_ptr<toolchain::ProjectBuildConfig> record = NewBuildConfig(true);
+    std::unique_ptr<toolchain::ProjectBuildConfig> record = m_buildCommands->newBuildConfig(true);
     record->outputFile = options.objectPath;
     setBuildConfig(std::move(record));
     if (options.download) {

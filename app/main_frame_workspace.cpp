@@ -260,16 +260,6 @@ void CMainFrame::applyBarStyle(QWidget *bar, std::uint32_t style)
     app::applyBarStyle(bar, style);
 }
 
-void CMainFrame::OnGoBack()
-{
-    m_documents->NavigateBack();
-}
-
-void CMainFrame::OnGoForward()
-{
-    m_documents->NavigateForward();
-}
-
 bool CMainFrame::targetBusy() const
 {
     const debug::DebugSnapshot s = m_debug->snapshot();
@@ -289,7 +279,7 @@ void CMainFrame::checkFilesAgainLater()
 void CMainFrame::sourceReloaded(const std::string &path)
 {
     // The target no longer holds what the file says, unless debugging a changed file is allowed.
-    if (!IsFileInBuild(path) || m_debug->snapshot().options.allowModifiedDebug)
+    if (!m_build->IsFileInBuild(path) || m_debug->snapshot().options.allowModifiedDebug)
         return;
     if (debug::CodeImage *image = m_debug->codeImageModel())
         image->flags().downloaded = false;

@@ -1,9 +1,11 @@
 #include "app/project_workspace_wnd.h"
 
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_tree_model.h"
 #include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
 
@@ -29,23 +31,25 @@ void connectProjectTree(CMainFrame &frame)
         const toolchain::ProjectBuildConfig *record = frame.buildConfig();
         return record ? record->workspacePath : std::string();
     };
-    host.refreshProjectTree = [&frame] { frame.RefreshProjectTree(); };
-    host.addFileToBuild = [&frame](const std::string &path) { frame.AddFileToBuild(path, false); };
+    host.refreshProjectTree = [&frame] { frame.buildCommands().refreshProjectTree(); };
+    host.addFileToBuild = [&frame](const std::string &path) {
+        frame.buildCommands().addFileToBuild(path, false);
+    };
     host.removeFileFromBuild = [&frame](const std::string &path) {
-        frame.RemoveFileFromBuild(path, false);
+        frame.buildCommands().removeFileFromBuild(path, false);
     };
     host.removeFileFromProject = [&frame](const std::string &path) {
-        frame.RemoveFileFromProject(path, false);
+        frame.buildCommands().removeFileFromProject(path, false);
     };
     host.addFilesToProjectDialog = [&frame](const std::string &group) {
-        frame.AddFilesToProjectDialog(group);
+        frame.buildCommands().AddFilesToProjectDialog(group);
     };
     host.removeGroupAndRefresh = [&frame](const std::string &group) {
-        frame.RemoveProjectGroup(group);
-        frame.RefreshProjectTree();
+        frame.buildManager().RemoveProjectGroup(group);
+        frame.buildCommands().refreshProjectTree();
     };
     // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
-    host.addGroupsToProject = [&frame] { frame.OnAddGroupsToProject(); };
+    host.addGroupsToProject = [&frame] { frame.buildCommands().OnAddGroupsToProject(); };
     host.saveProject = [&frame] { frame.hub()->execute(resources::cmd::SaveProject); };
     bar->fileView()->setHost(std::move(host));
     bar->fileView()->setCommandHub(frame.hub());

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
+#include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
 
 #include <chrono>
@@ -122,7 +123,7 @@ void FrameRunHost::showResetProgress(const std::string &text)
     }
     if (!m_resetDialog) {
         m_resetDialog = std::make_unique<adapter::CResetDlg>(
-            std::string(), [frame = &m_frame] { frame->RequestBuildAbort(); });
+            std::string(), [build = &m_frame.buildManager()] { build->RequestBuildAbort(); });
         m_resetDialog->CreateModeless(&m_frame);
     }
     m_resetDialog->SetMessageText(text);

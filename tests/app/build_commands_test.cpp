@@ -1,7 +1,7 @@
 // The build commands in the real frame, offscreen, with real SDCC: the menu's command builds the
 // project record, the Build pane shows the steps, and its error lines jump to the source.
 #include "adapter/gui/progress_dlg.h"
-#include "app/build_wiring.h"
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
@@ -66,7 +66,7 @@ protected:
         ASSERT_NE(frame, nullptr);
         frame->hub()->setRefreshInterval(0);
         fs::create_directories(dir);
-        toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+        toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->toolChainType, 5);
         record->workspacePath = path("blink.wsp");
@@ -78,8 +78,8 @@ protected:
     void addSource(const std::string &name, const std::string &text)
     {
         std::ofstream(dir / name, std::ios::binary) << text;
-        ASSERT_EQ(frame->AddFileToGroup("", path(name), 0), 1);
-        ASSERT_EQ(frame->AddFileToBuild(path(name), true), 1);
+        ASSERT_EQ(frame->buildCommands().addFileToGroup("", path(name), 0), 1);
+        ASSERT_EQ(frame->buildCommands().addFileToBuild(path(name), true), 1);
     }
     QString buildPane() const
     {
@@ -154,7 +154,7 @@ TEST_F(BuildCommands, ToolStepsRunUnderTheWaitDialogWhoseCancelStopsTheBuild)
     std::set<std::string> shown;
     bool frameDisabled = true, cancelInCompile = false;
     whileBuilding([&] {
-        adapter::CResetDlg *dialog = frame->buildWiring().waitDialog();
+        adapter::CResetDlg *dialog = frame->buildCommands().waitDialog();
         if (!dialog || !dialog->isVisible())
             return;
         const std::string text = dialog->messageText()->text().toStdString();
@@ -172,7 +172,7 @@ TEST_F(BuildCommands, ToolStepsRunUnderTheWaitDialogWhoseCancelStopsTheBuild)
                                             "Linking....|"}));
     EXPECT_TRUE(frameDisabled);
     EXPECT_TRUE(frame->isEnabled());
-    EXPECT_EQ(frame->buildWiring().waitDialog(), nullptr);
+    EXPECT_EQ(frame->buildCommands().waitDialog(), nullptr);
 
     cancelInCompile = true;
     ASSERT_TRUE(frame->hub()->execute(cmd::RebuildProject));
@@ -194,7 +194,7 @@ TEST_F(BuildCommands, BuildMakeOnAnOpenSourceMakesItAOneFileProject)
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
     EXPECT_TRUE(fs::exists(path("main.omf")));
-    EXPECT_TRUE(frame->IsFileInBuild(path("main.c")));
+    EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("main.c")));
     // The download reads this flag to download the project's output.
     EXPECT_TRUE(frame->buildManager().buildDefined());
     EXPECT_TRUE(frame->projectModified());
@@ -345,7 +345,7 @@ TEST_F(BuildCommands, AddFilesAndGroupsEditTheRecordAndTheTree)
     EXPECT_TRUE(frame->projectModified());
     EXPECT_EQ(frame->projectBar()->fileView()->topLevelItem(0)->childCount(), 2);
 
-    frame->AddFileToGroup("Docs", path("a.c"), 0);
+    frame->buildCommands().addFileToGroup("Docs", path("a.c"), 0);
     boxes.expectOk("Invalid Folder Name").expect(platform::Answer::No, "contains files");
     auto select = [](QListWidget *list, std::initializer_list<const char *> names) {
         list->clearSelection();
@@ -375,7 +375,7 @@ TEST_F(BuildCommands, AddFilesAndGroupsEditTheRecordAndTheTree)
     });
     ASSERT_TRUE(frame->hub()->execute(cmd::AddGroupsToProject));
     std::vector<std::string> names;
-    for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
+    for (const toolchain::ProjectGroup *g = frame->buildCommands().buildConfig().firstGroup.get(); g; g = g->next.get())
         names.push_back(g->name);
     EXPECT_EQ(names, (std::vector<std::string>{"Docs", "Source Files", "Header Files"}));
     QTreeWidgetItem *root = frame->projectBar()->fileView()->topLevelItem(0);

@@ -156,7 +156,7 @@ TEST(MainFrame, PaintsAWholeWindow)
     ASSERT_TRUE(s.ok);
     CMainFrame *frame = s.app.mainFrame();
     frame->resize(1280, 800);
-    frame->AppendOutput(
+    frame->outputBar()->appendBuildText(
         "Build target 'blink'\nassembling blink.asm...\n0 Error(s), 0 Warning(s)\n");
     QApplication::processEvents();
     const QImage picture = frame->grab().toImage();

@@ -1,6 +1,6 @@
 // The project set-up commands in the real frame, offscreen: New Project with its dialog, Close
 // Project, Target Build Configuration, and a removed file's documents.
-#include "app/build_wiring.h"
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
@@ -60,11 +60,11 @@ protected:
     std::string path(const std::string &name) const { return dir.file(name).string(); }
     toolchain::ProjectBuildConfig &projectWith(const std::string &file)
     {
-        toolchain::ProjectBuildConfig &record = *frame->GetBuildConfig();
+        toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
         record.workspacePath = path("blink.wsp");
         dir.write(file, "void main(void) {}\n");
-        frame->AddFileToGroup("", path(file), 0);
-        frame->RefreshProjectTree();
+        frame->buildCommands().addFileToGroup("", path(file), 0);
+        frame->buildCommands().refreshProjectTree();
         return record;
     }
     editor::CZedDoc *openChanged(const std::string &file)
@@ -109,10 +109,10 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
     {
         test::ScriptedMessageBox boxes;
         boxes.expect(Answer::Cancel, "You are about to close this project.");
-        EXPECT_FALSE(frame->CloseProject());
+        EXPECT_FALSE(frame->buildCommands().CloseProject());
         boxes.expect(Answer::No, "You are about to close this project.");
         boxes.expect(Answer::Cancel, "Save changes to " + path("main.c"));
-        EXPECT_FALSE(frame->CloseProject());
+        EXPECT_FALSE(frame->buildCommands().CloseProject());
         EXPECT_EQ(boxes.pending(), 0u);
     }
     ASSERT_NE(frame->buildConfig(), nullptr);
@@ -123,7 +123,7 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
         test::ScriptedMessageBox boxes;
         boxes.expect(Answer::No, "You are about to close this project.");
         boxes.expect(Answer::No, "Save changes to");
-        EXPECT_TRUE(frame->CloseProject());
+        EXPECT_TRUE(frame->buildCommands().CloseProject());
         EXPECT_EQ(boxes.pending(), 0u);
     }
     EXPECT_EQ(frame->buildConfig(), nullptr);
@@ -133,7 +133,7 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
     EXPECT_EQ(qm::test::readFile(path("main.c")), "void main(void) {}\n");
 
     // An unsaved project is asked about as a session; Reset Project closes the same way.
-    frame->GetBuildConfig();
+    frame->buildCommands().buildConfig();
     frame->SetProjectModified(true);
     test::ScriptedMessageBox boxes;
     boxes.expect(Answer::No, "Do you want to save the current session?");
@@ -162,12 +162,12 @@ TEST_F(ProjectCommands, RemovingAFileFromTheProjectClosesItsDocuments)
     ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
     ASSERT_NE(openChanged("util.c"), nullptr);
     ASSERT_EQ(openDocuments(), 2);
-    frame->RemoveFileFromProject(path("main.c"), true);
+    frame->buildCommands().removeFileFromProject(path("main.c"), true);
     EXPECT_EQ(openDocuments(), 1);
     // A changed document is asked about; Cancel keeps it open, the file leaves the project.
     test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Cancel, "Save changes to");
-    frame->RemoveFileFromProject(path("util.c"), true);
+    frame->buildCommands().removeFileFromProject(path("util.c"), true);
     EXPECT_EQ(openDocuments(), 1);
     EXPECT_TRUE(frame->buildConfig()->projectFiles.empty());
     EXPECT_EQ(treeRoot()->childCount(), 0);
@@ -175,7 +175,7 @@ TEST_F(ProjectCommands, RemovingAFileFromTheProjectClosesItsDocuments)
 
 TEST_F(ProjectCommands, TargetBuildConfigurationShowsTheDefaultsAndStoresOk)
 {
-    toolchain::ProjectBuildConfig &record = *frame->GetBuildConfig();
+    toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
     record.toolChainType = toolchain::kVendorHiTech;
     record.workspacePath = path("demo.wsp");
     int shown = 0;
@@ -211,7 +211,7 @@ TEST_F(ProjectCommands, TargetBuildConfigurationShowsTheDefaultsAndStoresOk)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(record.outputFile, path("image.omf"));
     EXPECT_EQ(record.generateHex, 1);
-    EXPECT_TRUE(frame->buildWiring().runToMainOption());
+    EXPECT_TRUE(frame->buildCommands().runToMainOption());
     EXPECT_TRUE(frame->buildManager().buildDefined());
     EXPECT_TRUE(frame->projectModified());
     EXPECT_EQ(boxes.pending(), 0u);
@@ -223,7 +223,7 @@ TEST_F(ProjectCommands, TheBuildDefinitionEditsTheListsFromItsCommandAndFromCust
 {
     projectWith("main.c");
     projectWith("start.a51");
-    frame->GetBuildConfig()->toolChainType = toolchain::kVendorKeil;
+    frame->buildCommands().buildConfig().toolChainType = toolchain::kVendorKeil;
     int definitions = 0;
     platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
         if (name == "BuildConfigDialog") {
@@ -251,7 +251,7 @@ TEST_F(ProjectCommands, TheBuildDefinitionEditsTheListsFromItsCommandAndFromCust
     boxes.expectOk("Default assemble, compile, and link selections have been made");
     ASSERT_TRUE(frame->hub()->execute(cmd::FileBuildConfiguration));
     EXPECT_EQ(frame->buildConfig()->cFiles, std::vector<std::string>{path("main.c")});
-    EXPECT_TRUE(frame->IsFileInBuild(path("start.a51")));
+    EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("start.a51")));
     EXPECT_TRUE(frame->projectModified());
 
     ASSERT_TRUE(frame->hub()->execute(cmd::TargetBuildConfiguration));
@@ -428,7 +428,7 @@ TEST_F(ProjectCommands, NewFileOpensTheFileAndAddsItToTheProjectAndTheBuild)
     ASSERT_TRUE(frame->GetActiveDocumentPath(active));
     EXPECT_EQ(active, path("main.c"));
     EXPECT_EQ(groupFiles("Source Files"), std::vector<std::string>{path("main.c")});
-    EXPECT_TRUE(frame->IsFileInBuild(path("main.c")));
+    EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("main.c")));
     EXPECT_TRUE(frame->projectModified());
     EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), dir.path().string());
     EXPECT_TRUE(boxes.texts().empty());

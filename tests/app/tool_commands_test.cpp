@@ -1,5 +1,6 @@
 // The Tools, Window and Help commands that only call other parts of the program: Memory Fill,
 // Erase Code Space, Release Notes and Close All, and the family-14 debug-mode button.
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -150,7 +151,7 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
 
     options.allowModifiedDebug = true;
     boxes.expectOk("No project or file is open to Build!");
-    frame->OnBuildMake();
+    frame->buildCommands().OnBuildMake();
     EXPECT_FALSE(options.allowModifiedDebug);
 }
 

@@ -1,3 +1,4 @@
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -59,7 +60,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     std::filesystem::create_directories(dir.path() / "src");
     std::filesystem::copy_file(QM_FIXTURES_DIR "/objfiles/blink.c", dir.path() / "src" / "Blink.c");
     const std::string path = dir.file("blink.wsp").string();
-    toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+    toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
     ASSERT_NE(record, nullptr);
     record->toolChainType = 5;
     record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
@@ -213,7 +214,7 @@ TEST_F(FrameWorkspace, GroupsDialogRefusesNamesTheWorkspaceCannotCarry)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddGroupsToProject));
     EXPECT_EQ(boxes.pending(), 0u);
     std::vector<std::string> names;
-    for (const toolchain::ProjectGroup *g = frame->GetProjectGroups(); g; g = g->next.get())
+    for (const toolchain::ProjectGroup *g = frame->buildCommands().buildConfig().firstGroup.get(); g; g = g->next.get())
         names.push_back(g->name);
     EXPECT_EQ(names, std::vector<std::string>{"Docs"});
 }

@@ -15,6 +15,7 @@
 #include "tests/views/grab_support.h"
 
 #include "adapter/target_link.h"
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
@@ -131,11 +132,11 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // Build: the frame's Build/Make runs real SDCC, which writes the absolute object file the
     // debugger reads.
     test::ScriptedMessageBox boxes;
-    toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+    toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
     ASSERT_NE(record, nullptr);
     record->workspacePath = project.file("road.wsp").string();
-    ASSERT_EQ(frame->AddFileToGroup("", source.string(), 0), 1);
-    ASSERT_EQ(frame->AddFileToBuild(source.string(), true), 1);
+    ASSERT_EQ(frame->buildCommands().addFileToGroup("", source.string(), 0), 1);
+    ASSERT_EQ(frame->buildCommands().addFileToBuild(source.string(), true), 1);
     frame->buildManager().road().setToolTimeoutMs(60000);
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::BuildMake));
     const std::string log = frame->outputBar()
@@ -489,7 +490,7 @@ TEST_F(Road, NewProjectAddFileAndBuild)
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddFilesToProject));
     }
     // The tree's Add to build.
-    ASSERT_EQ(frame->AddFileToBuild(source.string(), true), 1);
+    ASSERT_EQ(frame->buildCommands().addFileToBuild(source.string(), true), 1);
     frame->buildManager().road().setToolTimeoutMs(60000);
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::BuildMake));
     const std::string log = frame->outputBar()

@@ -10,6 +10,7 @@
 #include "tests/app/frame_target_support.h"
 #include "tests/debug/core_compare_support.h"
 
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -92,11 +93,11 @@ protected:
         std::ostringstream text;
         text << fixture.rdbuf();
         source = project.write("stepper.c", text.str()).string();
-        toolchain::ProjectBuildConfig *record = frame->GetBuildConfig();
+        toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
         ASSERT_NE(record, nullptr);
         record->workspacePath = project.file("stepper.wsp").string();
-        ASSERT_EQ(frame->AddFileToGroup("", source, 0), 1);
-        ASSERT_EQ(frame->AddFileToBuild(source, true), 1);
+        ASSERT_EQ(frame->buildCommands().addFileToGroup("", source, 0), 1);
+        ASSERT_EQ(frame->buildCommands().addFileToBuild(source, true), 1);
         frame->buildManager().road().setToolTimeoutMs(60000);
         ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
         ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << app::test::buildPaneText(*frame);

@@ -1,9 +1,11 @@
-#include "build_wiring.h"
+#include "build_commands.h"
 
 #include "adapter/gui/progress_dlg.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
+#include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
@@ -42,13 +44,31 @@ namespace qm::app {
 namespace cmd = resources::cmd;
 using resources::ToolBarId;
 
-BuildWiring::BuildWiring(CMainFrame &frame)
+BuildCommands::BuildCommands(CMainFrame &frame)
     : m_frame(frame)
 { }
 
-BuildWiring::~BuildWiring() = default;
+BuildCommands::~BuildCommands() = default;
 
-void BuildWiring::runCommand(const std::function<void()> &command)
+void BuildCommands::registerWith(CommandHub &hub)
+{
+    m_handlers = hub.handlerToken(&m_frame);
+    m_handlers.setHandler(cmd::BuildMake, [this] { OnBuildMake(); });
+    m_handlers.setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
+    m_handlers.setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
+    m_handlers.setHandler(cmd::StopBuild, [this] { OnStopBuild(); });
+    m_handlers.setHandler(cmd::FileBackupSetting, [this] { OnFileBackupSetting(); });
+    m_handlers.setHandler(cmd::AddFilesToProject, [this] { OnAddFilesToProject(); });
+    m_handlers.setHandler(cmd::AddGroupsToProject, [this] { OnAddGroupsToProject(); });
+    m_handlers.setHandler(cmd::NewFile, [this] { NewFileOrProject(false); });
+    m_handlers.setHandler(cmd::NewProject, [this] { OnNewProject(); });
+    m_handlers.setHandler(cmd::ResetProject, [this] { CloseProject(); });
+    m_handlers.setHandler(cmd::TargetBuildConfiguration,
+                          [this] { OnTargetBuildConfiguration(); });
+    m_handlers.setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
+}
+
+void BuildCommands::runCommand(const std::function<void()> &command)
 {
     toolchain::BuildManager &build = m_frame.buildManager();
     if (build.isBuilding())
@@ -66,17 +86,17 @@ void BuildWiring::runCommand(const std::function<void()> &command)
     }
 }
 
-void BuildWiring::buildMake()
+void BuildCommands::OnBuildMake()
 {
     runCommand([this] { m_frame.buildManager().BuildMake(); });
 }
 
-void BuildWiring::rebuild()
+void BuildCommands::OnRebuildAll()
 {
     runCommand([this] { m_frame.buildManager().Rebuild(); });
 }
 
-void BuildWiring::assembleCompile()
+void BuildCommands::OnAssembleCompile()
 {
     runCommand([this] {
         toolchain::BuildManager &build = m_frame.buildManager();
@@ -100,14 +120,14 @@ void BuildWiring::assembleCompile()
     });
 }
 
-void BuildWiring::stopBuild()
+void BuildCommands::OnStopBuild()
 {
     m_frame.buildManager().RequestBuildAbort();
     if (CommandHub *hub = m_frame.hub())
         hub->swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::StopBuildPending);
 }
 
-void BuildWiring::fileBackupSetting()
+void BuildCommands::OnFileBackupSetting()
 {
     // The profile stores the count as a signed number; its bits carry the whole unsigned range.
     int &stored = m_frame.settings().backupCount;
@@ -116,7 +136,7 @@ void BuildWiring::fileBackupSetting()
         stored = static_cast<int>(dialog.backupCount);
 }
 
-void BuildWiring::addFilesToProject(const std::string &group)
+void BuildCommands::AddFilesToProjectDialog(const std::string &group)
 {
     toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
     const std::vector<std::string> chosen = platform::getOpenFileNames(
@@ -135,7 +155,7 @@ void BuildWiring::addFilesToProject(const std::string &group)
     refreshProjectTree();
 }
 
-void BuildWiring::showProjectGroupsDialog()
+void BuildCommands::OnAddGroupsToProject()
 {
     toolchain::BuildManager &build = m_frame.buildManager();
     toolchain::ProjectGroupsActions actions;
@@ -172,7 +192,7 @@ void BuildWiring::showProjectGroupsDialog()
     platform::execModal(dialog, "ProjectGroupsDialog");
 }
 
-void BuildWiring::targetBuildConfiguration()
+void BuildCommands::OnTargetBuildConfiguration()
 {
     toolchain::ProjectBuildConfig &record = buildConfig();
     debug::DebugSession &session = m_frame.debugSession();
@@ -186,7 +206,7 @@ void BuildWiring::targetBuildConfiguration()
         },
         &m_frame);
     dialog.customize = [this] { defineBuildFiles(true); };
-    dialog.showHelpTopic = [this](const std::string &topic) { m_frame.ShowHelpTopic(topic); };
+    dialog.showHelpTopic = [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); };
     if (platform::execModal(dialog, "BuildConfigDialog") != QDialog::Accepted)
         return;
     markBuildDefined();
@@ -197,17 +217,17 @@ void BuildWiring::targetBuildConfiguration()
     session.setRunToMainOption(runToMain);
 }
 
-bool BuildWiring::runToMainOption() const
+bool BuildCommands::runToMainOption() const
 {
     return m_frame.debugSession().runToMainOption();
 }
 
-bool BuildWiring::defineBuildFiles(bool fromConfiguration)
+bool BuildCommands::defineBuildFiles(bool fromConfiguration)
 {
     toolchain::BuildManager &build = m_frame.buildManager();
     toolchain::CBuildDlg dialog(buildConfig(), fromConfiguration, build.proMode(),
                                 build.dialogFolders(), &m_frame);
-    dialog.addFilesToProject = [this] { addFilesToProject({}); };
+    dialog.addFilesToProject = [this] { AddFilesToProjectDialog({}); };
     const bool accepted = platform::execModal(dialog, "BuildDialog") == QDialog::Accepted;
     if (accepted)
         markProjectModified();
@@ -217,12 +237,12 @@ bool BuildWiring::defineBuildFiles(bool fromConfiguration)
     return accepted;
 }
 
-bool BuildWiring::closeProject()
+bool BuildCommands::CloseProject()
 {
-    const toolchain::ProjectBuildConfig *record = m_frame.buildConfig();
+    const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
     const std::string workspace = record ? record->workspacePath : std::string();
     editor::CCustomWrkspcEx &manager = m_frame.documents().workspaceManager();
-    if (m_frame.projectModified()) {
+    if (m_frame.documents().projectModified()) {
         const bool unnamed = workspace.empty()
                              || platform::PathsEqual(workspace, toolchain::kNewProjectName);
         const platform::Answer answer
@@ -261,13 +281,13 @@ bool BuildWiring::closeProject()
     return true;
 }
 
-void BuildWiring::newProject()
+void BuildCommands::OnNewProject()
 {
-    if (closeProject())
-        newFileOrProject(true);
+    if (CloseProject())
+        NewFileOrProject(true);
 }
 
-void BuildWiring::newFileOrProject(bool startOnProjectTab)
+void BuildCommands::NewFileOrProject(bool startOnProjectTab)
 {
     toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
     toolchain::CNewFileDialog dialog(
@@ -281,7 +301,7 @@ void BuildWiring::newFileOrProject(bool startOnProjectTab)
     toolchain::BuildManager &build = m_frame.buildManager();
     if (dialog.projectCreated()) {
         const std::string path = dialog.GetProjectPath();
-        if (!closeProject())
+        if (!CloseProject())
             return;
         toolchain::ProjectBuildConfig &record = buildConfig();
         record.workspacePath = path;
@@ -309,12 +329,12 @@ void BuildWiring::newFileOrProject(bool startOnProjectTab)
         markProjectModified();
         // The save reads back what it wrote into a new record.
         m_frame.documents().workspaceManager().saveToPath(path);
-        folders.InitDialogFoldersFromProject(m_frame.buildConfig());
+        folders.InitDialogFoldersFromProject(m_frame.buildManager().record());
         return;
     }
     if (dialog.fileCreated()) {
         const std::string path = dialog.GetFilePath();
-        m_frame.OpenSourceFile(path);
+        m_frame.documents().openSourceFile(path);
         if (dialog.addToProject()) {
             buildConfig();
             build.AddFileToGroup("Source Files", path, 0);
@@ -329,7 +349,7 @@ void BuildWiring::newFileOrProject(bool startOnProjectTab)
     m_frame.documents().sourceDocuments().NewDocument();
 }
 
-void BuildWiring::closeDocumentsOfFile(const std::string &path)
+void BuildCommands::closeDocumentsOfFile(const std::string &path)
 {
     editor::SourceDocTemplate &documents = m_frame.documents().sourceDocuments();
     for (editor::CZedDoc *document : documents.documents()) {
@@ -338,7 +358,7 @@ void BuildWiring::closeDocumentsOfFile(const std::string &path)
     }
 }
 
-bool BuildWiring::browseOutputFile(std::string &path)
+bool BuildCommands::browseOutputFile(std::string &path)
 {
     toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
     const std::optional<std::string> chosen = platform::getSaveFileName(
@@ -351,11 +371,11 @@ bool BuildWiring::browseOutputFile(std::string &path)
     return true;
 }
 
-void BuildWiring::locateBuildError(const std::string &line, const std::string &above,
+void BuildCommands::locateBuildError(const std::string &line, const std::string &above,
                                    const std::string &upwardFile)
 {
     std::string active;
-    m_frame.GetActiveDocumentPath(active);
+    m_frame.documents().activeDocumentPath(active);
     const toolchain::LocateResult where
         = m_frame.buildManager().locateBuildError(active, line, above, upwardFile);
     // The tools count lines from 1, the views from 0.
@@ -363,11 +383,11 @@ void BuildWiring::locateBuildError(const std::string &line, const std::string &a
     switch (where.action) {
     case toolchain::LocateResult::Action::Nothing: return;
     case toolchain::LocateResult::Action::Open:
-        m_frame.pushNavigationEntry(true, true);
-        m_frame.goToFileLine(viewLine, {}, where.path);
+        m_frame.documents().pushNavigationEntry(true, true);
+        m_frame.documents().goToFileLine(viewLine, where.path);
         return;
     case toolchain::LocateResult::Action::MarkActive:
-        m_frame.goToFileLine(viewLine, {}, {});
+        m_frame.documents().goToFileLine(viewLine, {});
         return;
     case toolchain::LocateResult::Action::ScanFailed:
         platform::ShowMessage(toolchain::kErrorScanFailedText);
@@ -375,14 +395,14 @@ void BuildWiring::locateBuildError(const std::string &line, const std::string &a
     }
 }
 
-void BuildWiring::refreshProjectTree()
+void BuildCommands::refreshProjectTree()
 {
     ProjectWorkspaceWnd *bar = m_frame.projectBar();
-    if (bar && m_frame.buildConfig())
+    if (bar && m_frame.buildManager().record())
         bar->refresh(m_frame.buildManager().projectTree());
 }
 
-toolchain::FrameSettings BuildWiring::frameSettings() const
+toolchain::FrameSettings BuildCommands::frameSettings() const
 {
     const IdeSettings &settings = m_frame.settings();
     toolchain::FrameSettings f;
@@ -392,13 +412,13 @@ toolchain::FrameSettings BuildWiring::frameSettings() const
     return f;
 }
 
-toolchain::RememberedTools BuildWiring::rememberedTools() const
+toolchain::RememberedTools BuildCommands::rememberedTools() const
 {
     const IdeSettings &settings = m_frame.settings();
     return {settings.vendor, settings.assembler, settings.compiler, settings.linker};
 }
 
-void BuildWiring::keepRememberedTools(const toolchain::RememberedTools &tools)
+void BuildCommands::keepRememberedTools(const toolchain::RememberedTools &tools)
 {
     IdeSettings &settings = m_frame.settings();
     settings.vendor = tools.vendor;
@@ -407,7 +427,7 @@ void BuildWiring::keepRememberedTools(const toolchain::RememberedTools &tools)
     settings.linker = tools.linker;
 }
 
-toolchain::ProjectBuildConfig &BuildWiring::buildConfig()
+toolchain::ProjectBuildConfig &BuildCommands::buildConfig()
 {
     toolchain::RememberedTools tools = rememberedTools();
     toolchain::ProjectBuildConfig &record
@@ -416,7 +436,7 @@ toolchain::ProjectBuildConfig &BuildWiring::buildConfig()
     return record;
 }
 
-std::unique_ptr<toolchain::ProjectBuildConfig> BuildWiring::newBuildConfig(bool withDefaults)
+std::unique_ptr<toolchain::ProjectBuildConfig> BuildCommands::newBuildConfig(bool withDefaults)
 {
     toolchain::RememberedTools tools = rememberedTools();
     auto record = toolchain::NewBuildConfig(withDefaults, frameSettings(), tools);
@@ -424,7 +444,14 @@ std::unique_ptr<toolchain::ProjectBuildConfig> BuildWiring::newBuildConfig(bool 
     return record;
 }
 
-int BuildWiring::addFileToBuild(const std::string &path, bool refresh)
+int BuildCommands::addFileToGroup(const std::string &group, const std::string &path,
+                                  std::uint32_t flags)
+{
+    buildConfig();
+    return m_frame.buildManager().AddFileToGroup(group, path, flags);
+}
+
+int BuildCommands::addFileToBuild(const std::string &path, bool refresh)
 {
     buildConfig();
     if (m_frame.buildManager().AddFileToBuild(path) != 1)
@@ -435,7 +462,7 @@ int BuildWiring::addFileToBuild(const std::string &path, bool refresh)
     return 1;
 }
 
-void BuildWiring::removeFileFromBuild(const std::string &path, bool refresh)
+void BuildCommands::removeFileFromBuild(const std::string &path, bool refresh)
 {
     if (m_frame.buildManager().RemoveFileFromBuild(path))
         markProjectModified();
@@ -443,7 +470,7 @@ void BuildWiring::removeFileFromBuild(const std::string &path, bool refresh)
         refreshProjectTree();
 }
 
-int BuildWiring::removeFileFromProject(const std::string &path, bool refresh)
+int BuildCommands::removeFileFromProject(const std::string &path, bool refresh)
 {
     if (m_frame.buildManager().RemoveFileFromProject(path)) {
         if (refresh)
@@ -454,7 +481,7 @@ int BuildWiring::removeFileFromProject(const std::string &path, bool refresh)
     return 0;
 }
 
-bool BuildWiring::deferCloseWhileBuilding()
+bool BuildCommands::deferCloseWhileBuilding()
 {
     toolchain::BuildManager &build = m_frame.buildManager();
     if (!build.isBuilding())
@@ -466,62 +493,62 @@ bool BuildWiring::deferCloseWhileBuilding()
 
 // --- BuildHost ---
 
-void BuildWiring::appendBuildOutput(const std::string &text)
+void BuildCommands::appendBuildOutput(const std::string &text)
 {
-    m_frame.AppendOutput(text);
+    m_frame.outputBar()->appendBuildText(text);
 }
 
-void BuildWiring::clearBuildOutput()
+void BuildCommands::clearBuildOutput()
 {
-    m_frame.ClearOutput();
+    m_frame.outputBar()->clearBuild();
 }
 
-void BuildWiring::clearListOutput()
+void BuildCommands::clearListOutput()
 {
-    m_frame.ClearListOutput();
+    m_frame.outputBar()->clearList();
 }
 
-void BuildWiring::loadListOutput(const std::string &path)
+void BuildCommands::loadListOutput(const std::string &path)
 {
-    m_frame.LoadListOutput(path);
+    m_frame.outputBar()->loadListFile(path);
 }
 
-void BuildWiring::appendToolOutput(const std::string &text)
+void BuildCommands::appendToolOutput(const std::string &text)
 {
-    m_frame.AppendToolOutput(text);
+    m_frame.outputBar()->appendToolText(text);
 }
 
-void BuildWiring::clearToolOutput()
+void BuildCommands::clearToolOutput()
 {
-    m_frame.ClearToolOutput();
+    m_frame.outputBar()->clearTool();
 }
 
-void BuildWiring::showToolOutput(int line)
+void BuildCommands::showToolOutput(int line)
 {
-    m_frame.ShowToolOutput(line);
+    m_frame.outputBar()->showToolAt(line);
 }
 
-bool BuildWiring::saveOpenDocumentsForBuild()
+bool BuildCommands::saveOpenDocumentsForBuild()
 {
     return m_frame.documents().saveAll();
 }
 
-void BuildWiring::downloadProjectFile()
+void BuildCommands::downloadProjectFile()
 {
     m_frame.buildManager().DownloadProjectFile();
 }
 
-void BuildWiring::showStopBuildButton()
+void BuildCommands::showStopBuildButton()
 {
     if (CommandHub *hub = m_frame.hub())
         hub->swapToolBarButton(ToolBarId::Build, cmd::AssembleCompile, cmd::StopBuild);
 }
 
-void BuildWiring::showWaitDialog(const std::string &title, const std::string &text)
+void BuildCommands::showWaitDialog(const std::string &title, const std::string &text)
 {
     if (!m_waitDialog) {
         m_waitDialog = std::make_unique<adapter::CResetDlg>(
-            title, [frame = &m_frame] { frame->RequestBuildAbort(); });
+            title, [build = &m_frame.buildManager()] { build->RequestBuildAbort(); });
         m_waitDialog->CreateModeless(&m_frame);
     } else {
         m_waitDialog->setWindowTitle(QString::fromStdString(title));
@@ -529,14 +556,14 @@ void BuildWiring::showWaitDialog(const std::string &title, const std::string &te
     m_waitDialog->SetMessageText(text);
 }
 
-void BuildWiring::closeWaitDialog()
+void BuildCommands::closeWaitDialog()
 {
     if (m_waitDialog)
         m_waitDialog->DestroyWindow();
     m_waitDialog.reset();
 }
 
-void BuildWiring::restoreCompileButton()
+void BuildCommands::restoreCompileButton()
 {
     // Stop Build leaves its pending form on the button; either gives the place back.
     if (CommandHub *hub = m_frame.hub()) {
@@ -545,37 +572,37 @@ void BuildWiring::restoreCompileButton()
     }
 }
 
-void BuildWiring::markProjectModified()
+void BuildCommands::markProjectModified()
 {
-    m_frame.SetProjectModified(true);
+    m_frame.documents().setProjectModified(true);
 }
 
-void BuildWiring::markBuildDefined()
+void BuildCommands::markBuildDefined()
 {
-    m_frame.SetProjectBuildDefined(true);
+    m_frame.buildManager().setBuildDefined(true);
 }
 
-std::optional<std::string> BuildWiring::activeDocumentPath()
+std::optional<std::string> BuildCommands::activeDocumentPath()
 {
     std::string path;
-    if (!m_frame.GetActiveDocumentPath(path))
+    if (!m_frame.documents().activeDocumentPath(path))
         return std::nullopt;
     return path;
 }
 
-std::string BuildWiring::connectedPartName()
+std::string BuildCommands::connectedPartName()
 {
-    if (!m_frame.isConnected() || !m_frame.device())
+    if (!m_frame.isConnected() || !m_frame.debugSession().device())
         return {};
-    return std::string(devices::partNameOf(m_frame.device()->record()));
+    return std::string(devices::partNameOf(m_frame.debugSession().device()->record()));
 }
 
-void BuildWiring::loadBrowseInfo()
+void BuildCommands::loadBrowseInfo()
 {
     m_frame.LoadBrowseInfo();
 }
 
-void BuildWiring::pumpMessages()
+void BuildCommands::pumpMessages()
 {
     m_frame.PumpMessages();
 }

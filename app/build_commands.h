@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/command_hub.h"
 #include "toolchain/build_host.h"
 #include "toolchain/project_record.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,40 +18,45 @@ namespace qm::app {
 
 class CMainFrame;
 
-// The frame's side of the build: the build road's host (Build-pane lines to the output window,
-// the save pass through the documents, the tool-bar swap through the hub, the frame's busy
-// pump) and the frame work around each build command (the record made on demand, the tree
-// refreshed, a close put off until the command has ended). User-interface thread only.
-class BuildWiring : public toolchain::BuildHost
+// The build and project commands, and the build road's host: Build-pane lines to the output
+// window, the save pass through the documents, the tool-bar swap through the hub, the frame's
+// busy pump. Around each build command the record is made on demand, the tree refreshed, and a
+// close put off until the command has ended. The frame is the window the dialogs and bars
+// belong to. User-interface thread only.
+class BuildCommands : public toolchain::BuildHost
 {
 public:
-    explicit BuildWiring(CMainFrame &frame);
-    ~BuildWiring() override;
+    explicit BuildCommands(CMainFrame &frame);
+    ~BuildCommands() override;
 
-    // The build commands.
-    void buildMake();
-    void rebuild();
-    void assembleCompile();
-    void stopBuild();
+    /// The build and project commands go to the hub with the frame's handlers.
+    void registerWith(CommandHub &hub);
+
+    void OnBuildMake();
+    void OnRebuildAll();
+    void OnAssembleCompile();
+    void OnStopBuild();
     /// File Backup Setting: the count of numbered backups the build keeps.
-    void fileBackupSetting();
+    void OnFileBackupSetting();
+    void OnAddFilesToProject() { AddFilesToProjectDialog({}); }
     /// Add Files to Project: the chosen files join the group (the top level for an empty name).
-    void addFilesToProject(const std::string &group);
+    void AddFilesToProjectDialog(const std::string &group);
     /// Add Groups to Project: the project groups dialog.
-    void showProjectGroupsDialog();
+    void OnAddGroupsToProject();
     /// Target Build Configuration: the record's defaults, the dialog, and the values back.
-    void targetBuildConfiguration();
+    void OnTargetBuildConfiguration();
+    void OnFileBuildConfiguration() { defineBuildFiles(false); }
     bool runToMainOption() const;
     /// The Project Build Definition dialog on the record's lists; true after OK.
     bool defineBuildFiles(bool fromConfiguration) override;
 
     /// Closes the project: asks whether to save it and each changed document first; false
     /// when the user cancelled or a save failed, and then nothing is closed.
-    bool closeProject();
+    bool CloseProject();
     /// New Project: closes the project, then the New dialog on its Project tab.
-    void newProject();
+    void OnNewProject();
     /// The New dialog and what follows it: the file opened or added, the project set up.
-    void newFileOrProject(bool startOnProjectTab);
+    void NewFileOrProject(bool startOnProjectTab);
     /// Closes every open document of that file (case ignored); a changed one is asked about
     /// and stays open on Cancel.
     void closeDocumentsOfFile(const std::string &path);
@@ -63,6 +70,7 @@ public:
     toolchain::ProjectBuildConfig &buildConfig();
     std::unique_ptr<toolchain::ProjectBuildConfig> newBuildConfig(bool withDefaults);
     // The record's file operations with the frame's follow-ups: the tree and the modified flag.
+    int addFileToGroup(const std::string &group, const std::string &path, std::uint32_t flags);
     int addFileToBuild(const std::string &path, bool refresh);
     void removeFileFromBuild(const std::string &path, bool refresh);
     int removeFileFromProject(const std::string &path, bool refresh);
@@ -103,6 +111,7 @@ private:
     void keepRememberedTools(const toolchain::RememberedTools &tools);
 
     CMainFrame &m_frame;
+    HandlerToken m_handlers;
     bool m_closeAfterBuild = false;
     std::unique_ptr<adapter::CResetDlg> m_waitDialog;
 };
