@@ -444,6 +444,11 @@ int CMainFrame::browseResult() const
     return m_debug->browseResult();
 }
 
+bool CMainFrame::symbolsLoaded() const
+{
+    return m_debug->symbolsLoaded();
+}
+
 void CMainFrame::CreateTargetDevice()
 {
     m_debug->createDevice(m_settings.debugInterface == 0 ? devices::DebugInterface::Jtag

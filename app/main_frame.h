@@ -211,7 +211,7 @@ public:
     void SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record);
     /// The symbol file's vendor and source search follow the open project; false unbinds.
     void bindSymbolContext(bool bound);
-    bool symbolsLoaded() const override { return m_bSymbolsLoaded; }
+    bool symbolsLoaded() const override;
     bool browseLoaded() const override { return browseResult() != 0; }
     void postCommand(int id) override;
     void storeContextRecord(const editor::EditorContextRecord &record) override
@@ -235,7 +235,6 @@ public:
     void checkFilesAgainLater() override;
     void sourceReloaded(const std::string &path) override;
     bool MakeNumberedBackup(const std::string &path);
-    void setSymbolsLoaded(bool loaded) { m_bSymbolsLoaded = loaded; }
 
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
@@ -416,12 +415,10 @@ private:
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
 
-    // Editor values kept here until their own subsystems hold them: the symbols-loaded flag
-    // (the watch window) and the context menu's record.
-    bool m_bSymbolsLoaded = false;
     // Project values no subsystem holds yet (the watch window's pending lists and number
     // bases), kept so they travel from an open to the next save.
     editor_model::ProjectFrameValues m_carriedValues;
+    // The editor's context menu record, kept here until its own subsystem holds it.
     editor::EditorContextRecord m_contextRecord;
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     class SessionDisplayHost;

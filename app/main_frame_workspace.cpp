@@ -197,7 +197,6 @@ void CMainFrame::verifyWriteOnceDevice()
         image->flags().symbolsLoaded = true;
         image->flags().hexLoaded = false;
     }
-    m_bSymbolsLoaded = true;
 }
 
 void CMainFrame::bindSymbolContext(bool bound)

@@ -322,14 +322,9 @@ void DebugSession::OnRunToCursor(int line, int32_t address)
 
 void DebugSession::OnStepOver()
 {
-    if (!m_run)
-        return;
     // Step Over walks source lines only after a download that loaded the object's symbols.
-    if (m_download) {
-        const DownloadFlags flags = m_download->flags();
-        m_run->setSymbolsLoaded(flags.downloaded && flags.symbolsLoaded);
-    }
-    m_run->OnStepOver();
+    if (m_run)
+        m_run->OnStepOver(symbolsLoaded());
 }
 
 void DebugSession::OnMultipleStep()
@@ -411,9 +406,9 @@ DebugSnapshot DebugSession::snapshot() const
     if (m_download) {
         const DownloadFlags &flags = m_download->flags();
         s.downloaded = s.downloaded || flags.downloaded;
-        s.symbolsLoaded = flags.downloaded && flags.symbolsLoaded;
         s.hexLoaded = flags.downloaded && flags.hexLoaded;
     }
+    s.symbolsLoaded = symbolsLoaded();
     s.options = m_options;
     return s;
 }
@@ -695,6 +690,12 @@ void DebugSession::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t a
 DownloadFlags DebugSession::downloadFlags() const
 {
     return m_download ? m_download->flags() : DownloadFlags{};
+}
+
+bool DebugSession::symbolsLoaded() const
+{
+    const DownloadFlags flags = downloadFlags();
+    return flags.downloaded && flags.symbolsLoaded;
 }
 
 std::string DebugSession::downloadFilePath() const

@@ -154,6 +154,8 @@ public:
     void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                            std::uint32_t length, std::uint8_t code);
     DownloadFlags downloadFlags() const;
+    /// The last download loaded the object's symbols; the code image's flags hold the fact.
+    bool symbolsLoaded() const;
     std::string downloadFilePath() const;
 
     // What a download asks of the connect road and the run commands; without a connection

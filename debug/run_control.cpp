@@ -731,7 +731,7 @@ void RunControl::stepOverLines()
     }
 }
 
-void RunControl::OnStepOver()
+void RunControl::OnStepOver(bool symbolsLoaded)
 {
     if (!m_host.checkSourceUnchanged())
         return;
@@ -743,7 +743,7 @@ void RunControl::OnStepOver()
     m_stepping = 1;
     m_stopRequested = false;
     m_host.updateStatusBar();
-    if (!m_symbolsLoaded)
+    if (!symbolsLoaded)
         StepOverInstruction();
     else
         stepOverLines();

@@ -108,7 +108,6 @@ public:
     void setBreakpoints(CBPIF *bpif) { m_bpif = bpif; }
     void setWatchpoints(WatchpointList *watchpoints) { m_watchpoints = watchpoints; }
     void setSymbols(const objfiles::CSymFile *symbols, std::span<const uint8_t> codeImage);
-    void setSymbolsLoaded(bool loaded) { m_symbolsLoaded = loaded; }
     void setShadow(std::span<uint8_t> shadow) { m_shadow = shadow; }
     void setRunToMainOption(bool on) { m_runToMainOption = on; }
     void setCanSuspendOption(bool on) { m_canSuspendOption = on; }
@@ -125,7 +124,9 @@ public:
     // `line` is 1-based, `address` -1 when the line has no code.
     void OnRunToCursor(int line, int32_t address);
     void OnTimer(int id);
-    void OnStepOver();
+    /// Walks source lines when the last download loaded the object's symbols, else steps over
+    /// one instruction.
+    void OnStepOver(bool symbolsLoaded);
     void OnMultipleStep();
     void OnStopStepping();
     void OnReset();
@@ -216,7 +217,6 @@ private:
     const objfiles::CSymFile *m_symbols = nullptr;
     std::span<const uint8_t> m_code;
     std::span<uint8_t> m_shadow;
-    bool m_symbolsLoaded = false;
     bool m_runToMainOption = false;
     bool m_canSuspendOption = false;
 

@@ -36,7 +36,7 @@ TEST_P(RunOverPty, StepOverAnLcallLandsAfterItAndDropsItsBreakpoint)
 {
     run->OnStep();
     ASSERT_EQ(pc(), 0x0002u);
-    run->OnStepOver();
+    run->OnStepOver(false); // no symbols: the instruction is stepped over
     EXPECT_EQ(pc(), 0x0005u);
     EXPECT_EQ(run->runState(), RS::Halted);
     EXPECT_EQ(bpif->count(), 0) << "the temporary breakpoint is removed again";

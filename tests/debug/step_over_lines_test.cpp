@@ -64,7 +64,10 @@ protected:
                                                       runStateHooks(session.runStateCell()));
         session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
-        run().setSymbolsLoaded(true);
+        // What the object's download leaves: the code image says its symbols are loaded.
+        session.attachTarget(link);
+        ASSERT_NE(session.codeImageModel(), nullptr);
+        session.codeImageModel()->flags() = {true, true, false};
     }
 
     RunControl &run() { return *session.runControl(); }

@@ -17,6 +17,8 @@
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
@@ -43,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -406,6 +409,52 @@ TEST_F(DebugWindowsRoad, SymbolViewFollowsTheDownload)
         addToWatch = addToWatch || a->text().contains("Add to Watch");
     EXPECT_TRUE(addToWatch);
     menu->close();
+}
+
+// Sound: after an ordinary download the editor's pop-up offers "Add origin to Watch", as the
+// command rules say symbols are loaded; faulty: the frame kept a copy of the flag that only a
+// write-once part set, so the item stayed disabled.
+TEST_F(DebugWindowsRoad, EditorOffersAddToWatchAfterTheDownload)
+{
+    ASSERT_TRUE(frame->frameState().symbolsLoaded);
+    ASSERT_TRUE(frame->OpenSourceFile(QM_FIXTURES_DIR "/objfiles/blink.c"));
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    int line = -1, index = -1;
+    for (int l = 0; l < view->lines() && line < 0; ++l) {
+        if (view->text(l).startsWith("struct point origin;")) {
+            line = l;
+            index = int(view->text(l).indexOf("origin")) + 2;
+        }
+    }
+    ASSERT_GE(line, 0);
+    const long pos = view->positionFromLineIndex(line, index);
+    const QPoint at(int(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos)),
+                    int(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos))
+                        + 2);
+    // The pop-up runs its own loop: it is read and closed from inside it.
+    std::string title;
+    bool enabled = false;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        for (QAction *a : menu->actions()) {
+            if (a->menu() && a->text().contains("to Watch")) {
+                title = a->text().toStdString();
+                enabled = a->isEnabled();
+            }
+        }
+        menu->close();
+    });
+    view->OnRButtonUp(at, view->viewport()->mapToGlobal(at));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(title, "Add origin to Watch");
+    EXPECT_TRUE(enabled);
 }
 
 // The frame and its debug windows as drawn, with the simulated chip's contents: saved as PNGs
