@@ -195,7 +195,7 @@ constexpr CommandRow kCommands[] = {
     {QM_COMMAND(Step3), .rule = Rule::Run, .keys = {"Alt+3"}, .label = "Step 3"},
     {QM_COMMAND(Step4), .rule = Rule::Run, .keys = {"Alt+4"}, .label = "Step 4"},
     {QM_COMMAND(Step5), .rule = Rule::Run, .keys = {"Alt+5"}, .label = "Step 5"},
-    {QM_COMMAND(FileBackupSetting), .place = {MenuId::Project, 220},
+    {QM_COMMAND(FileBackupSetting), .place = {MenuId::Options, 70},
       .text = "&File Backup Setting...", .label = "File Backup Setting"},
     {QM_COMMAND(ToolChainIntegration), .rule = Rule::NotBusy,
       .place = {MenuId::Project, 210}, .text = "&Tool Chain Integration...",

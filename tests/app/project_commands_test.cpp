@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -459,3 +460,28 @@ TEST(DialogFoldersInFrame, StartInTheLastProjectsFolderAndAreShared)
 }
 
 } // namespace
+
+// Sound: the two file lists of every tab share the page's height. Faulty: the Files to Link
+// tab's upper list showed three rows over an empty band.
+TEST(BuildDefinitionDialog, TheListsOfEveryTabShareThePageHeight)
+{
+    toolchain::DialogFolders folders;
+    toolchain::ProjectBuildConfig record;
+    record.toolChainType = toolchain::kVendorSdcc;
+    toolchain::CBuildDlg definition(record, false, false, folders);
+    definition.resize(430, 560);
+    definition.show();
+    using Tab = toolchain::CBuildDlg::Tab;
+    for (const Tab tab : {Tab::Assemble, Tab::Compile, Tab::Link}) {
+        SCOPED_TRACE(int(tab));
+        definition.tabs()->setCurrentIndex(int(tab));
+        QCoreApplication::processEvents();
+        const QTreeWidget *upper = definition.upperList(tab);
+        const QTreeWidget *lower = definition.lowerList(tab);
+        EXPECT_GE(upper->height() * 10, lower->height() * 9);
+        EXPECT_LE(upper->height() * 10, lower->height() * 11);
+        // Only the lower list's caption stands between the two.
+        const int gap = lower->geometry().top() - upper->geometry().bottom();
+        EXPECT_LT(gap, 3 * upper->fontMetrics().height());
+    }
+}

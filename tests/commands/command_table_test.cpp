@@ -79,6 +79,34 @@ TEST(CommandTable, NoChordIsBoundTwiceAndNoneShadowsAMenuMnemonic)
     }
 }
 
+// Sound: Alt plus a letter inside an open menu picks one item. Faulty: two items of the
+// Project menu both took F, so the letter only moved between them. The pairs listed keep the
+// letters their fixed texts give them (the letter moves between the two).
+TEST(CommandTable, NoTwoItemsOfOneMenuShareAMnemonic)
+{
+    const std::set<std::pair<std::string, std::string>> fixedPairs = {
+        {"&Refresh\tAlt + R", "&Run to Cursor"},
+        {"&Step Over ", "&Step"},
+        {"&Download Object File...", "&Download\tAlt + D"},
+        {"&Connection Options...", "&Connect\tAlt + C"},
+        {"&Redo", "&Replace..."},
+        {"&Debug Windows", "&Debug Window Font Selection..."},
+    };
+    std::map<std::pair<MenuId, char>, std::string> taken;
+    const auto take = [&](const MenuPlace &place, const char *text) {
+        if (!text || place.menu == MenuId::None || place.runtime || !mnemonic(text))
+            return;
+        const auto [it, fresh] = taken.emplace(std::pair(place.menu, mnemonic(text)), text);
+        const bool listed = fixedPairs.count({text, it->second})
+            || fixedPairs.count({it->second, text});
+        EXPECT_TRUE(fresh || listed) << text << " and " << it->second << " share their mnemonic";
+    };
+    for (const CommandRow &row : commandTable())
+        take(row.place, row.text);
+    for (const PopupRow &popup : popupTable())
+        take(popup.place, popup.text);
+}
+
 TEST(CommandTable, KeyHintsInMenuTextsNameTheBoundKeys)
 {
     for (const CommandRow &row : commandTable()) {

@@ -94,14 +94,22 @@ CBuildDlg::CBuildDlg(ProjectBuildConfig &record, bool fromConfiguration, bool pr
         p.addAll = button(tr(addAllTexts[i]), page);
         p.remove = button(tr("Remove"), page);
         p.removeAll = button(tr("Remove All"), page);
+        // Each list beside a column of its buttons; the two lists share the page's height.
         auto *grid = new QGridLayout(page);
-        grid->addWidget(p.upper, 0, 0, 3, 1);
-        grid->addWidget(p.add, 0, 1);
-        grid->addWidget(p.addAll, 1, 1);
-        grid->addWidget(new QLabel(tr(lowerTexts[i]), page), 3, 0);
-        grid->addWidget(p.lower, 4, 0, 3, 1);
-        grid->addWidget(p.remove, 4, 1);
-        grid->addWidget(p.removeAll, 5, 1);
+        auto *upperButtons = new QVBoxLayout;
+        upperButtons->addWidget(p.add);
+        upperButtons->addWidget(p.addAll);
+        auto *lowerButtons = new QVBoxLayout;
+        lowerButtons->addWidget(p.remove);
+        lowerButtons->addWidget(p.removeAll);
+        lowerButtons->addStretch(1);
+        grid->addWidget(p.upper, 0, 0);
+        grid->addLayout(upperButtons, 0, 1);
+        grid->addWidget(new QLabel(tr(lowerTexts[i]), page), 1, 0);
+        grid->addWidget(p.lower, 2, 0);
+        grid->addLayout(lowerButtons, 2, 1);
+        grid->setRowStretch(0, 1);
+        grid->setRowStretch(2, 1);
         connect(p.add, &QPushButton::clicked, this, [this, tab] { addSelected(tab); });
         connect(p.addAll, &QPushButton::clicked, this, [this, tab] { addAll(tab); });
         connect(p.remove, &QPushButton::clicked, this, [this, tab] { removeSelected(tab); });
@@ -111,13 +119,14 @@ CBuildDlg::CBuildDlg(ProjectBuildConfig &record, bool fromConfiguration, bool pr
         if (tab == Tab::Link) {
             auto *external = button(tr("Add External OBJ"), page);
             connect(external, &QPushButton::clicked, this, &CBuildDlg::addExternalObject);
-            grid->addWidget(external, 2, 1);
+            upperButtons->addWidget(external);
             m_bankLabel = new QLabel(tr("Bank #"), page);
             m_bank = new QComboBox(page);
-            grid->addWidget(m_bankLabel, 7, 0);
-            grid->addWidget(m_bank, 7, 1);
+            grid->addWidget(m_bankLabel, 3, 0);
+            grid->addWidget(m_bank, 3, 1);
             connect(m_bank, &QComboBox::activated, this, &CBuildDlg::bankChosen);
         }
+        upperButtons->addStretch(1);
         m_stack->addWidget(page);
         if (i < tabCount)
             m_tabs->addTab(tr(tabTexts[i]));
