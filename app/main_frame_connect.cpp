@@ -40,9 +40,6 @@ namespace qm::app {
 
 namespace cmd = resources::cmd;
 
-// Families whose hidden debug mode needs SFR 0xCE set after every connect.
-static constexpr std::uint16_t DebugModeFamily = 14;
-
 // --- the session's display ---
 
 void CMainFrame::SessionDisplayHost::setStatusPane(int index, const std::string &text)
@@ -159,6 +156,22 @@ static void clearSteppingFlag(debug::DebugSession &session)
         run->clearStepping();
 }
 
+namespace {
+// The frame's part of Connect: the chip's windows and menus.
+class FrameConnectHost final : public debug::ConnectHost
+{
+public:
+    explicit FrameConnectHost(CMainFrame &frame) : m_frame(frame) {}
+    void deviceIdentified(const devices::TargetDeviceRecord &record) override
+    {
+        m_frame.IdentifyPeripherals(record);
+    }
+
+private:
+    CMainFrame &m_frame;
+};
+} // namespace
+
 int CMainFrame::ToggleConnect()
 {
     // Debugging a modified file is allowed until the next Connect or build.
@@ -169,32 +182,16 @@ int CMainFrame::ToggleConnect()
         return 0;
     }
     syncLinkState();
-    // The road's SFR 0xCE rule follows the stored debug-mode setting.
-    if (adapter::ConnectRoad *road = m_adapter->road())
-        road->debugMode = m_settings.zindleDebugMode == 1;
-    adapter::AdapterStatus result = m_adapter->connect();
-    if (result >= 0 && isConnected()) {
+    FrameConnectHost host(*this);
+    const debug::ConnectResult result = m_debug->Connect(m_settings.zindleDebugMode == 1, host);
+    if (result.status >= 0 && isConnected())
         m_hardwareResetAsks = 0;
-        const devices::TargetDeviceRecord &record = m_debug->device()->record();
-        m_debug->UpdateConnectAndRunCommands();
-        // The session keeps the SFR 0xCE it changes, which Go's switch of debug modes restores.
-        if (record.familyCode == DebugModeFamily)
-            m_debug->ForceSfrCEBits();
-        IdentifyPeripherals(record);
-        m_debug->ShowTargetName();
-        m_debug->WritePendingCanSuspend();
-        const adapter::AdapterStatus pc = m_debug->ReadPcAndShowSource();
-        if (pc < 0) {
-            OnTargetFailure(62069);
-            result = pc;
-        } else if (link()->state.isUsb() && link()->state.smallAdapter) {
-            link()->uart.setTargetConnected(true);
-        }
-    } else if (result == adapter::status::UnknownDevice) {
+    if (result.pcUnreadable)
+        OnTargetFailure(62069);
+    else if (result.status == adapter::status::UnknownDevice)
         ShowMessageId(61929);
-    }
     finishToggle();
-    return result;
+    return result.status;
 }
 
 // Both ways end alike: the panes, the breakpoint marks and slots, no stepping sequence.
@@ -379,17 +376,9 @@ void CMainFrame::DestroyPeripheralWindows()
 
 void CMainFrame::ApplyZindleDebugMode()
 {
-    if (!isConnected() || m_debug->device()->record().familyCode != DebugModeFamily)
-        return;
-    constexpr std::uint8_t ModeSfr = 0xB9;
-    adapter::CBoardProtocol &protocol = link()->protocol;
-    std::uint8_t value = 0;
-    if (protocol.C2ReadSfr(ModeSfr, &value) < 0)
-        return;
-    const devices::DebugModePlan plan
-        = devices::debugModePlan(m_settings.zindleDebugMode == 1, value);
-    m_hub->swapToolBarButton(resources::ToolBarId::Configure, plan.fromCommand, plan.toCommand);
-    protocol.C2WriteSfr(ModeSfr, plan.value);
+    if (const auto plan = m_debug->ApplyDeviceDebugMode(m_settings.zindleDebugMode == 1))
+        m_hub->swapToolBarButton(resources::ToolBarId::Configure, plan->fromCommand,
+                                 plan->toCommand);
 }
 
 // Removes `id` from `menu`, remembering where it stood; puts it back there when `shown`.

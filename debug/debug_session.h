@@ -5,6 +5,7 @@
 #include "adapter/status_codes.h"
 #include "debug/run_state.h"
 #include "debug/source_position.h"
+#include "devices/peripheral_windows.h"
 #include "devices/target_device_record.h"
 #include "debug/debug_window_pass.h"
 #include "debug/sfr_if.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -76,6 +78,23 @@ struct DebugSnapshot
     bool symbolsLoaded = false; ///< the last download loaded the object's symbols
     bool hexLoaded = false;
     DebugOptions options;
+};
+
+// The frame's part of Connect: the identified chip's windows and menus.
+class ConnectHost
+{
+public:
+    virtual ~ConnectHost() = default;
+    /// After the chip is identified (and family 14's SFR 0xCE is set), before the session shows
+    /// the part's name, writes the pending CAN-suspend byte and reads the PC.
+    virtual void deviceIdentified(const devices::TargetDeviceRecord &record) = 0;
+};
+
+// What Connect did, for the frame's messages.
+struct ConnectResult
+{
+    adapter::AdapterStatus status = adapter::status::NotConnected;
+    bool pcUnreadable = false; ///< connected and identified, but the PC read failed (status)
 };
 
 // The debug session: the device record, the target's memory images, the symbol file and the
@@ -211,6 +230,14 @@ public:
     // Reads the PC and shows its source line when the download has one. A negative status is
     // the failed read.
     adapter::AdapterStatus ReadPcAndShowSource();
+    // Connect: the connect road with the stored debug-mode setting, then, once connected, the
+    // commands of a connected target, family 14's SFR 0xCE, the host's windows and menus, the
+    // part's name, the pending CAN-suspend byte and the PC's source line; the small USB
+    // adapter's UART bridge learns the target is there.
+    ConnectResult Connect(bool debugMode, ConnectHost &host);
+    // Family 14's debug mode bit in SFR 0xB9, read and written through the C2 SFR commands:
+    // the plan applied, or none when not connected to family 14 or the read failed.
+    std::optional<devices::DebugModePlan> ApplyDeviceDebugMode(bool debugModeOn);
     // After Disconnect: Connect offered again, the panes of a disconnected target, and a new
     // download needed before Go.
     void OnDisconnected();

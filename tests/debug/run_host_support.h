@@ -3,12 +3,22 @@
 #include "adapter/connect_road.h"
 #include "debug/run_control.h"
 #include "platform/message_pump.h"
+#include "platform/progress_display.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace qm::debug::test {
+
+// A progress display nobody sees.
+struct NoProgress : platform::ProgressDisplay
+{
+    void begin(const std::string &, const std::string &, int) override {}
+    void step() override {}
+    bool cancelled() const override { return false; }
+    void end() override {}
+};
 
 // Records what the run commands ask of the frame; the waits are the real event loop.
 class RecordingRunHost : public RunControlHost

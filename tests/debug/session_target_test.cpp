@@ -12,7 +12,6 @@
 #include "objfiles/sym_file.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
-#include "platform/progress_display.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +49,6 @@ struct NoDisplay : SessionDisplay
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}
-};
-
-struct NoProgress : platform::ProgressDisplay
-{
-    void begin(const std::string &, const std::string &, int) override {}
-    void step() override {}
-    bool cancelled() const override { return false; }
-    void end() override {}
 };
 
 // The whole session bound to an adapter connection, as the frame binds it, over a C2 adapter
@@ -114,7 +105,7 @@ protected:
 
     qm::test::ScriptedMessageBox boxes;
     platform::BusyPump pump;
-    NoProgress progress;
+    debug::test::NoProgress progress;
     adapter::AdapterConnection connection{pump, progress};
     NoDisplay display;
     platform::TimerService timers;
@@ -273,6 +264,28 @@ TEST_F(BoundSession, RamWritesNeedAHaltedBoundTarget)
     EXPECT_TRUE(item[0].edited);
     EXPECT_EQ(unbound.ReadHaltedPsw(psw), adapter::status::NotConnected);
     EXPECT_EQ(unbound.WritePrivateRamShadow(), adapter::status::NotConnected);
+}
+
+// Sound: family 14's mode bit 1 of SFR 0xB9 follows the setting through the C2 SFR commands,
+// the rest of the byte kept, and the plan names the tool-bar button to show. Faulty: the byte
+// written whole, or a write to a chip that is not connected.
+TEST_F(BoundSession, FamilyFourteensModeBitFollowsTheSetting)
+{
+    ASSERT_NO_FATAL_FAILURE(start(14));
+    sfrs[0xB9] = 0x41;
+    const auto off = session.ApplyDeviceDebugMode(false);
+    ASSERT_TRUE(off.has_value());
+    EXPECT_EQ(sfrs[0xB9], 0x43);
+    const auto on = session.ApplyDeviceDebugMode(true);
+    ASSERT_TRUE(on.has_value());
+    EXPECT_EQ(sfrs[0xB9], 0x41);
+    EXPECT_EQ(on->fromCommand, off->toCommand);
+    EXPECT_EQ(writes.back(), (Bytes{c2::WriteSfr, 0xB9, 0x01, 0x41}));
+
+    connection.link().state.connected = 0;
+    writes.clear();
+    EXPECT_FALSE(session.ApplyDeviceDebugMode(false).has_value());
+    EXPECT_TRUE(writes.empty());
 }
 
 } // namespace
