@@ -535,7 +535,8 @@ bool BuildCommands::saveOpenDocumentsForBuild()
 
 void BuildCommands::downloadProjectFile()
 {
-    m_frame.buildManager().DownloadProjectFile();
+    if (debug::DownloadRoad *road = m_frame.debugSession().downloadRoad())
+        road->DownloadProjectFile();
 }
 
 void BuildCommands::showStopBuildButton()

@@ -31,9 +31,6 @@ void CMainFrame::bindDebugWindowPasses()
                 menu->popup(globalPos);
             });
     }
-    m_debug->downloadHooks().rebuildSymbolViews = [this] {
-        UpdateSymbolView(m_debug->downloadFilePath());
-    };
 }
 
 std::int32_t CMainFrame::RefreshAllDebugWindows()

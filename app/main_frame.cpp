@@ -3,6 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/target_ram.h"
 #include "app/build_commands.h"
+#include "app/download_environment.h"
 #include "app/editor_commands.h"
 #include "app/find_in_files_command.h"
 #include "app/command_hub.h"
@@ -177,53 +178,15 @@ void CMainFrame::wireDebugWindows()
         {[registers] { return registers && registers->isVisible(); },
          [registers](bool writable) { registers->SetReadOnly(!writable); },
          [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
-    debug::DownloadHooks &hooks = m_debug->downloadHooks();
-    hooks.resetMemoryCaches = [this] {
-        m_windows->resetCaches();
-        if (adapter::TargetRam *ram = m_adapter->ram())
-            ram->discardRamEdits();
-    };
-    hooks.refreshMemoryWindow = [this](int barId) { m_windows->refreshMemoryWindow(barId); };
-    m_debug->flashHostHooks().refreshCodeWindows = [this] { RefreshCodeMemoryWindows(); };
     bindDebugWindowPasses();
 }
 
 // The download road runs in the debug session over the frame's link; the frame gives it the
-// progress dialog, the Build pane, its waits and its busy state.
+// progress dialog, the Build pane, its waits and busy state, the windows and the project.
 void CMainFrame::wireDownloadRoad()
 {
-    debug::SessionFlashHost::Hooks &host = m_debug->flashHostHooks();
-    host.progress = [this](const std::string &title) -> std::unique_ptr<debug::DownloadProgress> {
-        return std::make_unique<debug::gui::CDLprogress>(title, this, [this] { PumpMessages(); });
-    };
-    host.buildLine = [this](const std::string &text) {
-        if (m_wndOutput)
-            m_wndOutput->appendBuildText(text);
-    };
-    host.wait = [this](std::uint32_t ms) { WaitTicks(int(ms)); };
-    // The flash engine's reconnect after an erase is the Connect command's.
-    host.disconnect = [this] { OnDisconnect(); };
-    host.toggleConnect = [this] { ToggleConnect(); };
-    debug::DownloadHooks &hooks = m_debug->downloadHooks();
-    hooks.holdBusy = [this] { return std::make_shared<platform::BusyPump::Scope>(m_pump); };
-    hooks.flashPersist = [this] { return m_settings.flashPersist != 0; };
-    hooks.smartDownload = [this] { return m_settings.smartDownload != 0; };
-    hooks.projectDownloadFile = [this] {
-        const toolchain::ProjectBuildConfig *record = m_build->record();
-        return record ? record->outputFile : std::string();
-    };
-    // The build road downloads its output through here, and so does Download for a project
-    // that defines a build.
-    m_build->setDownloadHook([this] {
-        if (debug::DownloadRoad *road = m_debug->downloadRoad())
-            road->DownloadProjectFile(m_debug->downloadHooks().projectDownloadFile());
-    });
-    hooks.downloadProjectFile = [this] {
-        if (!m_build->buildDefined())
-            return false;
-        m_build->DownloadProjectFile();
-        return true;
-    };
+    m_downloadEnvironment = std::make_unique<DownloadEnvironment>(*this);
+    m_debug->attachDownloadServices(m_downloadEnvironment->services());
     m_debug->attachTarget(m_adapter->link());
 }
 

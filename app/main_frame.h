@@ -60,6 +60,7 @@ namespace qm::app {
 
 class BuildCommands;
 class CommandHub;
+class DownloadEnvironment;
 struct CommandLineOptions;
 class EditorCommands;
 class FindInFilesCommand;
@@ -242,6 +243,7 @@ public:
     void PumpMessages() { m_pump.PumpMessages(); }
     int WaitTicks(int milliseconds);
     bool isBusy() const { return m_pump.isBusy(); }
+    platform::BusyPump &busyPump() { return m_pump; }
     platform::TimerService &timers() { return m_timers; }
 
     // The frame state the update rules read, taken afresh for every evaluation from the
@@ -395,6 +397,7 @@ private:
     std::unique_ptr<adapter::AdapterConnection> m_adapter;
     // The build's host lives longer than the build that calls it.
     std::unique_ptr<BuildCommands> m_buildCommands;
+    std::unique_ptr<DownloadEnvironment> m_downloadEnvironment;
     std::unique_ptr<toolchain::BuildManager> m_build;
     std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;

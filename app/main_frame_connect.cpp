@@ -348,8 +348,8 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         m_adapter->setSilent(true);
         const int connected = ToggleConnect();
         m_adapter->setSilent(false);
-        if (connected >= 0 && isConnected())
-            m_build->DownloadProjectFile();
+        if (connected >= 0 && isConnected() && m_debug->downloadRoad())
+            m_debug->downloadRoad()->DownloadProjectFile();
     }
     return true;
 }

@@ -84,6 +84,61 @@ private:
 
 } // namespace
 
+// The road's calls into the session; each works without the controller it reaches.
+class DebugSession::DownloadSide : public DownloadSession
+{
+public:
+    explicit DownloadSide(DebugSession &session)
+        : m_s(session)
+    { }
+
+    adapter::AdapterStatus resetTarget() override { return m_s.ResetTarget(); }
+    adapter::AdapterStatus restoreLowRamBytes() override { return m_s.RestoreLowRamBytes(); }
+    adapter::AdapterStatus readPcAndShowSource() override
+    {
+        return m_s.m_pc ? m_s.ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
+    }
+    adapter::AdapterStatus refreshRegisterBankWindow() override
+    {
+        return m_s.RefreshRegisterBankWindow();
+    }
+    // A connected target is used as it is: connecting again would load the defaults over the
+    // identified part in the middle of a download.
+    adapter::AdapterStatus connectTarget() override
+    {
+        if (m_s.m_link && m_s.m_link->state.connected)
+            return adapter::status::Ok;
+        adapter::ConnectRoad *road = m_s.m_connection ? m_s.m_connection->road() : nullptr;
+        if (!road)
+            return adapter::status::NotConnected;
+        return road->ConnectTarget();
+    }
+    void onTargetFailure(int) override
+    {
+        m_s.OnTargetFailure(adapter::TargetFailedText);
+        if (m_s.m_link)
+            m_s.m_link->state.connected = 0;
+    }
+    std::uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
+    void setRunState(std::uint8_t state) override { m_s.m_runState.notifyRunState(state); }
+    void removeAllBreakpoints() override
+    {
+        if (m_s.m_sourceBreakpoints)
+            m_s.m_sourceBreakpoints->RemoveAllBreakpoints();
+    }
+    void clearPcMark() override
+    {
+        if (m_s.m_display)
+            m_s.m_display->clearPcMark();
+    }
+    void showResetLine(const std::string &sourcePath) override { m_s.ShowResetLine(sourcePath); }
+    bool runToMain() const override { return m_s.m_options.runToMain; }
+    void breakAtMainAndGo() override { m_s.SetBreakpointAtMainAndGo(); }
+
+private:
+    DebugSession &m_s;
+};
+
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
     , m_memFile(std::make_unique<adapter::CPellumMemFile>())
@@ -91,9 +146,9 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_disassembler(std::make_unique<objfiles::CDisassembly>())
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
     , m_sfrif(std::make_unique<CSFRIF>())
+    , m_downloadSide(std::make_unique<DownloadSide>(*this))
     , m_bpif(std::make_unique<CBPIF>())
 {
-    installDownloadHooks();
     installMemoryWriteBack();
 }
 
@@ -423,8 +478,8 @@ void DebugSession::attachTarget(adapter::TargetLink &link)
 
 void DebugSession::buildDownloadRoad()
 {
-    if (!m_link || !m_device || !m_codeImage || !m_xdataImage || !m_symFile || !m_hexFile
-        || !m_memFile) {
+    if (!m_link || !m_services || !m_device || !m_codeImage || !m_xdataImage || !m_symFile
+        || !m_hexFile || !m_memFile) {
         m_download.reset();
         return;
     }
@@ -442,7 +497,7 @@ void DebugSession::buildDownloadRoad()
     m_download.reset();
     m_download = std::make_unique<DownloadRoad>(*m_link, *m_device, *m_symFile, *m_hexFile,
                                                 *m_memFile, codeImage(), xdataImage(),
-                                                m_downloadHooks, m_flashHostHooks);
+                                                *m_downloadSide, *m_services);
     if (flags)
         m_download->image().flags() = *flags;
     m_download->image().setFlashPersist(persist);
@@ -457,44 +512,10 @@ void DebugSession::linkTargetRam()
         m_download->memory().setTargetRam(m_connection ? m_connection->ram() : nullptr);
 }
 
-// The frame may set any of these again; each works without the controller it calls.
-void DebugSession::installDownloadHooks()
+void DebugSession::attachDownloadServices(const DownloadServices &services)
 {
-    DownloadHooks &h = m_downloadHooks;
-    h.resetTarget = [this] { return ResetTarget(); };
-    h.restoreLowRamBytes = [this] { return RestoreLowRamBytes(); };
-    h.readPcAndShowSource = [this] {
-        return m_pc ? ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
-    };
-    h.removeAllBreakpoints = [this] {
-        if (m_sourceBreakpoints)
-            m_sourceBreakpoints->RemoveAllBreakpoints();
-    };
-    h.showResetLine = [this](const std::string &source) { ShowResetLine(source); };
-    h.runToMain = [this] { return m_options.runToMain; };
-    h.breakAtMainAndGo = [this] { SetBreakpointAtMainAndGo(); };
-    h.refreshRegisterBankWindow = [this] { return RefreshRegisterBankWindow(); };
-
-    SessionFlashHost::Hooks &f = m_flashHostHooks;
-    f.readRunState = [this] { return toByte(m_runState.state()); };
-    f.writeRunState = [this](std::uint8_t state) { m_runState.notifyRunState(state); };
-    f.clearPcMark = [this] {
-        if (m_display)
-            m_display->clearPcMark();
-    };
-    f.targetFailure = [this](int) {
-        OnTargetFailure(adapter::TargetFailedText);
-        if (m_link)
-            m_link->state.connected = 0;
-    };
-    // A connected target is used as it is: connecting again would load the defaults over the
-    // identified part in the middle of a download.
-    f.connect = [this]() -> adapter::AdapterStatus {
-        if (m_link && m_link->state.connected)
-            return adapter::status::Ok;
-        adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr;
-        return road ? road->ConnectTarget() : adapter::AdapterStatus(adapter::status::NotConnected);
-    };
+    m_services.emplace(services);
+    buildDownloadRoad();
 }
 
 // The memory windows' part of the write-back, in the pass's order. The windows that show

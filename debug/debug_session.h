@@ -148,14 +148,14 @@ public:
     /// the link (which must outlive the session's use of it). After allocateImages and
     /// createDevice; a new device record builds them again, keeping options and flags.
     void attachTarget(adapter::TargetLink &link);
-    /// Null until attachTarget.
+    /// The program around the road (frame, windows, project), once at creation; they outlive
+    /// the session's use of them and survive a new device record.
+    void attachDownloadServices(const DownloadServices &services);
+    /// Null until attachTarget and attachDownloadServices.
     DownloadRoad *downloadRoad() const { return m_download.get(); }
     CodeImage *codeImageModel() const { return m_download ? &m_download->image() : nullptr; }
     FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }
     MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
-    /// The services of the controllers around the road; they survive a new device record.
-    DownloadHooks &downloadHooks() { return m_downloadHooks; }
-    SessionFlashHost::Hooks &flashHostHooks() { return m_flashHostHooks; }
 
     void DownloadOmfFile(const std::string &path);
     void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
@@ -318,8 +318,8 @@ public:
     void OnRefresh();
 
 private:
+    class DownloadSide;
     void buildDownloadRoad();
-    void installDownloadHooks();
     // Edits waiting in the memory images go to the target before it runs.
     void installMemoryWriteBack();
     // The memory spaces read and write the connection's internal-RAM image.
@@ -342,8 +342,8 @@ private:
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CSFRIF> m_sfrif;
-    DownloadHooks m_downloadHooks;
-    SessionFlashHost::Hooks m_flashHostHooks;
+    std::unique_ptr<DownloadSide> m_downloadSide;
+    std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;
     std::unique_ptr<DownloadRoad> m_download;
 

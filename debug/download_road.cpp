@@ -38,20 +38,77 @@ std::string downloadingLine(const std::string &path)
     return platform::format("\n%s%s%s\n", "Downloading: ", " ", path);
 }
 
+// The file of that name with another extension, found as the disk spells it; empty when none.
+std::string besideWithExtension(const std::string &path, const char *extension)
+{
+    const std::string wanted
+        = std::filesystem::path(path).replace_extension(extension).string();
+    return platform::findFileIgnoringCase(wanted).value_or(std::string());
+}
+
+bool hasAsmExtension(const std::string &path)
+{
+    return platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".asm";
+}
+
+// The verification's session steps are the road's own.
+class RoadVerifyHooks : public VerifyHooks
+{
+public:
+    RoadVerifyHooks(DownloadSession &session, DownloadViews &views)
+        : m_session(session)
+        , m_views(views)
+    { }
+    adapter::AdapterStatus resetTarget() override { return m_session.resetTarget(); }
+    adapter::AdapterStatus readPcAndShowSource() override
+    {
+        return m_session.readPcAndShowSource();
+    }
+    void rebuildSymbolViews() override { m_views.rebuildSymbolViews(); }
+
+private:
+    DownloadSession &m_session;
+    DownloadViews &m_views;
+};
+
 } // namespace
+
+bool DownloadFiles::takeAssemblyDocument(const std::string &asmPath)
+{
+    if (asmPath.empty() || !hasAsmExtension(asmPath))
+        return false;
+    const std::string hexPath = besideWithExtension(asmPath, ".hex");
+    const std::string listingPath = besideWithExtension(asmPath, ".lst");
+    if (hexPath.empty() || listingPath.empty())
+        return false;
+    source = asmPath;
+    listing = listingPath;
+    hex = hexPath;
+    return true;
+}
+
+bool DownloadFiles::takeFilesBeside(const std::string &path)
+{
+    const std::string native = platform::toNativePath(path);
+    listing = besideWithExtension(native, ".lst");
+    hex = besideWithExtension(native, ".hex");
+    source = besideWithExtension(native, ".asm");
+    return !listing.empty() && !hex.empty() && !source.empty();
+}
 
 DownloadRoad::DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &device,
                            objfiles::CSymFile &symbols, CHexFile &hexFile,
                            adapter::CPellumMemFile &memFile, std::span<std::uint8_t> codeStorage,
-                           std::span<std::uint8_t> xdataStorage, DownloadHooks &hooks,
-                           SessionFlashHost::Hooks &hostHooks)
+                           std::span<std::uint8_t> xdataStorage, DownloadSession &session,
+                           const DownloadServices &services)
     : m_link(link)
     , m_device(device)
     , m_symbols(symbols)
     , m_hexFile(hexFile)
     , m_memFile(memFile)
-    , m_host(link.state, hostHooks)
-    , m_hooks(hooks)
+    , m_session(session)
+    , m_services(services)
+    , m_host(session, services)
     , m_image(device, codeStorage)
     , m_flash(link.protocol, link.state, device, m_image, m_host)
     , m_memory(link.protocol, link.state, device, m_image, m_flash, m_host, xdataStorage)
@@ -72,15 +129,13 @@ DownloadRoad::~DownloadRoad() = default;
 
 adapter::AdapterStatus DownloadRoad::reset()
 {
-    return m_hooks.resetTarget ? m_hooks.resetTarget() : adapter::status::Ok;
+    return m_session.resetTarget();
 }
 
 void DownloadRoad::syncOptions()
 {
-    if (m_hooks.flashPersist)
-        m_image.setFlashPersist(m_hooks.flashPersist());
-    if (m_hooks.smartDownload)
-        m_image.setSmartDownload(m_hooks.smartDownload());
+    m_image.setFlashPersist(m_services.frame.flashPersist());
+    m_image.setSmartDownload(m_services.frame.smartDownload());
 }
 
 bool DownloadRoad::connected() const
@@ -97,11 +152,9 @@ void DownloadRoad::checksumLine()
 // blocks describe the previous program.
 void DownloadRoad::afterDownload()
 {
-    if (m_hooks.removeAllBreakpoints)
-        m_hooks.removeAllBreakpoints();
-    if (m_hooks.resetMemoryCaches)
-        m_hooks.resetMemoryCaches();
-    m_host.clearPcMark();
+    m_session.removeAllBreakpoints();
+    m_services.views.resetMemoryCaches();
+    m_session.clearPcMark();
 }
 
 bool DownloadRoad::symbolsHoldDebugRecords() const
@@ -121,8 +174,7 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
     syncOptions();
     // The memory-file family keeps its code: the object is only compared with it.
     if (devices::takesMemoryFiles(m_device.record().familyCode)) {
-        if (m_hooks.setProjectDownloadFile)
-            m_hooks.setProjectDownloadFile(path);
+        m_services.project.setOutputFile(path);
         OnVerifyDeviceContent();
         return;
     }
@@ -137,7 +189,7 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
         return;
     }
     line(downloadingLine(path));
-    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+    const std::shared_ptr<void> busy = m_services.frame.holdBusy();
     std::unique_ptr<DownloadProgress> progress = m_host.createProgress("Downloading to flash");
     if (progress)
         progress->setStatusText("Processing OMF file...");
@@ -151,8 +203,7 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
             progress->setStatusText("Updating symbol information.");
         ok = m_flash.DownloadAndVerifyFlash() == 1;
         checksumLine();
-        if (m_hooks.rebuildSymbolViews)
-            m_hooks.rebuildSymbolViews();
+        m_services.views.rebuildSymbolViews();
         m_memory.clearXdataReadCache();
         m_memory.setXdataReadCacheSwitch(false);
         if (ok) {
@@ -163,11 +214,8 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
             }
             line(kDownloadSuccessful);
             m_image.flags() = {true, true, false};
-            const bool pcShown = !adapter::failed(m_hooks.restoreLowRamBytes
-                                                      ? m_hooks.restoreLowRamBytes()
-                                                      : adapter::status::Ok)
-                && !adapter::failed(m_hooks.readPcAndShowSource ? m_hooks.readPcAndShowSource()
-                                                                 : adapter::status::Ok);
+            const bool pcShown = !adapter::failed(m_session.restoreLowRamBytes())
+                && !adapter::failed(m_session.readPcAndShowSource());
             if (!pcShown) {
                 m_host.onTargetFailure(kTargetFailedString);
                 return;
@@ -184,10 +232,9 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
     afterDownload();
     if (!ok)
         return;
-    if (m_hooks.showResetLine)
-        m_hooks.showResetLine({});
-    if (m_hooks.runToMain && m_hooks.runToMain() && m_hooks.breakAtMainAndGo)
-        m_hooks.breakAtMainAndGo();
+    m_session.showResetLine({});
+    if (m_session.runToMain())
+        m_session.breakAtMainAndGo();
 }
 
 int DownloadRoad::CopyOmfCodeToImage(DownloadProgress *progress)
@@ -207,7 +254,7 @@ void DownloadRoad::DownloadHexFile(const std::string &sourcePath, const std::str
         return;
     }
     line(downloadingLine(hexPath));
-    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+    const std::shared_ptr<void> busy = m_services.frame.holdBusy();
     std::unique_ptr<DownloadProgress> progress
         = m_host.createProgress("Prepare code for debugging.");
 
@@ -238,9 +285,8 @@ void DownloadRoad::DownloadHexFile(const std::string &sourcePath, const std::str
     afterDownload();
 
     if (ok && !adapter::failed(reset())) {
-        if (m_hooks.showResetLine)
-            m_hooks.showResetLine(sourcePath);
-        if (m_hooks.readPcAndShowSource && adapter::failed(m_hooks.readPcAndShowSource()))
+        m_session.showResetLine(sourcePath);
+        if (adapter::failed(m_session.readPcAndShowSource()))
             m_host.onTargetFailure(kTargetFailedString);
         return;
     }
@@ -271,8 +317,9 @@ void DownloadRoad::DownloadMemFile(const std::string &path)
     m_host.onTargetFailure(kTargetFailedString);
 }
 
-void DownloadRoad::DownloadProjectFile(const std::string &outputFile)
+void DownloadRoad::DownloadProjectFile()
 {
+    const std::string outputFile = m_services.project.outputFile();
     m_image.resetChecksum();
     if (!connected() && (adapter::failed(m_host.connectTarget()) || !connected())) {
         platform::ShowMessage(kNotConnected);
@@ -303,9 +350,23 @@ void DownloadRoad::DownloadProjectFile(const std::string &outputFile)
 bool DownloadRoad::downloadWithoutDialog()
 {
     m_image.resetChecksum();
-    if (m_hooks.downloadProjectFile && m_hooks.downloadProjectFile())
+    if (m_services.project.definesBuild()) {
+        DownloadProjectFile();
         return true;
-    return m_hooks.downloadFromActiveAsm && m_hooks.downloadFromActiveAsm();
+    }
+    return DownloadFromActiveAsm();
+}
+
+bool DownloadRoad::DownloadFromActiveAsm()
+{
+    // The old marks would stand on lines the new program does not have.
+    m_services.views.clearActiveViewMarks();
+    DownloadFiles files = m_files;
+    if (!files.takeAssemblyDocument(m_services.views.activeDocumentPath()))
+        return false;
+    m_files = files;
+    DownloadHexFile(m_files.source, m_files.hex, -1);
+    return true;
 }
 
 bool DownloadRoad::DownloadFile(const std::string &path, int bankType)
@@ -316,8 +377,7 @@ bool DownloadRoad::DownloadFile(const std::string &path, int bankType)
         DownloadOmfFile(path);
         return true;
     case DownloadFileType::Hex:
-        if (m_hooks.setDownloadFilesFromPath)
-            m_hooks.setDownloadFilesFromPath(path);
+        m_files.takeFilesBeside(path);
         DownloadHexFile({}, path, bankType);
         return true;
     case DownloadFileType::MemFile:
@@ -333,20 +393,17 @@ bool DownloadRoad::DownloadFile(const std::string &path, int bankType)
 int DownloadRoad::VerifyFlash()
 {
     syncOptions();
-    const std::string path = m_hooks.projectDownloadFile ? m_hooks.projectDownloadFile() : "";
+    const std::string path = m_services.project.outputFile();
     if (path.empty()) {
         m_image.resetChecksum();
         return 0;
     }
-    const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
-    VerifyHooks hooks;
-    hooks.resetTarget = m_hooks.resetTarget;
-    hooks.readPcAndShowSource = m_hooks.readPcAndShowSource;
-    hooks.rebuildSymbolViews = m_hooks.rebuildSymbolViews;
+    const std::shared_ptr<void> busy = m_services.frame.holdBusy();
+    RoadVerifyHooks hooks(m_session, m_services.views);
     const std::string native = nativeDownloadPath(path);
     if (m_symbols.IsObjectFile(native))
         m_downloadFile = path;
-    const int result = m_flash.VerifyFlash(native, m_symbols, hooks);
+    const int result = m_flash.VerifyFlash(native, m_symbols, &hooks);
     m_host.refreshCodeWindows();
     return result;
 }
@@ -366,10 +423,7 @@ void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
     syncOptions();
     const std::uint32_t count = end - start + 1;
     const auto byte = std::uint8_t(value & 0xFF);
-    const auto refresh = [this](int k) {
-        if (m_hooks.refreshMemoryWindow)
-            m_hooks.refreshMemoryWindow(k);
-    };
+    const auto refresh = [this](int k) { m_services.views.refreshMemoryWindow(k); };
     if (kind == kFillCode) {
         const auto &rec = m_device.record();
         std::uint8_t lock = 0;
@@ -379,7 +433,7 @@ void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
         if (adapter::failed(m_flash.ReadLockByte(rec.readLockAddress, lock, false)))
             return;
         m_image.data()[rec.readLockAddress % kCodeImageSize] = lock;
-        const std::shared_ptr<void> busy = m_hooks.holdBusy ? m_hooks.holdBusy() : nullptr;
+        const std::shared_ptr<void> busy = m_services.frame.holdBusy();
         {
             std::unique_ptr<DownloadProgress> progress
                 = m_host.createProgress("Preparing for memory fill...");
@@ -420,8 +474,7 @@ void DownloadRoad::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
         if (!adapter::failed(ram.WriteOnboardRam(n, std::uint8_t(start),
                                                  ram.ramImage().data() + start))) {
             refresh(kind);
-            if (m_hooks.refreshRegisterBankWindow)
-                m_hooks.refreshRegisterBankWindow();
+            m_session.refreshRegisterBankWindow();
         }
         return;
     }

@@ -4,10 +4,10 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/memory_spaces.h"
+#include "debug/download_services.h"
 #include "debug/session_flash_host.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,50 +27,20 @@ namespace qm::debug {
 
 class CHexFile;
 
-/// What the download road needs of the controllers around it (connect road, run control, build
-/// road, debug windows). Each may be left empty: a status hook then succeeds, a query answers
-/// false or empty, an action does nothing.
-struct DownloadHooks
+/// The files Download uses without a project: an assembly source with the listing and the HEX
+/// file its assembler wrote beside it.
+struct DownloadFiles
 {
-    /// Resets the target and leaves it halted at address 0.
-    std::function<adapter::AdapterStatus()> resetTarget;
-    /// Writes data bytes 0-2, which the debugger borrows, back to the target.
-    std::function<adapter::AdapterStatus()> restoreLowRamBytes;
-    /// Reads the PC and marks its source line.
-    std::function<adapter::AdapterStatus()> readPcAndShowSource;
-    /// The Symbol View and the watch window are built again from the new symbols.
-    std::function<void()> rebuildSymbolViews;
-    std::function<void()> removeAllBreakpoints;
-    /// Every memory window forgets the blocks it read.
-    std::function<void()> resetMemoryCaches;
-    /// The line of address 0 becomes the PC line of `sourcePath` (empty: of the symbols).
-    std::function<void(const std::string &sourcePath)> showResetLine;
-    std::function<bool()> runToMain;
-    /// A temporary breakpoint at main and Go.
-    std::function<void()> breakAtMainAndGo;
-    /// The project's download file; empty without a project.
-    std::function<std::string()> projectDownloadFile;
-    /// Stores the path as the project's download file (creating the project record).
-    std::function<void(const std::string &path)> setProjectDownloadFile;
-    /// A HEX file chosen in the dialog: the source files beside it become the PC-line sources.
-    std::function<void(const std::string &hexPath)> setDownloadFilesFromPath;
-    /// Download's build-road step: true when the project took the download.
-    std::function<bool()> downloadProjectFile;
-    /// Download's assembly-file step: true when an active assembly document with a HEX file
-    /// beside it was downloaded.
-    std::function<bool()> downloadFromActiveAsm;
-    /// The window of the memory kind (61871 code, 61875 internal RAM, 61956 external) shows
-    /// the target again.
-    std::function<void(int kind)> refreshMemoryWindow;
-    /// The R0-R7 window shows the current bank again (after a fill of internal RAM).
-    std::function<adapter::AdapterStatus()> refreshRegisterBankWindow;
-    /// The user's Flash Persist and Smart Download options, read at the start of each road;
-    /// empty keeps what the code image holds.
-    std::function<bool()> flashPersist;
-    std::function<bool()> smartDownload;
-    /// Holds the program busy while the returned token lives: commands that tear down the
-    /// session stay disabled and a close is put off.
-    std::function<std::shared_ptr<void>()> holdBusy;
+    std::string source;
+    std::string listing;
+    std::string hex;
+
+    /// An ".asm" document (any case) whose ".hex" and ".lst" files lie beside it: the three are
+    /// taken, true. False otherwise, and nothing changes.
+    bool takeAssemblyDocument(const std::string &asmPath);
+    /// The three are emptied, then each of the ".lst", ".hex" and ".asm" files beside `path`
+    /// that exists is taken; true when all three exist.
+    bool takeFilesBeside(const std::string &path);
 };
 
 /// The download road: the three download procedures, the object-file copy, Verify Device
@@ -80,18 +50,17 @@ struct DownloadHooks
 class DownloadRoad
 {
 public:
-    /// `codeStorage` and `xdataStorage` are the session's buffers; every reference, the hooks
-    /// too, must outlive the road.
+    /// `codeStorage` and `xdataStorage` are the session's buffers; every reference, the
+    /// session's and the services too, must outlive the road.
     DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &device,
                  objfiles::CSymFile &symbols, CHexFile &hexFile, adapter::CPellumMemFile &memFile,
                  std::span<std::uint8_t> codeStorage, std::span<std::uint8_t> xdataStorage,
-                 DownloadHooks &hooks, SessionFlashHost::Hooks &hostHooks);
+                 DownloadSession &session, const DownloadServices &services);
     ~DownloadRoad();
     DownloadRoad(const DownloadRoad &) = delete;
     DownloadRoad &operator=(const DownloadRoad &) = delete;
 
-    SessionFlashHost &host() { return m_host; }
-    DownloadHooks &hooks() { return m_hooks; }
+    const DownloadServices &services() const { return m_services; }
     CodeImage &image() { return m_image; }
     FlashEngine &flash() { return m_flash; }
     MemorySpaces &memory() { return m_memory; }
@@ -105,10 +74,15 @@ public:
     /// The project's output file, after a build or from Download: connects first when needed;
     /// a missing name or file, or one that is not an object file, is told and downloads
     /// nothing.
-    void DownloadProjectFile(const std::string &outputFile);
-    /// Download's first steps: the checksum is cleared, then the project's build road or the
-    /// active assembly file takes the download. False when neither did (the dialog comes next).
+    void DownloadProjectFile();
+    /// Download's first steps: the checksum is cleared, then the project's output file or the
+    /// active assembly document takes the download. False when neither did (the dialog comes
+    /// next).
     bool downloadWithoutDialog();
+    /// Download without a project: an active assembly document with its HEX and listing files
+    /// beside it becomes the download files and its HEX file is downloaded. False, with the
+    /// files as they were, for any other document.
+    bool DownloadFromActiveAsm();
     int VerifyFlash();
     /// Verify Device Content: a match, or any result on a write-once part, counts as a download.
     void OnVerifyDeviceContent();
@@ -124,6 +98,8 @@ public:
     void syncOptions();
 
     const std::string &downloadFilePath() const { return m_downloadFile; }
+    const DownloadFiles &downloadFiles() const { return m_files; }
+    void setDownloadFiles(const DownloadFiles &files) { m_files = files; }
     void setDownloadFilePath(const std::string &path) { m_downloadFile = path; }
     const DownloadFlags &flags() const { return m_image.flags(); }
     void clearFlags() { m_image.flags() = {}; }
@@ -141,12 +117,14 @@ private:
     objfiles::CSymFile &m_symbols;
     CHexFile &m_hexFile;
     adapter::CPellumMemFile &m_memFile;
+    DownloadSession &m_session;
+    DownloadServices m_services;
     SessionFlashHost m_host;
-    DownloadHooks &m_hooks;
     CodeImage m_image;
     FlashEngine m_flash;
     MemorySpaces m_memory;
     std::string m_downloadFile;
+    DownloadFiles m_files;
     bool m_pageLoadFailed = false;
 };
 

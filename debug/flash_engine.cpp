@@ -1630,7 +1630,7 @@ int FlashEngine::DownloadAndVerifyFlash(AdapterStatus *statusOut)
 // ---- Verify device content
 
 int FlashEngine::VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
-                             const VerifyHooks &hooks)
+                             VerifyHooks *hooks)
 {
     m_image.resetChecksum();
     const std::string native = platform::toNativePath(path);
@@ -1729,12 +1729,12 @@ int FlashEngine::VerifyFlash(const std::string &path, objfiles::CSymFile &symbol
         return mismatch();
 
     m_host.buildLine(platform::format("Checksum:0x%x\n", m_image.checksum()));
-    if (hooks.rebuildSymbolViews)
-        hooks.rebuildSymbolViews();
-    auto readPc = [&] { return hooks.readPcAndShowSource ? hooks.readPcAndShowSource() : 0; };
+    if (hooks)
+        hooks->rebuildSymbolViews();
+    auto readPc = [&] { return hooks ? hooks->readPcAndShowSource() : 0; };
     if (rec.familyCode == 45)
         return failed(readPc()) ? 0 : 1;
-    if (!failed(hooks.resetTarget ? hooks.resetTarget() : 0)) {
+    if (!failed(hooks ? hooks->resetTarget() : 0)) {
         m_host.buildLine("The object file and OTP contents match.");
         m_host.buildLine("\n");
         if (failed(readPc()))

@@ -18,14 +18,16 @@ class CSymFile;
 
 namespace qm::debug {
 
-/// What a device-content verification needs from the session beyond the flash: each may be
-/// left empty (it then succeeds and does nothing).
-struct VerifyHooks
+/// What a device-content verification needs from the session beyond the flash. The download
+/// road implements it; a verification without one (a plain compare) passes null.
+class VerifyHooks
 {
-    std::function<adapter::AdapterStatus()> resetTarget;
-    std::function<adapter::AdapterStatus()> readPcAndShowSource;
+public:
+    virtual ~VerifyHooks() = default;
+    virtual adapter::AdapterStatus resetTarget() = 0;
+    virtual adapter::AdapterStatus readPcAndShowSource() = 0;
     /// The Symbol View and the watch window are built again from the new symbols.
-    std::function<void()> rebuildSymbolViews;
+    virtual void rebuildSymbolViews() = 0;
 };
 
 // Values the target's JTAG flash interface takes to start an erase. Both are unconfirmed (the
@@ -61,7 +63,7 @@ public:
     /// Compares the target's flash with the object file page by page without programming
     /// anything; 1 when every page the object touches matches. No page is left dirty.
     int VerifyFlash(const std::string &path, objfiles::CSymFile &symbols,
-                    const VerifyHooks &hooks = {});
+                    VerifyHooks *hooks = nullptr);
 
     // ---- Page primitives
     adapter::AdapterStatus ErasePage(std::uint32_t address);

@@ -1,85 +1,65 @@
 #include "session_flash_host.h"
 
-#include "adapter/link_state.h"
-#include "platform/message_box.h"
-
 namespace qm::debug {
 
-SessionFlashHost::SessionFlashHost(adapter::LinkState &link, Hooks &hooks)
-    : m_link(link)
-    , m_hooks(hooks)
+SessionFlashHost::SessionFlashHost(DownloadSession &session, const DownloadServices &services)
+    : m_session(session)
+    , m_services(services)
 { }
 
 std::unique_ptr<DownloadProgress> SessionFlashHost::createProgress(const std::string &title)
 {
-    return m_hooks.progress ? m_hooks.progress(title) : nullptr;
+    return m_services.frame.createProgress(title);
 }
 
 void SessionFlashHost::buildLine(const std::string &text)
 {
-    if (m_hooks.buildLine)
-        m_hooks.buildLine(text);
+    m_services.frame.buildLine(text);
 }
 
 void SessionFlashHost::onTargetFailure(int stringId)
 {
-    if (m_hooks.targetFailure) {
-        m_hooks.targetFailure(stringId);
-        return;
-    }
-    platform::ShowMessage("Target failed to respond.\r\nSystem is being disconnected.");
-    m_link.connected = 0;
+    m_session.onTargetFailure(stringId);
 }
 
 std::uint8_t SessionFlashHost::runState() const
 {
-    return m_hooks.readRunState ? m_hooks.readRunState() : m_runState;
+    return m_session.runState();
 }
 
 void SessionFlashHost::setRunState(std::uint8_t state)
 {
-    m_runState = state;
-    if (m_hooks.writeRunState)
-        m_hooks.writeRunState(state);
+    m_session.setRunState(state);
 }
 
 adapter::AdapterStatus SessionFlashHost::connectTarget()
 {
-    if (m_hooks.connect)
-        return m_hooks.connect();
-    return m_link.connected ? adapter::status::Ok : adapter::status::NotConnected;
+    return m_session.connectTarget();
 }
 
 void SessionFlashHost::disconnect()
 {
-    if (m_hooks.disconnect)
-        m_hooks.disconnect();
-    else
-        m_link.connected = 0;
+    m_services.frame.disconnect();
 }
 
 void SessionFlashHost::toggleConnect()
 {
-    if (m_hooks.toggleConnect)
-        m_hooks.toggleConnect();
+    m_services.frame.toggleConnect();
 }
 
 void SessionFlashHost::clearPcMark()
 {
-    if (m_hooks.clearPcMark)
-        m_hooks.clearPcMark();
+    m_session.clearPcMark();
 }
 
 void SessionFlashHost::refreshCodeWindows()
 {
-    if (m_hooks.refreshCodeWindows)
-        m_hooks.refreshCodeWindows();
+    m_services.views.refreshCodeWindows();
 }
 
 void SessionFlashHost::waitTicks(std::uint32_t ms)
 {
-    if (m_hooks.wait)
-        m_hooks.wait(ms);
+    m_services.frame.waitTicks(ms);
 }
 
 } // namespace qm::debug

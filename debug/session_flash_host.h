@@ -1,53 +1,18 @@
 #pragma once
 
+#include "debug/download_services.h"
 #include "debug/flash_host.h"
-
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-
-namespace qm::adapter {
-struct LinkState;
-}
 
 namespace qm::debug {
 
-/// The flash engine's session as the program wires it: each service is a hook the frame (or a
-/// later controller) sets. An empty hook gives the fallback its comment states, so the download
-/// road works before every controller exists. User-interface thread only.
+/// The flash engine's host in the program: the session's part (run state, PC mark, connect,
+/// recovery) and the frame's part (progress, Build pane, waits, the Connect command, the code
+/// windows) of the download road's services. User-interface thread only.
 class SessionFlashHost : public FlashHost
 {
 public:
-    struct Hooks
-    {
-        /// The progress dialog; empty runs without one.
-        std::function<std::unique_ptr<DownloadProgress>(const std::string &title)> progress;
-        /// A Build-pane line; empty drops it.
-        std::function<void(const std::string &)> buildLine;
-        /// The common recovery for a target that stopped answering; empty: the text is told and
-        /// the link counts as disconnected.
-        std::function<void(int stringId)> targetFailure;
-        /// Connects for one operation; empty: Ok when the link is connected, else "not
-        /// connected".
-        std::function<adapter::AdapterStatus()> connect;
-        /// Empty: the link counts as disconnected.
-        std::function<void()> disconnect;
-        /// Connect again and identify; empty does nothing.
-        std::function<void()> toggleConnect;
-        std::function<void()> clearPcMark;
-        std::function<void()> refreshCodeWindows;
-        /// A wait that keeps the interface alive; empty returns at once.
-        std::function<void(std::uint32_t ms)> wait;
-        /// The run-state setter of the run control; empty keeps the value here only.
-        std::function<std::uint8_t()> readRunState;
-        std::function<void(std::uint8_t)> writeRunState;
-    };
-
-    /// The hooks are the caller's and outlive this host (they survive a new device record).
-    SessionFlashHost(adapter::LinkState &link, Hooks &hooks);
-
-    Hooks &hooks() { return m_hooks; }
+    /// Both outlive this host.
+    SessionFlashHost(DownloadSession &session, const DownloadServices &services);
 
     std::unique_ptr<DownloadProgress> createProgress(const std::string &title) override;
     void buildLine(const std::string &text) override;
@@ -62,9 +27,8 @@ public:
     void waitTicks(std::uint32_t ms) override;
 
 private:
-    adapter::LinkState &m_link;
-    Hooks &m_hooks;
-    std::uint8_t m_runState = 1; // halted, as a connected target is left
+    DownloadSession &m_session;
+    DownloadServices m_services;
 };
 
 } // namespace qm::debug

@@ -131,12 +131,6 @@ void BuildManager::setBackupCount(uint32_t count)
     m_road->setBackupCount(count);
 }
 
-void BuildManager::DownloadProjectFile()
-{
-    if (m_download)
-        m_download();
-}
-
 int BuildManager::AddFileToGroup(const std::string &group, const std::string &path,
                                  uint32_t flags)
 {

@@ -84,11 +84,6 @@ public:
     bool proMode() const;
     void setBackupCount(uint32_t count);
 
-    /// The download of the project's output file, installed by whoever owns the download; the
-    /// build calls it after a successful build when the project says so. Nothing without one.
-    void setDownloadHook(std::function<void()> hook) { m_download = std::move(hook); }
-    void DownloadProjectFile();
-
     DialogFolders &dialogFolders() { return m_folders; }
 
     // The record's files and groups; without a record nothing is found and nothing changes.
@@ -116,7 +111,6 @@ private:
     std::unique_ptr<BuildHost> m_nullHost;
     std::unique_ptr<BuildRoad> m_road;
     std::unique_ptr<ProjectBuildConfig> m_record;
-    std::function<void()> m_download;
     DialogFolders m_folders;
     bool m_buildDefined = false;
 };

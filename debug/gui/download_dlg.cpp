@@ -179,8 +179,7 @@ void CDownloadDlg::OnEraseAll()
         return;
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::shared_ptr<void> hold
-        = m_road.hooks().holdBusy ? m_road.hooks().holdBusy() : nullptr;
+    const std::shared_ptr<void> hold = m_road.services().frame.holdBusy();
     m_road.flash().EraseAllCodeMemory();
     QApplication::restoreOverrideCursor();
     m_busy = false;

@@ -14,13 +14,19 @@
 #include "resources/command_ids.h"
 #include "tests/debug/debug_test_support.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
 
 namespace qm::app {
 namespace {
@@ -156,25 +162,36 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
 // whole run, so no command can tear the session down under the download.
 TEST_P(FrameDownload, DownloadHoldsTheFrameBusyBehindItsProgressDialog)
 {
-    auto &hooks = frame->debugSession().flashHostHooks();
-    auto original = hooks.progress;
-    int shown = 0;
-    bool busyThroughout = true, modal = true;
-    hooks.progress = [&](const std::string &title) {
-        auto p = original(title);
-        ++shown;
-        busyThroughout = busyThroughout && frame->isBusy();
-        auto *dialog = dynamic_cast<debug::gui::CDLprogress *>(p.get());
-        modal = modal && dialog && dialog->isVisible()
-            && dialog->windowModality() == Qt::WindowModal
-            && QApplication::activeModalWidget() == dialog;
-        return p;
-    };
+    // Each progress dialog is looked at when it shows and again at the first pump under it.
+    struct ProgressWatch : QObject
+    {
+        CMainFrame *frame = nullptr;
+        int shown = 0;
+        bool busyThroughout = true, modal = true;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            auto *dialog = qobject_cast<debug::gui::CDLprogress *>(object);
+            if (!dialog || event->type() != QEvent::Show)
+                return false;
+            ++shown;
+            busyThroughout = busyThroughout && frame->isBusy();
+            QPointer<debug::gui::CDLprogress> alive(dialog);
+            QTimer::singleShot(0, this, [this, alive] {
+                modal = modal && alive && alive->isVisible()
+                    && alive->windowModality() == Qt::WindowModal
+                    && QApplication::activeModalWidget() == alive;
+            });
+            return false;
+        }
+    } watch;
+    watch.frame = frame;
+    qApp->installEventFilter(&watch);
     qm::test::ScriptedMessageBox boxes;
     frame->DownloadOmfFile(kBlinkOmf);
-    EXPECT_GE(shown, 1);
-    EXPECT_TRUE(busyThroughout);
-    EXPECT_TRUE(modal);
+    qApp->removeEventFilter(&watch);
+    EXPECT_GE(watch.shown, 1);
+    EXPECT_TRUE(watch.busyThroughout);
+    EXPECT_TRUE(watch.modal);
     EXPECT_FALSE(frame->isBusy());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone afterwards";
 }
@@ -230,25 +247,33 @@ TEST_P(FrameDownload, EraseAllInTheDownloadDialogBlanksALockedPart)
     }
     const std::uint32_t readLock = frame->device()->record().readLockAddress;
     server.with([&](sim::AdapterSim &a) { a.target().setCodeByte(readLock, 0x00); });
-    qm::test::ScriptedMessageBox boxes;
+    // Answers as scripted and notes whether the frame was busy at each box.
+    struct BusyNotingBoxes : qm::test::ScriptedMessageBox
+    {
+        CMainFrame *frame = nullptr;
+        std::vector<bool> busy;
+        Answer respond(const platform::MessageRequest &request) override
+        {
+            busy.push_back(frame->isBusy());
+            return ScriptedMessageBox::respond(request);
+        }
+    } boxes;
+    boxes.frame = frame;
     boxes.expect(Answer::Yes, "Preparing to erase all Code Memory.");
     if (GetParam().c2)
         boxes.expect(Answer::Ok, "Part or all of program memory is protected.");
     boxes.expectOk("Code Memory has been erased.");
     if (GetParam().code == 0)
         boxes.expectOk("Code Memory has been erased.");
-    bool busyDuringErase = false;
     platform::ScopedModalResponder responder([&](QDialog &d, const std::string &) {
-        auto &hooks = frame->debugSession().flashHostHooks();
-        hooks.disconnect = [&] { busyDuringErase = frame->isBusy(); };
         d.findChild<QPushButton *>("1048")->click();
-        hooks.disconnect = {};
         EXPECT_FALSE(static_cast<debug::gui::CDownloadDlg &>(d).busy());
         return int(QDialog::Rejected);
     });
     frame->OpenDownloadDialog();
     EXPECT_EQ(boxes.pending(), 0u);
-    EXPECT_TRUE(busyDuringErase);
+    EXPECT_EQ(boxes.busy, std::vector<bool>(boxes.busy.size(), true));
+    EXPECT_FALSE(frame->isBusy());
     const auto code = targetCode();
     for (std::uint32_t a = 0; a < 0x400; ++a)
         ASSERT_EQ(code[a], 0xFF) << a;
@@ -291,6 +316,100 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("do not match."), std::string::npos) << pane;
     EXPECT_FALSE(frame->debugSession().codeImageModel()->HasDirtyPages());
+}
+
+// An assembly source with the listing and the HEX file its assembler wrote beside it.
+struct AssemblyFolder
+{
+    AssemblyFolder()
+    {
+        source = dir.write("blink.asm", "; blink\n\tljmp 0\n").string();
+        listing = dir.write("blink.lst", "; listing\n").string();
+        hex = dir.write("blink.hex", debug::test::readFile(kBlinkIhx)).string();
+    }
+    qm::test::TempDir dir;
+    std::string source, listing, hex;
+};
+
+void expectDownloadFiles(CMainFrame &frame, const AssemblyFolder &folder)
+{
+    const debug::DownloadFiles &files = frame.debugSession().downloadRoad()->downloadFiles();
+    EXPECT_EQ(files.source, folder.source);
+    EXPECT_EQ(files.listing, folder.listing);
+    EXPECT_EQ(files.hex, folder.hex);
+}
+
+// Sound: without a project, Download of an assembly document with its HEX file beside it
+// downloads that HEX file at once. Faulty: the Download dialog came up instead.
+TEST_P(FrameDownload, DownloadTakesTheHexFileBesideTheActiveAssemblyDocument)
+{
+    AssemblyFolder folder;
+    ASSERT_TRUE(frame->OpenSourceFile(folder.source));
+    std::vector<std::string> dialogs;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        dialogs.push_back(name);
+        return int(QDialog::Rejected);
+    });
+    frame->ClearOutput();
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    const std::string pane = test::buildPaneText(*frame);
+    EXPECT_NE(pane.find("Downloading:  " + folder.hex), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
+    EXPECT_TRUE(frame->debugSession().downloadFlags().hexLoaded);
+    expectFlashHoldsBlink();
+    expectDownloadFiles(*frame, folder);
+
+    // Without its listing the document is not an assembler's output: the dialog comes.
+    std::filesystem::remove(folder.listing);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"CDownloadDlg"});
+}
+
+// Sound: a HEX file chosen in the Download dialog makes the assembly source and listing
+// beside it the download's files. Faulty: they stayed as before the download.
+TEST_P(FrameDownload, HexChosenInTheDialogTakesTheSourcesBesideIt)
+{
+    AssemblyFolder folder;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &) {
+        d.findChild<QLineEdit *>("1052")->setText(QString::fromStdString(folder.hex));
+        d.findChild<QPushButton *>("1050")->click();
+        return d.result();
+    });
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::DownloadObjectFile));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
+    expectDownloadFiles(*frame, folder);
+}
+
+// Sound: an object downloaded to a memory-file part becomes the project's download file (the
+// record made for it) and is verified, not programmed. Faulty: the record kept no file and
+// the verify found nothing to compare.
+TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
+{
+    {
+        qm::test::ScriptedMessageBox boxes;
+        frame->DownloadOmfFile(kBlinkOmf);
+    }
+    const auto programmed = targetCode();
+    frame->debugSession().codeImageModel()->flags() = {};
+    ASSERT_EQ(frame->buildManager().record(), nullptr);
+    ASSERT_EQ(frame->device()->loadDeviceInfoFor(45, 0, devices::DebugInterface::C2, nullptr),
+              0u);
+    frame->ClearOutput();
+    qm::test::ScriptedMessageBox boxes;
+    frame->DownloadOmfFile(kBlinkOmf);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    ASSERT_NE(frame->buildManager().record(), nullptr);
+    EXPECT_EQ(frame->buildManager().record()->outputFile, kBlinkOmf);
+    const std::string pane = test::buildPaneText(*frame);
+    EXPECT_EQ(pane.find("Downloading:"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Checksum:0x"), std::string::npos) << pane;
+    EXPECT_TRUE(frame->debugSession().downloadFlags().downloaded);
+    EXPECT_EQ(targetCode(), programmed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FrameDownload,

@@ -1,4 +1,5 @@
 #include "debug_test_support.h"
+#include "download_fakes.h"
 #include "usb_sim_support.h"
 
 #include "tests/adapter/sim_link_support.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,9 @@ using adapter::AdapterStatus;
 
 const std::string kFixtures = QM_FIXTURES_DIR;
 
-// The session's download road over the simulated serial adapter, with every hook recorded in
-// the order the road calls it.
+// A download road over the simulated serial adapter on the session's objects and buffers,
+// with the session's side and the program around it recorded in the order the road calls
+// them. The session's own road, with the same program around it, serves the session's calls.
 class DownloadRoadOverPty : public adapter::test::SerialSim
 {
 protected:
@@ -37,59 +41,39 @@ protected:
                   0u);
         link.state.familyCode = 20;
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
+        session.attachDownloadServices(program.services());
         session.attachTarget(link);
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
-
-        auto &h = session.downloadHooks();
-        auto status = [this](const char *name, AdapterStatus *s) {
-            return [this, name, s] {
-                calls.push_back(name);
-                return *s;
-            };
-        };
-        h.resetTarget = [this] {
-            calls.push_back("reset");
-            return resets++ == failReset ? adapter::status::TargetResetFailed
-                                         : adapter::status::Ok;
-        };
-        h.restoreLowRamBytes = status("restoreLowRam", &ok);
-        h.readPcAndShowSource = status("readPc", &readPc);
-        h.removeAllBreakpoints = [this] { calls.push_back("removeBreakpoints"); };
-        h.resetMemoryCaches = [this] { calls.push_back("resetCaches"); };
-        h.showResetLine = [this](const std::string &s) { calls.push_back("showLine:" + s); };
-        h.runToMain = [this] { return runToMain; };
-        h.breakAtMainAndGo = [this] { calls.push_back("breakAtMainAndGo"); };
-        auto &f = session.flashHostHooks();
-        f.buildLine = [this](const std::string &l) { lines += l; };
-        f.targetFailure = [this](int id) {
-            calls.push_back("targetFailure:" + std::to_string(id));
-            link.state.connected = 0;
-        };
-        f.clearPcMark = [this] { calls.push_back("clearPcMark"); };
+        road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
+                                              *session.hexFile(), *session.memFile(),
+                                              session.codeImage(), session.xdataImage(),
+                                              target, program.services());
     }
 
     DebugSession session{objfiles::ObjectContext{}};
     std::vector<std::string> calls;
-    std::string lines;
-    int resets = 0, failReset = -1;
-    AdapterStatus ok = adapter::status::Ok, readPc = adapter::status::Ok;
-    bool runToMain = false;
+    test::RecordingDownloadServices program{calls};
+    test::RecordingDownloadSession target{calls, link.state};
+    std::unique_ptr<DownloadRoad> road;
+    std::string &lines = program.lines;
 };
 
 TEST_F(DownloadRoadOverPty, OmfRoadResetsDownloadsShowsThePcAndRunsToMain)
 {
-    runToMain = true;
+    target.runsToMain = true;
     qm::test::ScriptedMessageBox boxes;
-    session.DownloadOmfFile(kFixtures + "/objfiles/blink.omf");
+    road->DownloadOmfFile(kFixtures + "/objfiles/blink.omf");
     EXPECT_TRUE(boxes.texts().empty());
-    const std::vector<std::string> expected{
-        "reset",       "reset",         "restoreLowRam", "readPc",           "removeBreakpoints",
-        "resetCaches", "clearPcMark",   "showLine:",     "breakAtMainAndGo"};
+    const std::vector<std::string> expected{"reset",         "rebuildSymbols",
+                                            "reset",         "restoreLowRam",
+                                            "readPc",        "removeBreakpoints",
+                                            "resetCaches",   "clearPcMark",
+                                            "showLine:",     "breakAtMainAndGo"};
     EXPECT_EQ(calls, expected);
     EXPECT_NE(lines.find("Download successful."), std::string::npos);
-    EXPECT_TRUE(session.snapshot().downloaded);
-    EXPECT_TRUE(session.snapshot().symbolsLoaded);
+    EXPECT_TRUE(road->flags().downloaded);
+    EXPECT_TRUE(road->flags().symbolsLoaded);
 }
 
 // Each way the roads end early: what the user is told, what runs, and the flags left.
@@ -107,25 +91,25 @@ TEST_F(DownloadRoadOverPty, FailuresEndWithoutSuccessAndWithTheirRecovery)
         bool programmed = false; // the flash holds the program; only the display failed
     };
     const Case cases[] = {
-        {"reset after programming fails", [this] { failReset = 1; },
-         [&] { session.DownloadOmfFile(omf); }, nullptr, "targetFailure:62069"},
-        {"PC cannot be read", [this] { readPc = adapter::status::NoResponse; },
-         [&] { session.DownloadOmfFile(omf); }, nullptr, "targetFailure:62069", true},
+        {"reset after programming fails", [this] { target.failReset = 1; },
+         [&] { road->DownloadOmfFile(omf); }, nullptr, "targetFailure:62069"},
+        {"PC cannot be read", [this] { target.readPc = adapter::status::NoResponse; },
+         [&] { road->DownloadOmfFile(omf); }, nullptr, "targetFailure:62069", true},
         {"not connected", [this] { link.state.connected = 0; },
-         [&] { session.DownloadHexFile({}, ihx, -1); }, "Not connected to the hardware!",
+         [&] { road->DownloadHexFile({}, ihx, -1); }, "Not connected to the hardware!",
          nullptr},
-        {"memory files are not read yet", [] {}, [&] { session.DownloadMemFile("x.mem"); },
+        {"memory files are not read yet", [] {}, [&] { road->DownloadMemFile("x.mem"); },
          nullptr, "targetFailure:62069"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
         lines.clear();
-        resets = 0;
-        failReset = -1;
-        readPc = adapter::status::Ok;
+        target.resets = 0;
+        target.failReset = -1;
+        target.readPc = adapter::status::Ok;
         link.state.connected = 1;
-        session.codeImageModel()->flags() = {true, true, false};
+        road->image().flags() = {true, true, false};
         c.arrange();
         qm::test::ScriptedMessageBox boxes;
         if (c.box)
@@ -137,7 +121,7 @@ TEST_F(DownloadRoadOverPty, FailuresEndWithoutSuccessAndWithTheirRecovery)
         if (c.lastCall) {
             ASSERT_FALSE(calls.empty());
             EXPECT_EQ(calls.back(), c.lastCall);
-            EXPECT_EQ(session.downloadFlags().downloaded, c.programmed);
+            EXPECT_EQ(road->flags().downloaded, c.programmed);
         } else {
             EXPECT_TRUE(calls.empty());
         }
@@ -147,13 +131,82 @@ TEST_F(DownloadRoadOverPty, FailuresEndWithoutSuccessAndWithTheirRecovery)
 TEST_F(DownloadRoadOverPty, HexRoadShowsTheSourceOfItsPcLine)
 {
     qm::test::ScriptedMessageBox boxes;
-    session.DownloadHexFile("/src/blink.asm", kFixtures + "/objfiles/blink.ihx", -1);
+    road->DownloadHexFile("/src/blink.asm", kFixtures + "/objfiles/blink.ihx", -1);
     EXPECT_TRUE(boxes.texts().empty());
     const std::vector<std::string> expected{"removeBreakpoints", "resetCaches", "clearPcMark",
                                             "reset", "showLine:/src/blink.asm", "readPc"};
     EXPECT_EQ(calls, expected);
-    const DownloadFlags flags = session.downloadFlags();
+    const DownloadFlags flags = road->flags();
     EXPECT_TRUE(flags.downloaded && flags.hexLoaded && !flags.symbolsLoaded);
+}
+
+// Download's choice without the dialog: the project's output file when the project defines a
+// build, else an assembly document with its HEX file beside it, else nothing.
+TEST_F(DownloadRoadOverPty, DownloadWithoutTheDialogTakesTheProjectThenTheAssemblyDocument)
+{
+    qm::test::TempDir dir;
+    const std::string source = dir.write("Blink.asm", "; blink\n").string();
+    const std::string ihx = test::readFile(kFixtures + "/objfiles/blink.ihx");
+    const std::string hex = dir.write("blink.HEX", ihx).string();
+    const std::string listing = dir.write("blink.lst", "; listing\n").string();
+    const std::string omf = kFixtures + "/objfiles/blink.omf";
+    program.projectOutput = omf;
+    const struct
+    {
+        const char *name;
+        bool projectBuild;
+        std::string active;
+        bool downloads;
+        std::string downloaded; // the file on the "Downloading:" line
+    } cases[] = {
+        {"project", true, source, true, omf},
+        {"assembly document", false, source, true, hex},
+        {"C document", false, dir.write("blink.c", "").string(), false, {}},
+        {"no document", false, {}, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        calls.clear();
+        program.projectBuild = c.projectBuild;
+        program.activeDocument = c.active;
+        road->setDownloadFiles({});
+        qm::test::ScriptedMessageBox boxes;
+        EXPECT_EQ(road->downloadWithoutDialog(), c.downloads);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        EXPECT_EQ(lines.find("Downloading:  " + c.downloaded) != std::string::npos, c.downloads)
+            << lines;
+        const bool fromAssembly = c.downloads && !c.projectBuild;
+        EXPECT_EQ(road->downloadFiles().hex, fromAssembly ? hex : std::string());
+        if (fromAssembly) {
+            EXPECT_EQ(road->downloadFiles().source, source);
+            EXPECT_EQ(road->downloadFiles().listing, listing);
+            EXPECT_EQ(calls.front(), "clearMarks");
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "showLine:" + source), calls.end());
+        }
+    }
+}
+
+// The files beside a HEX file chosen in the dialog: each one that exists is taken, and the
+// answer says whether all three do.
+TEST(DownloadFiles, FilesBesideAPathAreTakenOneByOne)
+{
+    qm::test::TempDir dir;
+    const std::string hex = dir.write("prog.hex", ":00000001FF\n").string();
+    const std::string listing = dir.write("prog.lst", "").string();
+    DownloadFiles files{"old.asm", "old.lst", "old.hex"};
+    EXPECT_FALSE(files.takeFilesBeside(hex));
+    EXPECT_EQ(files.source, "");
+    EXPECT_EQ(files.listing, listing);
+    EXPECT_EQ(files.hex, hex);
+    const std::string source = dir.write("PROG.ASM", "").string();
+    EXPECT_TRUE(files.takeFilesBeside(hex));
+    EXPECT_EQ(files.source, source);
+    // An assembly document is taken only with both of its outputs; else nothing changes.
+    DownloadFiles kept{"a", "b", "c"};
+    std::filesystem::remove(listing);
+    EXPECT_FALSE(kept.takeAssemblyDocument(source));
+    EXPECT_EQ(kept.source, "a");
 }
 
 // The project's download takes only an object file that exists; each refusal is told and
@@ -175,13 +228,15 @@ TEST_F(DownloadRoadOverPty, ProjectDownloadRefusesWhatIsNotAnObjectFile)
         calls.clear();
         qm::test::ScriptedMessageBox boxes;
         boxes.expectOk(c.box);
-        session.downloadRoad()->DownloadProjectFile(c.file);
+        program.projectOutput = c.file;
+        road->DownloadProjectFile();
         EXPECT_EQ(boxes.pending(), 0u);
         EXPECT_TRUE(calls.empty()) << "no reset, nothing downloaded";
         EXPECT_EQ(lines.find("Download successful."), std::string::npos);
     }
     qm::test::ScriptedMessageBox boxes;
-    session.downloadRoad()->DownloadProjectFile(kFixtures + "/objfiles/blink.omf");
+    program.projectOutput = kFixtures + "/objfiles/blink.omf";
+    road->DownloadProjectFile();
     EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
 }
 
@@ -199,9 +254,9 @@ TEST_F(DownloadRoadOverPty, WindowsStylePathsFindTheirFiles)
         qm::test::ScriptedMessageBox boxes;
         const std::string stored = folder + "\\" + name;
         if (std::string(name).ends_with(".omf"))
-            session.DownloadOmfFile(stored);
+            road->DownloadOmfFile(stored);
         else
-            session.DownloadHexFile({}, stored, -1);
+            road->DownloadHexFile({}, stored, -1);
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
         EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
     }
@@ -210,7 +265,7 @@ TEST_F(DownloadRoadOverPty, WindowsStylePathsFindTheirFiles)
 // The image the road programs is the session's own buffer, the one the frame hands out.
 TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRecord)
 {
-    session.codeImageModel()->setFlashPersist(true);
+    program.persist = true;
     qm::test::ScriptedMessageBox boxes;
     session.DownloadHexFile({}, kFixtures + "/objfiles/blink.ihx", -1);
     const auto ihx = test::readIhx(kFixtures + "/objfiles/blink.ihx");
@@ -330,10 +385,10 @@ protected:
         if (c2) {
             ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
         }
+        session.attachDownloadServices(program.services());
         session.attachTarget(link);
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
-        session.flashHostHooks().buildLine = [this](const std::string &l) { lines += l; };
     }
     void TearDown() override
     {
@@ -347,7 +402,9 @@ protected:
     adapter::test::RecordingHost linkHost;
     adapter::TargetLink link{linkHost};
     DebugSession session{objfiles::ObjectContext{}};
-    std::string lines;
+    std::vector<std::string> calls;
+    test::RecordingDownloadServices program{calls};
+    std::string &lines = program.lines;
 };
 
 TEST_P(DownloadRoadOverUsb, OmfAndHexDownloadsReadBackEqualToTheImage)

@@ -464,11 +464,15 @@ TEST_P(FlashOverPty, VerifyDeviceContentMatchesAndMismatches)
     flashHost.lines.clear();
 
     objfiles::CSymFile symbols;
-    int resets = 0, pcReads = 0;
-    VerifyHooks hooks{[&] { return ++resets, AdapterStatus(0); },
-                      [&] { return ++pcReads, AdapterStatus(0); },
-                      {}};
-    EXPECT_EQ(engine.VerifyFlash(omf, symbols, hooks), 1);
+    struct CountingHooks : VerifyHooks
+    {
+        AdapterStatus resetTarget() override { return ++resets, AdapterStatus(0); }
+        AdapterStatus readPcAndShowSource() override { return ++pcReads, AdapterStatus(0); }
+        void rebuildSymbolViews() override { }
+        int resets = 0, pcReads = 0;
+    } hooks;
+    const int &resets = hooks.resets, &pcReads = hooks.pcReads;
+    EXPECT_EQ(engine.VerifyFlash(omf, symbols, &hooks), 1);
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_EQ(image.checksum(), downloaded);
     EXPECT_EQ(flashHost.lines.back(), "\n");
@@ -490,7 +494,7 @@ TEST_P(FlashOverPty, VerifyDeviceContentMatchesAndMismatches)
     flashHost.lines.clear();
     boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
     boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
-    EXPECT_EQ(engine.VerifyFlash(omf, symbols, hooks), 0);
+    EXPECT_EQ(engine.VerifyFlash(omf, symbols, &hooks), 0);
     EXPECT_TRUE(has("Warning! The object file and the OTP contents\ndo not match."));
     EXPECT_FALSE(image.HasDirtyPages());
     EXPECT_EQ(resets, 1);

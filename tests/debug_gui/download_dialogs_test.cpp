@@ -7,6 +7,7 @@
 #include "devices/device_session.h"
 #include "objfiles/sym_file.h"
 #include "tests/adapter/adapter_test_support.h"
+#include "tests/debug/download_fakes.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -65,6 +66,7 @@ struct Road
     {
         session.createDevice(devices::DebugInterface::C2);
         EXPECT_TRUE(session.allocateImages());
+        session.attachDownloadServices(program.services());
         session.attachTarget(link);
     }
     DownloadRoad &road() { return *session.downloadRoad(); }
@@ -72,6 +74,8 @@ struct Road
     adapter::test::RecordingHost linkHost;
     adapter::TargetLink link{linkHost};
     DebugSession session{objfiles::ObjectContext{}};
+    std::vector<std::string> calls;
+    test::RecordingDownloadServices program{calls};
 };
 
 TEST(CDownloadDlg, BankListAndEraseAllFollowTheFamily)
