@@ -186,8 +186,7 @@ void CMainFrame::wireDebugWindows()
 void CMainFrame::wireDownloadRoad()
 {
     m_downloadEnvironment = std::make_unique<DownloadEnvironment>(*this);
-    m_debug->attachDownloadServices(m_downloadEnvironment->services());
-    m_debug->attachTarget(m_adapter->link());
+    m_debug->attachTarget(m_adapter->link(), m_downloadEnvironment->services());
 }
 
 CMainFrame::~CMainFrame()

@@ -470,9 +470,10 @@ DebugSnapshot DebugSession::snapshot() const
 
 // ---- Download road
 
-void DebugSession::attachTarget(adapter::TargetLink &link)
+void DebugSession::attachTarget(adapter::TargetLink &link, const DownloadServices &services)
 {
     m_link = &link;
+    m_services.emplace(services);
     buildDownloadRoad();
 }
 
@@ -510,12 +511,6 @@ void DebugSession::linkTargetRam()
 {
     if (m_download)
         m_download->memory().setTargetRam(m_connection ? m_connection->ram() : nullptr);
-}
-
-void DebugSession::attachDownloadServices(const DownloadServices &services)
-{
-    m_services.emplace(services);
-    buildDownloadRoad();
 }
 
 // The memory windows' part of the write-back, in the pass's order. The windows that show

@@ -145,13 +145,11 @@ public:
 
     // ---- Download road
     /// Builds the code image, flash engine and target memory spaces over the image buffers and
-    /// the link (which must outlive the session's use of it). After allocateImages and
-    /// createDevice; a new device record builds them again, keeping options and flags.
-    void attachTarget(adapter::TargetLink &link);
-    /// The program around the road (frame, windows, project), once at creation; they outlive
-    /// the session's use of them and survive a new device record.
-    void attachDownloadServices(const DownloadServices &services);
-    /// Null until attachTarget and attachDownloadServices.
+    /// the link, with the program around the road (frame, windows, project); all of them must
+    /// outlive the session's use of them. After allocateImages and createDevice; a new device
+    /// record builds them again, keeping options and flags.
+    void attachTarget(adapter::TargetLink &link, const DownloadServices &services);
+    /// Null until attachTarget.
     DownloadRoad *downloadRoad() const { return m_download.get(); }
     CodeImage *codeImageModel() const { return m_download ? &m_download->image() : nullptr; }
     FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }

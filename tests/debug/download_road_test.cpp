@@ -41,8 +41,7 @@ protected:
                   0u);
         link.state.familyCode = 20;
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
-        session.attachDownloadServices(program.services());
-        session.attachTarget(link);
+        session.attachTarget(link, program.services());
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
         road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
@@ -385,8 +384,7 @@ protected:
         if (c2) {
             ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
         }
-        session.attachDownloadServices(program.services());
-        session.attachTarget(link);
+        session.attachTarget(link, program.services());
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
     }

@@ -1,3 +1,4 @@
+#include "download_fakes.h"
 #include "run_host_support.h"
 
 #include "adapter/adapter_connection.h"
@@ -70,7 +71,7 @@ protected:
                                                       nullptr),
                   0u);
         session.attachConnection(connection, display);
-        session.attachTarget(link);
+        session.attachTarget(link, program.services());
         session.attachRunControl(link.protocol, link.state, timers, runHost);
         writes.clear();
     }
@@ -111,6 +112,8 @@ protected:
     platform::TimerService timers;
     debug::test::RecordingRunHost runHost;
     DebugSession session{objfiles::ObjectContext{}};
+    std::vector<std::string> calls;
+    debug::test::RecordingDownloadServices program{calls};
     std::map<uint8_t, uint8_t> sfrs;
     std::vector<Bytes> writes;
 };

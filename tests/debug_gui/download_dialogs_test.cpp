@@ -66,8 +66,7 @@ struct Road
     {
         session.createDevice(devices::DebugInterface::C2);
         EXPECT_TRUE(session.allocateImages());
-        session.attachDownloadServices(program.services());
-        session.attachTarget(link);
+        session.attachTarget(link, program.services());
     }
     DownloadRoad &road() { return *session.downloadRoad(); }
 
