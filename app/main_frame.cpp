@@ -826,6 +826,11 @@ void CMainFrame::ClearListOutput()
     m_wndOutput->clearList();
 }
 
+void CMainFrame::RefreshProjectTree()
+{
+    m_buildCommands->refreshProjectTree();
+}
+
 void CMainFrame::ResetProjectView()
 {
     m_wndProject->ClearFileView();

@@ -187,6 +187,7 @@ public:
     void ClearExtRegWindows() override;
     // The project view and the line table, emptied when the project closes.
     void ResetProjectView() override;
+    void RefreshProjectTree() override;
     void ClearProjectTree() override;
     void ResetLineTable() override;
     editor_model::ProjectFrameValues frameValues() const override;

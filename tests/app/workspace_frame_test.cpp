@@ -1,6 +1,8 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
+#include "app/file_view.h"
 #include "app/main_frame.h"
+#include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -32,6 +35,11 @@ using namespace qm;
 using namespace qm::app;
 
 namespace {
+
+bool treeShows(const QTreeWidget &tree, const QString &text)
+{
+    return !tree.findItems(text, Qt::MatchFixedString | Qt::MatchRecursive).isEmpty();
+}
 
 struct FrameWorkspace : ::testing::Test
 {
@@ -64,6 +72,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     ASSERT_NE(record, nullptr);
     record->toolChainType = 5;
     record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
+    record->projectFiles = record->cFiles;
     record->workspacePath = path;
     frame->SetStepIncrement(7);
     frame->SetDisassemblyAutoView(0);
@@ -82,7 +91,10 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     frame->SetWatchBase(0, 0);
     frame->ClearWatchWindow();
     frame->SetProjectModified(false);
+    frame->projectBar()->ClearFileView();
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "Blink.c"))
+        << "the project tree shows the opened project's files";
     EXPECT_EQ(frame->GetStepIncrement(), 7);
     EXPECT_EQ(frame->GetDisassemblyAutoView(), 0);
     EXPECT_EQ(frame->GetWatchBase(0), 16);
