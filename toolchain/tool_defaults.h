@@ -46,8 +46,8 @@ void FillToolDefaults(ProjectBuildConfig &record, bool *proMode = nullptr);
 
 /// The executable a driver uses when the record's path for that tool is empty.
 std::string defaultExecutable(int vendor, ToolKind tool, bool proMode = false);
-/// The template a driver uses when the record's template for that tool is empty; for vendors
-/// 0-2 the template FillToolDefaults writes.
+/// The template a driver uses when the record's template for that tool is empty: the one
+/// FillToolDefaults writes.
 std::string defaultTemplate(int vendor, ToolKind tool);
 
 // The Keil paths a fresh installation's first project gets.
@@ -55,11 +55,8 @@ inline constexpr const char *kKeilFirstAssembler = "C:\\Keil\\C51\\BIN\\A51.EXE"
 inline constexpr const char *kKeilFirstCompiler = "C:\\Keil\\C51\\BIN\\c51.exe";
 inline constexpr const char *kKeilFirstLinker = "C:\\Keil\\C51\\BIN\\BL51.EXE";
 
-/// Object extension of the up-to-date test of a compile or assembly step.
-std::string upToDateExtension(int vendor, ToolKind step);
-
-/// A tool's exit status that its vendor counts as a finished run. Tools whose vendors end with
-/// status 1 after warnings only (Keil, Raisonance, Tasking) count 0 and 1; the rest only 0.
+/// A tool's exit status that its vendor counts as a finished run: Keil's tools end with status 1
+/// after warnings only and count 0 and 1; the rest only 0.
 bool exitStatusSucceeds(int vendor, int status);
 
 struct ToolSetting

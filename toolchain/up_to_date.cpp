@@ -1,6 +1,6 @@
 #include "up_to_date.h"
 
-#include "toolchain/tool_defaults.h"
+#include "toolchain/tool_vendor.h"
 
 #include "platform/paths.h"
 
@@ -81,7 +81,7 @@ bool IsOutOfDate(int vendor, const std::string &source, const std::string &objec
     const std::string object = platform::MakePath(p.drive, p.folder, p.name, objectExtension);
     if (IsNotOlder(source, object) != 1)
         return true;
-    return vendor == kVendorKeil && KeilDependencyChanged(object);
+    return toolVendor(vendor).objectsListDependencies() && KeilDependencyChanged(object);
 }
 
 } // namespace qm::toolchain

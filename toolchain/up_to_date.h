@@ -14,7 +14,8 @@ int IsNotOlder(const std::string &first, const std::string &second);
 bool KeilDependencyChanged(const std::string &objectPath);
 
 /// True when the source must be translated again: its object (same folder and name, the given
-/// extension) is missing, older, or of unreadable time; for Keil also when a dependency changed.
+/// extension) is missing, older, or of unreadable time; also, for a vendor whose objects list
+/// their dependencies (Keil), when a dependency changed.
 bool IsOutOfDate(int vendor, const std::string &source, const std::string &objectExtension);
 
 } // namespace qm::toolchain
