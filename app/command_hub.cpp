@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -518,6 +520,7 @@ void CommandHub::setPopupTitle(MenuId id, const QString &title, bool enabled)
 
 void CommandHub::watchMenu(QMenu *menu)
 {
+    menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToShow, this, &CommandHub::refresh);
     connect(menu, &QMenu::aboutToHide, this, [this] { emit promptChanged(QString()); });
 }
@@ -844,7 +847,10 @@ QList<QToolBar *> CommandHub::buildToolBars()
             QAction *button = action(id);
             QM_ASSERT(button, continue);
             bar->addAction(button);
+            if (QWidget *widget = bar->widgetForAction(button))
+                widget->installEventFilter(this);
         }
+        bar->installEventFilter(this);
         if (m_window)
             m_window->addToolBar(Qt::TopToolBarArea, bar);
         bar->setVisible(barRow.visibleAtStart);
@@ -926,8 +932,30 @@ void CommandHub::swapToolBarButton(ToolBarId barId, int oldId, int newId)
 // override event comes before the match, for the focus widget and then its parents.
 bool CommandHub::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride)
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
         refresh();
+        break;
+    case QEvent::Leave:
+        // A prompt describes what is under the pointer: it goes when the pointer leaves.
+        if (qobject_cast<QMenu *>(watched) || qobject_cast<QToolBar *>(watched)
+            || qobject_cast<QToolButton *>(watched))
+            emit promptChanged(QString());
+        break;
+    case QEvent::KeyPress: {
+        // A chord whose command is disabled reaches the editor as a plain key press; Alt
+        // with a letter or digit is never text, so it stops here (AltGr, where it comes as
+        // Ctrl+Alt, still types).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (watched != m_window && (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)
+            && !key->text().isEmpty())
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

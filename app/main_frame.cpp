@@ -302,21 +302,8 @@ commands::FrameState CMainFrame::frameState() const
 
 void CMainFrame::createStatusBar()
 {
-    // Each pane is as wide as its sizing text, so later texts do not shift the others.
-    static const char *const sizing[12] = {
-        "",
-        "?????????????",
-        "Target: Tarnexxxxx      ",
-        "PC: ???? ",
-        "Watchpoints ????????",
-        "Not Connected       ",
-        "Adapter: Not Connected  ",
-        "Ln 9999, Col 9999",
-        "CAP",
-        "NUM",
-        "OVR",
-        "SCRL",
-    };
+    // Each pane is as wide as its sizing text, the string of its id, so later texts do not
+    // shift the others.
     static const char *const initial[12] = {
         "Ready", "", "", "", "", "Not Connected", "Adapter: Not Connected", "", "", "", "", "",
     };
@@ -331,7 +318,8 @@ void CMainFrame::createStatusBar()
             bar->addWidget(pane, 1);
         } else {
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            int width = metrics.horizontalAdvance(QString::fromLatin1(sizing[i]));
+            const std::string sizing = resources::loadString(StatusPaneIds[size_t(i)]);
+            int width = metrics.horizontalAdvance(QString::fromStdString(sizing));
             if (i == 3) {
                 // Any PC value fits: four of the widest hex digit, which may be wider than '?'.
                 int digit = 0;

@@ -30,6 +30,10 @@ StatusPanes statusPanes(const StatusInputs &in)
         out.runText = "Step In Progress";
     else
         out.runText = runStateText(in.runState);
+    // A state's text may end in a line end (Flash Erased, for the Build pane); a pane shows
+    // one line.
+    while (!out.runText.empty() && (out.runText.back() == '\n' || out.runText.back() == '\r'))
+        out.runText.pop_back();
     if (in.runState == RunState::FlashErased) {
         out.reportFlashErased = true;
         out.nextRunState = RunState::Halted;

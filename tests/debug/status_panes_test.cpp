@@ -24,7 +24,8 @@ TEST(StatusPanes, RunPaneByConnectionRunAndStepState)
         {true, false, false, S::Reset, "Reset"},
         {true, false, false, S::CoreReset, "Core Reset"},
         {true, false, false, S::Unknown, "Connected"},
-        {true, false, false, S::FlashErased, "Flash Erased\n"},
+        // Sound: the pane shows one line. Faulty: the string's line end was drawn in the pane.
+        {true, false, false, S::FlashErased, "Flash Erased"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.want);
