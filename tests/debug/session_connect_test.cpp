@@ -1,4 +1,5 @@
 #include "run_host_support.h"
+#include "download_fakes.h"
 
 #include "adapter/adapter_connection.h"
 #include "debug/debug_session.h"
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::C2);
         session.attachConnection(connection, display);
-        session.attachTarget(connection.link());
+        session.attachTarget(connection.link(), program.services());
         adapter::TargetLink &link = connection.link();
         session.attachRunControl(link.protocol, link.state, timers, runHost);
     }
@@ -98,6 +99,8 @@ protected:
     LoggingConnectHost host{log};
     platform::TimerService timers;
     debug::test::RecordingRunHost runHost;
+    std::vector<std::string> calls;
+    debug::test::RecordingDownloadServices program{calls};
     DebugSession session{objfiles::ObjectContext{}};
     std::unique_ptr<sim::PtyServer> server;
     platform::ComPortMapping oldMapping;

@@ -1,5 +1,6 @@
 #include "core_compare_support.h"
 #include "run_sim_fixture.h"
+#include "download_fakes.h"
 
 #include "debug/debug_session.h"
 #include "objfiles/sym_file.h"
@@ -65,7 +66,7 @@ protected:
         session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         // What the object's download leaves: the code image says its symbols are loaded.
-        session.attachTarget(link);
+        session.attachTarget(link, program.services());
         ASSERT_NE(session.codeImageModel(), nullptr);
         session.codeImageModel()->flags() = {true, true, false};
     }
@@ -117,6 +118,8 @@ protected:
     qm::test::ScriptedMessageBox boxes;
     platform::TimerService timers;
     RecordingRunHost runHost;
+    std::vector<std::string> calls;
+    debug::test::RecordingDownloadServices program{calls};
     DebugSession session;
     std::unique_ptr<adapter::ConnectRoad> road;
 };
