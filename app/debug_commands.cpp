@@ -1,17 +1,17 @@
-#include "debug_commands_p.h"
+#include "debug_commands.h"
 
-#include "app/command_hub.h"
-#include "app/main_frame.h"
+#include "app/debug_command_hosts_p.h"
+#include "app/ide_settings.h"
+#include "app/output_control_bar.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "debug/flash_engine.h"
+#include "debug/gui/download_dlg.h"
 #include "debug/memory_tools.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
-#include "editor/source_doc_template.h"
-#include "editor/zed_doc.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
@@ -20,45 +20,27 @@
 #include "views/fill_dlg.h"
 #include "views/load_symbols_dlg.h"
 
-#include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <utility>
 
 namespace qm::app {
 
 namespace cmd = resources::cmd;
 
-// The caret line (from 0) of the active source view, -1 without one.
-static int activeCaretLine(const CMainFrame &frame)
+bool EditorBreakpointViews::activeDocumentPath(std::string &path) const
 {
-    const editor::CZedView *view = frame.documents().activeView();
-    return view ? view->GetCaretLine() : -1;
+    return m_documents.activeDocumentPath(path);
 }
 
-// The code address of a 1-based line of the active document, -1 for none.
-static int32_t addressOfActiveLine(const CMainFrame &frame, int line)
+bool EditorBreakpointViews::openSourceFile(const std::string &path)
 {
-    std::string path;
-    const objfiles::CSymFile *symbols = frame.symFile();
-    if (!symbols || !frame.GetActiveDocumentPath(path))
-        return -1;
-    return symbols->FindLineAddress(line, path);
+    return m_documents.openSourceFile(path);
 }
 
-bool FrameBreakpointViews::activeDocumentPath(std::string &path) const
+void EditorBreakpointViews::setBreakpointMark(int line, Mark mark)
 {
-    return m_frame.GetActiveDocumentPath(path);
-}
-
-bool FrameBreakpointViews::openSourceFile(const std::string &path)
-{
-    return m_frame.OpenSourceFile(path);
-}
-
-void FrameBreakpointViews::setBreakpointMark(int line, Mark mark)
-{
-    if (editor::CZedView *view = m_frame.documents().activeView()) {
+    if (editor::CZedView *view = m_documents.activeView()) {
         if (mark == Mark::Enabled)
             view->AddEnabledBreakpointMark(line);
         else
@@ -66,85 +48,146 @@ void FrameBreakpointViews::setBreakpointMark(int line, Mark mark)
     }
 }
 
-void FrameBreakpointViews::removeBreakpointMark(int line)
+void EditorBreakpointViews::removeBreakpointMark(int line)
 {
-    if (editor::CZedView *view = m_frame.documents().activeView())
+    if (editor::CZedView *view = m_documents.activeView())
         view->RemoveBreakpointMark(line);
 }
 
-void FrameBreakpointViews::clearBreakpointMarks()
+void EditorBreakpointViews::clearBreakpointMarks()
 {
-    editor::CZedView *view = m_frame.documents().activeView();
+    editor::CZedView *view = m_documents.activeView();
     for (int line = 0; view && line < view->lines(); ++line)
         view->RemoveBreakpointMark(line);
 }
 
-bool FrameBreakpointViews::hasActiveView() const
+bool EditorBreakpointViews::hasActiveView() const
 {
     std::string path;
-    return m_frame.GetActiveDocumentPath(path);
+    return m_documents.activeDocumentPath(path);
 }
 
-const debug::CBPIF *FrameBreakpointDialogHost::breakpoints() const
+const debug::CBPIF *SessionBreakpointDialogHost::breakpoints() const
 {
-    return m_frame.bpif();
+    return m_debug.bpif();
 }
 
-void FrameBreakpointDialogHost::toggleBreakpointInActiveView(uint32_t address)
+void SessionBreakpointDialogHost::toggleBreakpointInActiveView(uint32_t address)
 {
-    m_frame.ToggleBreakpointInActiveView(address);
+    m_commands.ToggleBreakpointInActiveView(address);
 }
 
-void FrameBreakpointDialogHost::removeAllBreakpoints()
+void SessionBreakpointDialogHost::removeAllBreakpoints()
 {
-    m_frame.RemoveAllBreakpoints();
+    m_commands.RemoveAllBreakpoints();
 }
 
-void FrameBreakpointDialogHost::setBreakpointEnabled(uint32_t address, bool enabled)
+void SessionBreakpointDialogHost::setBreakpointEnabled(uint32_t address, bool enabled)
 {
-    m_frame.debugSession().breakpoints()->SetBreakpointEnabledAt(address, enabled);
+    m_debug.breakpoints()->SetBreakpointEnabledAt(address, enabled);
 }
 
-void FrameBreakpointDialogHost::toggleAllBreakpointsEnabled()
+void SessionBreakpointDialogHost::toggleAllBreakpointsEnabled()
 {
-    m_frame.ToggleAllBreakpointsEnabled();
+    m_commands.ToggleAllBreakpointsEnabled();
 }
 
-void FrameBreakpointDialogHost::goToFileLine(int line, const std::string &file)
+void SessionBreakpointDialogHost::goToFileLine(int line, const std::string &file)
 {
-    m_frame.goToFileLine(line, file, file);
+    m_documents.goToFileLine(line, file);
 }
 
-// ---- The frame's breakpoint commands
-
-void CMainFrame::ToggleBreakpointInActiveView(uint32_t address)
+void SessionMemoryFiller::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
+                                     std::uint32_t value)
 {
-    m_debug->breakpoints()->ToggleBreakpointInActiveView(address, [this](uint32_t a, std::string &file) {
-        const objfiles::CSymFile *symbols = symFile();
-        return symbols ? symbols->FindSourceLine(int32_t(a), file) : -1;
-    });
+    m_debug.FillMemory(kind, start, end, std::int32_t(value));
 }
 
-void CMainFrame::ToggleBreakpointEnabledAt(uint32_t address)
+void SessionMemoryFiller::OpenResultsLog(const std::string &path)
 {
-    m_debug->breakpoints()->ToggleBreakpointEnabledAt(address);
+    if (debug::FlashEngine *flash = m_debug.flashEngine())
+        flash->OpenResultsLog(path);
 }
 
-void CMainFrame::OnRunToCursor()
+void SessionMemoryFiller::CloseResultsLog()
 {
-    const int caret = activeCaretLine(*this);
-    if (caret < 0)
-        return;
-    m_debug->OnRunToCursor(caret + 1, addressOfActiveLine(*this, caret + 1));
+    if (debug::FlashEngine *flash = m_debug.flashEngine())
+        flash->CloseResultsLog();
+}
+
+DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
+                             editor::DocumentManager &documents, IdeSettings &settings,
+                             OutputControlBar &output)
+    : m_window(window)
+    , m_debug(debug)
+    , m_documents(documents)
+    , m_settings(settings)
+    , m_output(output)
+    , m_breakpointViews(std::make_unique<EditorBreakpointViews>(documents))
+{
+    m_debug.attachViews(*m_breakpointViews);
+}
+
+DebugCommands::~DebugCommands() = default;
+
+void DebugCommands::registerWith(CommandHub &hub)
+{
+    m_handlers = hub.handlerToken(&m_window);
+    const std::pair<int, void (DebugCommands::*)()> handlers[] = {
+        {cmd::RemoveAllBreakpoints, &DebugCommands::RemoveAllBreakpoints},
+        {cmd::ToggleAllBreakpoints, &DebugCommands::ToggleAllBreakpointsEnabled},
+        {cmd::Breakpoints, &DebugCommands::OnBreakpoints},
+        {cmd::RunToCursor, &DebugCommands::OnRunToCursor},
+        {cmd::ToggleBreakpoint, &DebugCommands::OnToggleBreakpoint},
+        {cmd::ToggleBreakpointEnable, &DebugCommands::OnToggleBreakpointEnable},
+        {cmd::Download, &DebugCommands::OnDownload},
+        {cmd::DownloadObjectFile, &DebugCommands::OpenDownloadDialog},
+        {cmd::VerifyDeviceContent, &DebugCommands::OnVerifyDeviceContent},
+        {cmd::EnableAutoOpen, &DebugCommands::OnEnableAutoOpen},
+        {cmd::DisableAutoOpen, &DebugCommands::OnDisableAutoOpen},
+        {cmd::FlashPersist, &DebugCommands::OnToggleFlashPersist},
+        {cmd::SmartDownload, &DebugCommands::OnToggleSmartDownload},
+        {cmd::SuspendCan0OnHalt, &DebugCommands::OnToggleCanSuspend},
+        {cmd::AllowModifiedDebug, &DebugCommands::OnAllowModifiedDebug},
+        {cmd::ShowStrobeOption, &DebugCommands::OnShowStrobeOption},
+        {cmd::OmfLog, &DebugCommands::OnToggleOmfLog},
+        {cmd::OmfTypeLog, &DebugCommands::OnToggleOmfTypeLog},
+        {cmd::FillRam, &DebugCommands::OnFillRam},
+        {cmd::FillCode, &DebugCommands::OnFillCode},
+        {cmd::FillExternal, &DebugCommands::OnFillExternal},
+        {cmd::EraseCodeSpace, &DebugCommands::OnEraseCodeSpace},
+        {cmd::LoadSymbols, &DebugCommands::OnLoadSymbols},
+    };
+    for (const auto &[id, member] : handlers)
+        m_handlers.setHandler(id, [this, member] { (this->*member)(); });
+}
+
+// ---- Breakpoints
+
+// The caret line (from 0) of the active source view, -1 without one.
+int DebugCommands::activeCaretLine() const
+{
+    const editor::CZedView *view = m_documents.activeView();
+    return view ? view->GetCaretLine() : -1;
+}
+
+// The code address of a 1-based line of the active document, -1 for none.
+int32_t DebugCommands::addressOfActiveLine(int line) const
+{
+    std::string path;
+    const objfiles::CSymFile *symbols = m_debug.symFile();
+    if (!symbols || !m_documents.activeDocumentPath(path))
+        return -1;
+    return symbols->FindLineAddress(line, path);
 }
 
 // The breakpoint commands' look-up: the caret line and its address, or the message.
-static bool caretLineAddress(const CMainFrame &frame, int &caret, uint32_t &address)
+bool DebugCommands::caretLineAddress(int &caret, uint32_t &address) const
 {
-    caret = activeCaretLine(frame);
+    caret = activeCaretLine();
     if (caret < 0)
         return false;
-    const int32_t a = addressOfActiveLine(frame, caret + 1);
+    const int32_t a = addressOfActiveLine(caret + 1);
     if (a < 0) {
         platform::ShowMessage("No address correlation for line number "
                               + std::to_string(caret + 1));
@@ -154,149 +197,188 @@ static bool caretLineAddress(const CMainFrame &frame, int &caret, uint32_t &addr
     return true;
 }
 
-void CMainFrame::OnToggleBreakpoint()
+void DebugCommands::ToggleBreakpointInActiveView(uint32_t address)
+{
+    m_debug.breakpoints()->ToggleBreakpointInActiveView(
+        address, [this](uint32_t a, std::string &file) {
+            const objfiles::CSymFile *symbols = m_debug.symFile();
+            return symbols ? symbols->FindSourceLine(int32_t(a), file) : -1;
+        });
+}
+
+void DebugCommands::OnRunToCursor()
+{
+    const int caret = activeCaretLine();
+    if (caret < 0)
+        return;
+    m_debug.OnRunToCursor(caret + 1, addressOfActiveLine(caret + 1));
+}
+
+void DebugCommands::OnToggleBreakpoint()
 {
     int caret = -1;
     uint32_t address = 0;
     std::string path;
-    if (caretLineAddress(*this, caret, address) && GetActiveDocumentPath(path))
-        m_debug->breakpoints()->ToggleBreakpoint(address, caret, path);
+    if (caretLineAddress(caret, address) && m_documents.activeDocumentPath(path))
+        m_debug.breakpoints()->ToggleBreakpoint(address, caret, path);
 }
 
-void CMainFrame::OnToggleBreakpointEnable()
+void DebugCommands::OnToggleBreakpointEnable()
 {
     int caret = -1;
     uint32_t address = 0;
-    if (caretLineAddress(*this, caret, address))
-        m_debug->breakpoints()->ToggleBreakpointEnable(address, caret);
+    if (caretLineAddress(caret, address))
+        m_debug.breakpoints()->ToggleBreakpointEnable(address, caret);
 }
 
-void CMainFrame::OnBreakpoints()
+void DebugCommands::OnBreakpoints()
 {
-    FrameBreakpointDialogHost host(*this);
-    views::CBreakpointDlg dialog(host, this);
+    SessionBreakpointDialogHost host(*this, m_debug, m_documents);
+    views::CBreakpointDlg dialog(host, &m_window);
     platform::execModal(dialog, "CBreakpointDlg");
 }
 
-void CMainFrame::RemoveAllBreakpoints() { m_debug->breakpoints()->RemoveAllBreakpoints(); }
-void CMainFrame::ToggleAllBreakpointsEnabled()
+void DebugCommands::RemoveAllBreakpoints()
 {
-    m_debug->breakpoints()->ToggleAllBreakpointsEnabled();
+    m_debug.breakpoints()->RemoveAllBreakpoints();
 }
-void CMainFrame::RefreshBreakpoints() { m_debug->breakpoints()->RefreshBreakpoints(); }
+
+void DebugCommands::ToggleAllBreakpointsEnabled()
+{
+    m_debug.breakpoints()->ToggleAllBreakpointsEnabled();
+}
+
+// ---- Download and verify
+
+void DebugCommands::OnDownload()
+{
+    debug::DownloadRoad *road = m_debug.downloadRoad();
+    if (road && !road->downloadWithoutDialog())
+        OpenDownloadDialog();
+}
+
+void DebugCommands::OpenDownloadDialog()
+{
+    debug::DownloadRoad *road = m_debug.downloadRoad();
+    if (!road)
+        return;
+    debug::gui::DownloadDialogContext context;
+    context.activeDocumentPath = [this] {
+        std::string path;
+        return m_documents.activeDocumentPath(path) ? path : std::string();
+    };
+    const devices::TargetDeviceRecord &record = m_debug.device()->record();
+    debug::gui::CDownloadDlg::run(*road, context, record.familyCode, record.derivativeId,
+                                  &m_window);
+}
+
+void DebugCommands::OnVerifyDeviceContent()
+{
+    m_debug.OnVerifyDeviceContent();
+}
+
+// ---- Options and hidden switches
 
 // Auto-open, flash persist and smart download are program settings, kept with the others.
-void CMainFrame::OnEnableAutoOpen() { m_settings.disassemblyAutoView = 1; }
-void CMainFrame::OnDisableAutoOpen() { m_settings.disassemblyAutoView = 0; }
-void CMainFrame::OnToggleFlashPersist() { m_settings.flashPersist = !m_settings.flashPersist; }
-void CMainFrame::OnToggleSmartDownload() { m_settings.smartDownload = !m_settings.smartDownload; }
-void CMainFrame::OnToggleCanSuspend() { m_debug->OnToggleCanSuspend(); }
-void CMainFrame::OnAllowModifiedDebug()
+void DebugCommands::OnEnableAutoOpen()
 {
-    m_debug->options().allowModifiedDebug = true;
+    m_settings.disassemblyAutoView = 1;
+}
+
+void DebugCommands::OnDisableAutoOpen()
+{
+    m_settings.disassemblyAutoView = 0;
+}
+
+void DebugCommands::OnToggleFlashPersist()
+{
+    m_settings.flashPersist = !m_settings.flashPersist;
+}
+
+void DebugCommands::OnToggleSmartDownload()
+{
+    m_settings.smartDownload = !m_settings.smartDownload;
+}
+
+void DebugCommands::OnToggleCanSuspend()
+{
+    m_debug.OnToggleCanSuspend();
+}
+
+void DebugCommands::OnAllowModifiedDebug()
+{
+    m_debug.options().allowModifiedDebug = true;
     platform::ShowMessage("Allowing debug on modified file!", platform::Icon::Warning);
 }
-void CMainFrame::OnShowStrobeOption() { m_debug->options().showStrobeOption = true; }
-void CMainFrame::OnToggleOmfLog()
+
+void DebugCommands::OnShowStrobeOption()
 {
-    m_debug->OnToggleOmfLog([this](const std::string &t) { m_wndOutput->appendBuildText(t); });
-}
-void CMainFrame::OnToggleOmfTypeLog()
-{
-    m_debug->OnToggleOmfTypeLog(
-        [this](const std::string &t) { m_wndOutput->appendBuildText(t); });
+    m_debug.options().showStrobeOption = true;
 }
 
-void FrameMemoryFiller::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
-                                   std::uint32_t value)
+void DebugCommands::OnToggleOmfLog()
 {
-    m_frame.FillMemory(kind, start, end, std::int32_t(value));
+    m_debug.OnToggleOmfLog([this](const std::string &t) { m_output.appendBuildText(t); });
 }
 
-void FrameMemoryFiller::OpenResultsLog(const std::string &path)
+void DebugCommands::OnToggleOmfTypeLog()
 {
-    if (debug::FlashEngine *flash = m_frame.debugSession().flashEngine())
-        flash->OpenResultsLog(path);
-}
-
-void FrameMemoryFiller::CloseResultsLog()
-{
-    if (debug::FlashEngine *flash = m_frame.debugSession().flashEngine())
-        flash->CloseResultsLog();
+    m_debug.OnToggleOmfTypeLog([this](const std::string &t) { m_output.appendBuildText(t); });
 }
 
 // ---- Memory tools
 
 // A device without the memory (size 0) offers no range: the command does nothing.
-static void runFillDialog(CMainFrame &frame, debug::FillSpace space)
+static void runFillDialog(debug::DebugSession &session, QWidget &window, debug::FillSpace space)
 {
-    const devices::DeviceSession *device = frame.debugSession().device();
+    const devices::DeviceSession *device = session.device();
     if (!device)
         return;
     const std::optional<std::uint32_t> top = debug::fillRangeTop(space, device->record());
     if (!top)
         return;
-    FrameMemoryFiller filler(frame);
-    views::CFillDlg dialog(filler, device->record(), &frame);
+    SessionMemoryFiller filler(session);
+    views::CFillDlg dialog(filler, device->record(), &window);
     dialog.SetAddressRange(debug::fillKindText(space), 0, *top);
     platform::execModal(dialog, "CFillDlg");
 }
 
-void CMainFrame::OnFillRam() { runFillDialog(*this, debug::FillSpace::Ram); }
-void CMainFrame::OnFillCode() { runFillDialog(*this, debug::FillSpace::Code); }
-void CMainFrame::OnFillExternal() { runFillDialog(*this, debug::FillSpace::External); }
+void DebugCommands::OnFillRam()
+{
+    runFillDialog(m_debug, m_window, debug::FillSpace::Ram);
+}
+
+void DebugCommands::OnFillCode()
+{
+    runFillDialog(m_debug, m_window, debug::FillSpace::Code);
+}
+
+void DebugCommands::OnFillExternal()
+{
+    runFillDialog(m_debug, m_window, debug::FillSpace::External);
+}
 
 // Watching runs the target as well as Running does: both refuse the erase.
-void CMainFrame::OnEraseCodeSpace()
+void DebugCommands::OnEraseCodeSpace()
 {
-    const debug::RunControl *run = m_debug->runControl();
+    const debug::RunControl *run = m_debug.runControl();
     if (run && run->targetRunning()) {
         ShowMessageId(62118);
         return;
     }
-    if (debug::FlashEngine *flash = m_debug->flashEngine())
+    if (debug::FlashEngine *flash = m_debug.flashEngine())
         flash->EraseAllCodeMemory();
 }
 
-void CMainFrame::OnLoadSymbols()
+void DebugCommands::OnLoadSymbols()
 {
-    objfiles::CSymFile *symbols = symFile();
+    objfiles::CSymFile *symbols = m_debug.symFile();
     if (!symbols)
         return;
-    views::CLoadSymbolsDlg dialog(*symbols, this);
+    views::CLoadSymbolsDlg dialog(*symbols, &m_window);
     if (platform::execModal(dialog, "CLoadSymbolsDlg") == QDialog::Accepted
         && !dialog.selectedPath().empty())
-        DownloadOmfFile(dialog.selectedPath());
-}
-
-void CMainFrame::registerBreakpointHandlers()
-{
-    m_breakpointViews = std::make_unique<FrameBreakpointViews>(*this);
-    m_debug->attachViews(*m_breakpointViews);
-    m_hub->setHandler(cmd::RemoveAllBreakpoints, [this] { RemoveAllBreakpoints(); });
-    m_hub->setHandler(cmd::ToggleAllBreakpoints, [this] { ToggleAllBreakpointsEnabled(); });
-    m_hub->setHandler(cmd::Breakpoints, [this] { OnBreakpoints(); });
-    m_hub->setHandler(cmd::RunToCursor, [this] { OnRunToCursor(); });
-    m_hub->setHandler(cmd::ToggleBreakpoint, [this] { OnToggleBreakpoint(); });
-    m_hub->setHandler(cmd::ToggleBreakpointEnable, [this] { OnToggleBreakpointEnable(); });
-    const std::pair<int, void (CMainFrame::*)()> options[] = {
-        {cmd::EnableAutoOpen, &CMainFrame::OnEnableAutoOpen},
-        {cmd::DisableAutoOpen, &CMainFrame::OnDisableAutoOpen},
-        {cmd::FlashPersist, &CMainFrame::OnToggleFlashPersist},
-        {cmd::SmartDownload, &CMainFrame::OnToggleSmartDownload},
-        {cmd::SuspendCan0OnHalt, &CMainFrame::OnToggleCanSuspend},
-        {cmd::AllowModifiedDebug, &CMainFrame::OnAllowModifiedDebug},
-        {cmd::ShowStrobeOption, &CMainFrame::OnShowStrobeOption},
-        {cmd::OmfLog, &CMainFrame::OnToggleOmfLog},
-        {cmd::OmfTypeLog, &CMainFrame::OnToggleOmfTypeLog},
-        {cmd::FillRam, &CMainFrame::OnFillRam},
-        {cmd::FillCode, &CMainFrame::OnFillCode},
-        {cmd::FillExternal, &CMainFrame::OnFillExternal},
-        {cmd::EraseCodeSpace, &CMainFrame::OnEraseCodeSpace},
-        {cmd::LoadSymbols, &CMainFrame::OnLoadSymbols},
-    };
-    for (const auto &[id, member] : options)
-        m_hub->setHandler(id, [this, member] { (this->*member)(); });
+        m_debug.DownloadOmfFile(dialog.selectedPath());
 }
 
 } // namespace qm::app

@@ -11,12 +11,13 @@
 #include "app/project_workspace_wnd.h"
 #include "app/session_display_host_p.h"
 #include "app/status_pane_row_p.h"
-#include "app/debug_commands_p.h"
+#include "app/debug_commands.h"
 #include "app/run_control_host_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
+#include "debug/source_breakpoints.h"
 #include "debug/gui/dl_progress.h"
 #include "debug/gui/download_dlg.h"
 #include "devices/device_session.h"
@@ -144,13 +145,11 @@ bool CMainFrame::OnCreate()
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
-    m_hub->setHandler(resources::cmd::Download, this, [this] { OnDownload(); });
-    m_hub->setHandler(resources::cmd::DownloadObjectFile, this, [this] { OpenDownloadDialog(); });
-    m_hub->setHandler(resources::cmd::VerifyDeviceContent, this,
-                      [this] { OnVerifyDeviceContent(); });
     wireConnection();
     registerRunHandlers();
-    registerBreakpointHandlers();
+    m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
+                                                      *m_wndOutput);
+    m_debugCommands->registerWith(*m_hub);
     return true;
 }
 
@@ -201,7 +200,7 @@ CMainFrame::~CMainFrame()
     if (m_debug)
         m_debug->releaseAll();
     m_runHost.reset();
-    m_breakpointViews.reset();
+    m_debugCommands.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();
@@ -513,35 +512,9 @@ int CMainFrame::CopyOmfCodeToImage()
     return m_debug->CopyOmfCodeToImage(nullptr);
 }
 
-void CMainFrame::OnDownload()
+void CMainFrame::RemoveAllBreakpoints()
 {
-    debug::DownloadRoad *road = m_debug->downloadRoad();
-    if (road && !road->downloadWithoutDialog())
-        OpenDownloadDialog();
-}
-
-void CMainFrame::OpenDownloadDialog()
-{
-    debug::DownloadRoad *road = m_debug->downloadRoad();
-    if (!road)
-        return;
-    debug::gui::DownloadDialogContext context;
-    context.activeDocumentPath = [this] {
-        std::string path;
-        return GetActiveDocumentPath(path) ? path : std::string();
-    };
-    const devices::TargetDeviceRecord &record = m_debug->device()->record();
-    debug::gui::CDownloadDlg::run(*road, context, record.familyCode, record.derivativeId, this);
-}
-
-int CMainFrame::VerifyFlash()
-{
-    return m_debug->VerifyFlash();
-}
-
-void CMainFrame::OnVerifyDeviceContent()
-{
-    m_debug->OnVerifyDeviceContent();
+    m_debug->breakpoints()->RemoveAllBreakpoints();
 }
 
 void CMainFrame::FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value)

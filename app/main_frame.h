@@ -60,11 +60,11 @@ namespace qm::app {
 
 class BuildCommands;
 class CommandHub;
+class DebugCommands;
 class DownloadEnvironment;
 struct CommandLineOptions;
 class EditorCommands;
 class FindInFilesCommand;
-class FrameBreakpointViews;
 class FrameRunHost;
 class ProjectWorkspaceWnd;
 class WindowCommands;
@@ -120,34 +120,8 @@ public:
     void OnRefresh();
     void OnMultipleStepConfiguration();
 
-    // Breakpoint commands: forwarders to the debug session.
-    void RemoveAllBreakpoints();
-    void ToggleAllBreakpointsEnabled();
-    void RefreshBreakpoints();
-    void ToggleBreakpointInActiveView(uint32_t address);
-    void ToggleBreakpointEnabledAt(uint32_t address);
-    void OnBreakpoints();
-    void OnRunToCursor();
-    void OnToggleBreakpoint();
-    void OnToggleBreakpointEnable();
-
-    // Options and hidden switches: forwarders to the debug session's options.
-    void OnEnableAutoOpen();
-    void OnDisableAutoOpen();
-    void OnToggleFlashPersist();
-    void OnToggleSmartDownload();
-    void OnToggleCanSuspend();
-    void OnAllowModifiedDebug();
-    void OnShowStrobeOption();
-    void OnToggleOmfLog();
-    void OnToggleOmfTypeLog();
-
-    // Memory tools.
-    void OnFillRam();
-    void OnFillCode();
-    void OnFillExternal();
-    void OnEraseCodeSpace();
-    void OnLoadSymbols();
+    // WorkspaceHost: a closed project takes its breakpoints along.
+    void RemoveAllBreakpoints() override;
 
     // Settings: applied at start-up, written back by the close.
     void applySettings(const IdeSettings &settings);
@@ -263,6 +237,7 @@ public:
 
     // The command sets.
     BuildCommands &buildCommands() const { return *m_buildCommands; }
+    DebugCommands &debugCommands() const { return *m_debugCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
 
@@ -302,10 +277,6 @@ public:
     void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
     void DownloadMemFile(const std::string &path);
     int CopyOmfCodeToImage();
-    void OnDownload();
-    void OpenDownloadDialog();
-    int VerifyFlash();
-    void OnVerifyDeviceContent();
     void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
     std::int32_t ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
                                   std::uint32_t length, std::uint8_t code);
@@ -375,7 +346,6 @@ private:
     void wireConnection();
     void registerConnectHandlers();
     void registerRunHandlers();
-    void registerBreakpointHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -405,7 +375,7 @@ private:
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
     std::unique_ptr<FrameRunHost> m_runHost;
-    std::unique_ptr<FrameBreakpointViews> m_breakpointViews;
+    std::unique_ptr<DebugCommands> m_debugCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
 

@@ -17,6 +17,7 @@
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
+#include "debug/source_breakpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
@@ -199,7 +200,7 @@ void CMainFrame::finishToggle()
 {
     UpdateStatusBar(0);
     // Breakpoints set before the connect go into the connected chip's slots.
-    RefreshBreakpoints();
+    m_debug->breakpoints()->RefreshBreakpoints();
     clearSteppingFlag(*m_debug);
 }
 

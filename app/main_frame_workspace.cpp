@@ -189,7 +189,7 @@ void CMainFrame::verifyWriteOnceDevice()
     if (!m_debug->snapshot().writeOnce)
         return;
     if (isConnected())
-        VerifyFlash();
+        m_debug->VerifyFlash();
     // A write-once part holds its program already: it counts as downloaded, with the debug
     // information of the project's object file.
     if (debug::CodeImage *image = m_debug->codeImageModel()) {

@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/stepn_dialog.h"
 #include "debug/debug_session.h"
+#include "debug/source_breakpoints.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -136,7 +137,7 @@ debug::AdapterStatus FrameRunHost::restoreLowRamBytes()
 
 void FrameRunHost::refreshBreakpoints()
 {
-    m_frame.RefreshBreakpoints();
+    m_frame.debugSession().breakpoints()->RefreshBreakpoints();
 }
 
 void FrameRunHost::pumpMessages()

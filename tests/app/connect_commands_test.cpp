@@ -7,6 +7,7 @@
 #include "adapter/gui/connect_dlg.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
+#include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -337,7 +338,7 @@ TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
     ASSERT_TRUE(sim.started);
     app::CMainFrame *frame = sim.frame;
     test::ScriptedMessageBox boxes;
-    frame->OnToggleCanSuspend();
+    frame->debugCommands().OnToggleCanSuspend();
     ASSERT_TRUE(frame->debugSession().options().canSuspendPending);
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
     ASSERT_TRUE(frame->isConnected());

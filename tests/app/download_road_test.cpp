@@ -4,6 +4,7 @@
 #include "frame_target_support.h"
 
 #include "app/command_hub.h"
+#include "app/debug_commands.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "debug/gui/dl_progress.h"
@@ -270,7 +271,7 @@ TEST_P(FrameDownload, EraseAllInTheDownloadDialogBlanksALockedPart)
         EXPECT_FALSE(static_cast<debug::gui::CDownloadDlg &>(d).busy());
         return int(QDialog::Rejected);
     });
-    frame->OpenDownloadDialog();
+    frame->debugCommands().OpenDownloadDialog();
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(boxes.busy, std::vector<bool>(boxes.busy.size(), true));
     EXPECT_FALSE(frame->isBusy());
@@ -311,7 +312,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     qm::test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
     boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
-    EXPECT_EQ(frame->VerifyFlash(), 0);
+    EXPECT_EQ(frame->debugSession().VerifyFlash(), 0);
     EXPECT_EQ(boxes.pending(), 0u);
     pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("do not match."), std::string::npos) << pane;

@@ -4,6 +4,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
+#include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
@@ -188,7 +189,7 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     ASSERT_GE(line15, 0);
 
     caretTo(14);
-    frame->OnToggleBreakpoint();
+    frame->debugCommands().OnToggleBreakpoint();
     ASSERT_TRUE(frame->bpif()->HasBreakpoint(uint32_t(line15)));
     bool enabled = false;
     EXPECT_TRUE(frame->debugSession().breakpoints()->GetBreakpointAtLine(14, enabled, source));
@@ -203,7 +204,7 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     EXPECT_EQ(pc, uint32_t(line15));
 
     caretTo(15);
-    frame->OnRunToCursor();
+    frame->debugCommands().OnRunToCursor();
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     ASSERT_EQ(run.readLinearPc(pc), 0);
     EXPECT_EQ(pc, uint32_t(line16));
@@ -211,7 +212,7 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
 
     caretTo(2); // a comment line: no code
     boxes.expectOk("No address correlation for line number 3");
-    frame->OnToggleBreakpoint();
+    frame->debugCommands().OnToggleBreakpoint();
     EXPECT_EQ(frame->bpif()->count(), 1);
 }
 

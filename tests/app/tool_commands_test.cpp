@@ -2,6 +2,7 @@
 // Erase Code Space, Release Notes and Close All, and the family-14 debug-mode button.
 #include "app/build_commands.h"
 #include "app/command_hub.h"
+#include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -62,7 +63,7 @@ TEST_F(Frame, EraseCodeSpaceIsRefusedWhileTheTargetRuns)
             boxes.expectOk("Unable to erase code space.  The device is running.");
         else
             boxes.expect(platform::Answer::No, "Preparing to erase all Code Memory.");
-        frame->OnEraseCodeSpace();
+        frame->debugCommands().OnEraseCodeSpace();
         EXPECT_EQ(boxes.pending(), 0u);
     }
 }
@@ -83,9 +84,9 @@ TEST_F(Frame, MemoryFillOffersTheRangeOfItsMemory)
         shown.push_back(name + " " + (end ? end->text().toStdString() : "?"));
         return int(QDialog::Rejected);
     });
-    frame->OnFillRam();
-    frame->OnFillCode();
-    frame->OnFillExternal();
+    frame->debugCommands().OnFillRam();
+    frame->debugCommands().OnFillCode();
+    frame->debugCommands().OnFillExternal();
     EXPECT_EQ(shown, (std::vector<std::string>{"CFillDlg FF", "CFillDlg 7DFF"}));
 }
 
@@ -142,7 +143,7 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
 {
     debug::DebugOptions &options = frame->debugSession().options();
     boxes.expectOk("Allowing debug on modified file!");
-    frame->OnAllowModifiedDebug();
+    frame->debugCommands().OnAllowModifiedDebug();
     ASSERT_TRUE(options.allowModifiedDebug);
     // Neither the Connect nor the build gets anywhere here; both end the override all the same.
     boxes.expectOk("adapter has not been specified");

@@ -4,16 +4,21 @@
 #include "views/breakpoint_dialog.h"
 #include "views/model/fill_request.h"
 
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+
 namespace qm::app {
 
-class CMainFrame;
-
-// The breakpoints' view of the editor: the active document through the frame. The gutter marks
-// and the project's file lookup come with the editor's marks and the project tree.
-class FrameBreakpointViews final : public debug::BreakpointViews
+// The breakpoints' view of the editor: the active document and its gutter marks. The project's
+// file lookup comes with the project tree.
+class EditorBreakpointViews final : public debug::BreakpointViews
 {
 public:
-    explicit FrameBreakpointViews(CMainFrame &frame) : m_frame(frame) {}
+    explicit EditorBreakpointViews(editor::DocumentManager &documents) : m_documents(documents) {}
 
     bool activeDocumentPath(std::string &path) const override;
     std::string findProjectFile(const std::string &) const override { return {}; }
@@ -24,14 +29,21 @@ public:
     void clearBreakpointMarks() override;
 
 private:
-    CMainFrame &m_frame;
+    editor::DocumentManager &m_documents;
 };
 
-// The Breakpoints dialog's view of the frame.
-class FrameBreakpointDialogHost final : public views::BreakpointDialogHost
+class DebugCommands;
+
+// The Breakpoints dialog's view of the session's breakpoints and the documents.
+class SessionBreakpointDialogHost final : public views::BreakpointDialogHost
 {
 public:
-    explicit FrameBreakpointDialogHost(CMainFrame &frame) : m_frame(frame) {}
+    SessionBreakpointDialogHost(DebugCommands &commands, debug::DebugSession &debug,
+                                editor::DocumentManager &documents)
+        : m_commands(commands)
+        , m_debug(debug)
+        , m_documents(documents)
+    { }
 
     const debug::CBPIF *breakpoints() const override;
     void toggleBreakpointInActiveView(uint32_t address) override;
@@ -41,14 +53,16 @@ public:
     void goToFileLine(int line, const std::string &file) override;
 
 private:
-    CMainFrame &m_frame;
+    DebugCommands &m_commands;
+    debug::DebugSession &m_debug;
+    editor::DocumentManager &m_documents;
 };
 
 // The fill dialog's way to the target: the session's fill and the flash engine's results log.
-class FrameMemoryFiller final : public views::MemoryFiller
+class SessionMemoryFiller final : public views::MemoryFiller
 {
 public:
-    explicit FrameMemoryFiller(CMainFrame &frame) : m_frame(frame) {}
+    explicit SessionMemoryFiller(debug::DebugSession &debug) : m_debug(debug) {}
 
     void FillMemory(int kind, std::uint32_t start, std::uint32_t end,
                     std::uint32_t value) override;
@@ -56,7 +70,7 @@ public:
     void CloseResultsLog() override;
 
 private:
-    CMainFrame &m_frame;
+    debug::DebugSession &m_debug;
 };
 
 } // namespace qm::app

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/command_hub.h"
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+
+namespace qm::app {
+
+class EditorBreakpointViews;
+class OutputControlBar;
+struct IdeSettings;
+
+// The debug commands: the breakpoints, the download and verify, the memory tools, and the
+// debug options and hidden switches. They reach the debug session, the documents for the
+// caret line and the gutter marks, the program settings some options live in, and the Build
+// pane for the object-file logs. User-interface thread only.
+class DebugCommands
+{
+public:
+    /// The breakpoints take their marks from the documents from here on.
+    DebugCommands(QWidget &window, debug::DebugSession &debug,
+                  editor::DocumentManager &documents, IdeSettings &settings,
+                  OutputControlBar &output);
+    ~DebugCommands();
+
+    void registerWith(CommandHub &hub);
+
+    // Breakpoints.
+    void OnBreakpoints();
+    void OnRunToCursor();
+    void OnToggleBreakpoint();
+    void OnToggleBreakpointEnable();
+    void RemoveAllBreakpoints();
+    void ToggleAllBreakpointsEnabled();
+    void ToggleBreakpointInActiveView(uint32_t address);
+
+    // Download and verify.
+    void OnDownload();
+    void OpenDownloadDialog();
+    void OnVerifyDeviceContent();
+
+    // Memory tools.
+    void OnFillRam();
+    void OnFillCode();
+    void OnFillExternal();
+    void OnEraseCodeSpace();
+    void OnLoadSymbols();
+
+    // Options and hidden switches.
+    void OnEnableAutoOpen();
+    void OnDisableAutoOpen();
+    void OnToggleFlashPersist();
+    void OnToggleSmartDownload();
+    void OnToggleCanSuspend();
+    void OnAllowModifiedDebug();
+    void OnShowStrobeOption();
+    void OnToggleOmfLog();
+    void OnToggleOmfTypeLog();
+
+private:
+    int activeCaretLine() const;
+    int32_t addressOfActiveLine(int line) const;
+    bool caretLineAddress(int &caret, uint32_t &address) const;
+
+    QWidget &m_window;
+    debug::DebugSession &m_debug;
+    editor::DocumentManager &m_documents;
+    IdeSettings &m_settings;
+    OutputControlBar &m_output;
+    std::unique_ptr<EditorBreakpointViews> m_breakpointViews;
+    HandlerToken m_handlers;
+};
+
+} // namespace qm::app
