@@ -295,7 +295,8 @@ void BuildRoad::GenerateHexFile()
 {
     if (!record())
         return;
-    const std::string output = platform::toNativePath(record()->outputFile);
+    const std::string input = m_steps->vendor().hexGeneratorInput(*record());
+    const std::string output = platform::toNativePath(input);
     const auto generator = resolveToolProgram(record()->hexGenerator);
     if (!generator) {
         platform::ShowInformation(
@@ -303,7 +304,7 @@ void BuildRoad::GenerateHexFile()
         return;
     }
     if (!fileExists(output)) {
-        platform::ShowInformation(format("Output file not found: %s\n", record()->outputFile));
+        platform::ShowInformation(format("Output file not found: %s\n", input));
         return;
     }
     const std::string folder = folderOf(output);

@@ -47,6 +47,11 @@ public:
             + (tool == ToolKind::Assembler ? "sdas8051.exe" : "sdcc.exe");
     }
     std::string upToDateExtension(ToolKind) const override { return ".rel"; }
+    // The generator (packihx) packs the Intel HEX the linker writes beside the .omf.
+    std::string hexGeneratorInput(const ProjectBuildConfig &record) const override
+    {
+        return withExtension(record.outputFile, ".hex");
+    }
 
     bool link(BuildSteps &steps) const override;
 

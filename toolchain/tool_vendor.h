@@ -66,6 +66,11 @@ public:
     virtual bool readyToLink(BuildSteps &steps) const = 0;
     /// True when a successful build loads the output's browse information; false.
     virtual bool hasBrowseInfo() const { return false; }
+    /// The file the project's hex generator converts after a build; the output file.
+    virtual std::string hexGeneratorInput(const ProjectBuildConfig &record) const
+    {
+        return record.outputFile;
+    }
 
     // ---- Build-pane messages
 

@@ -179,3 +179,18 @@ TEST_F(SdccProject, StepThatWouldOverwriteASourceFailsByName)
     EXPECT_EQ(qm::test::readFile(dir / "util.asm"), "\t.module util2\n");
     EXPECT_EQ(countOf(host.build, "Linking"), 0);
 }
+
+// Sound: the hex generator packs the Intel HEX the SDCC link wrote; faulty: packihx is handed
+// the binary .omf and writes no records.
+TEST_F(SdccProject, HexGenerationPacksTheLinkersIntelHex)
+{
+    record->generateHex = 1;
+    record->hexGenerator = "packihx";
+    road.BuildMake();
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    const std::size_t generated = host.build.find("Generating");
+    ASSERT_NE(generated, std::string::npos) << host.build;
+    const std::string generatorText = host.build.substr(generated);
+    EXPECT_NE(generatorText.find(":00000001FF"), std::string::npos) << generatorText;
+    EXPECT_NE(generatorText.find(path("util.hex")), std::string::npos) << generatorText;
+}
