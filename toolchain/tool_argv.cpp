@@ -165,6 +165,12 @@ TemplateValue TemplateValue::flags(std::string text, std::vector<std::string> ex
     return v;
 }
 
+// A file named "-x" standing alone would be read as an option; "./-x" names the same file.
+static std::string fileArgument(const std::string &name)
+{
+    return name.starts_with('-') ? "./" + name : name;
+}
+
 std::vector<std::string> expandCommandTemplate(std::string_view templ,
                                                const std::vector<TemplateBinding> &bindings)
 {
@@ -202,10 +208,11 @@ std::vector<std::string> expandCommandTemplate(std::string_view templ,
             switch (v.kind) {
             case TemplateValue::Kind::Text:
                 if (!v.text.empty())
-                    out.push_back(v.text);
+                    out.push_back(fileArgument(v.text));
                 break;
             case TemplateValue::Kind::Files:
-                out.insert(out.end(), v.items.begin(), v.items.end());
+                for (const std::string &item : v.items)
+                    out.push_back(fileArgument(item));
                 break;
             case TemplateValue::Kind::Flags: {
                 const auto split = splitCommandLine(v.text);

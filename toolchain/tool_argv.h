@@ -45,8 +45,9 @@ struct TemplateBinding
 
 /// Turns a command template into arguments. The template is split as a command line, each
 /// placeholder taken as one unit joined to the text it touches ("-o<Output File>" is one
-/// argument). A placeholder standing alone takes its value's form; one joined to other text
-/// gives one argument per file with that text around it, and a flag text inserted whole.
+/// argument). A placeholder standing alone takes its value's form, a file named "-x" passed as
+/// "./-x" so that no tool reads it as an option; one joined to other text gives one argument
+/// per file with that text around it, and a flag text inserted whole.
 /// Placeholders without a binding are dropped.
 std::vector<std::string> expandCommandTemplate(std::string_view templ,
                                                const std::vector<TemplateBinding> &bindings);

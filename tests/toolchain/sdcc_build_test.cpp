@@ -194,3 +194,15 @@ TEST_F(SdccProject, HexGenerationPacksTheLinkersIntelHex)
     EXPECT_NE(generatorText.find(":00000001FF"), std::string::npos) << generatorText;
     EXPECT_NE(generatorText.find(path("util.hex")), std::string::npos) << generatorText;
 }
+
+// Sound: an assembly source named "-dash.asm" is assembled and linked; faulty: sdas8051 reads
+// the bare name as an option and the build fails.
+TEST_F(SdccProject, ASourceNamedLikeAnOptionIsBuilt)
+{
+    write("-dash.asm", "\t.module dash\n\t.area CSEG (CODE)\n_dash:\n\tret\n");
+    AddFileToGroup(*record, "", path("-dash.asm"), 0);
+    ASSERT_EQ(AddFileToBuild(*record, "-dash.asm", false), 1);
+    road.BuildMake();
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    EXPECT_TRUE(fs::exists(path("-dash.rel")));
+}

@@ -75,6 +75,22 @@ TEST(ExpandCommandTemplate, PlaceholdersTakeTheirValuesForm)
               (Args{"t", "a\" b"}));
 }
 
+// Sound: a source named "-x.c" reaches the tool as a file; faulty: the tool reads it as an
+// option and fails or builds something else.
+TEST(ExpandCommandTemplate, AFileNamedLikeAnOptionIsPassedAsAPath)
+{
+    const std::vector<TemplateBinding> b = {
+        {"<Executable Name>", TemplateValue::file("c51")},
+        {"<Flags>", TemplateValue::flags("-x", {"-Idir"})},
+        {"<Output File>", TemplateValue::file("-a.hex")},
+        {"<Input File(s)>", TemplateValue::files({"-a.rel", "b.rel", "/src/-c.rel"})},
+    };
+    EXPECT_EQ(expandCommandTemplate("<Executable Name> <Input File(s)> <Flags> <Output File> ", b),
+              (Args{"c51", "./-a.rel", "b.rel", "/src/-c.rel", "-x", "-Idir", "./-a.hex"}));
+    // Joined to option letters the name is the option's value and stays as written.
+    EXPECT_EQ(expandCommandTemplate("t -o<Output File>", b), (Args{"t", "-o-a.hex"}));
+}
+
 TEST(ReplacePlaceholder, KeepsTheTrailingBlank)
 {
     std::string t = "<Executable Name> <Input File(s)> <Flags> ";
