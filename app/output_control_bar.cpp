@@ -1,5 +1,7 @@
 #include "output_control_bar.h"
 
+#include "app/find_in_files_pane.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -11,11 +13,14 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <utility>
 
 namespace qm::app {
 
 // Lines are read at most this long, as the jump parsers expect.
 static constexpr int MaxLineChars = 2048;
+// The most Find text one event-loop turn shows: a few milliseconds of work at most.
+static constexpr std::size_t MaxFindBytesPerTurn = 2 * 1024 * 1024;
 
 static QFont paneFont()
 {
@@ -123,18 +128,21 @@ OutputControlBar::OutputControlBar(OutputHost *host, QWidget *parent)
         {OutputPane::Kind::Build, "Build", 3093},
         {OutputPane::Kind::List, "List", 3097},
         {OutputPane::Kind::Tool, "Tool", 3094},
-        {OutputPane::Kind::Find, "Find in Files", 3095},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         m_panes[i] = new OutputPane(panes[i].kind, m_tabs);
         m_panes[i]->setObjectName(QString("OutputPane%1").arg(panes[i].childId));
         m_tabs->addTab(m_panes[i], tr(panes[i].label));
     }
+    m_find = new FindInFilesPane(m_tabs);
+    m_find->setObjectName("OutputPane3095");
+    m_find->setFont(paneFont());
+    m_tabs->addTab(m_find, tr("Find in Files"));
     setWidget(m_tabs);
     connect(m_panes[BuildTab], &OutputPane::doubleClicked, this,
             &OutputControlBar::onBuildDoubleClick);
-    connect(m_panes[FindTab], &OutputPane::doubleClicked, this,
-            &OutputControlBar::onFindDoubleClick);
+    connect(m_find, &FindInFilesPane::doubleClicked, this, &OutputControlBar::onFindDoubleClick);
+    connect(m_find, &FindInFilesPane::clearWindowRequested, this, &OutputControlBar::clearBuild);
     m_tabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tabs->tabBar(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showBarMenu(m_tabs->tabBar()->mapToGlobal(pos)); });
@@ -151,7 +159,7 @@ void OutputControlBar::showBarMenu(const QPoint &globalPos)
 
 OutputPane *OutputControlBar::pane(Tab tab) const
 {
-    return m_panes[tab];
+    return tab == FindTab ? nullptr : m_panes[tab];
 }
 
 int OutputControlBar::currentTab() const
@@ -227,23 +235,59 @@ void OutputControlBar::activateFindTab()
 
 void OutputControlBar::appendFindText(const std::string &text)
 {
-    // The worker hands the text to the interface thread; no widget is touched from its thread.
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { appendFindText(text); }, Qt::QueuedConnection);
+    std::lock_guard lock(m_findMutex);
+    // Text of the interface thread itself shows at once, unless earlier text still waits.
+    if (QThread::currentThread() == thread() && m_findPending.empty() && !m_findClearPending) {
+        m_find->appendText(text);
         return;
     }
-    m_panes[FindTab]->appendAtEnd(text);
+    m_findPending.push_back(text);
+    postFindShow();
 }
 
 void OutputControlBar::clearFind()
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this] { clearFind(); }, Qt::QueuedConnection);
+    std::lock_guard lock(m_findMutex);
+    // Text that waits belongs to the search before the clear.
+    m_findPending.clear();
+    if (QThread::currentThread() == thread()) {
+        m_findClearPending = false;
+        m_find->clear();
         return;
     }
-    m_panes[FindTab]->clear();
+    m_findClearPending = true;
+    postFindShow();
+}
+
+void OutputControlBar::postFindShow()
+{
+    if (m_findShowPosted)
+        return;
+    m_findShowPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { showPendingFindText(); }, Qt::QueuedConnection);
+}
+
+void OutputControlBar::showPendingFindText()
+{
+    std::string text;
+    bool clear = false;
+    {
+        std::lock_guard lock(m_findMutex);
+        m_findShowPosted = false;
+        clear = std::exchange(m_findClearPending, false);
+        // Whole batches, so no line shows half; the rest waits for the next turn.
+        while (!m_findPending.empty() && text.size() < MaxFindBytesPerTurn) {
+            text += m_findPending.front();
+            m_findPending.pop_front();
+        }
+        if (!m_findPending.empty())
+            postFindShow();
+    }
+    if (clear)
+        m_find->clear();
+    if (!text.empty())
+        m_find->appendText(text);
 }
 
 std::string OutputControlBar::taskingSourceAbove(const OutputPane &pane, int line)
@@ -297,13 +341,13 @@ bool parseFindLine(const std::string &line, std::string *path, int *lineNumber)
 
 void OutputControlBar::onFindDoubleClick()
 {
-    OutputPane *find = m_panes[FindTab];
-    const QTextCursor cursor = find->textCursor();
-    if (cursor.selectionStart() == 0 && cursor.selectionEnd() == 0)
+    if (m_find->anchor() == FindInFilesPane::Position{}
+        && m_find->caret() == FindInFilesPane::Position{})
         return;
     std::string path;
     int line = 0;
-    if (!parseFindLine(find->lineText(find->lineOfSelectionStart()), &path, &line) || !m_host)
+    if (!parseFindLine(m_find->lineText(m_find->lineOfSelectionStart()), &path, &line)
+        || !m_host)
         return;
     m_host->pushNavigationEntry(true, true);
     m_host->openFileFromOutput(path);

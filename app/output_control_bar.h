@@ -3,11 +3,15 @@
 #include <QDockWidget>
 #include <QPlainTextEdit>
 
+#include <deque>
+#include <mutex>
 #include <string>
 
 class QTabWidget;
 
 namespace qm::app {
+
+class FindInFilesPane;
 
 // What the output window needs of its owner: the double-click jumps go through the main frame.
 class OutputHost
@@ -31,7 +35,7 @@ class OutputPane : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    enum class Kind { Build, List, Tool, Find };
+    enum class Kind { Build, List, Tool };
     OutputPane(Kind kind, QWidget *parent = nullptr);
 
     Kind kind() const { return m_kind; }
@@ -79,7 +83,9 @@ public:
     void clearFind();
 
     int currentTab() const;
+    /// The Build, List or Tool pane; null for the Find tab, which is findPane().
     OutputPane *pane(Tab tab) const;
+    FindInFilesPane *findPane() const { return m_find; }
 
     // The upward search of a Tasking build log for the compiled source (exposed for tests).
     static std::string taskingSourceAbove(const OutputPane &pane, int line);
@@ -89,10 +95,19 @@ private:
     void onBuildDoubleClick();
     void onFindDoubleClick();
     void showBarMenu(const QPoint &globalPos);
+    void postFindShow();
+    void showPendingFindText();
 
     OutputHost *m_host;
     QTabWidget *m_tabs;
-    OutputPane *m_panes[4];
+    OutputPane *m_panes[3];
+    FindInFilesPane *m_find;
+    // Find text from the worker waits here for the interface thread, which takes it a bounded
+    // piece per event-loop turn: a search of a common word must not hold the window.
+    std::mutex m_findMutex;
+    std::deque<std::string> m_findPending;
+    bool m_findClearPending = false;
+    bool m_findShowPosted = false;
 };
 
 // Splits a Find pane line "path(line):text"; false when the line has no "):" from index 4 on.

@@ -3,6 +3,7 @@
 #include "app/command_hub.h"
 #include "app/find_in_files.h"
 #include "app/find_in_files_command.h"
+#include "app/find_in_files_pane.h"
 #include "toolchain/gui/find_in_files_dialog.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
@@ -260,7 +261,7 @@ protected:
     }
     QString findPane() const
     {
-        return frame->outputBar()->pane(OutputControlBar::FindTab)->toPlainText();
+        return QString::fromStdString(frame->outputBar()->findPane()->text());
     }
     QString menuText() const { return frame->hub()->action(cmd::FindInFiles)->text(); }
     // Large enough that a search of it is still running when the test looks, on a fast
@@ -296,11 +297,8 @@ TEST_F(FindCommand, ResultsJumpToTheirLine)
     qm::test::ScriptedMessageBox boxes;
     frame->resize(900, 700);
     frame->show();
-    OutputPane *pane = frame->outputBar()->pane(OutputControlBar::FindTab);
-    QTextCursor at(pane->document()->findBlockByNumber(1));
-    pane->setTextCursor(at);
-    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(at).center()
-                                                                 + QPoint(8, 0));
+    FindInFilesPane *pane = frame->outputBar()->findPane();
+    QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, pane->pointOf({1, 2}));
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("main.c"));
