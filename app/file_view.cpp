@@ -316,7 +316,7 @@ void FileView::openContainingFolder()
         return;
     }
     // Linux has no portable way to show the file selected, so its folder opens.
-    if (platform::shellOpen(request->folder) != platform::ShellOpenResult::Opened) {
+    if (platform::openFolder(request->folder) != platform::ShellOpenResult::Opened) {
         platform::MessageRequest warning;
         warning.text = "Could not open " + request->folder;
         warning.caption = "Warning";

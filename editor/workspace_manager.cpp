@@ -146,12 +146,17 @@ int CCustomWrkspcEx::OpenWorkspaceFile(const std::string &name, bool quiet)
     std::string path = name;
     if (path.empty() && !PromptWorkspaceFile(false, path))
         return 0;
+    // From here on the workspace is named by its full path, whatever road opened it: its
+    // files are saved relative to its folder, and the recent list and the last project must
+    // find it again from any other folder.
+    path = platform::GetFullPath(path);
     // The whole file is read and checked before anything of the open project changes.
     auto tree = readWorkspaceTree(path);
     if (!tree) {
         if (!quiet)
             platform::ShowMessage(std::string(kInvalidWorkspaceText) + "\n" + tree.error(),
                                   platform::Icon::Warning, platform::Buttons::Ok);
+        removeRecent(name);
         removeRecent(path);
         return 0;
     }

@@ -64,4 +64,24 @@ ShellOpenResult shellOpen(const std::string &target)
     return ShellOpenResult::Opened;
 }
 
+QUrl folderUrl(const std::string &folder)
+{
+    const std::string native = toNativePath(folder.empty() ? std::string(".") : folder);
+    return QUrl::fromLocalFile(QString::fromStdString(GetFullPath(native)));
+}
+
+ShellOpenResult openFolder(const std::string &folder)
+{
+    const QUrl url = folderUrl(folder);
+    if (!QFileInfo(url.toLocalFile()).isDir()) {
+        log::warning("shell", "not opened: " + folder + ": not a folder");
+        return ShellOpenResult::Refused;
+    }
+    if (!QDesktopServices::openUrl(url)) {
+        log::warning("shell", "no file manager opened " + folder);
+        return ShellOpenResult::Failed;
+    }
+    return ShellOpenResult::Opened;
+}
+
 } // namespace qm::platform

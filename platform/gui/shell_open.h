@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include <string>
 
 namespace qm::platform {
@@ -15,5 +17,12 @@ ShellOpenResult shellOpen(const std::string &target);
 
 /// Whether shellOpen would hand the target on; the reason when it would not.
 bool mayShellOpen(const std::string &target, std::string *reason = nullptr);
+
+/// Opens a folder in the desktop's file manager. A folder is always a local path: a relative
+/// name that reads like an address ("http:x.example") is a folder below the current one.
+ShellOpenResult openFolder(const std::string &folder);
+
+/// The file:// address of the folder's absolute path that openFolder hands on.
+QUrl folderUrl(const std::string &folder);
 
 } // namespace qm::platform

@@ -198,6 +198,37 @@ TEST_F(Workspace, SaveOpenAndSaveAgainIsByteIdentical)
     EXPECT_EQ(readFile(wsp()), second);
 }
 
+// Sound: a workspace opened by a bare name is named by its full path: saved, its files stay
+// relative to its folder, and the recent list reopens it from another folder. Faulty: paths
+// were made relative to "/" ("FileName=tmp/.../main.c") and the reload asked for doubled paths.
+TEST_F(Workspace, OpenedByARelativeNameItSavesAndReopensFromAnotherFolder)
+{
+    saveProject();
+    documents.sourceDocuments().closeAllDocuments();
+    struct Back
+    {
+        std::filesystem::path to = std::filesystem::current_path();
+        ~Back() { std::filesystem::current_path(to); }
+    } back;
+    std::filesystem::current_path(dir.path());
+    ASSERT_EQ(manager.OpenWorkspaceFile("blink.wsp"), 1);
+    EXPECT_EQ(host.projectName, wsp());
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(manager.OnSaveProject());
+    EXPECT_EQ(boxes.pending(), 0u);
+    const std::string saved = readFile(wsp());
+    EXPECT_NE(saved.find("FileName=main.c\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find(dir.path().relative_path().string()), std::string::npos) << saved;
+
+    std::filesystem::current_path(dir.path() / "config");
+    documents.sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(manager.recentMenu().at(0).text, "&1 " + wsp());
+    ASSERT_EQ(manager.OpenWorkspaceFile(wsp()), 1);
+    std::string active;
+    ASSERT_TRUE(documents.activeDocumentPath(active));
+    EXPECT_EQ(active, dir.file("main.c").string());
+}
+
 // Sound: a damaged workspace is refused before anything changes: the open documents, their
 // changes, the record and the recent list stay. Faulty: the project was reset and the record
 // freed first, then the read failed.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 namespace {
@@ -41,6 +43,32 @@ TEST(ShellOpen, OpensDocumentsAndWebPagesButNeverPrograms)
         EXPECT_EQ(mayShellOpen(c.target, &reason), c.allowed) << reason;
         EXPECT_EQ(reason.empty(), c.allowed);
     }
+}
+
+// Sound: a containing folder opens as a file:// address of its absolute path. Faulty: the
+// folder of a workspace opened as "http:x.example/demo.wsp" went to the desktop as a web page.
+TEST(ShellOpen, AFolderIsAlwaysALocalPath)
+{
+    qm::test::TempDir dir;
+    const std::string cwd = QDir::currentPath().toStdString();
+    const struct
+    {
+        std::string folder;
+        std::string path;
+    } cases[] = {
+        {"http:x.example", cwd + "/http:x.example"},
+        {"javascript:alert(1)", cwd + "/javascript:alert(1)"},
+        {dir.path().string(), dir.path().string()},
+        {"", cwd},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QUrl url = qm::platform::folderUrl(c.folder);
+        EXPECT_EQ(url.scheme(), "file");
+        EXPECT_EQ(url.toLocalFile().toStdString(), c.path);
+    }
+    // A name that is no folder is not handed on.
+    EXPECT_EQ(qm::platform::openFolder("http:x.example"), qm::platform::ShellOpenResult::Refused);
 }
 
 } // namespace
