@@ -248,12 +248,12 @@ bool BuildRoad::BuildProject()
 
 bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
 {
-    return record() && m_steps->vendor().assemble(*m_steps, path, clearPanes);
+    return record() && m_steps->vendor().assemble(*m_steps, onDiskPath(path), clearPanes);
 }
 
 bool BuildRoad::CompileFile(const std::string &path, bool clearPanes)
 {
-    return record() && m_steps->vendor().compile(*m_steps, path, clearPanes);
+    return record() && m_steps->vendor().compile(*m_steps, onDiskPath(path), clearPanes);
 }
 
 bool BuildRoad::LinkProject()
@@ -267,7 +267,7 @@ bool BuildRoad::RunBatchBuild()
 {
     if (!record())
         return false;
-    const std::string makeFile = platform::toNativePath(record()->makeFile);
+    const std::string makeFile = onDiskPath(platform::toNativePath(record()->makeFile));
     if (!fileExists(makeFile)) {
         platform::ShowMessage("File not found:  " + record()->makeFile);
         return false;
@@ -276,7 +276,7 @@ bool BuildRoad::RunBatchBuild()
     const std::string tmpOut = folder + kTmpOut;
     DeleteOldOutput(tmpOut);
     if (!record()->outputFile.empty())
-        DeleteOldOutput(platform::toNativePath(record()->outputFile));
+        DeleteOldOutput(onDiskPath(platform::toNativePath(record()->outputFile)));
     BuildSteps::StepScope step(*m_steps, false);
     ToolRunSpec run;
     run.messageId = kTextBatchBuild;
@@ -296,7 +296,7 @@ void BuildRoad::GenerateHexFile()
     if (!record())
         return;
     const std::string input = m_steps->vendor().hexGeneratorInput(*record());
-    const std::string output = platform::toNativePath(input);
+    const std::string output = onDiskPath(platform::toNativePath(input));
     const auto generator = resolveToolProgram(record()->hexGenerator);
     if (!generator) {
         platform::ShowInformation(
@@ -331,7 +331,8 @@ bool OutputHasError(const std::string &outputPath)
 
 bool HasMainModuleMarker(const std::string &objectPath)
 {
-    std::ifstream in(platform::toNativePath(withExtension(objectPath, ".adb")), std::ios::binary);
+    std::ifstream in(onDiskPath(platform::toNativePath(withExtension(objectPath, ".adb"))),
+                     std::ios::binary);
     if (!in)
         return false;
     static const std::string marker = "$main$";

@@ -44,6 +44,19 @@ std::string inQuotes(const std::string &text)
     return "\"" + text + "\"";
 }
 
+std::string onDiskPath(const std::string &path)
+{
+    if (const auto found = platform::findFileIgnoringCase(path))
+        return *found;
+    const std::string native = platform::toNativePath(path);
+    const std::size_t slash = native.find_last_of('/');
+    if (path.empty() || platform::hasDriveLetter(path) || slash == std::string::npos || slash == 0)
+        return path;
+    if (const auto folder = platform::findFileIgnoringCase(native.substr(0, slash)))
+        return *folder + native.substr(slash);
+    return path;
+}
+
 bool fileExists(const std::string &path)
 {
     std::error_code ec;
@@ -261,7 +274,7 @@ std::string BuildSteps::prepareLinkOutput(const char *defaultExtension,
                                           const std::vector<std::string> &oldFiles)
 {
     prepareOutputFile(defaultExtension);
-    const std::string out = m_record->outputFile;
+    const std::string out = onDiskPath(m_record->outputFile);
     const std::string folder = folderOf(out);
     std::vector<std::string> old;
     for (const std::string &name : oldFiles)

@@ -21,6 +21,10 @@ std::string withExtension(const std::string &path, const std::string &extension)
 std::string folderOf(const std::string &path);
 std::string withoutTrailingSeparator(std::string folder);
 std::string inQuotes(const std::string &text);
+/// A path the build hands a tool, as the disk spells it: workspaces made on Windows name files
+/// in any letter case. A file that does not exist yet is named in its folder as the disk spells
+/// that; a path found nowhere stays as it is.
+std::string onDiskPath(const std::string &path);
 /// False for an empty path and for a drive-letter path, which names nothing here.
 bool fileExists(const std::string &path);
 /// The text form of a command: what the Build pane shows.

@@ -52,9 +52,9 @@ std::string ClassicVendor::linkEntry(const ProjectBuildConfig &, const std::stri
     return quoted;
 }
 
-std::string ClassicVendor::linkOutput(const ProjectBuildConfig &record) const
+std::string ClassicVendor::linkOutput(const std::string &output) const
 {
-    return inQuotes(record.outputFile);
+    return inQuotes(output);
 }
 
 void ClassicVendor::linked(BuildSteps &, const ToolSetting &, const std::string &) const { }
@@ -137,10 +137,10 @@ bool ClassicVendor::link(BuildSteps &steps) const
     const ToolSetting &tool = link.tool();
     bool result = true;
 
-    std::string outputFolder;
+    std::string outputFolder, out;
     if (!steps.aborted()) {
         steps.prepareOutputFile("");
-        std::string &out = record.outputFile;
+        out = onDiskPath(record.outputFile);
         if (!out.empty() && fileExists(out)
             && !MakeNumberedBackup(platform::toNativePath(out), steps.backupCount(),
                                    BackupMode::Move))
@@ -154,6 +154,7 @@ bool ClassicVendor::link(BuildSteps &steps) const
                        out));
             std::string chosen;
             if (answer == platform::Answer::Yes && host.browseOutputFile(chosen)) {
+                record.outputFile = chosen;
                 out = chosen;
                 host.markProjectModified();
                 outputFolder = folderOf(out);
@@ -185,7 +186,7 @@ bool ClassicVendor::link(BuildSteps &steps) const
                 result = false;
                 break;
             }
-            fileText += linkEntry(record, entry, inQuotes(entry));
+            fileText += linkEntry(record, entry, inQuotes(onDiskPath(entry)));
             if (i + 1 < entries.size())
                 fileText += ",\n";
         }
@@ -201,7 +202,7 @@ bool ClassicVendor::link(BuildSteps &steps) const
             result = false;
             steps.setAborted(true);
         } else if (!steps.aborted()) {
-            ReplacePlaceholder(kOutputPlaceholder, linkOutput(record), templ);
+            ReplacePlaceholder(kOutputPlaceholder, linkOutput(out), templ);
             fileText += templ;
         }
     }
@@ -211,7 +212,7 @@ bool ClassicVendor::link(BuildSteps &steps) const
         result = false;
     if (!link.finish(tmpOut, result))
         return false;
-    linked(steps, tool, outputFolder);
+    linked(steps, tool, out);
     return true;
 }
 

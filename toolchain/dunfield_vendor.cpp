@@ -288,10 +288,12 @@ bool DunfieldVendor::link(BuildSteps &steps) const
         const ToolSetting &tool = link.tool();
         const std::string &program = link.program();
         outputFolder = link.prepareOutput("", {".d51"}, {kTmpOut});
-        d51 = withExtension(record.outputFile, ".d51");
-        std::vector<std::string> inputs = record.assemblyFiles;
+        d51 = withExtension(onDiskPath(record.outputFile), ".d51");
+        std::vector<std::string> inputs;
+        for (const std::string &a : record.assemblyFiles)
+            inputs.push_back(onDiskPath(a));
         for (const std::string &c : record.cFiles)
-            inputs.push_back(withExtension(c, ".asm"));
+            inputs.push_back(onDiskPath(withExtension(c, ".asm")));
         std::string commandText;
         for (const std::string &input : inputs) {
             if (steps.aborted())

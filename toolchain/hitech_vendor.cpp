@@ -151,7 +151,7 @@ bool HiTechVendor::link(BuildSteps &steps) const
                     input = withExtension(file, ".p1"); // a compiled C file
             }
             std::string text;
-            if (!entry(input, text)) {
+            if (!entry(onDiskPath(input), text)) {
                 steps.setAborted(true);
                 result = false;
                 break;
@@ -180,7 +180,7 @@ bool HiTechVendor::link(BuildSteps &steps) const
                 host.markProjectModified();
             }
             std::string text;
-            if (entry(out, text)) {
+            if (entry(onDiskPath(out), text)) {
                 ReplacePlaceholder(kOutputPlaceholder, text, templ);
                 commandText = templ;
             } else {

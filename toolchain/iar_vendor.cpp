@@ -109,15 +109,15 @@ bool IarVendor::link(BuildSteps &steps) const
         for (const std::string &file : record.libraryFiles) {
             if (file.find(".rel") != std::string::npos)
                 continue; // an SDCC object
-            inputs.push_back(file);
-            shownInputs += inQuotes(file) + " ";
+            inputs.push_back(onDiskPath(file));
+            shownInputs += inQuotes(inputs.back()) + " ";
         }
         if (inputs.empty()) {
             platform::ShowMessage(host.text(kTextNoLinkFiles));
             steps.setAborted(true);
             result = false;
         } else {
-            const std::string &out = record.outputFile;
+            const std::string out = onDiskPath(record.outputFile);
             ToolRunSpec run;
             run.messageId = kTextLinking;
             run.arguments = expandCommandTemplate(

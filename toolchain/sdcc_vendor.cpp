@@ -110,7 +110,8 @@ bool SdccVendor::link(BuildSteps &steps) const
     // SDCC writes name.omf beside the -o name.hex: a defaulted output names the .omf.
     const std::string outputFolder = link.prepareOutput(
         ".omf", {".hex", "", ".cdb", ".map", ".mem", ".lk"}, {kLinkCommandFile, kTmpOut});
-    const std::string hexPath = withExtension(record.outputFile, ".hex");
+    const std::string out = onDiskPath(record.outputFile);
+    const std::string hexPath = withExtension(out, ".hex");
 
     const std::string tmpOut = outputFolder + kTmpOut;
     if (!steps.aborted()) {
@@ -123,7 +124,9 @@ bool SdccVendor::link(BuildSteps &steps) const
         }
         if (MoveMainModuleFirst(record.libraryFiles))
             host.markProjectModified();
-        const auto &inputs = record.libraryFiles;
+        std::vector<std::string> inputs;
+        for (const std::string &file : record.libraryFiles)
+            inputs.push_back(onDiskPath(file));
         if (inputs.empty()) {
             platform::ShowMessage(host.text(kTextNoLinkFiles));
             steps.setAborted(true);
@@ -155,7 +158,7 @@ bool SdccVendor::link(BuildSteps &steps) const
                 result = false;
                 std::error_code ec;
                 fs::remove(hexPath, ec);
-                fs::remove(record.outputFile, ec);
+                fs::remove(out, ec);
             }
         }
     }

@@ -77,18 +77,18 @@ protected:
             assemble(steps, src, false);
     }
     // The linker writes a.out, which the OMF formatter beside it turns into the output file.
-    std::string linkOutput(const ProjectBuildConfig &) const override { return "\"a.out\""; }
+    std::string linkOutput(const std::string &) const override { return "\"a.out\""; }
     void linked(BuildSteps &steps, const ToolSetting &linker,
-                const std::string &outputFolder) const override
+                const std::string &output) const override
     {
-        const ProjectBuildConfig &record = steps.record();
+        const std::string outputFolder = folderOf(output);
         const auto formatter = resolveToolProgram(folderOf(linker.executable) + "omf51.exe");
         const std::string tmpOut = outputFolder + kTmpOut;
         ToolRunSpec run;
         run.messageId = kTextOmfFormatter;
         const std::string aOut = outputFolder + "a.out";
-        run.arguments = {formatter.value_or("omf51"), aOut, record.outputFile};
-        run.shown = run.arguments[0] + " " + inQuotes(aOut) + " " + inQuotes(record.outputFile);
+        run.arguments = {formatter.value_or("omf51"), aOut, output};
+        run.shown = run.arguments[0] + " " + inQuotes(aOut) + " " + inQuotes(output);
         run.folder = outputFolder;
         run.output = tmpOut;
         if (formatter && steps.runTool(run))

@@ -65,12 +65,13 @@ protected:
     /// An object's entry in the command file, given in quotes; unchanged.
     virtual std::string linkEntry(const ProjectBuildConfig &record, const std::string &object,
                                   std::string quoted) const;
-    /// What the template's output placeholder becomes; the output file in quotes.
-    virtual std::string linkOutput(const ProjectBuildConfig &record) const;
-    /// After a successful link, with the linker's setting; the link's result stands whatever
-    /// this does. Nothing.
+    /// What the template's output placeholder becomes, for the output file as the disk spells
+    /// it; that path in quotes.
+    virtual std::string linkOutput(const std::string &output) const;
+    /// After a successful link, with the linker's setting and the output file; the link's
+    /// result stands whatever this does. Nothing.
     virtual void linked(BuildSteps &steps, const ToolSetting &linker,
-                        const std::string &outputFolder) const;
+                        const std::string &output) const;
 
 private:
     bool translate(BuildSteps &steps, const std::string &path, bool clearPanes,

@@ -206,3 +206,35 @@ TEST_F(SdccProject, ASourceNamedLikeAnOptionIsBuilt)
     ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
     EXPECT_TRUE(fs::exists(path("-dash.rel")));
 }
+
+// Sound: a workspace made on Windows, its lists naming "SRC/Util.C" and "SRC/MAIN.rel" for
+// src/util.c and src/main.rel on disk, builds and keeps its spelling; faulty: the tools are
+// handed the stored names and cannot open them.
+TEST_F(SdccProject, ListsInAnotherLetterCaseBuildAndKeepTheirSpelling)
+{
+    fs::create_directories(dir / "src");
+    for (const char *f : {"main.c", "util.c", "nop3.asm"})
+        fs::rename(dir / f, dir / "src" / f);
+    record->projectFiles.clear();
+    record->clearGroups();
+    record->cFiles = {path("SRC/Util.C"), path("SRC/MAIN.c")};
+    record->assemblyFiles = {path("Src/Nop3.ASM")};
+    record->libraryFiles = {path("SRC/Util.rel"), path("SRC/MAIN.rel"), path("Src/Nop3.rel")};
+    record->outputFile = path("SRC/Demo.omf");
+
+    road.BuildMake();
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    EXPECT_TRUE(fs::exists(dir / "src" / "util.rel"));
+    EXPECT_TRUE(fs::exists(dir / "src" / "Demo.omf"));
+    EXPECT_TRUE(fs::exists(dir / "src" / "Demo.hex"));
+    EXPECT_EQ(record->cFiles, (std::vector<std::string>{path("SRC/Util.C"), path("SRC/MAIN.c")}));
+    EXPECT_EQ(record->libraryFiles, (std::vector<std::string>{path("SRC/MAIN.rel"),
+                                                              path("SRC/Util.rel"),
+                                                              path("Src/Nop3.rel")}));
+    EXPECT_EQ(record->outputFile, path("SRC/Demo.omf"));
+
+    road.BuildMake();
+    EXPECT_TRUE(road.lastBuildSucceeded()) << host.build;
+    EXPECT_EQ(countOf(host.build, "Compiling"), 0) << host.build;
+    EXPECT_EQ(countOf(host.build, "Assembling"), 0);
+}
