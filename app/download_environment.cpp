@@ -82,13 +82,13 @@ void DownloadEnvironment::refreshMemoryWindow(int kind)
 
 void DownloadEnvironment::refreshCodeWindows()
 {
-    m_frame.RefreshCodeMemoryWindows();
+    m_frame.debugWindows().RefreshCodeMemoryWindows();
 }
 
 std::string DownloadEnvironment::activeDocumentPath() const
 {
     std::string path;
-    return m_frame.GetActiveDocumentPath(path) ? path : std::string();
+    return m_frame.documents().activeDocumentPath(path) ? path : std::string();
 }
 
 void DownloadEnvironment::clearActiveViewMarks()

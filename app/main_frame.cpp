@@ -159,9 +159,13 @@ void CMainFrame::wireDebugWindows()
 {
     views::BoundTargetMemory memory(
         [this](std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
-               std::uint8_t code) { return ReadTargetMemory(buffer, address, length, code); },
+               std::uint8_t code) {
+            return m_debug->ReadTargetMemory(buffer, address, length, code);
+        },
         [this](const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
-               std::uint8_t code) { return WriteTargetMemory(buffer, address, length, code); },
+               std::uint8_t code) {
+            return m_debug->WriteTargetMemory(buffer, address, length, code);
+        },
         [this] { return isConnected(); });
     m_windows->bind({std::move(memory), m_debug->disassembler(),
                      [this] { return std::uint32_t(m_debug->pc()); },
@@ -352,10 +356,6 @@ void CMainFrame::createDockBars()
 
 // --- forwarders to the controllers ---
 
-views::WatchControlBar *CMainFrame::watchBar() const
-{
-    return m_windows->watchBar();
-}
 
 QLabel *CMainFrame::statusPane(int index) const
 {
@@ -363,35 +363,11 @@ QLabel *CMainFrame::statusPane(int index) const
                                                                          : nullptr;
 }
 
-const std::vector<views::DebugBar *> &CMainFrame::debugViewers() const
-{
-    return m_windows->viewers();
-}
 
-debug::CBPIF *CMainFrame::bpif() const
-{
-    return m_debug->bpif();
-}
 
-devices::DeviceSession *CMainFrame::device() const
-{
-    return m_debug->device();
-}
 
-objfiles::CSymFile *CMainFrame::symFile() const
-{
-    return m_debug->symFile();
-}
 
-objfiles::CBrowseInfo *CMainFrame::browseInfo() const
-{
-    return m_debug->browseInfo();
-}
 
-int CMainFrame::browseResult() const
-{
-    return m_debug->browseResult();
-}
 
 bool CMainFrame::symbolsLoaded() const
 {
@@ -414,10 +390,6 @@ void CMainFrame::setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> c
     m_build->setRecord(std::move(config));
 }
 
-std::span<uint8_t> CMainFrame::codeImage() const
-{
-    return m_debug->codeImage();
-}
 
 void CMainFrame::SetProjectModified(bool modified)
 {
@@ -429,9 +401,15 @@ bool CMainFrame::projectModified() const
     return m_documents->projectModified();
 }
 
-void CMainFrame::SetProjectBuildDefined(bool defined)
+
+void CMainFrame::openFileFromOutput(const std::string &path)
 {
-    m_build->setBuildDefined(defined);
+    m_documents->openSourceFile(path);
+}
+
+bool CMainFrame::browseLoaded() const
+{
+    return m_debug->browseResult() != 0;
 }
 
 bool CMainFrame::isConnected() const
@@ -481,84 +459,25 @@ adapter::TargetLink *CMainFrame::link() const
     return m_adapter ? &m_adapter->link() : nullptr;
 }
 
-bool CMainFrame::OpenSourceFile(const std::string &path)
-{
-    return m_documents->openSourceFile(path);
-}
 
-void CMainFrame::CheckFilesChangedOutside()
-{
-    m_documents->checkFilesChangedOutside();
-}
 
-void CMainFrame::DownloadOmfFile(const std::string &path)
-{
-    m_debug->DownloadOmfFile(path);
-}
 
-void CMainFrame::DownloadHexFile(const std::string &sourcePath, const std::string &hexPath,
-                                 int bankType)
-{
-    m_debug->DownloadHexFile(sourcePath, hexPath, bankType);
-}
 
-void CMainFrame::DownloadMemFile(const std::string &path)
-{
-    m_debug->DownloadMemFile(path);
-}
 
-int CMainFrame::CopyOmfCodeToImage()
-{
-    return m_debug->CopyOmfCodeToImage(nullptr);
-}
 
 void CMainFrame::RemoveAllBreakpoints()
 {
     m_debug->breakpoints()->RemoveAllBreakpoints();
 }
 
-void CMainFrame::FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value)
-{
-    m_debug->FillMemory(kind, start, end, value);
-}
 
-std::int32_t CMainFrame::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
-                                          std::uint32_t length, std::uint8_t code)
-{
-    return m_debug->ReadTargetMemory(buffer, address, length, code);
-}
 
-std::int32_t CMainFrame::WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
-                                           std::uint32_t length, std::uint8_t code)
-{
-    return m_debug->WriteTargetMemory(buffer, address, length, code);
-}
 
-void CMainFrame::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                                   std::uint32_t length, std::uint8_t code)
-{
-    m_debug->CommitTargetWrite(buffer, address, length, code);
-}
 
-std::int32_t CMainFrame::RereadLowRamBytes() { return m_debug->RereadLowRamBytes(); }
 
-std::int32_t CMainFrame::RestoreLowRamBytes() { return m_debug->RestoreLowRamBytes(); }
 
-int CMainFrame::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
-                                std::uint16_t page)
-{
-    return m_debug->ReadSfrSnapshot(destination, sfr, length, page);
-}
 
-std::int32_t CMainFrame::RefreshRegisterBankWindow()
-{
-    return m_debug->RefreshRegisterBankWindow();
-}
 
-bool CMainFrame::GetActiveDocumentPath(std::string &path) const
-{
-    return m_documents->activeDocumentPath(path);
-}
 
 int CMainFrame::projectVendor() const
 {
@@ -581,15 +500,7 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
     m_documents->goToFileLine(line, file);
 }
 
-void CMainFrame::SetMemoryWindowsOption(bool showAscii)
-{
-    m_windows->setShowAscii(showAscii);
-}
 
-void CMainFrame::RefreshCodeMemoryWindows()
-{
-    m_windows->RefreshCodeMemoryWindows();
-}
 
 int CMainFrame::WaitTicks(int milliseconds)
 {
@@ -806,7 +717,7 @@ void CMainFrame::ClearProjectTree()
 
 void CMainFrame::ResetLineTable()
 {
-    if (objfiles::CSymFile *symbols = symFile())
+    if (objfiles::CSymFile *symbols = m_debug->symFile())
         symbols->ClearCache();
 }
 

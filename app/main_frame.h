@@ -128,8 +128,6 @@ public:
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
     void ApplyDebugWindowFont() override;
-    void SetMemoryWindowsOption(bool showAscii);
-    void RefreshCodeMemoryWindows();
     // The debug windows' refresh pass after a halt; the first failed read's status.
     std::int32_t RefreshAllDebugWindows();
     // The Symbol View refilled from the loaded symbols under `rootText`.
@@ -137,16 +135,12 @@ public:
     // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.
     void SelectSavedUsbAdapter();
 
-    // Documents.
-    bool OpenSourceFile(const std::string &path);
-    bool GetActiveDocumentPath(std::string &path) const;
-
     // OutputHost
     int projectVendor() const override;
     void locateBuildError(const std::string &line, const std::string &lineAbove,
                           const std::string &extra) override;
     void pushNavigationEntry(bool toBack, bool clearForward) override;
-    void openFileFromOutput(const std::string &path) override { OpenSourceFile(path); }
+    void openFileFromOutput(const std::string &path) override;
     void goToFileLine(int line, const std::string &module, const std::string &file) override;
 
     // EditorHost: what the documents and views ask of the frame.
@@ -188,7 +182,7 @@ public:
     /// The symbol file's vendor and source search follow the open project; false unbinds.
     void bindSymbolContext(bool bound);
     bool symbolsLoaded() const override;
-    bool browseLoaded() const override { return browseResult() != 0; }
+    bool browseLoaded() const override;
     void postCommand(int id) override;
     void storeContextRecord(const editor::EditorContextRecord &record) override
     {
@@ -244,51 +238,24 @@ public:
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
     ProjectWorkspaceWnd *projectBar() const { return m_wndProject; }
-    views::WatchControlBar *watchBar() const;
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Null for an index outside the panes.
     QLabel *statusPane(int index) const;
-    const std::vector<views::DebugBar *> &debugViewers() const;
-    debug::CBPIF *bpif() const;
-    devices::DeviceSession *device() const;
-    objfiles::CSymFile *symFile() const;
-    objfiles::CBrowseInfo *browseInfo() const;
-    int browseResult() const;
     void CreateTargetDevice();
     toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
-    std::span<uint8_t> codeImage() const;
     const std::string &version() const { return m_strVersion; }
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
     void SetProjectModified(bool modified) override;
     bool projectModified() const override;
-    void SetProjectBuildDefined(bool defined);
     adapter::TargetLink *link() const;
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
     void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
-    void CheckFilesChangedOutside();
 
-    // Download road: forwarders to the debug session.
-    void DownloadOmfFile(const std::string &path);
-    void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
-    void DownloadMemFile(const std::string &path);
-    int CopyOmfCodeToImage();
-    void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
-    std::int32_t ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
-                                  std::uint32_t length, std::uint8_t code);
-    std::int32_t WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
-                                   std::uint32_t length, std::uint8_t code);
-    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                           std::uint32_t length, std::uint8_t code);
-    std::int32_t RereadLowRamBytes();
-    std::int32_t RestoreLowRamBytes();
-    int ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
-                        std::uint16_t page);
-    std::int32_t RefreshRegisterBankWindow();
     // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
     int ToggleConnect();
     void OnConnect();

@@ -362,7 +362,7 @@ int CMainFrame::IdentifyPeripherals(const devices::TargetDeviceRecord &record)
     views::sizeMemoryWindows(*m_windows, record);
     const devices::PeripheralSetup setup
         = devices::peripheralSetupFor(record.familyCode, record.derivativeId);
-    if (objfiles::CSymFile *symbols = symFile())
+    if (objfiles::CSymFile *symbols = m_debug->symFile())
         symbols->setCacheEnabled(setup.symbolCache);
     if (!m_deviceWindows->select(record.familyCode, record.derivativeId))
         platform::ShowMessage("Peripheral Identification Error!");

@@ -61,12 +61,12 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
     }
     m_build->setProMode(values.hitechPro != 0);
     if (values.projectBuildDefined)
-        SetProjectBuildDefined(*values.projectBuildDefined);
+        m_build->setBuildDefined(*values.projectBuildDefined);
     if (const toolchain::ProjectBuildConfig *record = buildConfig()) {
         // Tools found on PATH leave no tool path in the file; the build's sources still
         // define a build, as adding them did in the session that saved the project.
         if (!record->cFiles.empty() || !record->assemblyFiles.empty())
-            SetProjectBuildDefined(true);
+            m_build->setBuildDefined(true);
         SetMultiDeviceJtag(*record);
     }
     bindSymbolContext(true);

@@ -4,6 +4,7 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_tree_model.h"
+#include "editor/document_manager.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
@@ -18,7 +19,7 @@ void connectProjectTree(CMainFrame &frame)
         return;
     FileViewHost host;
     host.openSourceFile = [&frame](const std::string &path) {
-        return frame.OpenSourceFile(path);
+        return frame.documents().openSourceFile(path);
     };
     host.findProjectFile = [&frame](const std::string &path) {
         return resolveTreeFile(frame.buildConfig(), path);

@@ -62,7 +62,7 @@ debug::AdapterStatus FrameRunHost::writeBackDebugWindows()
 
 int FrameRunHost::lineForAddress(uint32_t address)
 {
-    const objfiles::CSymFile *symbols = m_frame.symFile();
+    const objfiles::CSymFile *symbols = m_frame.debugSession().symFile();
     std::string file;
     return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
 }
@@ -132,7 +132,7 @@ void FrameRunHost::showResetProgress(const std::string &text)
 
 debug::AdapterStatus FrameRunHost::restoreLowRamBytes()
 {
-    return m_frame.RestoreLowRamBytes();
+    return m_frame.debugSession().RestoreLowRamBytes();
 }
 
 void FrameRunHost::refreshBreakpoints()

@@ -13,6 +13,7 @@
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
+#include "views/debug_windows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -222,7 +223,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         s.adapterSerialNumber = frame->settings().adapterSerialNumber;
     };
     hooks.afterShowAscii = [frame](IdeSettings &s) {
-        frame->SetMemoryWindowsOption(s.showAsciiInMemory != 0);
+        frame->debugWindows().setShowAscii(s.showAsciiInMemory != 0);
     };
     frame->applySettings(readIdeSettings(*m_settingsSection, hooks));
 
@@ -233,7 +234,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     switch (file.kind) {
     case FileArgumentKind::Workspace: frame->OpenWorkspaceFile(file.path); break;
     case FileArgumentKind::ProjectXml: frame->ImportProjectXmlFile(file.path); break;
-    case FileArgumentKind::Document: frame->OpenSourceFile(file.path); break;
+    case FileArgumentKind::Document: frame->documents().openSourceFile(file.path); break;
     case FileArgumentKind::None:
         if (frame->settings().loadProject && !projectFromSwitches)
             frame->LoadLastProject();
@@ -265,7 +266,7 @@ void CZedApp::OnIdle()
 {
     if (m_frame && m_frame->focusRegained()) {
         m_frame->clearFocusRegained();
-        m_frame->CheckFilesChangedOutside();
+        m_frame->documents().checkFilesChangedOutside();
     }
 }
 
@@ -337,7 +338,7 @@ void CZedApp::OnOpenFile()
     if (!chosen.empty())
         folders.RememberDialogFolder(2, chosen);
     for (const std::string &path : chosen)
-        m_frame->OpenSourceFile(path);
+        m_frame->documents().openSourceFile(path);
 }
 
 } // namespace qm::app

@@ -189,7 +189,7 @@ TEST_F(BuildCommands, BuildMakeOnAnOpenSourceMakesItAOneFileProject)
 {
     test::ScriptedMessageBox boxes;
     std::ofstream(dir / "main.c", std::ios::binary) << GoodMain;
-    ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
+    ASSERT_TRUE(frame->documents().openSourceFile(path("main.c")));
     EXPECT_FALSE(frame->buildManager().buildDefined());
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
@@ -303,7 +303,7 @@ TEST_F(BuildCommands, AssembleCompileTakesTheOpenDocumentOrAsksForTheFile)
     EXPECT_TRUE(fs::exists(path("nop3.rel")));
 
     // The open document is compiled without a question.
-    ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
+    ASSERT_TRUE(frame->documents().openSourceFile(path("main.c")));
     ASSERT_TRUE(frame->hub()->execute(cmd::AssembleCompile));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(countOf(buildPane(), "Compiling...."), 1) << buildPane().toStdString();

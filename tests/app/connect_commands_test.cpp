@@ -123,7 +123,7 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
-        const devices::TargetDeviceRecord &record = frame->device()->record();
+        const devices::TargetDeviceRecord &record = frame->debugSession().device()->record();
         EXPECT_EQ(record.familyCode, c.family);
         EXPECT_EQ(sim.pane(2).toStdString(),
                   devices::statusBarTargetText(c.family, record.derivativeId, {}));
@@ -228,7 +228,7 @@ TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
     ASSERT_TRUE(frame->isConnected());
-    EXPECT_EQ(frame->device()->record().familyCode, 0);
+    EXPECT_EQ(frame->debugSession().device()->record().familyCode, 0);
     EXPECT_EQ(sim.pane(5), "Halted");
     // Connected, the options stay closed: the command is disabled.
     EXPECT_FALSE(frame->hub()->execute(cmd::ConnectionOptions));
@@ -343,7 +343,7 @@ TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
     ASSERT_TRUE(frame->isConnected());
     EXPECT_FALSE(frame->debugSession().options().canSuspendPending);
-    const std::uint8_t at = frame->device()->state().haltMap.debugControl;
+    const std::uint8_t at = frame->debugSession().device()->state().haltMap.debugControl;
     std::uint8_t onTarget = 0;
     sim.server.with([&](sim::AdapterSim &a) { onTarget = a.target().readDirectDebug(at); });
     EXPECT_EQ(onTarget & 0x02, 0x02);

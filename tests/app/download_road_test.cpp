@@ -1,6 +1,7 @@
 // The download road in the real frame, offscreen: the frame's own link on a pty whose far side
 // is the simulated adapter, SDCC's blink program downloaded through the frame and read back.
 
+#include "editor/document_manager.h"
 #include "frame_target_support.h"
 
 #include "app/command_hub.h"
@@ -121,9 +122,9 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         frame->ClearOutput();
         qm::test::ScriptedMessageBox boxes;
         if (road.symbolsLoaded)
-            frame->DownloadOmfFile(road.file);
+            frame->debugSession().DownloadOmfFile(road.file);
         else
-            frame->DownloadHexFile({}, road.file, -1);
+            frame->debugSession().DownloadHexFile({}, road.file, -1);
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
         const std::string pane = test::buildPaneText(*frame);
         EXPECT_NE(pane.find("Downloading:  " + road.file), std::string::npos) << pane;
@@ -154,7 +155,7 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
     server.with([](sim::AdapterSim &a) { a.faults.flashWriteFails = true; });
     frame->ClearOutput();
     qm::test::ScriptedMessageBox boxes;
-    frame->DownloadHexFile({}, kBlinkIhx, -1);
+    frame->debugSession().DownloadHexFile({}, kBlinkIhx, -1);
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
 }
@@ -188,7 +189,7 @@ TEST_P(FrameDownload, DownloadHoldsTheFrameBusyBehindItsProgressDialog)
     watch.frame = frame;
     qApp->installEventFilter(&watch);
     qm::test::ScriptedMessageBox boxes;
-    frame->DownloadOmfFile(kBlinkOmf);
+    frame->debugSession().DownloadOmfFile(kBlinkOmf);
     qApp->removeEventFilter(&watch);
     EXPECT_GE(watch.shown, 1);
     EXPECT_TRUE(watch.busyThroughout);
@@ -205,7 +206,7 @@ TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
     const auto imageBefore = frame->debugSession().codeImageModel()->snapshot();
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("invalid record at address");
-    frame->DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
+    frame->debugSession().DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
     EXPECT_EQ(frame->link()->state.connected, 1);
@@ -244,9 +245,9 @@ TEST_P(FrameDownload, EraseAllInTheDownloadDialogBlanksALockedPart)
 {
     {
         qm::test::ScriptedMessageBox boxes;
-        frame->DownloadOmfFile(kBlinkOmf);
+        frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
-    const std::uint32_t readLock = frame->device()->record().readLockAddress;
+    const std::uint32_t readLock = frame->debugSession().device()->record().readLockAddress;
     server.with([&](sim::AdapterSim &a) { a.target().setCodeByte(readLock, 0x00); });
     // Answers as scripted and notes whether the frame was busy at each box.
     struct BusyNotingBoxes : qm::test::ScriptedMessageBox
@@ -285,10 +286,10 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     auto record = std::make_unique<toolchain::ProjectBuildConfig>();
     record->outputFile = kBlinkOmf;
     frame->setBuildConfig(std::move(record));
-    frame->SetProjectBuildDefined(true);
+    frame->buildManager().setBuildDefined(true);
     {
         qm::test::ScriptedMessageBox boxes;
-        frame->DownloadOmfFile(kBlinkOmf);
+        frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
     frame->ClearOutput();
     {
@@ -345,7 +346,7 @@ void expectDownloadFiles(CMainFrame &frame, const AssemblyFolder &folder)
 TEST_P(FrameDownload, DownloadTakesTheHexFileBesideTheActiveAssemblyDocument)
 {
     AssemblyFolder folder;
-    ASSERT_TRUE(frame->OpenSourceFile(folder.source));
+    ASSERT_TRUE(frame->documents().openSourceFile(folder.source));
     std::vector<std::string> dialogs;
     platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
         dialogs.push_back(name);
@@ -393,16 +394,17 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
 {
     {
         qm::test::ScriptedMessageBox boxes;
-        frame->DownloadOmfFile(kBlinkOmf);
+        frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
     const auto programmed = targetCode();
     frame->debugSession().codeImageModel()->flags() = {};
     ASSERT_EQ(frame->buildManager().record(), nullptr);
-    ASSERT_EQ(frame->device()->loadDeviceInfoFor(45, 0, devices::DebugInterface::C2, nullptr),
+    ASSERT_EQ(frame->debugSession().device()->loadDeviceInfoFor(
+                  45, 0, devices::DebugInterface::C2, nullptr),
               0u);
     frame->ClearOutput();
     qm::test::ScriptedMessageBox boxes;
-    frame->DownloadOmfFile(kBlinkOmf);
+    frame->debugSession().DownloadOmfFile(kBlinkOmf);
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     ASSERT_NE(frame->buildManager().record(), nullptr);
     EXPECT_EQ(frame->buildManager().record()->outputFile, kBlinkOmf);

@@ -2,6 +2,7 @@
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "adapter/target_link.h"
+#include "editor/document_manager.h"
 #include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
@@ -207,7 +208,8 @@ TEST_F(ClosingFrame, TearingDownCommandsAndTheCloseAreRefusedDuringAWait)
     hub->setHandler(cmd::NewProject, [&] { ++newProjects; });
     hub->setHandler(cmd::CloseAll, [&] { ++closeAlls; });
     qm::test::TempDir dir;
-    ASSERT_TRUE(frame->OpenSourceFile(dir.write("blink.c", "void main(void) {}\n").string()));
+    const std::string source = dir.write("blink.c", "void main(void) {}\n").string();
+    ASSERT_TRUE(frame->documents().openSourceFile(source));
     ASSERT_TRUE(hub->evaluate(cmd::NewProject).enabled);
     ASSERT_TRUE(hub->evaluate(cmd::CloseAll).enabled);
 

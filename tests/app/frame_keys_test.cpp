@@ -44,7 +44,7 @@ TEST(FrameKeys, AltChordsOfDisabledCommandsNeverTypeIntoTheSource)
     const std::string source = dir.write("main.c", "void main(void)\n{\n}\n").string();
     Frame f;
     ASSERT_TRUE(f.ok);
-    ASSERT_TRUE(f.frame()->OpenSourceFile(source));
+    ASSERT_TRUE(f.frame()->documents().openSourceFile(source));
     editor::CZedView *view = f.frame()->documents().activeView();
     ASSERT_NE(view, nullptr);
     view->setFocus();

@@ -44,7 +44,7 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
     ASSERT_EQ(link.protocol.BootGo(&version, 100), adapter::status::Ok);
     link.state.connected = 1;
 
-    devices::DeviceSession &device = *frame.device();
+    devices::DeviceSession &device = *frame.debugSession().device();
     const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
     ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);
     link.state.familyCode = family;
@@ -64,7 +64,7 @@ inline std::string buildPaneText(const CMainFrame &frame)
 inline std::vector<std::uint8_t> readCode(CMainFrame &frame, std::uint32_t count)
 {
     std::vector<std::uint8_t> out(count);
-    EXPECT_GE(frame.ReadTargetMemory(out.data(), 0, count, 16), 0);
+    EXPECT_GE(frame.debugSession().ReadTargetMemory(out.data(), 0, count, 16), 0);
     return out;
 }
 

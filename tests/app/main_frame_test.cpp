@@ -12,6 +12,7 @@
 #include "platform/profile_store.h"
 #include "adapter/target_link.h"
 #include "resources/command_ids.h"
+#include "views/debug_windows.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,28 +57,28 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
     CMainFrame *frame = s.app.mainFrame();
     EXPECT_EQ(frame->dockWidgetArea(frame->outputBar()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame->dockWidgetArea(frame->projectBar()), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(frame->dockWidgetArea(frame->watchBar()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->debugWindows().watchBar()), Qt::RightDockWidgetArea);
     EXPECT_FALSE(frame->outputBar()->isHidden());
     EXPECT_FALSE(frame->projectBar()->isHidden());
-    EXPECT_TRUE(frame->watchBar()->isHidden());
-    ASSERT_EQ(frame->debugViewers().size(), 14u);
-    for (auto *viewer : frame->debugViewers()) {
+    EXPECT_TRUE(frame->debugWindows().watchBar()->isHidden());
+    ASSERT_EQ(frame->debugWindows().viewers().size(), 14u);
+    for (auto *viewer : frame->debugWindows().viewers()) {
         SCOPED_TRACE(viewer->windowTitle().toStdString());
         EXPECT_TRUE(viewer->isHidden());
         EXPECT_TRUE(viewer->isReadOnly());
         EXPECT_EQ(frame->dockWidgetArea(viewer), Qt::RightDockWidgetArea);
     }
-    auto *code = qobject_cast<qm::views::MemWnd *>(frame->debugViewers()[0]);
+    auto *code = qobject_cast<qm::views::MemWnd *>(frame->debugWindows().viewers()[0]);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->settings().endAddress, 0x20000u);
     EXPECT_EQ(code->settings().readSpace, 16);
     EXPECT_EQ(code->settings().writeSpace, 17);
     EXPECT_FALSE(code->isDockable());
-    EXPECT_TRUE(frame->debugViewers()[1]->isDockable());
+    EXPECT_TRUE(frame->debugWindows().viewers()[1]->isDockable());
 
     EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
     EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: Not Connected");
-    EXPECT_EQ(frame->codeImage()[0x1FFFF], 0xFF);
+    EXPECT_EQ(frame->debugSession().codeImage()[0x1FFFF], 0xFF);
     EXPECT_EQ(frame->debugSession().regShadow()[63], 0x00);
     EXPECT_EQ(s.app.ideVersion(), "5.18.00");
 }
@@ -199,11 +200,11 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
     const std::string path = dir.write("blink.c", "void main(void)\n{\n    P1 = 0;\n}\n").string();
     Started s;
     CMainFrame *frame = s.app.mainFrame();
-    ASSERT_TRUE(frame->OpenSourceFile(path));
-    ASSERT_TRUE(frame->OpenSourceFile(path));
+    ASSERT_TRUE(frame->documents().openSourceFile(path));
+    ASSERT_TRUE(frame->documents().openSourceFile(path));
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 1);
     std::string active;
-    EXPECT_TRUE(frame->GetActiveDocumentPath(active));
+    EXPECT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, path);
     frame->goToFileLine(2, {}, {});
     // The whole line is selected, up to the start of the next, where the caret stands.
@@ -282,7 +283,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     frame->settings().debugInterface = 1;
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
 
-    frame->device()->record().familyCode = 16; // a write-once family
+    frame->debugSession().device()->record().familyCode = 16; // a write-once family
     frame->ResetSessionState();
     qm::commands::FrameState state = frame->frameState();
     EXPECT_TRUE(state.writeOnce);
@@ -292,7 +293,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     EXPECT_TRUE(state.windowVisible(cmd::OutputWindow));
     EXPECT_TRUE(state.windowVisible(cmd::ProjectWindow));
     EXPECT_FALSE(state.windowVisible(cmd::WatchWindow));
-    frame->watchBar()->show();
+    frame->debugWindows().watchBar()->show();
     frame->outputBar()->hide();
     state = frame->frameState();
     EXPECT_TRUE(state.windowVisible(cmd::WatchWindow));
@@ -300,7 +301,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
 
     EXPECT_EQ(frame->statusPane(12), nullptr);
     EXPECT_EQ(frame->statusPane(-1), nullptr);
-    EXPECT_EQ(frame->codeImage().size(), 0x20000u);
+    EXPECT_EQ(frame->debugSession().codeImage().size(), 0x20000u);
     EXPECT_EQ(frame->debugSession().regShadow().size(), 65u);
 }
 
@@ -316,11 +317,11 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
     } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
-        frame->device()->state().writeOnce = c.leftOver;
+        frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->debugSession().device()->state().writeOnce = c.leftOver;
         frame->link()->state.writeOnce = c.leftOver;
         frame->ResetSessionState();
-        EXPECT_EQ(frame->device()->state().writeOnce, c.writeOnce);
+        EXPECT_EQ(frame->debugSession().device()->state().writeOnce, c.writeOnce);
         EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
     }
 }
@@ -340,7 +341,7 @@ TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
                  {20, false, false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        frame->device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
         frame->link()->state.connected = 1;
         const qm::commands::DeviceCapabilities got = frame->frameState().device;
         EXPECT_EQ(got.watchpoints, c.watchpoints);
@@ -406,7 +407,7 @@ TEST(MainFrame, GoBackAndGoForwardFollowTheHistory)
     namespace cmd = qm::resources::cmd;
     EXPECT_FALSE(frame->hub()->execute(cmd::GoBack));
     EXPECT_FALSE(frame->hub()->execute(cmd::GoForward));
-    ASSERT_TRUE(frame->OpenSourceFile(path));
+    ASSERT_TRUE(frame->documents().openSourceFile(path));
     frame->goToFileLine(3, {}, path);
     frame->pushNavigationEntry(true, true);
     frame->goToFileLine(20, {}, path);

@@ -70,7 +70,7 @@ protected:
     }
     editor::CZedDoc *openChanged(const std::string &file)
     {
-        EXPECT_TRUE(frame->OpenSourceFile(path(file)));
+        EXPECT_TRUE(frame->documents().openSourceFile(path(file)));
         editor::CZedDoc *doc = frame->documents().sourceDocuments().findDocument(path(file));
         if (doc)
             doc->SetModifiedFlag(true);
@@ -160,7 +160,7 @@ TEST_F(ProjectCommands, RemovingAFileFromTheProjectClosesItsDocuments)
 {
     projectWith("main.c");
     projectWith("util.c");
-    ASSERT_TRUE(frame->OpenSourceFile(path("main.c")));
+    ASSERT_TRUE(frame->documents().openSourceFile(path("main.c")));
     ASSERT_NE(openChanged("util.c"), nullptr);
     ASSERT_EQ(openDocuments(), 2);
     frame->buildCommands().removeFileFromProject(path("main.c"), true);
@@ -426,7 +426,7 @@ TEST_F(ProjectCommands, NewFileOpensTheFileAndAddsItToTheProjectAndTheBuild)
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::NewFile));
     std::string active;
-    ASSERT_TRUE(frame->GetActiveDocumentPath(active));
+    ASSERT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, path("main.c"));
     EXPECT_EQ(groupFiles("Source Files"), std::vector<std::string>{path("main.c")});
     EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("main.c")));

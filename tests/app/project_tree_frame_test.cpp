@@ -3,6 +3,7 @@
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "tests/support/temp_dir.h"
+#include "editor/document_manager.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
 
@@ -49,7 +50,7 @@ TEST(ProjectTreeInFrame, DoubleClickOpensTheChosenFileInTheEditor)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                        view->visualItemRect(chosen).center());
     std::string active;
-    ASSERT_TRUE(frame->GetActiveDocumentPath(active));
+    ASSERT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, second);
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 1);
 }

@@ -96,7 +96,7 @@ protected:
         l.state.debugInterface = c2() ? 1 : 0;
         l.state.familyCode = uint16_t(GetParam());
         frame->settings().debugInterface = c2() ? 1 : 0;
-        frame->device()->loadDeviceInfoFor(uint16_t(GetParam()), 0,
+        frame->debugSession().device()->loadDeviceInfoFor(uint16_t(GetParam()), 0,
                                            c2() ? devices::DebugInterface::C2
                                                 : devices::DebugInterface::Jtag,
                                            nullptr);
@@ -136,7 +136,7 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     ASSERT_NE(debugBar(), nullptr);
     ASSERT_TRUE(onBar(cmd::Go));
     ASSERT_TRUE(inDebugMenu(cmd::Go));
-    ASSERT_EQ(frame->bpif()->AddBreakpoint(0x0006, -1, ""), 0);
+    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(0x0006, -1, ""), 0);
     debug::RunControl &run = *frame->debugSession().runControl();
 
     frame->OnGo();
@@ -170,8 +170,9 @@ TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
 TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
 {
     bool hasTypes = false;
-    ASSERT_TRUE(frame->symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf", hasTypes));
-    const objfiles::SymbolTables &t = frame->symFile()->tables();
+    ASSERT_TRUE(frame->debugSession().symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf",
+                                                             hasTypes));
+    const objfiles::SymbolTables &t = frame->debugSession().symFile()->tables();
     server.with([&](sim::AdapterSim &a) {
         for (const objfiles::OmfCodeRecord &c : t.code) {
             for (size_t i = 0; i < c.bytes.size(); ++i)
@@ -180,17 +181,17 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     });
     connectTarget();
     const std::string source = QM_FIXTURES_DIR "/debug/stepper.c";
-    ASSERT_TRUE(frame->OpenSourceFile(source));
+    ASSERT_TRUE(frame->documents().openSourceFile(source));
     editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
     auto caretTo = [&](int line) { view->setCursorPosition(line, 0); };
-    const int32_t line15 = frame->symFile()->FindLineAddress(15, source);
-    const int32_t line16 = frame->symFile()->FindLineAddress(16, source);
+    const int32_t line15 = frame->debugSession().symFile()->FindLineAddress(15, source);
+    const int32_t line16 = frame->debugSession().symFile()->FindLineAddress(16, source);
     ASSERT_GE(line15, 0);
 
     caretTo(14);
     frame->debugCommands().OnToggleBreakpoint();
-    ASSERT_TRUE(frame->bpif()->HasBreakpoint(uint32_t(line15)));
+    ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(line15)));
     bool enabled = false;
     EXPECT_TRUE(frame->debugSession().breakpoints()->GetBreakpointAtLine(14, enabled, source));
     // The gutter shows it: the line carries the enabled breakpoint mark.
@@ -208,12 +209,12 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     ASSERT_EQ(run.readLinearPc(pc), 0);
     EXPECT_EQ(pc, uint32_t(line16));
-    EXPECT_EQ(frame->bpif()->count(), 1) << "the cursor's breakpoint is gone again";
+    EXPECT_EQ(frame->debugSession().bpif()->count(), 1) << "the cursor's breakpoint is gone again";
 
     caretTo(2); // a comment line: no code
     boxes.expectOk("No address correlation for line number 3");
     frame->debugCommands().OnToggleBreakpoint();
-    EXPECT_EQ(frame->bpif()->count(), 1);
+    EXPECT_EQ(frame->debugSession().bpif()->count(), 1);
 }
 
 TEST_P(FrameOnSim, TheRunCommandsHaveTheirHandlers)

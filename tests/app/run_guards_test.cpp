@@ -29,7 +29,7 @@ TEST(SourceUnchanged, AModifiedBufferStopsTheRunUnlessAllowed)
 
     // No view at all, then an unchanged one: the target may run.
     EXPECT_TRUE(host.checkSourceUnchanged());
-    ASSERT_TRUE(frame->OpenSourceFile(source));
+    ASSERT_TRUE(frame->documents().openSourceFile(source));
     editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
     view->SetPcLineMark(1);

@@ -72,7 +72,7 @@ TEST_F(Frame, EraseCodeSpaceIsRefusedWhileTheTargetRuns)
 // the command shows nothing (the highest address never wraps to 0xFFFFFFFF).
 TEST_F(Frame, MemoryFillOffersTheRangeOfItsMemory)
 {
-    devices::TargetDeviceRecord &record = frame->device()->record();
+    devices::TargetDeviceRecord &record = frame->debugSession().device()->record();
     record.internalRamSize = 256;
     record.externalRamSize = 0;
     record.writeLockAddress = 0x7FFF;
@@ -97,7 +97,7 @@ TEST_F(Frame, ReleaseNotesOpenAsASourceDocument)
     frame->setProgramFolder(folder.path().string());
     ASSERT_TRUE(frame->hub()->execute(cmd::ReleaseNotes));
     std::string active;
-    ASSERT_TRUE(frame->GetActiveDocumentPath(active));
+    ASSERT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, notes);
 }
 
@@ -107,8 +107,8 @@ TEST_F(Frame, CloseAllKeepsADocumentWhoseQuestionIsCancelled)
 {
     test::TempDir folder;
     const std::string kept = folder.write("kept.c", "int a;\n").string();
-    ASSERT_TRUE(frame->OpenSourceFile(folder.write("plain.c", "int b;\n").string()));
-    ASSERT_TRUE(frame->OpenSourceFile(kept));
+    ASSERT_TRUE(frame->documents().openSourceFile(folder.write("plain.c", "int b;\n").string()));
+    ASSERT_TRUE(frame->documents().openSourceFile(kept));
     editor::SourceDocTemplate &documents = frame->documents().sourceDocuments();
     documents.findDocument(kept)->SetModifiedFlag(true);
     boxes.expect(platform::Answer::Cancel, "Save changes to " + kept + "?");

@@ -103,7 +103,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     EXPECT_EQ(frame->GetWatchList(2), second);
     EXPECT_TRUE(frame->buildManager().proMode()) << "the HI-TECH PRO flag";
 
-    const objfiles::ObjectContext &bound = frame->symFile()->context();
+    const objfiles::ObjectContext &bound = frame->debugSession().symFile()->context();
     EXPECT_EQ(bound.vendorCode, 5);
     ASSERT_TRUE(bound.findSourceFile);
     EXPECT_EQ(bound.findSourceFile("blink.c"), (dir.path() / "src" / "Blink.c").string());
@@ -111,8 +111,8 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     test::ScriptedMessageBox boxes;
     boxes.expect(platform::Answer::No, editor::CCustomWrkspcEx::kCloseQuestion);
     ASSERT_TRUE(workspace().OnCloseProject());
-    EXPECT_EQ(frame->symFile()->context().vendorCode, -1);
-    EXPECT_FALSE(frame->symFile()->context().findSourceFile);
+    EXPECT_EQ(frame->debugSession().symFile()->context().vendorCode, -1);
+    EXPECT_FALSE(frame->debugSession().symFile()->context().findSourceFile);
     EXPECT_TRUE(frame->GetWatchList(1).empty());
 }
 
@@ -164,9 +164,9 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
     const std::string path = (dir.path() / "project" / "handmade.wsp").string();
     frame->show();
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
-    EXPECT_EQ(frame->device()->record().familyCode, 22);
-    EXPECT_EQ(frame->device()->record().derivativeId, 3);
-    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "C8051F120");
+    EXPECT_EQ(frame->debugSession().device()->record().familyCode, 22);
+    EXPECT_EQ(frame->debugSession().device()->record().derivativeId, 3);
+    EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "C8051F120");
     EXPECT_EQ(frame->GetStepIncrement(), 4);
     EXPECT_EQ(frame->GetDisassemblyAutoView(), 1);
     EXPECT_EQ(frame->GetWatchBase(0), 16);
@@ -196,11 +196,11 @@ TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
     test::ScriptedMessageBox boxes;
     boxes.expectOk("Peripheral Identification Error!");
     ASSERT_TRUE(frame->loadDeviceFor({"Tarne16", 16, 0}));
-    EXPECT_EQ(frame->device()->record().familyCode, 16);
-    EXPECT_EQ(devices::partNameOf(frame->device()->record()), "Tarne16");
-    const devices::TargetDeviceRecord before = frame->device()->record();
+    EXPECT_EQ(frame->debugSession().device()->record().familyCode, 16);
+    EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "Tarne16");
+    const devices::TargetDeviceRecord before = frame->debugSession().device()->record();
     EXPECT_FALSE(frame->loadDeviceFor({"Tarne36", 36, 0}));
-    EXPECT_EQ(frame->device()->record(), before);
+    EXPECT_EQ(frame->debugSession().device()->record(), before);
 
     EXPECT_TRUE(frame->debugSession().snapshot().writeOnce);
     EXPECT_FALSE(frame->debugSession().snapshot().downloaded);

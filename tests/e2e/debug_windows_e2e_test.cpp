@@ -80,7 +80,7 @@ protected:
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
-        ASSERT_EQ(frame->device()->record().familyCode, 20);
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
         ASSERT_NO_FATAL_FAILURE(download());
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     }
@@ -88,7 +88,8 @@ protected:
 
     void download()
     {
-        frame->DownloadOmfFile(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
+        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
+                                              + "/objfiles/blink.omf");
         ASSERT_TRUE(frame->frameState().downloaded);
     }
 
@@ -204,7 +205,7 @@ TEST_F(DebugWindowsRoad, MemoryFillThroughTheDialogReachesTheChipAndTheWindows)
     EXPECT_NE(sim([](sim::TargetModel &t) { return t.readIndirectDebug(0x67); }), 0xC6);
     EXPECT_EQ(test::cellText(ram->grid()->model(), 0x6C), "C6");
 
-    const std::uint32_t xramEnd = frame->device()->record().externalRamSize - 1;
+    const std::uint32_t xramEnd = frame->debugSession().device()->record().externalRamSize - 1;
     ASSERT_GT(xramEnd, 0x20u);
     {
         test::ScriptedMessageBox boxes;
@@ -269,7 +270,7 @@ TEST_F(DebugWindowsRoad, DisassemblyOpensAtThePcWithTheDisassemblersText)
 // 0x13 with the write-back of the next step.
 TEST_F(DebugWindowsRoad, RegisterWindowFollowsPswAndWritesR3Back)
 {
-    const std::uint8_t psw = frame->device()->state().haltMap.psw;
+    const std::uint8_t psw = frame->debugSession().device()->state().haltMap.psw;
     sim([psw](sim::TargetModel &t) {
         t.writeDirectDebug(psw, 0x10);
         for (std::uint8_t i = 0; i < 8; ++i)
@@ -299,7 +300,7 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     views::MemWnd *code = openMemory(cmd::CodeMemory, CodeId);
     views::DissMemWnd *dis
         = open(cmd::Disassembly, frame->debugWindows().disassemblyWindow(), {460, 300});
-    const devices::TargetDeviceRecord &record = frame->device()->record();
+    const devices::TargetDeviceRecord &record = frame->debugSession().device()->record();
     const std::uint32_t refused = record.writeLockAddress;
     ASSERT_TRUE(code->GoToAddress(refused & ~0xFu));
     const std::string before = test::cellText(code->grid()->model(), refused);
@@ -326,7 +327,7 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     // The start-up code clears the internal RAM: the byte is changed once the program runs
     // its own lines, or the clearing could still wipe it.
     std::int32_t firstLine = std::numeric_limits<std::int32_t>::max();
-    for (const objfiles::LineEntry &line : frame->symFile()->tables().lines)
+    for (const objfiles::LineEntry &line : frame->debugSession().symFile()->tables().lines)
         firstLine = std::min(firstLine, line.address);
     ASSERT_TRUE(platform::WaitUntil([&] { return std::int32_t(simPc()) >= firstLine; }, 5000));
     sim([](sim::TargetModel &t) { t.writeIndirectDebug(0x7A, 0x5D); });
@@ -417,7 +418,7 @@ TEST_F(DebugWindowsRoad, SymbolViewFollowsTheDownload)
 TEST_F(DebugWindowsRoad, EditorOffersAddToWatchAfterTheDownload)
 {
     ASSERT_TRUE(frame->frameState().symbolsLoaded);
-    ASSERT_TRUE(frame->OpenSourceFile(QM_FIXTURES_DIR "/objfiles/blink.c"));
+    ASSERT_TRUE(frame->documents().openSourceFile(QM_FIXTURES_DIR "/objfiles/blink.c"));
     editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
     frame->show();

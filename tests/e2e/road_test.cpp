@@ -150,7 +150,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_TRUE(boxes.texts().empty());
 
     // Edit: the source opens in the frame's editor.
-    ASSERT_TRUE(frame->OpenSourceFile(source.string()));
+    ASSERT_TRUE(frame->documents().openSourceFile(source.string()));
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("road.c"));
@@ -199,7 +199,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
               view->palette().color(QPalette::Base));
 
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
-    objfiles::CSymFile &symbols = *frame->symFile();
+    objfiles::CSymFile &symbols = *frame->debugSession().symFile();
     bool hasTypes = false;
     ASSERT_TRUE(symbols.LoadSymbols(omf.string(), hasTypes)) << symbols.lastError();
     int32_t mainAddress = -1;
@@ -215,7 +215,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     EXPECT_TRUE(boxes.texts().empty());
     ASSERT_TRUE(frame->isConnected());
     EXPECT_TRUE(frame->link()->board.IsOpen());
-    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    EXPECT_EQ(frame->debugSession().device()->record().familyCode, 20);
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
     // The status bar names the part, and the chip's peripheral windows wait hidden behind
@@ -267,7 +267,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pcText);
         EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     }
-    const auto &records = frame->symFile()->tables().code;
+    const auto &records = frame->debugSession().symFile()->tables().code;
     ASSERT_FALSE(records.empty());
     std::uint32_t top = 0;
     for (const auto &r : records)
@@ -318,22 +318,22 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // Breakpoint, run and step: F9 on the increment in bump(), and Go halts with the PC on its
     // address; Go again runs the loop once more, so the counter in internal RAM went up by one;
     // Step moves the PC off the breakpoint.
-    ASSERT_TRUE(frame->OpenSourceFile(source.string()));
+    ASSERT_TRUE(frame->documents().openSourceFile(source.string()));
     editor::CZedView *sourceView = frame->documents().activeView();
     ASSERT_NE(sourceView, nullptr);
     const int incrementLine = 6; // "    counter++;", counted from 0
     sourceView->setCursorPosition(incrementLine, 0);
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
     const int32_t incrementAddress
-        = frame->symFile()->FindLineAddress(incrementLine + 1, source.string());
+        = frame->debugSession().symFile()->FindLineAddress(incrementLine + 1, source.string());
     ASSERT_GE(incrementAddress, 0);
-    ASSERT_TRUE(frame->bpif()->HasBreakpoint(uint32_t(incrementAddress)));
+    ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(incrementAddress)));
     int32_t counterAddress = -1;
-    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("counter", counterAddress));
+    ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", counterAddress));
     auto counter = [&] {
         std::uint8_t value = 0xEE;
-        EXPECT_GE(frame->ReadTargetMemory(&value, std::uint32_t(counterAddress) & 0xFF, 1,
-                                          InternalRamSpace),
+        EXPECT_GE(frame->debugSession().ReadTargetMemory(
+                      &value, std::uint32_t(counterAddress) & 0xFF, 1, InternalRamSpace),
                   0);
         return value;
     };
@@ -373,7 +373,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     std::uint8_t bank[8] = {};
     ASSERT_GE(frame->debugSession().ReadCurrentRegisterBank(bank), 0);
     std::uint8_t r3to7[5] = {};
-    ASSERT_GE(frame->ReadTargetMemory(r3to7, 3, 5, InternalRamSpace), 0);
+    ASSERT_GE(frame->debugSession().ReadTargetMemory(r3to7, 3, 5, InternalRamSpace), 0);
     for (int n = 3; n < 8; ++n)
         EXPECT_EQ(registers->model().field(n).value, bank[n]) << "R" << n;
     EXPECT_EQ(std::vector<std::uint8_t>(bank + 3, bank + 8),
@@ -411,7 +411,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
             boxes.expect(platform::Answer::No);
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
         std::string reopened;
-        ASSERT_TRUE(frame->GetActiveDocumentPath(reopened));
+        ASSERT_TRUE(frame->documents().activeDocumentPath(reopened));
         EXPECT_EQ(reopened, source.string());
     };
     reopen();
@@ -434,15 +434,16 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().back();
     }
     EXPECT_TRUE(frame->isConnected());
-    EXPECT_EQ(frame->device()->record().familyCode, 20);
+    EXPECT_EQ(frame->debugSession().device()->record().familyCode, 20);
     const std::vector<std::uint8_t> erased = app::test::readCode(*frame, top);
     EXPECT_EQ(std::count(erased.begin(), erased.end(), std::uint8_t(0xFF)), std::ptrdiff_t(top));
 
     // The watch window's SFR read takes the halted program's view: ACC is the debug logic's
     // copy. A read past the last SFR stops there.
     std::uint8_t accCopy[1] = {};
-    ASSERT_GE(frame->ReadTargetMemory(accCopy, frame->device()->state().haltMap.acc, 1,
-                                      DirectSpace),
+    debug::DebugSession &session = frame->debugSession();
+    ASSERT_GE(session.ReadTargetMemory(accCopy, session.device()->state().haltMap.acc, 1,
+                                       DirectSpace),
               0);
     std::uint8_t acc = std::uint8_t(~accCopy[0]);
     ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 1);

@@ -103,10 +103,10 @@ protected:
         ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << app::test::buildPaneText(*frame);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
-        ASSERT_EQ(frame->device()->record().familyCode, GetParam());
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, GetParam());
         ASSERT_TRUE(frame->hub()->execute(cmd::Download));
         ASSERT_TRUE(frame->frameState().downloaded);
-        ASSERT_TRUE(frame->OpenSourceFile(source));
+        ASSERT_TRUE(frame->documents().openSourceFile(source));
         view = frame->documents().activeView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
@@ -115,7 +115,7 @@ protected:
     debug::RunControl &run() { return *frame->debugSession().runControl(); }
     uint32_t lineAddress(int line)
     {
-        const int32_t a = frame->symFile()->FindLineAddress(line, source);
+        const int32_t a = frame->debugSession().symFile()->FindLineAddress(line, source);
         EXPECT_GE(a, 0) << "line " << line;
         return uint32_t(a);
     }
@@ -131,9 +131,10 @@ protected:
     uint8_t counter()
     {
         int32_t address = -1;
-        EXPECT_TRUE(frame->symFile()->FindSymbolAddress("counter", address));
+        EXPECT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
         uint8_t value = 0xEE;
-        EXPECT_GE(frame->ReadTargetMemory(&value, uint32_t(address) & 0xFF, 1, 0x12), 0);
+        EXPECT_GE(
+            frame->debugSession().ReadTargetMemory(&value, uint32_t(address) & 0xFF, 1, 0x12), 0);
         return value;
     }
     // Run to Cursor from wherever the target stands; halted at the line.
@@ -182,7 +183,7 @@ TEST_P(RunRoad, RunToCursorLeavesTheBreakpointsAsTheyWere)
     for (Before before : {Before::None, Before::Enabled, Before::Disabled}) {
         SCOPED_TRACE(int(before));
         execute(cmd::Reset);
-        debug::CBPIF &bp = *frame->bpif();
+        debug::CBPIF &bp = *frame->debugSession().bpif();
         if (before != Before::None) {
             ASSERT_EQ(bp.AddBreakpoint(at, ConditionLine - 1, source), 0);
             if (before == Before::Disabled) {
@@ -209,7 +210,7 @@ TEST_P(RunRoad, StepOverTheCallLineStopsOnTheNextLine)
     EXPECT_EQ(run().stepping(), 0);
     EXPECT_EQ(pc(), lineAddress(ConditionLine));
     EXPECT_EQ(counter(), uint8_t(before + 1));
-    EXPECT_EQ(frame->bpif()->count(), 0) << "no temporary breakpoint is left";
+    EXPECT_EQ(frame->debugSession().bpif()->count(), 0) << "no temporary breakpoint is left";
     EXPECT_TRUE(boxes.texts().empty());
 }
 
@@ -252,7 +253,7 @@ TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
     // While halted, data bytes 0-2 live in the debug logic's copies. A PC read takes them into
     // the RAM image; the reset's own use of them is played here.
     adapter::CBoardProtocol &protocol = frame->link()->protocol;
-    const devices::HaltRegisterMap &map = frame->device()->state().haltMap;
+    const devices::HaltRegisterMap &map = frame->debugSession().device()->state().haltMap;
     const std::array<uint8_t, 3> copies = {map.r0, map.r1, map.r2};
     const std::array<uint8_t, 3> low = {0xA1, 0xB2, 0xC3};
     for (size_t i = 0; i < 3; ++i)
@@ -273,7 +274,7 @@ TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
         EXPECT_EQ(value, low[i]) << "data byte " << i;
     }
     EXPECT_EQ(run().runState(), debug::RunState::Halted);
-    EXPECT_TRUE(frame->bpif()->HasBreakpoint(lineAddress(IncrementLine)));
+    EXPECT_TRUE(frame->debugSession().bpif()->HasBreakpoint(lineAddress(IncrementLine)));
     execute(cmd::Go);
     ASSERT_TRUE(waitForHalt());
     EXPECT_EQ(pc(), lineAddress(IncrementLine));
@@ -329,7 +330,7 @@ private:
 TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
 {
     constexpr int ReplyTimeoutMs = 200;
-    ASSERT_EQ(frame->bpif()->AddBreakpoint(0x3000, -1, ""), 0);
+    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(0x3000, -1, ""), 0);
     execute(cmd::Go);
     ASSERT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
     TickGaps gaps;
@@ -431,7 +432,7 @@ class WatchRoad : public RunRoad
 TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 {
     int32_t address = -1;
-    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("counter", address));
+    ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
     debug::WatchpointList &watch = *frame->debugSession().watchpoints();
     ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF, 0, 0));
     watch.setEnabled(true);
@@ -450,7 +451,7 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 
     watch.setEnabled(false);
     const uint32_t flagLine = lineAddress(ConditionLine + 1);
-    ASSERT_EQ(frame->bpif()->AddBreakpoint(flagLine, -1, ""), 0);
+    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(flagLine, -1, ""), 0);
     execute(cmd::Go);
     EXPECT_EQ(run().runState(), debug::RunState::Running);
     ASSERT_TRUE(waitForHalt());
@@ -490,7 +491,7 @@ TEST_P(RunRoad, RunToMainFromTheBuildConfigurationHaltsTheDownloadAtMain)
     execute(cmd::Download);
     ASSERT_TRUE(waitForHalt());
     int32_t main = -1;
-    ASSERT_TRUE(frame->symFile()->FindSymbolAddress("main", main));
+    ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("main", main));
     EXPECT_EQ(pc(), uint32_t(main));
 
     // Off again, a download leaves the target at its reset address.
@@ -528,7 +529,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
     EXPECT_FALSE(chipHalts(call));
 
     ASSERT_NO_FATAL_FAILURE(reconnect());
-    const debug::CBPIF &list = *frame->bpif();
+    const debug::CBPIF &list = *frame->debugSession().bpif();
     ASSERT_EQ(list.count(), 2);
     EXPECT_TRUE(list.HasBreakpoint(increment));
     EXPECT_TRUE(list.HasBreakpoint(call));
@@ -541,7 +542,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
     // Emptied while disconnected, the list leaves nothing behind in the chip.
     execute(cmd::Disconnect);
     frame->RemoveAllBreakpoints();
-    EXPECT_EQ(frame->bpif()->count(), 0);
+    EXPECT_EQ(frame->debugSession().bpif()->count(), 0);
     ASSERT_NO_FATAL_FAILURE(reconnect());
     EXPECT_FALSE(chipHalts(increment));
     EXPECT_FALSE(chipHalts(call));

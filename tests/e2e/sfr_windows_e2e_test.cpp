@@ -52,7 +52,7 @@ protected:
         frame->resize(1200, 900);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
-        ASSERT_EQ(frame->device()->record().familyCode, 15);
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
     }
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
@@ -148,7 +148,7 @@ TEST_F(SfrWindowsRoad, AnEditedAccumulatorGoesToTheHaltedCoresCopy)
     m.setCaret(m.lineStart(line) + 17);
     QTest::keyClicks(w->edit(), "a7");
     ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
-    const std::uint8_t copy = frame->device()->state().haltMap.acc;
+    const std::uint8_t copy = frame->debugSession().device()->state().haltMap.acc;
     EXPECT_EQ(server.with([copy](sim::AdapterSim &a) { return a.target().readDirectDebug(copy); }),
               0xA7);
     EXPECT_EQ(test::lineOf(m, line).substr(17), "A7");
