@@ -2,8 +2,8 @@
 
 #include "adapter/wire/adapter_wire.h"
 #include "debug/crc.h"
+#include "devices/family_capabilities.h"
 #include "devices/family_tables.h"
-#include "devices/id_sets.h"
 #include "objfiles/sym_file.h"
 #include "platform/paths.h"
 #include "platform/format.h"
@@ -59,24 +59,90 @@ private:
     std::int32_t m_pos = 0;
 };
 
-// The block of the families whose top eight flash bytes must be read on their own; 0: none.
-std::uint32_t topOfFlashBlock(std::uint16_t family)
+AdapterStatus firstFailure(AdapterStatus first, AdapterStatus second)
 {
-    switch (family) {
-    case 24:
-    case 25: return 0x3FF8;
-    case 44:
-    case 51: return 0xFFF8;
-    case 26: return 0x1FF8;
-    case 47: return 0x07F8;
-    default: return 0;
-    }
+    return failed(first) ? first : second;
 }
 
 std::string binary8(std::uint8_t v)
 {
     return std::bitset<8>(v).to_string();
 }
+
+// The commands that reach an SFR: the protocol's direct access (by the link's interface) or
+// the C2 SFR commands.
+enum class SfrRoad { Direct, C2 };
+
+// Saves an SFR, sets it and puts the saved value back on every way out of the scope that made
+// it. restore() puts it back earlier and gives that write's status; the destructor's status is
+// lost, as it only runs where an earlier failure is being returned.
+class SfrOverride
+{
+public:
+    SfrOverride(adapter::CBoardProtocol &protocol, SfrRoad road, std::uint8_t sfr)
+        : m_protocol(protocol)
+        , m_road(road)
+        , m_sfr(sfr)
+    { }
+    SfrOverride(const SfrOverride &) = delete;
+    SfrOverride &operator=(const SfrOverride &) = delete;
+    ~SfrOverride() { restore(); }
+
+    // Reads the value to put back; nothing goes back before a set or a hold.
+    AdapterStatus save()
+    {
+        const AdapterStatus s = m_road == SfrRoad::C2 ? m_protocol.C2ReadSfr(m_sfr, &m_saved)
+                                                      : m_protocol.ReadSfr(m_sfr, &m_saved);
+        m_haveSaved = !failed(s);
+        return s;
+    }
+    // Saves (once) and writes value; from then on the saved value goes back.
+    AdapterStatus set(std::uint8_t value)
+    {
+        AdapterStatus s = m_haveSaved ? st::Ok : save();
+        if (failed(s) || failed(s = write(value)))
+            return s;
+        m_armed = true;
+        return s;
+    }
+    // As set, but an SFR that already holds value is neither written nor put back.
+    AdapterStatus select(std::uint8_t value)
+    {
+        const AdapterStatus s = m_haveSaved ? st::Ok : save();
+        if (failed(s) || m_saved == value)
+            return s;
+        return set(value);
+    }
+    // Saves, and puts the value back whatever the accesses in between do to the SFR.
+    AdapterStatus hold()
+    {
+        const AdapterStatus s = save();
+        m_armed = !failed(s);
+        return s;
+    }
+    std::uint8_t saved() const { return m_saved; }
+    AdapterStatus restore()
+    {
+        if (!m_armed)
+            return st::Ok;
+        m_armed = false;
+        return write(m_saved);
+    }
+
+private:
+    AdapterStatus write(std::uint8_t value)
+    {
+        return m_road == SfrRoad::C2 ? m_protocol.C2WriteSfr(m_sfr, value)
+                                     : m_protocol.WriteSfr(m_sfr, value);
+    }
+
+    adapter::CBoardProtocol &m_protocol;
+    const SfrRoad m_road;
+    const std::uint8_t m_sfr;
+    std::uint8_t m_saved = 0;
+    bool m_haveSaved = false;
+    bool m_armed = false;
+};
 
 } // namespace
 
@@ -103,54 +169,33 @@ std::uint32_t FlashEngine::pageCount() const
 
 // ---- Paged SFR access
 
-std::uint8_t FlashEngine::pageRegister() const
+std::uint8_t FlashEngine::codeBankSfr() const
 {
-    const std::uint16_t f = record().familyCode;
-    if (f >= 5 && f <= 7)
-        return 0x84;
-    if (f == 15 || f == 40)
-        return 0xBF;
-    return 0xA7;
+    return devices::codeBankSfr(record().familyCode);
 }
 
 AdapterStatus FlashEngine::readSfr(std::uint8_t sfr, std::uint16_t page, std::uint8_t &value)
 {
     if (page == kNoPageSwitch)
         return m_protocol.ReadSfr(sfr, &value);
-    const std::uint8_t reg = pageRegister();
-    std::uint8_t saved = 0;
-    AdapterStatus s = m_protocol.ReadSfr(reg, &saved);
+    SfrOverride pageSelect(m_protocol, SfrRoad::Direct, row().sfrPageRegister);
+    AdapterStatus s = pageSelect.select(std::uint8_t(page));
     if (failed(s))
         return s;
-    if (saved != page && failed(s = m_protocol.WriteSfr(reg, std::uint8_t(page))))
-        return s;
     s = m_protocol.ReadSfr(sfr, &value);
-    if (saved != page) {
-        const AdapterStatus back = m_protocol.WriteSfr(reg, saved);
-        if (!failed(s))
-            s = back;
-    }
-    return s;
+    return firstFailure(s, pageSelect.restore());
 }
 
 AdapterStatus FlashEngine::writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page)
 {
     if (page == kNoPageSwitch)
         return m_protocol.WriteSfr(sfr, value);
-    const std::uint8_t reg = pageRegister();
-    std::uint8_t saved = 0;
-    AdapterStatus s = m_protocol.ReadSfr(reg, &saved);
+    SfrOverride pageSelect(m_protocol, SfrRoad::Direct, row().sfrPageRegister);
+    AdapterStatus s = pageSelect.select(std::uint8_t(page));
     if (failed(s))
         return s;
-    if (saved != page && failed(s = m_protocol.WriteSfr(reg, std::uint8_t(page))))
-        return s;
     s = m_protocol.WriteSfr(sfr, value);
-    if (saved != page) {
-        const AdapterStatus back = m_protocol.WriteSfr(reg, saved);
-        if (!failed(s))
-            s = back;
-    }
-    return s;
+    return firstFailure(s, pageSelect.restore());
 }
 
 AdapterStatus FlashEngine::runControl(std::uint8_t state)
@@ -166,8 +211,7 @@ AdapterStatus FlashEngine::BeginFlashAccess(bool forWriting)
     m_save = BracketSave{};
     AdapterStatus s = st::Ok;
     if (isC2()) {
-        const std::uint16_t f = record().familyCode;
-        if (forWriting && (f == 28 || (f >= 32 && f <= 34))) {
+        if (forWriting && row().setsFlashWriteBit) {
             s = m_protocol.C2ReadSfr(0xB6, &m_save.sfrB6);
             if (!failed(s) && !(m_save.sfrB6 & 0x02)) {
                 m_save.restoreB6 = true;
@@ -190,13 +234,11 @@ AdapterStatus FlashEngine::BeginFlashAccess(bool forWriting)
 AdapterStatus FlashEngine::jtagBegin()
 {
     const FlashFamilyRow r = row();
-    const std::uint16_t f = record().familyCode;
     AdapterStatus s = readSfr(r.flsclSfr, r.flsclPage, m_save.flscl);
     if (failed(s))
         return s;
     m_save.flsclSaved = true;
-    if (f == 7 || f == 18) {
-        const std::uint8_t reg = f == 7 ? 0xA3 : 0xD2;
+    if (const std::uint8_t reg = r.cacheLockSfr) {
         if (failed(s = readSfr(reg, 15, m_save.cacheLock))) {
             warnWithStatus("Failed reading Cache Lock Register.\n", s);
             return s;
@@ -216,7 +258,7 @@ AdapterStatus FlashEngine::jtagBegin()
         warnWithStatus("Failed Setting INTOSC Value.\r\n", s);
         return s;
     }
-    if (f == 7) {
+    if (r.clearsClockSelect) {
         if (failed(s = readSfr(0x97, 15, m_save.clksel))) {
             warnWithStatus("Failed Reading CLKSEL Value.\r\n", s);
             return s;
@@ -230,14 +272,11 @@ AdapterStatus FlashEngine::jtagBegin()
     m_save.runState = m_host.runState();
     m_host.setRunState(runstate::CoreSuspend);
     m_save.suspended = true;
-    s = runControl(runstate::CoreSuspend);
-    if (!failed(s) && f == 7)
-        s = m_protocol.JtagWriteDsrPort(0x2802);
-    if (failed(s)) {
+    if (failed(s = suspendCore())) {
         m_host.setRunState(runstate::Unknown);
         return s;
     }
-    if (f == 7) {
+    if (r.flashScaleByScan) {
         std::uint8_t page = 0;
         s = m_protocol.JtagReadSfrByScan(0x84, &page);
         if (!failed(s))
@@ -249,6 +288,14 @@ AdapterStatus FlashEngine::jtagBegin()
         return s;
     }
     return m_protocol.JtagWriteFlashScale(record().flashScale);
+}
+
+AdapterStatus FlashEngine::suspendCore()
+{
+    const AdapterStatus s = runControl(runstate::CoreSuspend);
+    if (failed(s) || !row().suspendWritesDsrPort)
+        return s;
+    return m_protocol.JtagWriteDsrPort(0x2802);
 }
 
 AdapterStatus FlashEngine::EndFlashAccess()
@@ -276,7 +323,6 @@ AdapterStatus FlashEngine::jtagEnd()
 {
     // Every saved register goes back even when an earlier one fails: the bracket closes once.
     const FlashFamilyRow r = row();
-    const std::uint16_t f = record().familyCode;
     AdapterStatus first = st::Ok;
     auto keep = [&first](AdapterStatus s, const char *message, FlashEngine *self) {
         if (!failed(s))
@@ -302,7 +348,7 @@ AdapterStatus FlashEngine::jtagEnd()
         keep(writeSfr(r.oscillatorSfr, m_save.oscillator, r.oscillatorPage),
              "Failed setting INTOSC value.\n", this);
     if (m_save.cacheLockSaved)
-        keep(writeSfr(f == 7 ? 0xA3 : 0xD2, m_save.cacheLock, 15),
+        keep(writeSfr(r.cacheLockSfr, m_save.cacheLock, 15),
              "Failed setting Cache Lock Register.\n", this);
     return first;
 }
@@ -312,10 +358,8 @@ AdapterStatus FlashEngine::c2PrepareVddMonitor(bool forWriting)
     if (writeOnce())
         return st::Ok;
     const FlashFamilyRow r = row();
-    const std::uint16_t f = record().familyCode;
-    const std::uint8_t d = record().derivativeId;
     AdapterStatus s = st::Ok;
-    if (forWriting && f == 17 && d >= 0xD0 && d <= 0xDB) {
+    if (forWriting && r.flashWriteC9Bit.contains(record().derivativeId)) {
         if (failed(s = m_protocol.C2ReadSfr(0xC9, &m_save.sfrC9)))
             return s;
         if (!(m_save.sfrC9 & 0x10)) {
@@ -326,26 +370,12 @@ AdapterStatus FlashEngine::c2PrepareVddMonitor(bool forWriting)
     }
     if (r.vdd == VddGroup::None)
         return st::Ok;
-    std::uint8_t savedPage = 0;
-    if (r.vdd == VddGroup::Paged) {
-        if (failed(s = m_protocol.C2ReadSfr(0xA7, &savedPage))
-            || failed(s = m_protocol.C2WriteSfr(0xA7, 0)))
-            return s;
-    }
-    std::uint8_t savedBf = 0, port = 0;
-    if (failed(s = m_protocol.C2ReadSfr(0xFF, &m_save.vddMonitor)))
+    // These parts keep the VDD monitor registers on SFR page 0.
+    SfrOverride page(m_protocol, SfrRoad::C2, 0xA7);
+    if (r.vdd == VddGroup::Paged && failed(s = page.set(0)))
         return s;
-    if (f == 15 || f == 40) {
-        if (failed(s = m_protocol.C2ReadSfr(0xBF, &savedBf))
-            || failed(s = m_protocol.C2WriteSfr(0xBF, 1)))
-            return s;
-    }
-    if (failed(s = m_protocol.C2ReadSfr(r.vddPortSfr, &port))
-        || failed(s = m_protocol.C2WriteSfr(r.vddPortSfr, std::uint8_t(port | 0x10)))
-        || failed(s = m_protocol.C2ReadSfr(0xEF, &m_save.resetSource))
-        || failed(s = m_protocol.C2WriteSfr(r.vddPortSfr, port)))
-        return s;
-    if ((f == 15 || f == 40) && failed(s = m_protocol.C2WriteSfr(0xBF, savedBf)))
+    if (failed(s = m_protocol.C2ReadSfr(0xFF, &m_save.vddMonitor))
+        || failed(s = c2ReadResetSource(r)))
         return s;
     if ((m_save.resetSource & 0x02) && !(m_save.vddMonitor & 0x80)) {
         m_save.resetSource = std::uint8_t(m_save.resetSource & ~0x02);
@@ -353,8 +383,7 @@ AdapterStatus FlashEngine::c2PrepareVddMonitor(bool forWriting)
             return s;
     }
     if (forWriting) {
-        const bool wide = f == 17 || f == 28 || (f >= 32 && f <= 34);
-        const std::uint8_t need = wide ? 0xA0 : 0x80;
+        const std::uint8_t need = r.vddWriteBits;
         if ((m_save.vddMonitor & need) != need) {
             m_save.restoreVdd = true;
             if (failed(s = m_protocol.C2WriteSfr(0xFF, std::uint8_t(m_save.vddMonitor | need))))
@@ -366,9 +395,22 @@ AdapterStatus FlashEngine::c2PrepareVddMonitor(bool forWriting)
         if (failed(s = m_protocol.C2WriteSfr(0xEF, std::uint8_t(m_save.resetSource | 0x02))))
             return s;
     }
-    if (r.vdd == VddGroup::Paged)
-        return m_protocol.C2WriteSfr(0xA7, savedPage);
-    return st::Ok;
+    return page.restore();
+}
+
+AdapterStatus FlashEngine::c2ReadResetSource(const FlashFamilyRow &r)
+{
+    AdapterStatus s = st::Ok;
+    SfrOverride page(m_protocol, SfrRoad::C2, r.sfrPageRegister);
+    if (r.vddPortPage != kNoPageSwitch && failed(s = page.set(std::uint8_t(r.vddPortPage))))
+        return s;
+    // Bit 4 of the port is set while the reset source is read.
+    SfrOverride port(m_protocol, SfrRoad::C2, r.vddPortSfr);
+    if (failed(s = port.save()) || failed(s = port.set(std::uint8_t(port.saved() | 0x10)))
+        || failed(s = m_protocol.C2ReadSfr(0xEF, &m_save.resetSource))
+        || failed(s = port.restore()))
+        return s;
+    return page.restore();
 }
 
 AdapterStatus FlashEngine::c2RestoreVddMonitor()
@@ -378,17 +420,15 @@ AdapterStatus FlashEngine::c2RestoreVddMonitor()
     const FlashFamilyRow r = row();
     AdapterStatus s = st::Ok;
     if (r.vdd != VddGroup::None) {
-        std::uint8_t savedPage = 0;
-        if (r.vdd == VddGroup::Paged
-            && (failed(s = m_protocol.C2ReadSfr(0xA7, &savedPage))
-                || failed(s = m_protocol.C2WriteSfr(0xA7, 0))))
+        SfrOverride page(m_protocol, SfrRoad::C2, 0xA7);
+        if (r.vdd == VddGroup::Paged && failed(s = page.set(0)))
             return s;
         if (m_save.restoreResetSource
             && failed(s = m_protocol.C2WriteSfr(0xEF, m_save.resetSource)))
             return s;
         if (m_save.restoreVdd && failed(s = m_protocol.C2WriteSfr(0xFF, m_save.vddMonitor)))
             return s;
-        if (r.vdd == VddGroup::Paged && failed(s = m_protocol.C2WriteSfr(0xA7, savedPage)))
+        if (failed(s = page.restore()))
             return s;
     }
     if (m_save.restoreC9) {
@@ -459,7 +499,7 @@ AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t add
         s = m_protocol.ReadCode(count, buffer, address, &statusByte);
         if (statusOut)
             *statusOut = statusByte;
-        const std::uint32_t block = topOfFlashBlock(record().familyCode);
+        const std::uint32_t block = row().topBlock;
         if (!failed(s) && block && count != 1 && address <= block && address + count > block) {
             // These parts answer the last eight bytes of their flash reliably only when that
             // block is read by itself.
@@ -522,13 +562,12 @@ AdapterStatus FlashEngine::lockFromSfr(std::uint8_t &value, std::uint8_t sfr, st
 {
     if (pageReg == 0)
         return m_protocol.ReadSfr(sfr, &value);
-    std::uint8_t saved = 0;
-    AdapterStatus s = m_protocol.ReadSfr(pageReg, &saved);
-    if (failed(s) || failed(s = m_protocol.WriteSfr(pageReg, page)))
+    SfrOverride pageSelect(m_protocol, SfrRoad::Direct, pageReg);
+    AdapterStatus s = pageSelect.set(page);
+    if (failed(s))
         return s;
     s = m_protocol.ReadSfr(sfr, &value);
-    const AdapterStatus back = m_protocol.WriteSfr(pageReg, saved);
-    return failed(s) ? s : back;
+    return firstFailure(s, pageSelect.restore());
 }
 
 AdapterStatus FlashEngine::ReadLockByte(std::uint32_t address, std::uint8_t &value,
@@ -629,29 +668,32 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
 
 AdapterStatus FlashEngine::cacheByteRead(std::uint8_t &value)
 {
-    const std::uint16_t f = record().familyCode;
-    const std::uint8_t control = f == 15 ? 0xAF : 0xE3;
-    const std::uint8_t data = f == 15 ? 0xAE : (f == 40 ? 0xE6 : 0xE7);
-    std::uint8_t c = 0;
-    AdapterStatus s = m_protocol.ReadSfr(control, &c);
-    if (failed(s) || failed(s = m_protocol.WriteSfr(control, 6))
-        || failed(s = m_protocol.ReadSfr(data, &value)))
+    const FlashFamilyRow r = row();
+    // Control value 6 shows the cache byte in the data register.
+    SfrOverride control(m_protocol, SfrRoad::Direct, r.cacheReadControlSfr);
+    AdapterStatus s = control.set(6);
+    if (failed(s) || failed(s = m_protocol.ReadSfr(r.cacheDataSfr, &value)))
         return s;
-    return m_protocol.WriteSfr(control, c);
+    return control.restore();
+}
+
+bool FlashEngine::hasFlashCache() const
+{
+    const FlashFamilyRow r = row();
+    return r.cache != CacheKind::None && !r.noCache.contains(record().derivativeId);
 }
 
 AdapterStatus FlashEngine::SaveFlashCacheState()
 {
     const FlashFamilyRow r = row();
-    if (r.cache == CacheKind::None || (record().familyCode == 15 && record().derivativeId == 0xC1))
+    if (!hasFlashCache())
         return st::Ok;
     if (r.cache == CacheKind::CoreCache)
         return saveCoreCache();
-    const std::uint16_t f = record().familyCode;
-    const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
-    const std::uint16_t writePage = (f == 15 || f == 40) ? 1 : 0;
+    const std::uint8_t control = r.cacheControlSfr;
     AdapterStatus s = readSfr(control, 0, m_cacheControl);
-    if (failed(s) || failed(s = writeSfr(control, std::uint8_t(m_cacheControl | 1), writePage)))
+    if (failed(s)
+        || failed(s = writeSfr(control, std::uint8_t(m_cacheControl | 1), r.cacheEnablePage)))
         return s;
     return cacheByteRead(m_cacheByte);
 }
@@ -661,29 +703,28 @@ AdapterStatus FlashEngine::RestoreFlashCacheState()
     const FlashFamilyRow r = row();
     if (r.cache == CacheKind::CoreCache)
         return restoreCoreCache();
-    if (r.cache != CacheKind::CacheByte
-        || (record().familyCode == 15 && record().derivativeId == 0xC1))
+    if (r.cache != CacheKind::CacheByte || !hasFlashCache())
         return st::Ok;
-    const std::uint16_t f = record().familyCode;
-    const std::uint8_t control = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
     std::uint8_t lock = 0xFF;
     AdapterStatus s = ReadLockByte(record().writeLockAddress, lock, false);
     if (failed(s))
         return s;
     const std::uint32_t b = record().reservedStart - 2 * record().flashPageSize;
-    if ((f == 11 && lock == 0xF0) || (f != 11 && m_image.IsWriteProtected(lock, b)))
+    const bool blocked = r.cacheLockedBy != kNoLockValue ? lock == r.cacheLockedBy
+                                                         : m_image.IsWriteProtected(lock, b);
+    if (blocked)
         return flashstatus::FlashLocked;
     std::uint8_t now = 0;
     if (failed(s = c2PrepareVddMonitor(true)))
         return s;
-    if (f != 15 && f != 40 && !RawFlashWrite(b, 1, &m_cacheByte))
+    if (r.cacheByteRewritten && !RawFlashWrite(b, 1, &m_cacheByte))
         s = flashstatus::UnableToWrite;
     const AdapterStatus v = c2RestoreVddMonitor();
     if (!failed(s))
         s = v;
     if (!failed(s))
         s = cacheByteRead(now);
-    const AdapterStatus back = writeSfr(control, m_cacheControl, 0);
+    const AdapterStatus back = writeSfr(r.cacheControlSfr, m_cacheControl, 0);
     if (failed(s))
         return s;
     if (now != m_cacheByte)
@@ -700,45 +741,45 @@ AdapterStatus FlashEngine::ReadJtagRegC3(std::uint16_t &value)
     return s;
 }
 
-// Family 7 keeps its cache control in SFR 0xA1 of page 15; family 18 in SFR 0x84, reached over
-// the C2 SFR commands with page 15 selected in 0xA7. Saving sets bit 0, restoring writes the
-// saved byte back.
+// The core cache's control register is on page 15, reached through the paged SFR access or
+// over the C2 SFR commands with page 15 selected in 0xA7. Saving sets bit 0, restoring writes
+// the saved byte back.
 AdapterStatus FlashEngine::coreCacheControl(bool save)
 {
-    if (record().familyCode == 7) {
+    const FlashFamilyRow r = row();
+    const std::uint8_t control = r.cacheControlSfr;
+    if (!r.coreCacheControlOverC2) {
         if (!save)
-            return writeSfr(0xA1, m_cacheControl, 15);
-        const AdapterStatus s = readSfr(0xA1, 15, m_cacheControl);
-        return failed(s) ? s : writeSfr(0xA1, std::uint8_t(m_cacheControl | 1), 15);
+            return writeSfr(control, m_cacheControl, 15);
+        const AdapterStatus s = readSfr(control, 15, m_cacheControl);
+        return failed(s) ? s : writeSfr(control, std::uint8_t(m_cacheControl | 1), 15);
     }
-    std::uint8_t page = 0;
-    AdapterStatus s = m_protocol.C2ReadSfr(0xA7, &page);
-    if (failed(s) || failed(s = m_protocol.C2WriteSfr(0xA7, 15)))
+    SfrOverride page(m_protocol, SfrRoad::C2, 0xA7);
+    AdapterStatus s = page.set(15);
+    if (failed(s))
         return s;
     if (save) {
-        s = m_protocol.C2ReadSfr(0x84, &m_cacheControl);
+        s = m_protocol.C2ReadSfr(control, &m_cacheControl);
         if (!failed(s))
-            s = m_protocol.C2WriteSfr(0x84, std::uint8_t(m_cacheControl | 1));
+            s = m_protocol.C2WriteSfr(control, std::uint8_t(m_cacheControl | 1));
     } else {
-        s = m_protocol.C2WriteSfr(0x84, m_cacheControl);
+        s = m_protocol.C2WriteSfr(control, m_cacheControl);
     }
-    const AdapterStatus back = m_protocol.C2WriteSfr(0xA7, page);
-    return failed(s) ? s : back;
+    return firstFailure(s, page.restore());
 }
 
 AdapterStatus FlashEngine::coreCacheRead(std::array<std::uint8_t, 4> &bytes)
 {
     if (isC2()) {
-        std::uint8_t page = 0;
-        AdapterStatus s = m_protocol.C2ReadSfr(0xA7, &page);
-        if (failed(s) || failed(s = m_protocol.C2WriteSfr(0xA7, 1))
-            || failed(s = m_protocol.C2WriteSfr(0xAD, 0x4A)))
+        SfrOverride page(m_protocol, SfrRoad::C2, 0xA7);
+        AdapterStatus s = page.set(1);
+        if (failed(s) || failed(s = m_protocol.C2WriteSfr(0xAD, 0x4A)))
             return s;
         for (std::uint8_t &b : bytes) {
             if (failed(s = m_protocol.C2ReadSfr(0xAC, &b)))
                 return s;
         }
-        return m_protocol.C2WriteSfr(0xA7, page);
+        return page.restore();
     }
     AdapterStatus s = st::Ok;
     for (int half = 0; half < 2; ++half) {
@@ -753,17 +794,13 @@ AdapterStatus FlashEngine::coreCacheRead(std::array<std::uint8_t, 4> &bytes)
 
 AdapterStatus FlashEngine::saveCoreCache()
 {
-    const bool family7 = record().familyCode == 7;
     AdapterStatus s = coreCacheControl(true);
-    if (failed(s) && family7)
+    if (failed(s) && !row().coreCacheControlOverC2)
         return s;
     // The cache is read with the core suspended.
     const std::uint8_t before = m_host.runState();
     m_host.setRunState(runstate::CoreSuspend);
-    s = runControl(runstate::CoreSuspend);
-    if (!failed(s) && family7)
-        s = m_protocol.JtagWriteDsrPort(0x2802);
-    if (failed(s)) {
+    if (failed(s = suspendCore())) {
         warnWithStatus("Failed suspending core.\n", s);
         m_host.setRunState(runstate::Unknown);
         return s;
@@ -851,34 +888,33 @@ int FlashEngine::RawFlashWrite(std::uint32_t address, std::uint32_t count, const
 
 std::uint8_t FlashEngine::C2PageNumber(std::uint32_t address) const
 {
-    const auto &r = record();
-    if (r.familyCode == 50 && address >= 0xF800)
+    const std::uint32_t smallPages = row().smallPageStart;
+    if (smallPages && address >= smallPages)
         return std::uint8_t(address / 16);
-    if (r.flashPageSize == 0 || address < r.flashPageSize)
+    const std::uint32_t pageSize = record().flashPageSize;
+    if (pageSize == 0 || address < pageSize)
         return 0;
-    return std::uint8_t(address / r.flashPageSize);
+    return std::uint8_t(address / pageSize);
 }
 
 AdapterStatus FlashEngine::ErasePage(std::uint32_t address)
 {
     if (writeOnce())
         return st::Ok;
-    const std::uint16_t f = record().familyCode;
     if (isC2()) {
-        if (f == 36)
+        if (!row().erasesPages)
             return st::Ok;
         const std::uint8_t page = C2PageNumber(address);
-        if (f != 32 && f != 42)
+        const std::uint8_t bankSfr = codeBankSfr();
+        if (bankSfr == 0)
             return m_protocol.C2ErasePage(page);
-        const std::uint8_t bankSfr = f == 42 ? 0x84 : 0xF5;
-        std::uint8_t saved = 0;
+        SfrOverride bank(m_protocol, SfrRoad::C2, bankSfr);
         std::uint32_t a = address;
-        AdapterStatus s = m_protocol.C2ReadSfr(bankSfr, &saved);
+        AdapterStatus s = bank.hold();
         if (failed(s) || failed(s = m_protocol.C2SelectCodeBank(bankSfr, &a)))
             return s;
         s = m_protocol.C2ErasePage(page);
-        const AdapterStatus back = m_protocol.C2WriteSfr(bankSfr, saved);
-        return failed(s) ? s : back;
+        return firstFailure(s, bank.restore());
     }
     AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlErase);
     if (failed(s) || failed(s = m_protocol.JtagSetFlashAddress(address, record().addressWidth))
@@ -953,9 +989,8 @@ PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count
         if (progress && progress->checkCancelled()) {
             result = PageWrite::Cancelled;
         } else if (inlineVerify && !m_image.lockWritten()) {
-            const std::uint16_t f = record().familyCode;
             int ok = 0;
-            if (m_host.adapterSynchronised() && isC2() && f != 32 && f != 42)
+            if (m_host.adapterSynchronised() && isC2() && !codeBankSfr())
                 ok = C2CrcVerify(count, address, image + address, true, nullptr);
             else if (m_host.adapterSynchronised())
                 ok = BankedCrcVerify(count, address, image + address, true, true);
@@ -992,9 +1027,8 @@ VerifyResult FlashEngine::VerifyFlashPage(std::uint32_t address, std::uint32_t c
     } else if (progress && progress->checkCancelled()) {
         result = VerifyResult::Cancelled;
     } else {
-        const std::uint16_t f = record().familyCode;
         int ok = 0;
-        if (m_host.adapterSynchronised() && isC2() && f != 32 && f != 42)
+        if (m_host.adapterSynchronised() && isC2() && !codeBankSfr())
             ok = C2CrcVerify(count, address, expected, interactive, statusOut);
         else if (m_host.adapterSynchronised())
             ok = BankedCrcVerify(count, address, expected, false, interactive);
@@ -1081,10 +1115,9 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
                              AdapterStatus *statusOut)
 {
     const FlashFamilyRow r = row();
-    const std::uint16_t f = record().familyCode;
     if (r.crc == CrcKind::None || count == 1)
         return 1;
-    if (r.crc == CrcKind::ReadBack || (f == 50 && count == 64))
+    if (r.crc == CrcKind::ReadBack || (r.readBackCount && count == r.readBackCount))
         return ReadBackVerify(count, address, expected, interactive);
     const bool otp = r.crc == CrcKind::PageCrc16OrOtp && writeOnce();
     const std::uint32_t block = r.crcBlockSize;
@@ -1114,53 +1147,16 @@ int FlashEngine::C2CrcVerify(std::uint32_t count, std::uint32_t address,
     return 1;
 }
 
-namespace {
-
-// The SFRs of a family's CRC engine and how its completion shows.
-struct CrcEngineRegs
-{
-    std::uint8_t control, result, count, start;
-    std::uint16_t page, countPage;
-    std::uint8_t countValue;
-    enum Done { AddressBit4Clears, StartBit6Sets, CountBit7Sets, ControlBit7Sets } done;
-    std::uint8_t init, readHigh;
-};
-
-CrcEngineRegs crcEngineRegs(std::uint16_t family, std::uint8_t derivative)
-{
-    switch (family) {
-    case 12:
-    case 14: return {0x84, 0x86, 0xB8, 0xB9, 0, 1, 1, CrcEngineRegs::AddressBit4Clears, 0x18, 0x11};
-    case 30: return {0x91, 0xD9, 0x97, 0x96, 15, 15, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
-    case 35: return {0xCE, 0xDE, 0xD3, 0xD2, 0, 0, 1, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
-    case 37: return {0x84, 0x86, 0x9A, 0x9E, 15, 15, 2, CrcEngineRegs::StartBit6Sets, 0x18, 0x11};
-    case 46: return {0x84, 0x86, 0x9D, 0x9E, 0, 0, 2, CrcEngineRegs::ControlBit7Sets, 0x48, 0x01};
-    default: // 41
-        return {0x84,
-                0x86,
-                0x9D,
-                0x9E,
-                0,
-                0,
-                2,
-                derivative >= 0xD0 && derivative <= 0xD2 ? CrcEngineRegs::StartBit6Sets
-                                                         : CrcEngineRegs::CountBit7Sets,
-                0x18,
-                0x11};
-    }
-}
-
-} // namespace
-
 AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc, bool interactive)
 {
     using Clock = std::chrono::steady_clock;
-    const std::uint16_t f = record().familyCode;
-    const CrcEngineRegs e = crcEngineRegs(f, record().derivativeId);
-    const bool oldEngine = f == 12 || f == 14;
-    const bool startFlag = f == 30 || f == 35 || f == 37 || f == 41;
-    std::uint8_t savedA7 = 0, savedControl = 0, reg2 = 0, v = 0;
-    AdapterStatus s = m_protocol.ReadSfr(0xA7, &savedA7);
+    const CrcEngineRegs e = row().crcEngine;
+    const CrcEngineRegs::Done doneWhen
+        = e.startBitDone.contains(record().derivativeId) ? CrcEngineRegs::StartBit6Sets : e.done;
+    const bool viaDebugRegister = e.enabledThroughDebugRegister;
+    std::uint8_t savedControl = 0, reg2 = 0, v = 0;
+    SfrOverride a7(m_protocol, SfrRoad::Direct, 0xA7);
+    AdapterStatus s = a7.hold();
     if (failed(s))
         return s;
     auto step = [&s](AdapterStatus next) {
@@ -1168,7 +1164,7 @@ AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc,
             s = next;
         return !failed(s);
     };
-    if (oldEngine) {
+    if (viaDebugRegister) {
         step(m_protocol.C2ReadSfr(2, &reg2));
         step(m_protocol.C2WriteSfr(2, std::uint8_t(reg2 | 0x20)));
         step(m_protocol.C2WriteSfr(0xB4, 5));
@@ -1177,16 +1173,16 @@ AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc,
     step(readSfr(e.control, e.page, savedControl));
     step(writeSfr(e.control, e.init, e.page));
     step(writeSfr(e.count, e.countValue, e.countPage));
-    if (f == 46)
+    if (e.readsStartFirst)
         step(readSfr(e.start, e.countPage, v));
-    step(writeSfr(e.start, std::uint8_t(startFlag ? page | 0x80 : page), e.countPage));
-    if (startFlag)
+    step(writeSfr(e.start, std::uint8_t(e.startFlag ? page | 0x80 : page), e.countPage));
+    if (e.startFlag)
         step(writeSfr(e.control, e.init, e.page));
     bool done = false;
     const auto t0 = Clock::now();
     // The engine needs well under a second for a block.
     while (!failed(s) && !done && Clock::now() - t0 < std::chrono::milliseconds(1000)) {
-        switch (e.done) {
+        switch (doneWhen) {
         case CrcEngineRegs::AddressBit4Clears:
             done = step(m_protocol.C2ReadAddressRegister(&v)) && !(v & 0x10);
             break;
@@ -1201,8 +1197,10 @@ AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc,
             break;
         }
     }
-    if (!oldEngine)
-        step(f == 46 ? writeSfr(e.control, 0, e.page) : writeSfr(e.start, 0, e.countPage));
+    if (e.clear == CrcEngineRegs::ClearControl)
+        step(writeSfr(e.control, 0, e.page));
+    else if (e.clear == CrcEngineRegs::ClearStart)
+        step(writeSfr(e.start, 0, e.countPage));
     AdapterStatus result = st::Ok;
     if (!done || failed(s)) {
         if (interactive)
@@ -1225,19 +1223,17 @@ AdapterStatus FlashEngine::CrcEngineVerify(std::uint8_t page, std::uint16_t crc,
             result = writeSfr(e.control, savedControl, e.page);
         }
     }
-    if (oldEngine)
+    if (viaDebugRegister)
         m_protocol.C2WriteSfr(2, std::uint8_t(reg2 & ~0x24));
-    const AdapterStatus back = m_protocol.WriteSfr(0xA7, savedA7);
-    return failed(result) ? result : back;
+    return firstFailure(result, a7.restore());
 }
 
 AdapterStatus FlashEngine::OtpCrcVerify(std::uint32_t address, std::uint16_t crc, bool interactive)
 {
     using Clock = std::chrono::steady_clock;
-    using devices::families;
-    const std::uint16_t f = record().familyCode;
-    const bool newer = families("24-26, 44, 51").contains(f);
-    const std::uint16_t page = families("19, 23-26, 38, 44, 51").contains(f) ? 1 : kNoPageSwitch;
+    const FlashFamilyRow r = row();
+    const bool newer = r.otpCrcStartedThroughDebugRegister;
+    const std::uint16_t page = r.otpCrcPage;
     const std::uint8_t extraLow = newer ? 0xA2 : 0xAB, extraHigh = newer ? 0xA3 : 0xAC;
     AdapterStatus s = st::Ok;
     auto step = [&s](AdapterStatus next) {
@@ -1288,23 +1284,22 @@ int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,
                                  const std::uint8_t *expected, bool aroundFlashAccess,
                                  bool interactive)
 {
-    const std::uint16_t f = record().familyCode;
-    if (isC2() && f != 32 && f != 42)
+    const std::uint8_t bankSfr = codeBankSfr();
+    if (isC2() && !bankSfr)
         return 1;
-    if (f == 7 && address >= 0x8000) {
-        // Family 7 shows its upper banks through the 0x8000 window: select the bank first.
+    const std::uint8_t jtagBankSfr = row().jtagBankSfr;
+    if (jtagBankSfr && address >= 0x8000) {
+        // The upper banks show through the 0x8000 window: select the bank first, halted.
         const std::uint8_t bank = std::uint8_t((address >> 15) << 4);
         std::uint8_t v = 0;
         AdapterStatus s = runControl(1);
         if (!failed(s))
-            s = m_protocol.WriteSfr(0xB1, bank);
+            s = m_protocol.WriteSfr(jtagBankSfr, bank);
         if (!failed(s))
-            s = m_protocol.ReadSfr(0xB1, &v);
+            s = m_protocol.ReadSfr(jtagBankSfr, &v);
         const std::uint8_t now = m_host.runState();
         if (!failed(s))
-            s = runControl(now);
-        if (!failed(s) && now == runstate::CoreSuspend)
-            s = m_protocol.JtagWriteDsrPort(0x2802);
+            s = now == runstate::CoreSuspend ? suspendCore() : runControl(now);
         if (failed(s) || (v & bank) != bank)
             return 0;
         address = (address & 0x7FFF) + 0x8000;
@@ -1313,15 +1308,13 @@ int FlashEngine::BankedCrcVerify(std::uint32_t count, std::uint32_t address,
         return 0;
     int result = 1;
     if (isC2()) {
-        const std::uint8_t bankSfr = f == 42 ? 0x84 : 0xF5;
-        std::uint8_t saved = 0;
+        SfrOverride bank(m_protocol, SfrRoad::C2, bankSfr);
         std::uint32_t a = address;
-        if (failed(m_protocol.C2ReadSfr(bankSfr, &saved))
-            || failed(m_protocol.C2SelectCodeBank(bankSfr, &a)))
+        if (failed(bank.hold()) || failed(m_protocol.C2SelectCodeBank(bankSfr, &a)))
             result = 0;
         else
             result = C2CrcVerify(count, a, expected, interactive, nullptr);
-        if (failed(m_protocol.C2WriteSfr(bankSfr, saved)))
+        if (failed(bank.restore()))
             result = 0;
     } else {
         std::vector<std::uint8_t> bytes(256);
@@ -1732,7 +1725,7 @@ int FlashEngine::VerifyFlash(const std::string &path, objfiles::CSymFile &symbol
     if (hooks)
         hooks->rebuildSymbolViews();
     auto readPc = [&] { return hooks ? hooks->readPcAndShowSource() : 0; };
-    if (rec.familyCode == 45)
+    if (!row().verifyResetsTarget)
         return failed(readPc()) ? 0 : 1;
     if (!failed(hooks ? hooks->resetTarget() : 0)) {
         m_host.buildLine("The object file and OTP contents match.");
@@ -1787,8 +1780,7 @@ AdapterStatus FlashEngine::WaitForAdapterStatus(std::uint32_t timeoutMs, std::ui
 
 AdapterStatus FlashEngine::c2EraseUserSpaceWaiting()
 {
-    const std::uint16_t f = record().familyCode;
-    const bool big = f == 32 || f == 42;
+    const bool big = devices::hasSlowUserSpaceErase(record().familyCode);
     adapter::CBoardIF &board = m_protocol.link();
     AdapterStatus s = board.PurgeReceive();
     if (failed(s))
@@ -1835,7 +1827,6 @@ AdapterStatus FlashEngine::EraseUserSpaceByInterface(bool prepared)
 
 AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
 {
-    const std::uint16_t f = record().familyCode;
     std::unique_ptr<DownloadProgress> progress = m_host.createProgress("User Space Erase in "
                                                                        "Progress...");
     NoProgress none;
@@ -1869,7 +1860,7 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
         return stop("Failed Setting Flash Address.\r\n", s);
     s = m_protocol.JtagWriteFlashData(kJtagEraseKey);
     // These parts erase in two halves: the second half through the upper lock page.
-    const std::uint32_t second = f == 3 || f == 5 ? 0xFDFF : f == 6 ? 0xFBFF : f == 7 ? 0x1FBFF : 0;
+    const std::uint32_t second = row().secondEraseAddress;
     if (!failed(s) && second) {
         if (failed(s = m_protocol.JtagSetFlashAddress(second, record().addressWidth)))
             return stop("Failed Setting Flash Address.\r\n", s);
@@ -1901,7 +1892,7 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
 AdapterStatus FlashEngine::suspendForJtagErase()
 {
     std::uint8_t state = runstate::CoreSuspend;
-    if (record().familyCode == 7) {
+    if (row().eraseHeldInCoreReset) {
         m_host.setRunState(runstate::Reset);
         runControl(runstate::Reset);
         state = runstate::CoreReset;
@@ -1915,7 +1906,7 @@ AdapterStatus FlashEngine::suspendForJtagErase()
 
 AdapterStatus FlashEngine::resetAfterJtagErase()
 {
-    if (record().familyCode != 7)
+    if (!row().eraseHeldInCoreReset)
         return st::Ok;
     m_host.setRunState(runstate::Reset);
     return runControl(runstate::Reset);
@@ -1988,9 +1979,9 @@ AdapterStatus FlashEngine::EraseAllCodeMemory()
     if (erased)
         platform::ShowWarning("Code Memory has been erased.");
     if (s != flashstatus::EraseCancelled) {
-        if (family == 0 || family == 2) {
+        if (const std::uint32_t second = row().secondReadLockAddress) {
             // These parts keep a second lock page below the first; erase through it as well.
-            rec.readLockAddress = 0x3DFF;
+            rec.readLockAddress = second;
             s = EraseUserSpaceByInterface(false);
             erased = !failed(s);
             if (erased)

@@ -150,24 +150,30 @@ private:
     FlashFamilyRow row() const { return flashFamily(record().familyCode); }
     bool isC2() const { return m_link.isC2(); }
     bool writeOnce() const { return m_device.state().writeOnce; }
-    std::uint8_t pageRegister() const;
+    // The SFR that selects the code bank on a banked C2 family; 0 for every other.
+    std::uint8_t codeBankSfr() const;
+    bool hasFlashCache() const;
     void warnWithStatus(const std::string &text, adapter::AdapterStatus s);
     adapter::AdapterStatus jtagBegin();
     adapter::AdapterStatus jtagEnd();
     adapter::AdapterStatus c2PrepareVddMonitor(bool forWriting);
     adapter::AdapterStatus c2RestoreVddMonitor();
+    // The reset source, read with bit 4 of the family's port set (on its SFR page).
+    adapter::AdapterStatus c2ReadResetSource(const FlashFamilyRow &r);
     adapter::AdapterStatus runControl(std::uint8_t state);
-    // The state a JTAG erase runs in: family 7 is reset, then held in core reset; the others
-    // are suspended. A refusal leaves the run state unknown.
+    // Run control to core suspend, and the DSR port where the family needs it.
+    adapter::AdapterStatus suspendCore();
+    // The state a JTAG erase runs in: reset, then held in core reset, or suspended. A refusal
+    // leaves the run state unknown.
     adapter::AdapterStatus suspendForJtagErase();
-    // Family 7 goes back to reset after a JTAG erase; the others stay as they are.
+    // A part held in core reset for the erase goes back to reset; the others stay as they are.
     adapter::AdapterStatus resetAfterJtagErase();
     adapter::AdapterStatus lockFromSfr(std::uint8_t &value, std::uint8_t sfr, std::uint8_t pageReg,
                                        std::uint8_t page);
     adapter::AdapterStatus probeLocked(std::uint32_t address, bool &locked);
     adapter::AdapterStatus c2EraseUserSpaceWaiting();
     adapter::AdapterStatus cacheByteRead(std::uint8_t &value);
-    // Families 7 and 18: the core's four-byte flash cache.
+    // The core's four-byte flash cache.
     adapter::AdapterStatus coreCacheControl(bool save);
     adapter::AdapterStatus coreCacheRead(std::array<std::uint8_t, 4> &bytes);
     adapter::AdapterStatus saveCoreCache();

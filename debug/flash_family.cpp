@@ -7,11 +7,54 @@ namespace qm::debug {
 namespace {
 
 using devices::families;
+using devices::ids;
+
+constexpr CrcEngineRegs engineRegs(std::uint8_t control, std::uint8_t result, std::uint8_t count,
+                                   std::uint8_t start, std::uint16_t page,
+                                   std::uint16_t countPage, std::uint8_t countValue,
+                                   CrcEngineRegs::Done done)
+{
+    CrcEngineRegs e;
+    e.control = control, e.result = result, e.count = count, e.start = start;
+    e.page = page, e.countPage = countPage, e.countValue = countValue, e.done = done;
+    return e;
+}
+
+constexpr CrcEngineRegs crcEngineOf(std::uint16_t f)
+{
+    constexpr auto startBit = CrcEngineRegs::StartBit6Sets;
+    CrcEngineRegs e;
+    switch (f) {
+    case 12:
+    case 14:
+        e = engineRegs(0x84, 0x86, 0xB8, 0xB9, 0, 1, 1, CrcEngineRegs::AddressBit4Clears);
+        e.enabledThroughDebugRegister = true;
+        e.clear = CrcEngineRegs::ClearNothing;
+        return e;
+    case 30: e = engineRegs(0x91, 0xD9, 0x97, 0x96, 15, 15, 1, startBit); break;
+    case 35: e = engineRegs(0xCE, 0xDE, 0xD3, 0xD2, 0, 0, 1, startBit); break;
+    case 37: e = engineRegs(0x84, 0x86, 0x9A, 0x9E, 15, 15, 2, startBit); break;
+    case 46:
+        e.done = CrcEngineRegs::ControlBit7Sets;
+        e.init = 0x48, e.readHigh = 0x01;
+        e.readsStartFirst = true;
+        e.clear = CrcEngineRegs::ClearControl;
+        return e;
+    default: e.startBitDone = ids("0xD0-0xD2"); break;
+    }
+    e.startFlag = families("30, 35, 37, 41").contains(f);
+    return e;
+}
 
 constexpr FlashFamilyRow makeRow(std::uint16_t f)
 {
     FlashFamilyRow r;
     r.family = f;
+
+    if (families("5-7").contains(f))
+        r.sfrPageRegister = 0x84;
+    else if (f == 15 || f == 40)
+        r.sfrPageRegister = 0xBF;
 
     if (f == 45)
         r.crc = CrcKind::None;
@@ -29,6 +72,34 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
         r.crcBlockSize = 1024;
     if (f == 41 || f == 46)
         r.pageNumberShift = 1;
+    r.crcEngine = crcEngineOf(f);
+    if (f == 50)
+        r.readBackCount = 64, r.smallPageStart = 0xF800;
+    if (families("19, 23-26, 38, 44, 51").contains(f))
+        r.otpCrcPage = 1;
+    r.otpCrcStartedThroughDebugRegister = families("24-26, 44, 51").contains(f);
+    if (f == 7)
+        r.jtagBankSfr = 0xB1;
+    r.verifyResetsTarget = f != 45;
+
+    r.erasesPages = f != 36;
+    if (f == 3 || f == 5)
+        r.secondEraseAddress = 0xFDFF;
+    else if (f == 6)
+        r.secondEraseAddress = 0xFBFF;
+    else if (f == 7)
+        r.secondEraseAddress = 0x1FBFF;
+    r.eraseHeldInCoreReset = f == 7;
+    if (f == 0 || f == 2)
+        r.secondReadLockAddress = 0x3DFF;
+    if (f == 24 || f == 25)
+        r.topBlock = 0x3FF8;
+    else if (f == 44 || f == 51)
+        r.topBlock = 0xFFF8;
+    else if (f == 26)
+        r.topBlock = 0x1FF8;
+    else if (f == 47)
+        r.topBlock = 0x07F8;
 
     if (f == 7)
         r.remainderUnit = 4;
@@ -77,10 +148,27 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
         }
     }
 
-    if (f == 7 || f == 18)
+    if (f == 7 || f == 18) {
         r.cache = CacheKind::CoreCache;
-    else if (families("11, 12, 14, 15, 40").contains(f))
+        r.cacheControlSfr = f == 7 ? 0xA1 : 0x84;
+        r.coreCacheControlOverC2 = f == 18;
+    } else if (families("11, 12, 14, 15, 40").contains(f)) {
         r.cache = CacheKind::CacheByte;
+        r.cacheControlSfr = f == 15 ? 0xAF : (f == 40 ? 0xE7 : 0xE3);
+    }
+    if (f == 15) {
+        r.noCache = ids("0xC1");
+        r.cacheReadControlSfr = 0xAF;
+        r.cacheDataSfr = 0xAE;
+    } else if (f == 40) {
+        r.cacheDataSfr = 0xE6;
+    }
+    if (f == 15 || f == 40) {
+        r.cacheEnablePage = 1;
+        r.cacheByteRewritten = false;
+    }
+    if (f == 11)
+        r.cacheLockedBy = 0xF0;
 
     if (families("22, 28, 31-34, 37, 41, 42, 46, 50, 52, 54").contains(f))
         r.vdd = VddGroup::Paged;
@@ -88,6 +176,13 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
         r.vdd = VddGroup::Unpaged;
     if (families("20, 28, 29, 32-34, 43, 48, 50, 52, 54").contains(f))
         r.vddPortSfr = 0xB0;
+    if (f == 15 || f == 40)
+        r.vddPortPage = 1;
+    if (families("17, 28, 32-34").contains(f))
+        r.vddWriteBits = 0xA0;
+    r.setsFlashWriteBit = families("28, 32-34").contains(f);
+    if (f == 17)
+        r.flashWriteC9Bit = ids("0xD0-0xDB");
 
     if (f == 36 || families("28, 32-34").contains(f))
         r.psctlPage = kNoPsctl;
@@ -100,6 +195,11 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
         r.flsclSfr = 0xB7, r.flsclPage = 0;
         r.oscillatorSfr = 0x8A, r.oscillatorPage = 15, r.oscillatorValue = 0x80;
     }
+    if (f == 7 || f == 18)
+        r.cacheLockSfr = f == 7 ? 0xA3 : 0xD2;
+    r.clearsClockSelect = f == 7;
+    r.suspendWritesDsrPort = f == 7;
+    r.flashScaleByScan = f == 7;
     return r;
 }
 

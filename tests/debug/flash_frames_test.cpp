@@ -1,4 +1,5 @@
 #include "debug_test_support.h"
+#include "flash_engine_rig.h"
 
 #include "tests/adapter/adapter_test_support.h"
 #include "tests/support/scripted_message_box.h"
@@ -18,7 +19,7 @@ using adapter::AdapterStatus;
 using Bytes = std::vector<std::uint8_t>;
 
 // The simulated adapter in process, behind a link that records every frame the host writes.
-class RecordedSim : public ::testing::Test
+class RecordedSim : public ::testing::Test, protected test::FlashEngineRig
 {
 protected:
     void open(std::uint8_t family, std::uint8_t derivative, bool c2)
@@ -40,7 +41,6 @@ protected:
                 // A refused command answers the adapter's failure status byte.
                 return f[0] == refusedCommand ? Bytes{0x02} : send(f);
             }));
-        state.connected = 1;
         state.debugInterface = c2 ? 1 : 0;
         state.familyCode = family;
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
@@ -48,18 +48,9 @@ protected:
         state.addressWidth = device.record().addressWidth;
     }
 
-    adapter::test::RecordingHost linkHost;
-    adapter::LinkState state;
-    adapter::HidChannel channel;
-    adapter::CBoardIF board{linkHost, state, channel};
-    adapter::CBoardProtocol proto{board, state, linkHost};
     std::unique_ptr<sim::AdapterSim> sim;
     std::vector<Bytes> frames;
     int refusedCommand = -1;
-    devices::DeviceSession device{devices::DebugInterface::C2};
-    CodeImage image{device};
-    test::QuietFlashHost host;
-    FlashEngine engine{proto, state, device, image, host};
 };
 
 // Family 0: pages 0-62 are erased in order, page 63 (the reserved start) never, and the
@@ -286,13 +277,11 @@ namespace {
 
 // Family 35's CRC engine played by a scripted adapter: SFR storage, the start SFR's done bit
 // once a start is written, and the result SFR giving the low or the high byte by the control.
-class CrcEngineScript : public ::testing::Test
+class CrcEngineScript : public ::testing::Test, protected test::FlashEngineRig
 {
 protected:
     void SetUp() override
     {
-        state.connected = 1;
-        state.debugInterface = 1;
         device.record().familyCode = 35;
         board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>(
             [this](const Bytes &f) { return answer(f); }));
@@ -329,15 +318,6 @@ protected:
         }
     }
 
-    adapter::test::RecordingHost linkHost;
-    adapter::LinkState state;
-    adapter::HidChannel channel;
-    adapter::CBoardIF board{linkHost, state, channel};
-    adapter::CBoardProtocol proto{board, state, linkHost};
-    devices::DeviceSession device{devices::DebugInterface::C2};
-    CodeImage image{device};
-    test::QuietFlashHost host;
-    FlashEngine engine{proto, state, device, image, host};
     std::array<std::uint8_t, 256> sfr{};
     std::uint16_t returned = 0;
     bool finishes = true;
