@@ -20,7 +20,7 @@ namespace qm::app {
 // Lines are read at most this long, as the jump parsers expect.
 static constexpr int MaxLineChars = 2048;
 // The most Find text one event-loop turn shows: a few milliseconds of work at most.
-static constexpr std::size_t MaxFindBytesPerTurn = 2 * 1024 * 1024;
+static constexpr std::size_t MaxFindBytesPerTurn = 1024 * 1024;
 
 static QFont paneFont()
 {
