@@ -1,7 +1,7 @@
 #include "build_config_values.h"
 
 #include "toolchain/project_build_config.h"
-#include "toolchain/tool_defaults.h"
+#include "toolchain/tool_vendor.h"
 
 #include "platform/paths.h"
 
@@ -43,9 +43,9 @@ BuildConfigValues prepareBuildConfigValues(ProjectBuildConfig &record, bool runT
 {
     if (record.outputFile.empty())
         record.outputFile = StripExtension(record.workspacePath);
-    if (record.toolChainType == kVendorHiTech
-        && record.outputFile.find(".omf") == std::string::npos)
-        record.outputFile += ".omf";
+    const std::string required = toolVendor(record.toolChainType).requiredOutputExtension();
+    if (!required.empty() && record.outputFile.find(required) == std::string::npos)
+        record.outputFile += required;
     if (record.hexGenerator.empty()) {
         if (std::optional<std::string> generator = DefaultHexGenerator(record.linkerPath))
             record.hexGenerator = *generator;

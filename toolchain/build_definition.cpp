@@ -2,6 +2,7 @@
 
 #include "toolchain/project_build_config.h"
 #include "toolchain/tool_defaults.h"
+#include "toolchain/tool_vendor.h"
 
 #include "platform/paths.h"
 
@@ -28,7 +29,7 @@ static bool isCCandidate(const std::string &path)
 
 BuildDefinition::BuildDefinition(const ProjectBuildConfig &record, bool proMode, bool withBankMap)
     : m_objectExtension(record.objectExtension)
-    , m_hiTechPro(record.toolChainType == kVendorHiTech && proMode)
+    , m_cObjectExtension(toolVendor(record.toolChainType).cObjectExtension(proMode))
     , m_bankingPart(withBankMap ? record.bankingPartNumber : kNoBanking)
 {
     if (withBankMap)
@@ -41,8 +42,8 @@ std::string BuildDefinition::objectName(const std::string &source) const
     std::string ext = platform::lowerAscii(m_objectExtension) == kNoExtension
                           ? std::string()
                           : m_objectExtension;
-    if (m_hiTechPro && source.find(".c", 1) != std::string::npos)
-        ext = ".p1";
+    if (!m_cObjectExtension.empty() && source.find(".c", 1) != std::string::npos)
+        ext = m_cObjectExtension;
     return platform::MakePath(p.drive, p.folder, p.name, ext);
 }
 

@@ -69,7 +69,7 @@ private:
     std::vector<std::string> &chosenList(Tab tab);
 
     std::string m_objectExtension;
-    bool m_hiTechPro = false;
+    std::string m_cObjectExtension; ///< of a C source's object, when not the record's
     uint16_t m_bankingPart = kNoBanking;
     std::vector<std::string> m_projectFiles;
     std::vector<std::string> m_objects;

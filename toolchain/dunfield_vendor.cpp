@@ -97,6 +97,7 @@ public:
 
     // The linker takes the assembly sources and the compiler's output.
     bool assemblesSourcesOneByOne() const override { return false; }
+    bool hasLinkList() const override { return false; }
     bool readyToLink(BuildSteps &steps) const override
     {
         const ProjectBuildConfig &record = steps.record();

@@ -76,6 +76,9 @@ public:
     {
         return step == ToolKind::Compiler ? ".p1" : ".obj";
     }
+    // The OCG compiler of PRO mode writes name.p1, which the linker takes.
+    std::string cObjectExtension(bool proMode) const override { return proMode ? ".p1" : ""; }
+    std::string requiredOutputExtension() const override { return ".omf"; }
 
     bool link(BuildSteps &steps) const override;
 

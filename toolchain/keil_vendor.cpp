@@ -31,6 +31,7 @@ public:
     // Keil tools end with status 1 after warnings only.
     bool exitStatusSucceeds(int status) const override { return status == 0 || status == 1; }
     bool hasBrowseInfo() const override { return true; }
+    bool linksCodeBanks() const override { return true; }
 
     std::optional<BuildErrorLocation> parseErrorLine(const std::string &clicked,
                                                      const std::string &above,

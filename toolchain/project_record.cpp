@@ -2,6 +2,7 @@
 
 #include "toolchain/build_texts.h"
 #include "toolchain/tool_defaults.h"
+#include "toolchain/tool_vendor.h"
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -193,8 +194,9 @@ std::string objectPathFor(const ProjectBuildConfig &record, const std::string &s
 {
     std::string ext
         = record.objectExtension == kNoExtension ? std::string() : record.objectExtension;
-    if (record.toolChainType == kVendorHiTech && proMode && isCSource(source))
-        ext = ".p1";
+    if (const std::string c = toolVendor(record.toolChainType).cObjectExtension(proMode);
+        !c.empty() && isCSource(source))
+        ext = c;
     const platform::PathParts p = platform::splitPath(source);
     return platform::MakePath(p.drive, p.folder, p.name, ext);
 }
@@ -280,7 +282,7 @@ bool AddToListOnce(std::vector<std::string> &list, const std::string &text)
 
 void RemoveBankAssignment(ProjectBuildConfig &record, const std::string &objectPath)
 {
-    if (record.toolChainType == kVendorKeil || record.toolChainType == kVendorRaisonance)
+    if (toolVendor(record.toolChainType).linksCodeBanks())
         record.bankMap.erase(objectPath);
     else
         record.bankMap.clear();

@@ -55,6 +55,7 @@ public:
         writeErrorFormat(r, "CS CS CS CS CS LN", "%s %s %s %s %s %d");
         r.objectExtension = ".obj";
     }
+    bool linksCodeBanks() const override { return true; }
 
 protected:
     // The bank groups follow the flags; "-VN" must open the command file.

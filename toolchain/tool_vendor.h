@@ -46,6 +46,19 @@ public:
     /// A tool's exit status that the vendor counts as a finished run; 0 only.
     virtual bool exitStatusSucceeds(int status) const { return status == 0; }
 
+    // ---- Project files
+    /// The extension of a C source's object when it is not the record's; empty.
+    virtual std::string cObjectExtension(bool proMode) const { return {}; }
+    /// An extension the output file must hold somewhere in its name, appended when it does
+    /// not; none.
+    virtual std::string requiredOutputExtension() const { return {}; }
+    /// True when the link reads the project's bank map object by object, so an object leaving
+    /// the build takes only its own entry with it; false: the map is cleared.
+    virtual bool linksCodeBanks() const { return false; }
+    /// False when the link takes the sources' outputs by its own rules: the project keeps no
+    /// list of files to link; true.
+    virtual bool hasLinkList() const { return true; }
+
     // ---- Build steps
     // Called by the build road with a record set, one step at a time. A step clears or keeps
     // the abort flag as its road says, records its names, shows its tool's output in the Build

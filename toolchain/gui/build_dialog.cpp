@@ -5,7 +5,7 @@
 #include "platform/paths.h"
 #include "toolchain/dialog_folders.h"
 #include "toolchain/project_build_config.h"
-#include "toolchain/tool_defaults.h"
+#include "toolchain/tool_vendor.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -82,8 +82,7 @@ CBuildDlg::CBuildDlg(ProjectBuildConfig &record, bool fromConfiguration, bool pr
                                               "Files to be linked:"};
     static const char *const addAllTexts[3] = {"Add all A51 files", "Add all C files",
                                                "Add all OBJ files"};
-    // A Dunfield project links by its own rules: it has no link tab.
-    const int tabCount = record.toolChainType == kVendorDunfield ? 2 : 3;
+    const int tabCount = toolVendor(record.toolChainType).hasLinkList() ? 3 : 2;
     for (int i = 0; i < 3; ++i) {
         const Tab tab = Tab(i);
         auto *page = new QWidget(m_stack);
