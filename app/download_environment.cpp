@@ -9,6 +9,7 @@
 #include "debug/gui/dl_progress.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
+#include "objfiles/sym_file.h"
 #include "platform/busy_pump.h"
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
@@ -65,7 +66,9 @@ void DownloadEnvironment::toggleConnect()
 
 void DownloadEnvironment::rebuildSymbolViews()
 {
-    m_frame.UpdateSymbolView(m_frame.debugSession().downloadFilePath());
+    const debug::DebugSession &session = m_frame.debugSession();
+    if (const objfiles::CSymFile *symbols = session.symFile())
+        m_frame.debugWindows().UpdateSymbolView(session.downloadFilePath(), *symbols);
 }
 
 void DownloadEnvironment::resetMemoryCaches()

@@ -37,6 +37,8 @@
 #include "toolchain/build_manager.h"
 #include "views/debug_windows.h"
 #include "views/rn_reg_wnd.h"
+#include "views/session_passes.h"
+#include "views/symbol_view.h"
 #include "views/device_windows.h"
 
 #include <QCloseEvent>
@@ -181,7 +183,21 @@ void CMainFrame::wireDebugWindows()
         {[registers] { return registers && registers->isVisible(); },
          [registers](bool writable) { registers->SetReadOnly(!writable); },
          [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
-    bindDebugWindowPasses();
+    views::bindSessionPasses(*m_windows, [this] { return m_deviceWindows.get(); }, *m_debug);
+
+    // The Symbol View follows each download and verify; a right click on one of its rows
+    // keeps the symbol for the watch commands and offers them.
+    if (m_wndProject) {
+        views::SymbolView *symbols = m_wndProject->symbolView();
+        m_windows->setSymbolView(symbols);
+        symbols->setCandidateHandler(
+            [this](const views::WatchCandidate &candidate, const QPoint &globalPos) {
+                m_windows->setWatchCandidate(candidate);
+                QMenu *menu = m_hub->buildContextMenu(resources::MenuId::SymbolContext, this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(globalPos);
+            });
+    }
 }
 
 // The download road runs in the debug session over the frame's link; the frame gives it the
@@ -449,7 +465,7 @@ void CMainFrame::ClearExtRegWindows()
     m_windows->clearExternalRegisters();
 }
 
-bool CMainFrame::MakeNumberedBackup(const std::string &path)
+bool CMainFrame::makeNumberedBackup(const std::string &path)
 {
     return editor::rotateNumberedBackups(path, m_settings.backupCount);
 }

@@ -128,11 +128,6 @@ public:
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
     void ApplyDebugWindowFont() override;
-    // The debug windows' refresh pass after a halt; the first failed read's status.
-    std::int32_t RefreshAllDebugWindows();
-    // The Symbol View refilled from the loaded symbols under `rootText`.
-    void UpdateSymbolView(const std::string &rootText);
-    // Memory Fill > RAM, Code, External Memory: the fill dialog over the kind's range.
     void SelectSavedUsbAdapter();
 
     // OutputHost
@@ -188,13 +183,12 @@ public:
     {
         m_contextRecord = record;
     }
-    const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
     void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
                          int globalY) override;
     // The documents' and workspaces' file dialogs share the project files' remembered folder.
     std::string dialogFolder() const override;
     void rememberDialogFolder(const std::string &folder) override;
-    bool makeNumberedBackup(const std::string &path) override { return MakeNumberedBackup(path); }
+    bool makeNumberedBackup(const std::string &path) override;
     // Until run control keeps the PC line and the breakpoint list, there are none to show.
     std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
     std::optional<bool> breakpointAt(const std::string &, int) const override
@@ -204,7 +198,6 @@ public:
     bool targetBusy() const override;
     void checkFilesAgainLater() override;
     void sourceReloaded(const std::string &path) override;
-    bool MakeNumberedBackup(const std::string &path);
 
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
@@ -241,7 +234,6 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Null for an index outside the panes.
     QLabel *statusPane(int index) const;
-    void CreateTargetDevice();
     toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     const std::string &version() const { return m_strVersion; }
@@ -303,13 +295,13 @@ protected:
 private:
     // What Connect and Disconnect both end with.
     void finishToggle();
+    void CreateTargetDevice();
     void createStatusBar();
     void createDockBars();
     void writeSettingsOnClose();
     void createCommands();
     void wireDownloadRoad();
     void wireDebugWindows();
-    void bindDebugWindowPasses();
     void wireConnection();
     void registerConnectHandlers();
     void registerRunHandlers();

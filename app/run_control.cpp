@@ -81,7 +81,7 @@ debug::AdapterStatus FrameRunHost::readPcAndShowSource()
 {
     const debug::AdapterStatus r = m_frame.ReadPcAndShowSource();
     // Every visible debug window shows the halted target.
-    return r < 0 ? r : m_frame.RefreshAllDebugWindows();
+    return r < 0 ? r : m_frame.debugSession().windowPass().RefreshAllDebugWindows();
 }
 
 void FrameRunHost::onTargetFailure()
