@@ -882,6 +882,14 @@ void CommandHub::swapCommand(int shownId, int newId, SwapIn where)
     refresh();
 }
 
+void CommandHub::showOneOf(int first, int second, bool secondShown, SwapIn where)
+{
+    if (secondShown)
+        swapCommand(first, second, where);
+    else
+        swapCommand(second, first, where);
+}
+
 static bool replaceInMenu(QMenu *menu, QAction *shown, QAction *replacement)
 {
     for (QAction *a : menu->actions()) {

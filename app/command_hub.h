@@ -144,6 +144,9 @@ public:
     enum class SwapIn { MenusAndToolBars, ToolBars, Menus };
     /// Puts newId where shownId is shown (Go <-> Stop); nothing happens where shownId is absent.
     void swapCommand(int shownId, int newId, SwapIn where = SwapIn::MenusAndToolBars);
+    /// One of a pair in the other's places: second when secondShown, else first.
+    void showOneOf(int first, int second, bool secondShown,
+                   SwapIn where = SwapIn::MenusAndToolBars);
 
     /// In the menu-bar menu at topLevelPosition (and its pop-ups), puts newId where oldId is
     /// and gives it text when text is not empty; nothing when oldId is not there.

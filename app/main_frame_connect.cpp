@@ -49,32 +49,28 @@ void CMainFrame::SessionDisplayHost::setStatusPane(int index, const std::string 
         pane->setText(QString::fromStdString(text));
 }
 
-static void showPair(CommandHub *hub, int first, int second, bool secondShown,
-                     CommandHub::SwapIn where)
+// The commands' own rows give the texts: Stop takes Go's place in the bars and the Debug menu,
+// Stop Stepping takes Multiple Step's on the bars.
+void CMainFrame::SessionDisplayHost::runStateChanged(const debug::RunStateCell &cell)
 {
+    CommandHub *hub = m_frame.hub();
     if (!hub)
         return;
-    if (secondShown)
-        hub->swapCommand(first, second, where);
-    else
-        hub->swapCommand(second, first, where);
+    if (cell.offersStop() != m_stopShown) {
+        m_stopShown = cell.offersStop();
+        hub->showOneOf(cmd::Go, cmd::Stop, m_stopShown);
+    }
+    if (cell.offersStopStepping() != m_stopSteppingShown) {
+        m_stopSteppingShown = cell.offersStopStepping();
+        hub->showOneOf(cmd::MultipleStep, cmd::StopStepping, m_stopSteppingShown,
+                       CommandHub::SwapIn::ToolBars);
+    }
 }
 
 void CMainFrame::SessionDisplayHost::showDisconnectCommand(bool shown)
 {
-    showPair(m_frame.hub(), cmd::Connect, cmd::Disconnect, shown,
-             CommandHub::SwapIn::MenusAndToolBars);
-}
-
-void CMainFrame::SessionDisplayHost::showStopCommand(bool shown)
-{
-    showPair(m_frame.hub(), cmd::Go, cmd::Stop, shown, CommandHub::SwapIn::MenusAndToolBars);
-}
-
-void CMainFrame::SessionDisplayHost::showStopSteppingCommand(bool shown)
-{
-    showPair(m_frame.hub(), cmd::MultipleStep, cmd::StopStepping, shown,
-             CommandHub::SwapIn::ToolBars);
+    if (CommandHub *hub = m_frame.hub())
+        hub->showOneOf(cmd::Connect, cmd::Disconnect, shown);
 }
 
 void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
@@ -120,6 +116,7 @@ void CMainFrame::wireConnection()
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    m_debug->runStateCell().setObserver(m_sessionDisplay.get());
     // Source lines and history entries are found as the project finds its files.
     m_documents->setPathResolver(
         [this](const std::string &hint, const std::string &name, std::string &out) {

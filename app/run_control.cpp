@@ -23,37 +23,11 @@ namespace qm::app {
 namespace cmd = resources::cmd;
 using resources::ToolBarId;
 
-// The Debug menu is the fifth top-level menu.
-static constexpr int DebugMenuPosition = 4;
-
 FrameRunHost::FrameRunHost(CMainFrame &frame)
     : m_frame(frame)
 { }
 
 FrameRunHost::~FrameRunHost() = default;
-
-void FrameRunHost::swapToStop()
-{
-    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::Go, cmd::Stop);
-    m_frame.hub()->swapMenuItem(DebugMenuPosition, cmd::Go, cmd::Stop, "&Stop\tAlt + S,  F4");
-}
-
-void FrameRunHost::swapToGo()
-{
-    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::Stop, cmd::Go);
-    m_frame.hub()->swapMenuItem(DebugMenuPosition, cmd::Stop, cmd::Go, "&Go\tAlt + G,  F5");
-}
-
-void FrameRunHost::swapToStopStepping()
-{
-    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::MultipleStep, cmd::StopStepping);
-}
-
-void FrameRunHost::swapBackFromStepping()
-{
-    m_frame.hub()->swapToolBarButton(ToolBarId::Debug, cmd::StopStepping, cmd::MultipleStep);
-    swapToGo();
-}
 
 debug::AdapterStatus FrameRunHost::writeBackDebugWindows()
 {
@@ -88,7 +62,6 @@ void FrameRunHost::onTargetFailure()
 {
     // The common recovery: its message, the PC mark off, the link closed.
     m_frame.OnTargetFailure(62069);
-    swapBackFromStepping();
 }
 
 debug::AdapterStatus FrameRunHost::forceSfrCEBits()

@@ -12,19 +12,14 @@ namespace qm::app {
 
 class CMainFrame;
 
-// The run commands' view of the frame: the Go/Stop and Multiple Step swaps as hub calls by id,
-// the waits through the frame's busy pump, the source lines of the symbol file, the status bar
-// and the PC line through the debug session.
+// The run commands' view of the frame: the waits through the frame's busy pump, the source
+// lines of the symbol file, the status bar and the PC line through the debug session.
 class FrameRunHost final : public debug::RunControlHost
 {
 public:
     explicit FrameRunHost(CMainFrame &frame);
     ~FrameRunHost() override;
 
-    void swapToStop() override;
-    void swapToGo() override;
-    void swapToStopStepping() override;
-    void swapBackFromStepping() override;
     void updateStatusBar() override;
     void clearPcMark() override;
     bool checkSourceUnchanged() override;

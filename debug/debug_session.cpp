@@ -275,7 +275,7 @@ void DebugSession::OnToggleCanSuspend()
     if (at >= shadow.size())
         return;
     shadow[at] = uint8_t(m_options.suspendCan0OnHalt ? shadow[at] | 0x02 : shadow[at] & ~0x02);
-    const bool idle = m_run && !m_run->running() && m_run->stepping() == 0;
+    const bool idle = m_run && !m_runState.running() && !m_runState.stepping();
     if (m_protocol && m_linkState && m_linkState->connected && idle)
         writeDirectBytes(*m_protocol, at, &shadow[at], 1);
     else
@@ -413,7 +413,7 @@ void DebugSession::loadBrowseInfo(const std::string &outputFile)
 
 bool DebugSession::resetSession()
 {
-    m_downloaded = m_running = m_stepping = false;
+    m_downloaded = false;
     bool writeOnce = false;
     if (m_device) {
         writeOnce = devices::isWriteOnceFamily(m_device->record().familyCode);
@@ -448,8 +448,8 @@ DebugSnapshot DebugSession::snapshot() const
 {
     DebugSnapshot s;
     s.downloaded = m_downloaded;
-    s.running = targetRunning();
-    s.stepping = m_run ? m_run->stepping() : (m_stepping ? 1 : 0);
+    s.running = m_runState.running();
+    s.stepping = m_runState.stepping() ? 1 : 0;
     if (m_device) {
         s.hasDevice = true;
         s.writeOnce = m_device->state().writeOnce;
@@ -800,8 +800,8 @@ adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
     const adapter::LinkState &link = m_connection->link().state;
     StatusInputs in;
     in.connected = m_connection->snapshot().connected;
-    in.targetRunning = targetRunning();
-    in.multipleStep = multipleStepping();
+    in.targetRunning = m_runState.running();
+    in.multipleStep = m_runState.stepping();
     in.runState = m_runState.state();
     in.pc = pc();
     in.usbAdapter = link.isUsb();
@@ -847,20 +847,8 @@ void DebugSession::UpdateConnectAndRunCommands()
 {
     if (!m_display || !m_connection)
         return;
+    // Go/Stop and Multiple Step/Stop Stepping follow the run-state cell's observer.
     m_display->showDisconnectCommand(m_connection->snapshot().connected);
-    m_display->showStopCommand(targetRunning());
-    m_display->showStopSteppingCommand(multipleStepping());
-}
-
-// Run control owns the running and stepping flags once it exists.
-bool DebugSession::targetRunning() const
-{
-    return m_run ? m_run->running() : m_running;
-}
-
-bool DebugSession::multipleStepping() const
-{
-    return m_run ? m_run->stepping() != 0 : m_stepping;
 }
 
 void DebugSession::OnTargetFailure(const std::string &text)
@@ -869,12 +857,7 @@ void DebugSession::OnTargetFailure(const std::string &text)
         platform::ShowMessage(text, platform::Icon::None, platform::Buttons::Ok);
     if (m_display)
         m_display->clearPcMark();
-    m_runState.notifyRunState(RunState::Unknown);
-    m_running = m_stepping = false;
-    if (m_display) {
-        m_display->showStopSteppingCommand(false);
-        m_display->showStopCommand(false);
-    }
+    m_runState.notifyTargetLost();
     // Whatever stopped answering, nothing stays connected to it; a failure while disconnected
     // only resets the state (connecting then would reset a target nobody asked for).
     if (m_connection) {

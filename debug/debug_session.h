@@ -366,10 +366,6 @@ private:
 
     std::uint8_t m_savedSfrCE = 0;
     bool m_downloaded = false;
-    bool targetRunning() const;
-    bool multipleStepping() const;
-    bool m_running = false;
-    bool m_stepping = false;
     int m_browseResult = 0;
 };
 

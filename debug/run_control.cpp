@@ -23,11 +23,6 @@ namespace qm::debug {
 
 namespace st = adapter::status;
 
-static bool isRunningState(RunState s)
-{
-    return s == RunState::Running || s == RunState::Watching;
-}
-
 static constexpr const char *NoBreakpointHardware
     = "Breakpoint Hardware is not available to implement this feature.";
 static constexpr const char *FlagClearFailed = "Failure clearing Flag register.";
@@ -88,9 +83,7 @@ void RunControl::warn(const std::string &text)
 void RunControl::OnTargetFailure()
 {
     m_timers.kill(PollTimerId);
-    m_runState.notifyRunState(RunState::Unknown);
-    m_running = false;
-    m_stepping = 0;
+    m_runState.notifyTargetLost();
     m_host.onTargetFailure();
 }
 
@@ -183,7 +176,7 @@ AdapterStatus RunControl::armWatchpoints(DebugTransport &t)
     r = t.leaveHalt();
     if (r < 0)
         return r;
-    m_runState.notifyRunState(RunState::Watching);
+    m_runState.notifyRunStarted(RunState::Watching);
     return t.runControl(uint8_t(RunState::Watching), 0);
 }
 
@@ -197,9 +190,6 @@ void RunControl::OnGo()
     [&] {
         if (!m_host.checkSourceUnchanged())
             return;
-        if (!m_stepOver)
-            m_host.swapToStop();
-        m_running = true;
         if (!m_stepOver && writeBack() < 0)
             return OnTargetFailure();
         DebugTransport &t = transport();
@@ -209,7 +199,7 @@ void RunControl::OnGo()
         const RunState before = m_runState.state();
         AdapterStatus r = st::Ok;
         if (!watchingRoad()) {
-            m_runState.notifyRunState(RunState::Running);
+            m_runState.notifyRunStarted(RunState::Running);
             r = t.run();
             if (r >= 0 && !t.isC2() && before == RunState::Halted)
                 r = t.leaveHalt();
@@ -312,9 +302,6 @@ void RunControl::pollJtag(DebugTransport &t, bool halted)
         warn("Failed Setting Board State.\r\n" + adapter::GetErrorText(r));
         m_runState.notifyRunState(RunState::Unknown);
     }
-    m_running = false;
-    if (!m_stepOver)
-        m_host.swapToGo();
     dropTemporaryBreakpoint();
     dropRunToMain();
     uint8_t flags = 0;
@@ -335,7 +322,6 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
 {
     if (halted) {
         m_runState.notifyRunState(RunState::Halted);
-        m_running = false;
         if (isFamily14()) {
             AdapterStatus r = st::Ok;
             if (m_debugMode == 0 && !m_modeJustChosen && m_goSwitchedToStandard) {
@@ -348,8 +334,6 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
             if (r < 0)
                 return OnTargetFailure();
         }
-        if (!m_stepOver)
-            m_host.swapToGo();
         if (m_tempPending) {
             dropTemporaryBreakpoint();
             dropRunToMain();
@@ -359,16 +343,14 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
         return;
     }
     if (isFamily14() && m_goSwitchedToStandard) {
+        // The halt ends the run for the mode's write; the run goes on after it.
         if (m_debugMode == 0 && !m_modeJustChosen && HaltTarget() >= 0) {
-            const bool wasRunning = m_running;
-            m_running = false;
             if (m_host.writeSavedSfrCE() < 0)
                 return OnTargetFailure();
             SetOnlineDebugMode();
             m_modeJustChosen = false;
             t.run();
-            m_runState.notifyRunState(RunState::Running);
-            m_running = wasRunning;
+            m_runState.notifyRunStarted(RunState::Running);
         }
         m_goSwitchedToStandard = false;
     }
@@ -377,7 +359,6 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
 
 void RunControl::OnStop()
 {
-    m_running = false;
     if (m_link.isUsb())
         m_protocol.link().SetReplyTimeout(2000);
     m_stepOver = false;
@@ -395,7 +376,6 @@ void RunControl::OnStop()
                 return OnTargetFailure();
             m_stopRequested = true;
         }
-        m_host.swapToGo();
     }
     dropTemporaryBreakpoint();
     const bool hadRunToMain = m_runToMainOption && m_runToMain;
@@ -433,31 +413,26 @@ AdapterStatus RunControl::JtagStep()
             OnTargetFailure();
             return r;
         }
-        m_running = true;
-        if (!m_stepOver) {
-            m_host.updateStatusBar();
-            m_host.swapToStop();
-        }
         bool halted = false;
-        t.pollHalted(halted);
-        int line = -1;
-        if (halted) {
-            m_running = false;
+        {
+            const StepInFlight moving(m_runState);
             if (!m_stepOver)
-                m_host.swapToGo();
-            r = readPcLine(line);
+                m_host.updateStatusBar();
+            t.pollHalted(halted);
         }
+        int line = -1;
+        if (halted)
+            r = readPcLine(line);
         if (!halted || r < 0) {
-            if (!m_stepping)
-                m_host.swapToGo();
             OnTargetFailure();
             return r < 0 ? r : st::TargetNotHalted;
         }
         if (line == -1 && m_stepInto) {
             // Code without lines: keep the interface alive and Stop on, and let Stop end it.
-            m_running = true;
-            m_host.pumpMessages();
-            m_running = false;
+            {
+                const StepInFlight pausing(m_runState);
+                m_host.pumpMessages();
+            }
             if (!m_stepInto)
                 break;
             continue;
@@ -482,37 +457,30 @@ AdapterStatus RunControl::C2Step()
             return r;
         }
     }
-    m_running = true;
-    if (!m_stepOver) {
-        m_host.updateStatusBar();
-        m_host.swapToStop();
-    }
     DebugTransport &t = transport();
-    AdapterStatus r = t.step();
-    while (m_stepInto && r >= 0) {
-        int line = -1;
-        r = readPcLine(line);
-        if (r < 0 || line != -1)
-            break;
-        m_host.pumpMessages();
-        if (!m_stepInto)
-            break;
+    AdapterStatus r = st::Ok;
+    {
+        const StepInFlight moving(m_runState);
+        if (!m_stepOver)
+            m_host.updateStatusBar();
         r = t.step();
+        while (m_stepInto && r >= 0) {
+            int line = -1;
+            r = readPcLine(line);
+            if (r < 0 || line != -1)
+                break;
+            m_host.pumpMessages();
+            if (!m_stepInto)
+                break;
+            r = t.step();
+        }
     }
     if (r < 0) {
         OnTargetFailure();
-        m_running = false;
-        if (!m_stepOver)
-            m_host.swapToGo();
         return r;
     }
-    m_running = false;
-    if (!m_stepOver)
-        m_host.swapToGo();
     uint32_t pc = 0;
     if (readLinearPc(pc) < 0) {
-        if (!m_stepping)
-            m_host.swapToGo();
         OnTargetFailure();
         return st::GenericFailure;
     }
@@ -578,6 +546,11 @@ void RunControl::OnRunToCursor(int line, int32_t address)
     m_tempAddress = a;
     m_tempPending = true;
     OnGo();
+}
+
+bool RunControl::idle() const
+{
+    return m_link.connected && !m_runState.running() && !m_runState.stepping();
 }
 
 bool RunControl::haltedOrGone() const
@@ -714,9 +687,11 @@ void RunControl::stepOverLines()
             }
             if (m_runState.state() == RunState::Unknown)
                 return;
-            m_running = true;
-            m_host.pumpMessages();
-            m_running = false;
+            {
+                // Stop stays live between the runs, and ends the walk.
+                const StepInFlight pausing(m_runState);
+                m_host.pumpMessages();
+            }
             if (readLinearPc(pc) < 0)
                 return OnTargetFailure();
         }
@@ -738,9 +713,8 @@ void RunControl::OnStepOver(bool symbolsLoaded)
     m_host.clearPcMark();
     if (writeBack() < 0)
         return OnTargetFailure();
-    m_host.swapToStop();
     m_stepOver = true;
-    m_stepping = 1;
+    m_runState.notifySequence(StepSequence::StepOver);
     m_stopRequested = false;
     m_host.updateStatusBar();
     if (!symbolsLoaded)
@@ -749,17 +723,16 @@ void RunControl::OnStepOver(bool symbolsLoaded)
         stepOverLines();
     if (m_runState.state() == RunState::Unknown) {
         m_stepOver = false;
-        m_stepping = 0;
+        m_runState.notifySequence(StepSequence::None);
         return;
     }
     if (!m_stopRequested && showHalt() < 0) {
         m_stepOver = false;
         return OnTargetFailure();
     }
-    m_host.swapToGo();
     m_stepOver = false;
     m_stopRequested = false;
-    m_stepping = 0;
+    m_runState.notifySequence(StepSequence::None);
     m_host.updateStatusBar();
 }
 
@@ -782,9 +755,7 @@ void RunControl::OnMultipleStep()
         if (isFamily14() && m_host.forceSfrCEBits() < 0)
             return OnTargetFailure();
     }
-    m_host.swapToStopStepping();
-    m_host.swapToStop();
-    m_stepping = 1;
+    m_runState.notifySequence(StepSequence::MultipleStep);
     DebugTransport &t = transport();
     const bool refreshed = c2 ? multipleStepC2(t) : multipleStepJtag(t);
     if (refreshed && !stepRefreshAll && m_runState.state() != RunState::Unknown
@@ -809,11 +780,9 @@ bool RunControl::refreshAndPause()
 
 bool RunControl::countStep(int &counter)
 {
-    if (stepIncrement != 0 && ++counter == stepIncrement && m_stepping) {
-        m_stepping = 0;
-        m_host.swapBackFromStepping();
-    }
-    return m_stepping == 1;
+    if (stepIncrement != 0 && ++counter == stepIncrement && m_runState.stepping())
+        m_runState.notifySequence(StepSequence::None);
+    return m_runState.stepping();
 }
 
 bool RunControl::multipleStepJtag(DebugTransport &t)
@@ -825,24 +794,23 @@ bool RunControl::multipleStepJtag(DebugTransport &t)
         if (t.step() < 0) {
             warn("Step cancelled due to communications failure.\r\nPlease check hardware "
                  "connection and try again.");
-            m_stepping = 0;
-            m_host.swapBackFromStepping();
             OnTargetFailure();
         } else {
-            m_running = true;
-            m_host.updateStatusBar();
             bool halted = false;
-            if (t.pollHalted(halted) < 0 || !halted) {
+            AdapterStatus polled = st::Ok;
+            {
+                const StepInFlight moving(m_runState);
+                m_host.updateStatusBar();
+                polled = t.pollHalted(halted);
+            }
+            if (polled < 0 || !halted) {
                 OnTargetFailure();
                 break;
             }
-            m_running = false;
             uint8_t flags = 0;
             if (t.readDebugFlags(flags)
-                && ((flags & 0x04) || ((flags & 0x10) && watchpointsEnabled()))) {
-                m_stepping = 0;
-                m_host.swapBackFromStepping();
-            }
+                && ((flags & 0x04) || ((flags & 0x10) && watchpointsEnabled())))
+                m_runState.notifySequence(StepSequence::None);
             if (t.writeDebugFlags(0) < 0)
                 warn(FlagClearFailed);
             if (!refreshAndPause())
@@ -860,11 +828,14 @@ bool RunControl::multipleStepC2(DebugTransport &t)
     while (m_runState.state() == RunState::Halted) {
         if (stepRefreshAll || stepRefreshPc)
             m_host.clearPcMark();
-        m_running = true;
-        if (t.step() < 0) {
+        AdapterStatus stepped = st::Ok;
+        {
+            const StepInFlight moving(m_runState);
+            stepped = t.step();
+        }
+        if (stepped < 0) {
             OnTargetFailure();
         } else {
-            m_running = false;
             m_host.updateStatusBar();
             if (!refreshAndPause())
                 return false;
@@ -925,7 +896,7 @@ void RunControl::SetStandardDebugMode()
 {
     m_debugMode = 0;
     m_host.showDebugMode(false);
-    if (m_link.connected && !m_running && m_stepping == 0)
+    if (idle())
         writeModeBit(m_protocol, true);
 }
 
@@ -934,14 +905,13 @@ void RunControl::SetOnlineDebugMode()
     m_debugMode = 1;
     m_modeJustChosen = true;
     m_host.showDebugMode(true);
-    if (m_link.connected && !m_running && m_stepping == 0)
+    if (idle())
         writeModeBit(m_protocol, false);
 }
 
 void RunControl::OnStopStepping()
 {
-    m_stepping = 0;
-    m_host.swapBackFromStepping();
+    m_runState.notifySequence(StepSequence::None);
     m_host.updateStatusBar();
 }
 

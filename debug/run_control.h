@@ -36,20 +36,14 @@ class WatchpointList;
 
 using adapter::AdapterStatus;
 
-// What the run commands need outside the debug core: the tool bar and menu swaps, the status
-// bar, the source marks and windows, the common recovery and the waits. The frame implements it
-// over its controllers; tests record it.
+// What the run commands need outside the debug core: the status bar, the source marks and
+// windows, the common recovery and the waits. The frame implements it over its controllers;
+// tests record it. The Go/Stop swaps follow the run-state cell, not this host.
 class RunControlHost
 {
 public:
     virtual ~RunControlHost() = default;
 
-    // Go becomes Stop on the Debug bar and in the menu, and back.
-    virtual void swapToStop() = 0;
-    virtual void swapToGo() = 0;
-    // Multiple Step becomes Stop Stepping; back again restores Go as well.
-    virtual void swapToStopStepping() = 0;
-    virtual void swapBackFromStepping() = 0;
     virtual void updateStatusBar() = 0;
 
     virtual void clearPcMark() = 0;
@@ -96,7 +90,8 @@ public:
     /// While a poll's answer is on its way, the tick comes back this often to collect it.
     static constexpr int ReplyCheckMs = 5;
 
-    /// `state` is the session's run state, which the connect road and the status bar share.
+    /// `state` is the session's run state, which the connect road and the status bar share;
+    /// the commands keep their running and stepping there too.
     RunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                platform::TimerService &timers, RunControlHost &host, RunStateCell &state);
     ~RunControl();
@@ -158,20 +153,17 @@ public:
 
     RunState runState() const { return m_runState.state(); }
     void setRunState(RunState s) { m_runState.notifyRunState(s); }
-    bool running() const { return m_running; }
-    int stepping() const { return m_stepping; }
+    bool running() const { return m_runState.running(); }
+    int stepping() const { return m_runState.stepping() ? 1 : 0; }
     /// A connect or disconnect ends whatever stepping sequence was left behind.
-    void clearStepping() { m_stepping = 0; }
+    void clearStepping() { m_runState.notifySequence(StepSequence::None); }
     bool stepOver() const { return m_stepOver; }
     bool watchpointMatched() const { return m_watchpointMatched; }
     bool temporaryPending() const { return m_tempPending; }
     bool runToMainSet() const { return m_runToMain; }
     bool watchpointsEnabled() const;
     // Erase Code Space is refused while the target runs, Watching included.
-    bool targetRunning() const
-    {
-        return m_running || runState() == RunState::Running || runState() == RunState::Watching;
-    }
+    bool targetRunning() const { return running() || isRunningState(runState()); }
 
     // Multiple Step settings.
     int stepIncrement = 1;
@@ -203,6 +195,8 @@ private:
     bool countStep(int &counter);
     void stepOverLines();
     bool haltedOrGone() const;
+    // Connected with nothing running or stepping: the debug-mode bit may be written.
+    bool idle() const;
     void warn(const std::string &text);
 
     adapter::CBoardProtocol &m_protocol;
@@ -221,8 +215,6 @@ private:
     bool m_canSuspendOption = false;
 
     RunStateCell &m_runState;
-    bool m_running = false;
-    int m_stepping = 0;
     bool m_stepOver = false;
     bool m_stepInto = false;
     bool m_stopRequested = false;

@@ -59,7 +59,7 @@ std::string runStateText(RunState state)
     return "Connected";
 }
 
-void RunStateCell::notifyRunState(RunState to)
+void RunStateCell::changeState(RunState to)
 {
     if (!isAllowedTransition(m_state, to)) {
         ++m_unlisted;
@@ -69,6 +69,48 @@ void RunStateCell::notifyRunState(RunState to)
         log::warning("debug", text);
     }
     m_state = to;
+    // A halt, a reset, a flash sequence or a failure ends the run a command started.
+    if (!isRunningState(to))
+        m_runStarted = false;
+}
+
+void RunStateCell::changed()
+{
+    if (m_observer)
+        m_observer->runStateChanged(*this);
+}
+
+void RunStateCell::notifyRunState(RunState to)
+{
+    changeState(to);
+    changed();
+}
+
+void RunStateCell::notifyRunStarted(RunState to)
+{
+    changeState(to);
+    m_runStarted = isRunningState(to);
+    changed();
+}
+
+void RunStateCell::notifyStepInFlight(bool inFlight)
+{
+    m_stepInFlight = inFlight;
+    changed();
+}
+
+void RunStateCell::notifySequence(StepSequence sequence)
+{
+    m_sequence = sequence;
+    changed();
+}
+
+void RunStateCell::notifyTargetLost()
+{
+    changeState(RunState::Unknown);
+    m_stepInFlight = false;
+    m_sequence = StepSequence::None;
+    changed();
 }
 
 } // namespace qm::debug

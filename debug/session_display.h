@@ -4,9 +4,10 @@
 
 namespace qm::debug {
 
-// What the debug session shows of itself in the frame: status-bar panes, command swaps, the Build
-// pane and the source line of the PC. The frame implements it over its hub and windows and hands
-// it to the session at creation. User-interface thread only.
+// What the debug session shows of itself in the frame: status-bar panes, the Connect/Disconnect
+// swap, the Build pane and the source line of the PC (Go/Stop follows the run-state cell). The
+// frame implements it over its hub and windows and hands it to the session at creation.
+// User-interface thread only.
 class SessionDisplay
 {
 public:
@@ -20,11 +21,8 @@ public:
 
     virtual ~SessionDisplay() = default;
     virtual void setStatusPane(int index, const std::string &text) = 0;
-    // The three command pairs: Connect or Disconnect (bar and Debug menu), Go or Stop (bar and
-    // Debug menu), Multiple Step or Stop Stepping (bar only). Showing the shown one does nothing.
+    // Connect or Disconnect (bar and Debug menu). Showing the shown one does nothing.
     virtual void showDisconnectCommand(bool shown) = 0;
-    virtual void showStopCommand(bool shown) = 0;
-    virtual void showStopSteppingCommand(bool shown) = 0;
     virtual void appendBuildOutput(const std::string &text) = 0;
     // Opens file at line (from 1) and marks it as the PC's line.
     virtual void showPcLine(const std::string &file, int line) = 0;

@@ -18,6 +18,7 @@
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "resources/command_table.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "views/device_windows.h"
 #include "views/periph_wnd.h"
@@ -59,7 +60,12 @@ struct FrameOnSim
         if (frame)
             frame->hub()->setRefreshInterval(0);
     }
-    ~FrameOnSim() { platform::setComPortMapping(oldMapping); }
+    ~FrameOnSim()
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
 
     QString pane(int index) const { return frame->statusPane(index)->text(); }
 

@@ -15,6 +15,7 @@
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "tests/debug/debug_test_support.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/build_manager.h"
@@ -71,8 +72,10 @@ protected:
     }
     void TearDown() override
     {
-        if (frame)
+        if (frame) {
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
             frame->link()->board.Open(false);
+        }
         platform::setComPortMapping(oldMapping);
     }
 

@@ -20,6 +20,7 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <QAction>
@@ -104,8 +105,10 @@ protected:
     }
     void TearDown() override
     {
-        if (frame)
+        if (frame) {
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
             frame->link()->board.Open(false);
+        }
         platform::setComPortMapping(oldMapping);
     }
 
@@ -153,6 +156,26 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     uint32_t pc = 0;
     ASSERT_EQ(run.readLinearPc(pc), 0);
     EXPECT_EQ(pc, 0x0006u);
+}
+
+// Sound: the Debug bar and menu show what the run-state cell says, whoever changed it; faulty:
+// they changed only where a command pushed a swap by hand, and a change without one was lost.
+TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
+{
+    debug::RunStateCell &cell = frame->debugSession().runStateCell();
+    cell.notifySequence(debug::StepSequence::MultipleStep);
+    EXPECT_TRUE(onBar(cmd::StopStepping));
+    EXPECT_FALSE(onBar(cmd::MultipleStep));
+    EXPECT_TRUE(onBar(cmd::Stop));
+    EXPECT_TRUE(inDebugMenu(cmd::Stop));
+    EXPECT_TRUE(inDebugMenu(cmd::MultipleStep)) << "Stop Stepping swaps on the bar only";
+
+    frame->OnTargetFailure(0);
+    EXPECT_TRUE(onBar(cmd::MultipleStep));
+    EXPECT_FALSE(onBar(cmd::StopStepping));
+    EXPECT_TRUE(onBar(cmd::Go));
+    EXPECT_TRUE(inDebugMenu(cmd::Go));
+    EXPECT_EQ(frame->hub()->text(cmd::Go), "&Go\tAlt + G,  F5");
 }
 
 TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)

@@ -10,8 +10,10 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
 #include "platform/hid_library.h"
 #include "resources/command_ids.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         EXPECT_TRUE(frame->isConnected());
         frame->ToggleConnect();
+        test::expectListedRunStateChanges(frame->debugSession().runStateCell());
     }
     platform::installHidLibrary(previous);
 }

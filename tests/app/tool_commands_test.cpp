@@ -13,6 +13,7 @@
 #include "editor/zed_doc.h"
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +36,11 @@ struct Frame : ::testing::Test
         app.setSettingsSection(std::make_unique<MemoryProfileSection>());
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
     }
     debug::RunControl &run() { return *frame->debugSession().runControl(); }
 

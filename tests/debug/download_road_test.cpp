@@ -3,6 +3,7 @@
 #include "usb_sim_support.h"
 
 #include "tests/adapter/sim_link_support.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,6 +49,12 @@ protected:
                                               *session.hexFile(), *session.memFile(),
                                               session.codeImage(), session.xdataImage(),
                                               target, program.services());
+    }
+
+    void TearDown() override
+    {
+        qm::test::expectListedRunStateChanges(session.runStateCell());
+        SerialSim::TearDown();
     }
 
     DebugSession session{objfiles::ObjectContext{}};
@@ -390,6 +397,7 @@ protected:
     }
     void TearDown() override
     {
+        qm::test::expectListedRunStateChanges(session.runStateCell());
         session.releaseAll();
         link.board.Open(false);
         platform::installHidLibrary(old);

@@ -5,6 +5,7 @@
 #include "devices/device_session.h"
 #include "debug/run_control.h"
 #include "tests/adapter/adapter_test_support.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
 using namespace qm;
@@ -36,10 +37,12 @@ protected:
         state.debugInterface = 1;
         state.familyCode = 14;
         ASSERT_EQ(bp.AddBreakpoint(0x100, -1, ""), 0);
+        runState.setObserver(&host);
         run.setBreakpoints(&bp);
         run.setConnectRoad(&road);
         run.setRunState(RS::Halted);
     }
+    void TearDown() override { qm::test::expectListedRunStateChanges(runState); }
     void script(std::initializer_list<Bytes> answers)
     {
         for (const Bytes &a : answers)
@@ -104,7 +107,9 @@ TEST_F(Family14, GoLeavesTheOnlineModeAndANotHaltedPollReturnsToIt)
     EXPECT_EQ(run.runState(), RS::Running);
     EXPECT_TRUE(run.running());
     EXPECT_TRUE(timers.isActive(RunControl::PollTimerId));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"standard", "stop", "0xCE", "online"}));
+    // The mode's write needs the halt, which ends the run until it goes on.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"standard", "stop", "go", "0xCE", "online",
+                                                    "stop"}));
 
     // The next poll finds it halted: nothing more of the modes, the Go is back.
     writes.clear();

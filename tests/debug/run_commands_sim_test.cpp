@@ -25,8 +25,9 @@ TEST_P(RunOverPty, MultipleStepStopsAfterTheCountWithTheStepsOfItsInterface)
     EXPECT_EQ(pc(), 0x0011u);
     EXPECT_EQ(run->stepping(), 0);
     EXPECT_EQ(runHost.waits, 3) << "a pause after every step";
-    EXPECT_EQ(runHost.calls.front(), "stopStepping");
-    EXPECT_EQ(runHost.calls.back(), "backFromStepping");
+    // Stop Stepping and Stop for the whole sequence, not once per step.
+    EXPECT_EQ(runHost.calls,
+              (std::vector<std::string>{"stopStepping", "stop", "backFromStepping", "go"}));
     EXPECT_EQ(frames(GetParam().c2 ? wire::c2::Step : wire::jtag::ExitDebugMode) - steps, 3);
     // JTAG polls once per step; C2 does not poll.
     EXPECT_EQ(frames(GetParam().c2 ? wire::c2::PollHalt : wire::jtag::GetDsrOutReady) - polls,
@@ -93,6 +94,7 @@ TEST_P(RunOverPty, StepIntoPumpsThroughCodeWithoutLines)
 TEST_P(RunOverPty, GoFromARunningStateSendsNothing)
 {
     for (RS state : {RS::Running, RS::Watching}) {
+        run->setRunState(RS::Halted);
         run->setRunState(state);
         int before = 0;
         server.with([&](sim::AdapterSim &a) { before = a.stats().frames; });
@@ -231,11 +233,17 @@ protected:
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::Jtag);
         session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
+        session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
         road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
                                                       runStateHooks(session.runStateCell()));
         session.runControl()->setConnectRoad(road.get());
         session.runControl()->setRunState(RS::Halted);
+    }
+    void TearDown() override
+    {
+        qm::test::expectListedRunStateChanges(session.runStateCell());
+        SerialSim::TearDown();
     }
 
     uint8_t counter()

@@ -20,14 +20,23 @@ struct NoProgress : platform::ProgressDisplay
     void end() override {}
 };
 
-// Records what the run commands ask of the frame; the waits are the real event loop.
-class RecordingRunHost : public RunControlHost
+// Records what the run commands ask of the frame, and the swaps the frame would make as the
+// run-state cell's observer (each change once, Stop Stepping before Stop); the waits are the
+// real event loop.
+class RecordingRunHost : public RunControlHost, public RunStateObserver
 {
 public:
-    void swapToStop() override { calls.push_back("stop"); }
-    void swapToGo() override { calls.push_back("go"); }
-    void swapToStopStepping() override { calls.push_back("stopStepping"); }
-    void swapBackFromStepping() override { calls.push_back("backFromStepping"); }
+    void runStateChanged(const RunStateCell &cell) override
+    {
+        if (cell.offersStopStepping() != stopSteppingShown) {
+            stopSteppingShown = cell.offersStopStepping();
+            calls.push_back(stopSteppingShown ? "stopStepping" : "backFromStepping");
+        }
+        if (cell.offersStop() != stopShown) {
+            stopShown = cell.offersStop();
+            calls.push_back(stopShown ? "stop" : "go");
+        }
+    }
     void updateStatusBar() override { ++statusUpdates; }
     void clearPcMark() override { ++pcMarksCleared; }
     bool checkSourceUnchanged() override { return sourceUnchanged; }
@@ -65,6 +74,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    bool stopShown = false;
+    bool stopSteppingShown = false;
     int statusUpdates = 0;
     int pcMarksCleared = 0;
     int pcShown = 0;

@@ -9,6 +9,7 @@
 #include "devices/device_session.h"
 #include "devices/family_capabilities.h"
 #include "platform/message_pump.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
 namespace qm::debug::test {
@@ -62,6 +63,7 @@ protected:
             proto, device,
             [this](uint8_t sfr, uint8_t value, uint16_t page) { return pagedWrite(sfr, value, page); });
         bpif = std::make_unique<CBPIF>(hardware.get(), device.record().maxHardwareBreakpoints);
+        runState.setObserver(&runHost);
         run = std::make_unique<RunControl>(proto, link.state, timers, runHost, runState);
         run->setConnectRoad(&road);
         run->setDevice(&device);
@@ -70,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        qm::test::expectListedRunStateChanges(runState);
         run.reset();
         SerialSim::TearDown();
     }

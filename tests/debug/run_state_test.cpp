@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace qm::debug;
@@ -66,4 +68,54 @@ TEST(RunState, BytesAndTexts)
     EXPECT_EQ(runStateText(S::FlashErased), "Flash Erased\n");
     EXPECT_EQ(runStateText(S::CoreSuspend), "Core Suspend");
     EXPECT_EQ(toByte(S::Unknown), 0xFF);
+}
+
+// Sound: running and stepping come from what the run commands told the cell, and the observer
+// hears every change; faulty: a Running left by Disconnect counted as a run (Stop shown on a
+// frame going offline), or a lost target kept its sequence (Stop Stepping left on the bar).
+TEST(RunStateCell, RunningAndSteppingFollowTheCommandsAndEveryChangeIsObserved)
+{
+    struct Recorder : RunStateObserver
+    {
+        void runStateChanged(const RunStateCell &c) override
+        {
+            seen.push_back(std::string(c.running() ? "R" : "-") + (c.stepping() ? "S" : "-")
+                           + (c.offersStop() ? "stop" : "go")
+                           + (c.offersStopStepping() ? "+stopStepping" : ""));
+        }
+        std::vector<std::string> seen;
+    } recorder;
+    RunStateCell cell;
+    cell.setObserver(&recorder);
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        const char *seen;
+    } steps[] = {
+        {"connect", [&] { cell.notifyRunState(S::Halted); }, "--go"},
+        {"Disconnect leaves the core running", [&] { cell.notifyRunState(S::Running); }, "--go"},
+        {"connect again", [&] { cell.notifyRunState(S::Halted); }, "--go"},
+        {"Go", [&] { cell.notifyRunStarted(S::Running); }, "R-stop"},
+        {"the poll sees the halt", [&] { cell.notifyRunState(S::Halted); }, "--go"},
+        {"Go with watchpoints", [&] { cell.notifyRunStarted(S::Watching); }, "R-stop"},
+        {"a failed halt", [&] { cell.notifyRunState(S::Unknown); }, "--go"},
+        {"connect", [&] { cell.notifyRunState(S::Halted); }, "--go"},
+        {"a step leaves", [&] { cell.notifyStepInFlight(true); }, "R-stop"},
+        {"the step is done", [&] { cell.notifyStepInFlight(false); }, "--go"},
+        {"Step Over", [&] { cell.notifySequence(StepSequence::StepOver); }, "-Sstop"},
+        {"its end", [&] { cell.notifySequence(StepSequence::None); }, "--go"},
+        {"Multiple Step",
+         [&] { cell.notifySequence(StepSequence::MultipleStep); }, "-Sstop+stopStepping"},
+        {"one of its steps", [&] { cell.notifyStepInFlight(true); }, "RSstop+stopStepping"},
+        {"the target is lost", [&] { cell.notifyTargetLost(); }, "--go"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.seen.clear();
+        step.change();
+        EXPECT_EQ(recorder.seen, std::vector<std::string>{step.seen});
+    }
+    EXPECT_EQ(cell.state(), S::Unknown);
+    EXPECT_EQ(cell.unlistedChanges(), 0);
 }

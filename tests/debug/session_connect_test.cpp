@@ -38,8 +38,6 @@ struct LoggingDisplay : SessionDisplay
     {
         m_log.lines.push_back(shown ? "disconnect shown" : "connect shown");
     }
-    void showStopCommand(bool) override {}
-    void showStopSteppingCommand(bool) override {}
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}

@@ -13,6 +13,7 @@
 #include "objfiles/sym_file.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ struct NoDisplay : SessionDisplay
 {
     void setStatusPane(int, const std::string &) override {}
     void showDisconnectCommand(bool) override {}
-    void showStopCommand(bool) override {}
-    void showStopSteppingCommand(bool) override {}
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}
@@ -75,6 +74,7 @@ protected:
         session.attachRunControl(link.protocol, link.state, timers, runHost);
         writes.clear();
     }
+    void TearDown() override { qm::test::expectListedRunStateChanges(session.runStateCell()); }
     // The SFR commands and the direct and indirect blocks all reach the table.
     Bytes answer(const Bytes &frame)
     {

@@ -5,6 +5,7 @@
 #include "debug/debug_session.h"
 #include "objfiles/sym_file.h"
 #include "objfiles/symbol_tables.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/s51_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,6 +61,7 @@ protected:
             std::string file;
             return session.symFile()->FindSourceLine(int32_t(a), file);
         };
+        session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
         road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
                                                       runStateHooks(session.runStateCell()));
@@ -69,6 +71,12 @@ protected:
         session.attachTarget(link, program.services());
         ASSERT_NE(session.codeImageModel(), nullptr);
         session.codeImageModel()->flags() = {true, true, false};
+    }
+
+    void TearDown() override
+    {
+        qm::test::expectListedRunStateChanges(session.runStateCell());
+        SerialSim::TearDown();
     }
 
     RunControl &run() { return *session.runControl(); }

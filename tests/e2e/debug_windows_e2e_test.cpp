@@ -7,6 +7,7 @@
 
 #include "tests/e2e/frame_on_pty.h"
 
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
 
@@ -84,7 +85,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(download());
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
 
     void download()
     {

@@ -53,6 +53,7 @@
 #include "toolchain/gui/new_file_dialog.h"
 #include "platform/gui/modal_dialog.h"
 #include "tests/support/scripted_file_dialog.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,7 +116,12 @@ protected:
                                    {"Vendor", "5"}, {"Load Project", "0"}},
             oldMapping, frame));
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
 
     test::TempDir project;
     test::TempDir config;

@@ -33,6 +33,7 @@
 #include "toolchain/gui/build_config_dialog.h"
 #include "toolchain/project_build_config.h"
 #include "tests/support/s51_runner.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,7 +85,12 @@ protected:
         ASSERT_NE(frame, nullptr);
         ASSERT_NO_FATAL_FAILURE(buildConnectAndDownload());
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
 
     void buildConnectAndDownload()
     {

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/frame_on_pty.h"
 
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
 
@@ -54,7 +55,12 @@ protected:
         ASSERT_TRUE(frame->isConnected());
         ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
 
     // The register on `page` as the chip holds it, the program's page left as it was.
     std::uint8_t onPage(std::uint8_t page, int write = -1)
