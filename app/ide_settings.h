@@ -44,7 +44,9 @@ struct IdeSettings
     int flashPersist = 1;
     int smartDownload = 0;
     int serialPort = 1;
-    int adapterKind = 3; // 2 serial, 3 USB; 1 to 3 pass the validity test
+    // 2 serial, 3 USB; 1 to 3 pass the validity test. A fresh profile takes the serial adapter:
+    // the USB adapters cannot be reached on this platform.
+    int adapterKind = 2;
     int daisytab = 0;
     std::string adapterSerialNumber;
     int loadProject = 1;

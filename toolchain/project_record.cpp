@@ -7,6 +7,8 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -84,10 +86,16 @@ std::unique_ptr<ProjectBuildConfig> NewBuildConfig(bool withDefaults, const Fram
     if (!withDefaults)
         return r;
     if (remembered.vendor == kVendorNone) {
-        remembered.vendor = kVendorKeil;
-        remembered.assembler = kKeilFirstAssembler;
-        remembered.compiler = kKeilFirstCompiler;
-        remembered.linker = kKeilFirstLinker;
+        // A fresh profile: of the seven tool chains only SDCC runs natively here, so it is the
+        // first choice, with its programs as found on PATH (empty when they are not there: the
+        // build then looks for them by name).
+        const auto onPath = [](const char *program) {
+            return QStandardPaths::findExecutable(QString::fromLatin1(program)).toStdString();
+        };
+        remembered.vendor = kVendorSdcc;
+        remembered.assembler = onPath("sdas8051");
+        remembered.compiler = onPath("sdcc");
+        remembered.linker = remembered.compiler;
     }
     r->toolChainType = remembered.vendor;
     r->assemblerPath = remembered.assembler;

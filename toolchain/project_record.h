@@ -29,7 +29,7 @@ struct RememberedTools
     std::string assembler, compiler, linker;
 };
 
-/// A new record. With defaults the remembered tool choice is applied (the Keil paths on first
+/// A new record. With defaults the remembered tool choice is applied (SDCC from PATH on first
 /// use, which also updates `remembered`) and the vendor's tool defaults are filled; HI-TECH PRO
 /// mode goes to `proMode`, the linker's folder (the tool dialogs' folder) to `linkerFolder`.
 std::unique_ptr<ProjectBuildConfig> NewBuildConfig(bool withDefaults, const FrameSettings &frame,

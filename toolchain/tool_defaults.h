@@ -50,11 +50,6 @@ std::string defaultExecutable(int vendor, ToolKind tool, bool proMode = false);
 /// FillToolDefaults writes.
 std::string defaultTemplate(int vendor, ToolKind tool);
 
-// The Keil paths a fresh installation's first project gets.
-inline constexpr const char *kKeilFirstAssembler = "C:\\Keil\\C51\\BIN\\A51.EXE";
-inline constexpr const char *kKeilFirstCompiler = "C:\\Keil\\C51\\BIN\\c51.exe";
-inline constexpr const char *kKeilFirstLinker = "C:\\Keil\\C51\\BIN\\BL51.EXE";
-
 /// A tool's exit status that its vendor counts as a finished run: Keil's tools end with status 1
 /// after warnings only and count 0 and 1; the rest only 0.
 bool exitStatusSucceeds(int vendor, int status);

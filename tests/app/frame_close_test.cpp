@@ -123,6 +123,7 @@ struct ClosingFrame : ::testing::Test
         auto config = std::make_unique<qm::toolchain::ProjectBuildConfig>();
         config->workspacePath = workspacePath;
         config->toolChainType = 5;
+        config->adapterKind = std::uint8_t(frame->settings().adapterKind);
         frame->setBuildConfig(std::move(config));
         frame->SetProjectModified(true);
     }

@@ -13,7 +13,7 @@ TEST(IdeSettings, CleanMachineGivesTheDefaults)
     MemoryProfileSection empty;
     const IdeSettings s = readIdeSettings(empty);
     EXPECT_EQ(s.maximized, 1); // absent (-1) opens as a normal window
-    EXPECT_EQ(s.adapterKind, 3);
+    EXPECT_EQ(s.adapterKind, 2); // the serial adapter: the USB adapters are out of reach here
     EXPECT_EQ(s.serialPort, 1);
     EXPECT_EQ(s.debugInterface, 1);
     EXPECT_EQ(s.flashPersist, 1);

@@ -152,7 +152,7 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
     frame->debugCommands().OnAllowModifiedDebug();
     ASSERT_TRUE(options.allowModifiedDebug);
     // Neither the Connect nor the build gets anywhere here; both end the override all the same.
-    boxes.expectOk("adapter has not been specified");
+    boxes.expectOk("Communication could not be established");
     frame->ToggleConnect();
     EXPECT_FALSE(options.allowModifiedDebug);
 

@@ -49,7 +49,10 @@ struct FrameWorkspace : ::testing::Test
 
     void SetUp() override
     {
-        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        // The USB adapter the hand-written workspace names is the one selected.
+        auto settings = std::make_unique<MemoryProfileSection>();
+        settings->values["Adapter"] = "3";
+        app.setSettingsSection(std::move(settings));
         app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
         app.setLanguageStore(std::make_unique<platform::ProfileStore>(dir.path() / "config"));
         ASSERT_TRUE(app.InitInstance({}));

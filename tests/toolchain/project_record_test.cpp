@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include <filesystem>
+
 using namespace qm::toolchain;
 using qm::platform::Answer;
 using Strings = std::vector<std::string>;
@@ -23,27 +27,52 @@ std::unique_ptr<ProjectBuildConfig> record(int vendor)
 
 } // namespace
 
-TEST(NewBuildConfig, FirstUseTakesTheKeilTools)
+// Sound: a fresh profile's first project builds with the SDCC on PATH, the one tool chain that
+// runs natively here. Faulty: it took Keil's Windows paths and every build ended in "Linker not
+// found", with nothing in the program to change it.
+TEST(NewBuildConfig, FirstUseTakesSdccFromPath)
 {
+    qm::test::TempDir bin;
+    for (const char *program : {"sdcc", "sdas8051"}) {
+        const std::string path = bin.write(program, "#!/bin/sh\n").string();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    struct Restore
+    {
+        QByteArray path;
+        ~Restore() { qputenv("PATH", path); }
+    } restore{oldPath};
+
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
     RememberedTools tools;
     FrameSettings frame;
     frame.adapterKind = 2;
     frame.devicesAfterTarget = 3;
     std::string linkerFolder;
     const auto r = NewBuildConfig(true, frame, tools, nullptr, &linkerFolder);
-    EXPECT_EQ(tools.vendor, kVendorKeil);
-    EXPECT_EQ(r->toolChainType, kVendorKeil);
-    EXPECT_EQ(r->linkerPath, kKeilFirstLinker);
-    EXPECT_EQ(r->compilerFlags, "DB OE BR");
+    EXPECT_EQ(tools.vendor, kVendorSdcc);
+    EXPECT_EQ(r->toolChainType, kVendorSdcc);
+    EXPECT_EQ(r->compilerPath, bin.file("sdcc").string());
+    EXPECT_EQ(r->assemblerPath, bin.file("sdas8051").string());
+    EXPECT_EQ(r->linkerPath, bin.file("sdcc").string());
+    EXPECT_EQ(r->compilerFlags.rfind("-c --debug", 0), 0u) << r->compilerFlags;
     EXPECT_EQ(r->adapterKind, 2);
     EXPECT_EQ(r->devicesAfterTarget, 3);
     EXPECT_EQ(r->bankingPartNumber, 0x7FFF);
     EXPECT_EQ(r->autoSave, 1);
-    EXPECT_EQ(linkerFolder, "C:/Keil/C51/BIN");
+    EXPECT_EQ(linkerFolder, bin.path().string());
 
-    const auto bare = NewBuildConfig(false, frame, tools);
-    EXPECT_EQ(bare->toolChainType, -1);
-    EXPECT_TRUE(bare->compilerFormat.empty());
+    // Without SDCC on PATH the paths stay empty: the build looks for the programs by name.
+    qputenv("PATH", "/nonexistent");
+    RememberedTools none;
+    const auto bare = NewBuildConfig(true, frame, none);
+    EXPECT_EQ(bare->toolChainType, kVendorSdcc);
+    EXPECT_TRUE(bare->compilerPath.empty());
+
+    const auto plain = NewBuildConfig(false, frame, tools);
+    EXPECT_EQ(plain->toolChainType, -1);
+    EXPECT_TRUE(plain->compilerFormat.empty());
 }
 
 TEST(BuildLists, AddsAndRemovesOverVendorsAndExtensions)
