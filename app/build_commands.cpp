@@ -583,6 +583,14 @@ void BuildCommands::markBuildDefined()
     m_frame.buildManager().setBuildDefined(true);
 }
 
+// The code the tool writes no longer matches the target's.
+void BuildCommands::toolStepStarted()
+{
+    debug::DebugSession &session = m_frame.debugSession();
+    session.clearDownloaded();
+    session.options().allowModifiedDebug = false;
+}
+
 std::optional<std::string> BuildCommands::activeDocumentPath()
 {
     std::string path;

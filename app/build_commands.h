@@ -93,6 +93,7 @@ public:
     void restoreCompileButton() override;
     void markProjectModified() override;
     void markBuildDefined() override;
+    void toolStepStarted() override;
     std::optional<std::string> activeDocumentPath() override;
     std::string connectedPartName() override;
     bool browseOutputFile(std::string &path) override;

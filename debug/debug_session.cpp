@@ -468,6 +468,13 @@ DebugSnapshot DebugSession::snapshot() const
     return s;
 }
 
+void DebugSession::clearDownloaded()
+{
+    m_downloaded = false;
+    if (m_download)
+        m_download->image().flags().downloaded = false;
+}
+
 // ---- Download road
 
 void DebugSession::attachTarget(adapter::TargetLink &link, const DownloadServices &services)

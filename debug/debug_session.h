@@ -269,7 +269,7 @@ public:
     void setRunToMainOption(bool on);
     bool runToMainOption() const { return m_options.runToMain; }
     // The code no longer matches the downloaded source: run commands need a new download.
-    void clearDownloaded() { m_downloaded = false; }
+    void clearDownloaded();
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();

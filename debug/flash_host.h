@@ -34,12 +34,14 @@ public:
     virtual void disconnect() = 0;
     /// Connects again and identifies the part.
     virtual void toggleConnect() = 0;
-    virtual void clearPcMark() { }
-    virtual void refreshCodeWindows() { }
+    /// The execution mark leaves the source view (the PC line itself is kept).
+    virtual void clearPcMark() = 0;
+    /// The code memory and disassembly windows show the target again.
+    virtual void refreshCodeWindows() = 0;
     /// Waits ms with the interface alive (pumps events).
     virtual void waitTicks(std::uint32_t ms) = 0;
     /// The adapter takes block writes and page CRCs; otherwise bytes go one at a time through
-    /// the flash data register and pages are read back.
+    /// the flash data register and pages are read back. Optional: synchronised by default.
     virtual bool adapterSynchronised() const { return true; }
 };
 

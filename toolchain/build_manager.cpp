@@ -5,21 +5,8 @@
 
 namespace qm::toolchain {
 
-namespace {
-
-// The host of a manager nobody shows: the record's tests, a frame not yet wired.
-class NullHost : public BuildHost
-{
-public:
-    void appendBuildOutput(const std::string &) override { }
-    void clearBuildOutput() override { }
-    void clearListOutput() override { }
-};
-
-} // namespace
-
 BuildManager::BuildManager()
-    : m_nullHost(std::make_unique<NullHost>())
+    : m_nullHost(std::make_unique<SilentBuildHost>())
     , m_road(std::make_unique<BuildRoad>(*m_nullHost))
 { }
 

@@ -29,7 +29,7 @@ using namespace qm::toolchain;
 namespace {
 
 // Keeps the Build pane's text: the commands the road ran are read back from it.
-class PaneHost : public BuildHost
+class PaneHost : public SilentBuildHost
 {
 public:
     void appendBuildOutput(const std::string &text) override { pane += text; }

@@ -8,6 +8,7 @@
 #include "editor/zed_view.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
@@ -121,9 +122,15 @@ TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothin
 {
     test::ScriptedMessageBox boxes;
     addSource("main.c", GoodMain);
+    // What the target held was downloaded, with debugging on a modified file allowed.
+    frame->debugSession().codeImageModel()->flags() = {true, true, false};
+    frame->debugSession().options().allowModifiedDebug = true;
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     EXPECT_FALSE(frame->buildManager().isBuilding());
     ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    // Sound: the tool steps made the download stale. Faulty: Go ran the old code as current.
+    EXPECT_FALSE(frame->frameState().downloaded);
+    EXPECT_FALSE(frame->debugSession().options().allowModifiedDebug);
     EXPECT_TRUE(fs::exists(path("main.omf")));
     EXPECT_TRUE(fs::exists(path("main.hex")));
     const QString pane = buildPane();

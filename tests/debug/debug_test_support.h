@@ -61,6 +61,8 @@ public:
     adapter::AdapterStatus connectTarget() override { return 0; }
     void disconnect() override { }
     void toggleConnect() override { }
+    void clearPcMark() override { }
+    void refreshCodeWindows() override { }
     void waitTicks(std::uint32_t) override { }
 
     std::uint8_t state = 1; // halted

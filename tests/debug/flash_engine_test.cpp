@@ -62,6 +62,8 @@ public:
         ++toggles;
         m_state.connected = 1;
     }
+    void clearPcMark() override { }
+    void refreshCodeWindows() override { }
     void waitTicks(std::uint32_t) override { }
 
     std::vector<std::string> titles, lines;

@@ -8,7 +8,7 @@
 namespace qm::test {
 
 // Records what the build road shows: the Build pane as one text, and every host call by name.
-struct RecordingHost : qm::toolchain::BuildHost
+struct RecordingHost : qm::toolchain::SilentBuildHost
 {
     std::string build, list, tool;
     std::vector<std::string> calls;
