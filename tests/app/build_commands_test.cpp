@@ -413,7 +413,7 @@ TEST_F(BuildCommands, CloseDuringABuildEndsItsToolAndClosesAfterTheCommand)
     EXPECT_FALSE(closedEarly);
     EXPECT_TRUE(frame->buildManager().road().stopRequested());
     EXPECT_FALSE(fs::exists(path("main.omf")));
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->isVisible(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000));
     EXPECT_EQ(boxes.pending(), 0u);
 }
 

@@ -287,9 +287,11 @@ TEST_F(FindCommand, ResultsJumpToTheirLine)
         ASSERT_TRUE(frame->hub()->execute(cmd::FindInFiles));
     }
     EXPECT_EQ(frame->outputBar()->currentTab(), OutputControlBar::FindTab);
-    QTRY_VERIFY_WITH_TIMEOUT(findPane().contains("1 occurrence(s) have been found."), 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return findPane().contains("1 occurrence(s) have been found."); }, 10000));
     // The menu's text comes back in an event of its own, after the last pane line.
-    QTRY_VERIFY_WITH_TIMEOUT(menuText() == FindInFilesCommand::kIdleText, 10000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return menuText() == FindInFilesCommand::kIdleText; }, 10000));
     const std::string line = temp.file("src/main.c").string() + "(1):void main(void)";
     EXPECT_TRUE(findPane().contains(QString::fromStdString(line))) << findPane().toStdString();
     EXPECT_EQ(frame->findInFiles().findHistory(), (std::vector<std::string>{"main"}));
@@ -327,7 +329,7 @@ TEST_F(FindCommand, TheCommandMidSearchCancelsAndANewSearchShowsOnlyItsOwnLines)
     });
     ASSERT_TRUE(frame->hub()->execute(cmd::FindInFiles));
     EXPECT_EQ(menuText(), FindInFilesCommand::kIdleText);
-    QTRY_VERIFY_WITH_TIMEOUT(findPane().endsWith("Cancelled"), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findPane().endsWith("Cancelled"); }, 10000));
     EXPECT_FALSE(findPane().contains("occurrence(s)"));
 
     // Started again at once, stopped at once, then a search of the small tree: the pane holds
@@ -341,11 +343,13 @@ TEST_F(FindCommand, TheCommandMidSearchCancelsAndANewSearchShowsOnlyItsOwnLines)
         qm::platform::ScopedModalResponder dialog(answer("other", temp.file("small")));
         ASSERT_TRUE(frame->hub()->execute(cmd::FindInFiles));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(findPane().contains("occurrence(s) have been found."), 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return findPane().contains("occurrence(s) have been found."); }, 10000));
     EXPECT_EQ(findPane().toStdString(),
               "Searching for 'other'...\n" + temp.file("small/one.c").string()
                   + "(0):other\n1 occurrence(s) have been found.");
-    QTRY_VERIFY_WITH_TIMEOUT(menuText() == FindInFilesCommand::kIdleText, 10000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return menuText() == FindInFilesCommand::kIdleText; }, 10000));
 }
 
 TEST_F(FindCommand, ACloseMidSearchStopsTheWorker)
