@@ -3,6 +3,7 @@
 #include "app/debug_command_hosts_p.h"
 #include "app/ide_settings.h"
 #include "app/output_control_bar.h"
+#include "app/stepn_dialog.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "debug/flash_engine.h"
@@ -134,6 +135,20 @@ void DebugCommands::registerWith(CommandHub &hub)
 {
     m_handlers = hub.handlerToken(&m_window);
     const std::pair<int, void (DebugCommands::*)()> handlers[] = {
+        {cmd::Go, &DebugCommands::OnGo},
+        {cmd::Stop, &DebugCommands::OnStop},
+        {cmd::Step, &DebugCommands::OnStep},
+        {cmd::StepInto, &DebugCommands::OnStepInto},
+        {cmd::Step2, &DebugCommands::OnStep2},
+        {cmd::Step3, &DebugCommands::OnStep3},
+        {cmd::Step4, &DebugCommands::OnStep4},
+        {cmd::Step5, &DebugCommands::OnStep5},
+        {cmd::StepOver, &DebugCommands::OnStepOver},
+        {cmd::MultipleStep, &DebugCommands::OnMultipleStep},
+        {cmd::StopStepping, &DebugCommands::OnStopStepping},
+        {cmd::Reset, &DebugCommands::OnReset},
+        {cmd::Refresh, &DebugCommands::OnRefresh},
+        {cmd::MultipleStepConfiguration, &DebugCommands::OnMultipleStepConfiguration},
         {cmd::RemoveAllBreakpoints, &DebugCommands::RemoveAllBreakpoints},
         {cmd::ToggleAllBreakpoints, &DebugCommands::ToggleAllBreakpointsEnabled},
         {cmd::Breakpoints, &DebugCommands::OnBreakpoints},
@@ -160,6 +175,37 @@ void DebugCommands::registerWith(CommandHub &hub)
     };
     for (const auto &[id, member] : handlers)
         m_handlers.setHandler(id, [this, member] { (this->*member)(); });
+}
+
+// ---- Running and stepping
+
+void DebugCommands::OnGo() { m_debug.OnGo(); }
+void DebugCommands::OnStop() { m_debug.OnStop(); }
+void DebugCommands::OnStep() { m_debug.OnStep(); }
+void DebugCommands::OnStepInto() { m_debug.OnStepInto(); }
+void DebugCommands::OnStep2() { m_debug.OnStepN(2); }
+void DebugCommands::OnStep3() { m_debug.OnStepN(3); }
+void DebugCommands::OnStep4() { m_debug.OnStepN(4); }
+void DebugCommands::OnStep5() { m_debug.OnStepN(5); }
+void DebugCommands::OnStepOver() { m_debug.OnStepOver(); }
+void DebugCommands::OnMultipleStep() { m_debug.OnMultipleStep(); }
+void DebugCommands::OnStopStepping() { m_debug.OnStopStepping(); }
+void DebugCommands::OnReset() { m_debug.OnReset(); }
+void DebugCommands::OnRefresh() { m_debug.OnRefresh(); }
+
+void DebugCommands::OnMultipleStepConfiguration()
+{
+    debug::RunControl *run = m_debug.runControl();
+    if (!run)
+        return;
+    Stepndlg dialog(&m_window);
+    dialog.setValues({run->stepRefreshAll, run->stepRefreshPc, run->stepIncrement});
+    if (platform::execModal(dialog, "Stepndlg") != QDialog::Accepted)
+        return;
+    const Stepndlg::Values v = dialog.values();
+    run->stepRefreshAll = v.refreshAll;
+    run->stepRefreshPc = v.refreshPc;
+    run->stepIncrement = v.increment;
 }
 
 // ---- Breakpoints

@@ -20,8 +20,8 @@ class EditorBreakpointViews;
 class OutputControlBar;
 struct IdeSettings;
 
-// The debug commands: the breakpoints, the download and verify, the memory tools, and the
-// debug options and hidden switches. They reach the debug session, the documents for the
+// The debug commands: running and stepping, the breakpoints, the download and verify, the
+// memory tools, and the debug options and hidden switches. They reach the debug session, the documents for the
 // caret line and the gutter marks, the program settings some options live in, and the Build
 // pane for the object-file logs. User-interface thread only.
 class DebugCommands
@@ -34,6 +34,22 @@ public:
     ~DebugCommands();
 
     void registerWith(CommandHub &hub);
+
+    // Running and stepping.
+    void OnGo();
+    void OnStop();
+    void OnStep();
+    void OnStepInto();
+    void OnStep2();
+    void OnStep3();
+    void OnStep4();
+    void OnStep5();
+    void OnStepOver();
+    void OnMultipleStep();
+    void OnStopStepping();
+    void OnReset();
+    void OnRefresh();
+    void OnMultipleStepConfiguration();
 
     // Breakpoints.
     void OnBreakpoints();

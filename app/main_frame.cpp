@@ -148,7 +148,9 @@ bool CMainFrame::OnCreate()
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
     wireConnection();
-    registerRunHandlers();
+    m_runHost = std::make_unique<WindowRunHost>(*this);
+    adapter::TargetLink &link = m_adapter->link();
+    m_debug->attachRunControl(link.protocol, link.state, m_timers, *m_runHost);
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
                                                       *m_wndOutput);
     m_debugCommands->registerWith(*m_hub);

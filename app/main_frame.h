@@ -65,7 +65,7 @@ class DownloadEnvironment;
 struct CommandLineOptions;
 class EditorCommands;
 class FindInFilesCommand;
-class FrameRunHost;
+class WindowRunHost;
 class ProjectWorkspaceWnd;
 class WindowCommands;
 
@@ -103,22 +103,6 @@ public:
 
     void ClearOutput() override;
     void ClearListOutput() override;
-
-    // Run commands: forwarders to the debug session.
-    void OnGo();
-    void OnStop();
-    void OnStep();
-    void OnStepInto();
-    void OnStep2();
-    void OnStep3();
-    void OnStep4();
-    void OnStep5();
-    void OnStepOver();
-    void OnMultipleStep();
-    void OnStopStepping();
-    void OnReset();
-    void OnRefresh();
-    void OnMultipleStepConfiguration();
 
     // WorkspaceHost: a closed project takes its breakpoints along.
     void RemoveAllBreakpoints() override;
@@ -304,7 +288,6 @@ private:
     void wireDebugWindows();
     void wireConnection();
     void registerConnectHandlers();
-    void registerRunHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -333,7 +316,7 @@ private:
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
     std::unique_ptr<views::DebugWindows> m_windows;
-    std::unique_ptr<FrameRunHost> m_runHost;
+    std::unique_ptr<WindowRunHost> m_runHost;
     std::unique_ptr<DebugCommands> m_debugCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;

@@ -476,12 +476,12 @@ bool CMainFrame::CheckSourceUnchanged()
     return false;
 }
 
-bool FrameRunHost::checkSourceUnchanged()
+bool WindowRunHost::checkSourceUnchanged()
 {
     return m_frame.CheckSourceUnchanged();
 }
 
-void FrameRunHost::applyDeviceDebugMode()
+void WindowRunHost::applyDeviceDebugMode()
 {
     m_frame.ApplyZindleDebugMode();
 }

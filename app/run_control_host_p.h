@@ -12,13 +12,13 @@ namespace qm::app {
 
 class CMainFrame;
 
-// The run commands' view of the frame: the waits through the frame's busy pump, the source
+// The run control's host in the window: the waits through the frame's busy pump, the source
 // lines of the symbol file, the status bar and the PC line through the debug session.
-class FrameRunHost final : public debug::RunControlHost
+class WindowRunHost final : public debug::RunControlHost
 {
 public:
-    explicit FrameRunHost(CMainFrame &frame);
-    ~FrameRunHost() override;
+    explicit WindowRunHost(CMainFrame &frame);
+    ~WindowRunHost() override;
 
     void updateStatusBar() override;
     void clearPcMark() override;

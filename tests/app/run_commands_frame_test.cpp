@@ -142,7 +142,7 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(0x0006, -1, ""), 0);
     debug::RunControl &run = *frame->debugSession().runControl();
 
-    frame->OnGo();
+    frame->debugCommands().OnGo();
     EXPECT_TRUE(onBar(cmd::Stop));
     EXPECT_FALSE(onBar(cmd::Go));
     EXPECT_TRUE(inDebugMenu(cmd::Stop));
@@ -180,10 +180,10 @@ TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
 
 TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
 {
-    frame->OnGo();
+    frame->debugCommands().OnGo();
     EXPECT_FALSE(frame->timers().isActive(platform::kHaltPollTimerId));
     platform::WaitTicks(50);
-    frame->OnStop();
+    frame->debugCommands().OnStop();
     EXPECT_TRUE(onBar(cmd::Go));
     EXPECT_EQ(frame->debugSession().runControl()->runState(), debug::RunState::Halted);
 }
@@ -221,7 +221,7 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     EXPECT_EQ(view->marksAt(14), editor_model::withEnabledBreakpointMark(0));
 
     debug::RunControl &run = *frame->debugSession().runControl();
-    frame->OnGo();
+    frame->debugCommands().OnGo();
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     uint32_t pc = 0;
     ASSERT_EQ(run.readLinearPc(pc), 0);

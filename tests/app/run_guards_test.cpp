@@ -24,7 +24,7 @@ TEST(SourceUnchanged, AModifiedBufferStopsTheRunUnlessAllowed)
     app.setSettingsSection(std::make_unique<app::MemoryProfileSection>());
     ASSERT_TRUE(app.InitInstance({}));
     app::CMainFrame *frame = app.mainFrame();
-    app::FrameRunHost host(*frame);
+    app::WindowRunHost host(*frame);
     test::ScriptedMessageBox boxes;
 
     // No view at all, then an unchanged one: the target may run.

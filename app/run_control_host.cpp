@@ -1,0 +1,136 @@
+#include "run_control_host_p.h"
+
+#include "adapter/adapter_connection.h"
+#include "adapter/gui/progress_dlg.h"
+#include "adapter/target_link.h"
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "debug/debug_session.h"
+#include "debug/source_breakpoints.h"
+#include "objfiles/sym_file.h"
+#include "platform/message_box.h"
+#include "resources/command_ids.h"
+#include "resources/string_table.h"
+#include "toolchain/build_manager.h"
+#include "views/debug_windows.h"
+
+#include <chrono>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+using resources::ToolBarId;
+
+WindowRunHost::WindowRunHost(CMainFrame &frame)
+    : m_frame(frame)
+{ }
+
+WindowRunHost::~WindowRunHost() = default;
+
+debug::AdapterStatus WindowRunHost::writeBackDebugWindows()
+{
+    return m_frame.debugSession().windowPass().WriteBackDebugWindows();
+}
+
+int WindowRunHost::lineForAddress(uint32_t address)
+{
+    const objfiles::CSymFile *symbols = m_frame.debugSession().symFile();
+    std::string file;
+    return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
+}
+
+void WindowRunHost::updateStatusBar()
+{
+    m_frame.UpdateStatusBar(0);
+}
+
+void WindowRunHost::clearPcMark()
+{
+    m_frame.ClearPcMark();
+}
+
+debug::AdapterStatus WindowRunHost::readPcAndShowSource()
+{
+    const debug::AdapterStatus r = m_frame.ReadPcAndShowSource();
+    // Every visible debug window shows the halted target.
+    return r < 0 ? r : m_frame.debugSession().windowPass().RefreshAllDebugWindows();
+}
+
+void WindowRunHost::onTargetFailure()
+{
+    // The common recovery: its message, the PC mark off, the link closed.
+    m_frame.OnTargetFailure(62069);
+}
+
+debug::AdapterStatus WindowRunHost::forceSfrCEBits()
+{
+    return m_frame.debugSession().ForceSfrCEBits();
+}
+
+debug::AdapterStatus WindowRunHost::writeSavedSfrCE()
+{
+    return m_frame.debugSession().WriteSavedSfrCE();
+}
+
+// The Configure bar's button offers the other mode.
+void WindowRunHost::showDebugMode(bool online)
+{
+    if (online)
+        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::OnlineDebugMode,
+                                         cmd::StandardDebugMode);
+    else
+        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::StandardDebugMode,
+                                         cmd::OnlineDebugMode);
+}
+
+// The wait dialog keeps the frame disabled while the reset runs; its Cancel asks the frame to
+// stop, which only a build listens to: the reset is a few exchanges that end by themselves.
+void WindowRunHost::showResetProgress(const std::string &text)
+{
+    if (text.empty()) {
+        if (m_resetDialog)
+            m_resetDialog->DestroyWindow();
+        m_resetDialog.reset();
+        return;
+    }
+    if (!m_resetDialog) {
+        m_resetDialog = std::make_unique<adapter::CResetDlg>(
+            std::string(), [build = &m_frame.buildManager()] { build->RequestBuildAbort(); });
+        m_resetDialog->CreateModeless(&m_frame);
+    }
+    m_resetDialog->SetMessageText(text);
+}
+
+debug::AdapterStatus WindowRunHost::restoreLowRamBytes()
+{
+    return m_frame.debugSession().RestoreLowRamBytes();
+}
+
+void WindowRunHost::refreshBreakpoints()
+{
+    m_frame.debugSession().breakpoints()->RefreshBreakpoints();
+}
+
+void WindowRunHost::pumpMessages()
+{
+    m_frame.PumpMessages();
+}
+
+void WindowRunHost::waitTicks(int ms)
+{
+    m_frame.WaitTicks(ms);
+}
+
+bool WindowRunHost::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    // In short waits of the busy pump, so the frame counts as busy all along.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        m_frame.WaitTicks(10);
+    }
+    return true;
+}
+
+} // namespace qm::app
