@@ -308,14 +308,8 @@ void DebugCommands::OpenDownloadDialog()
     debug::DownloadRoad *road = m_debug.downloadRoad();
     if (!road)
         return;
-    debug::gui::DownloadDialogContext context;
-    context.activeDocumentPath = [this] {
-        std::string path;
-        return m_documents.activeDocumentPath(path) ? path : std::string();
-    };
     const devices::TargetDeviceRecord &record = m_debug.device()->record();
-    debug::gui::CDownloadDlg::run(*road, context, record.familyCode, record.derivativeId,
-                                  &m_window);
+    debug::gui::CDownloadDlg::run(*road, record.familyCode, record.derivativeId, &m_window);
 }
 
 void DebugCommands::OnVerifyDeviceContent()

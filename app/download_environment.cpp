@@ -116,4 +116,15 @@ void DownloadEnvironment::setOutputFile(const std::string &path)
     m_frame.buildCommands().buildConfig().outputFile = path;
 }
 
+// Download's folder is kind 2 of the remembered dialog folders.
+std::string DownloadEnvironment::downloadFolder() const
+{
+    return m_frame.buildManager().dialogFolders().GetRememberedFolder(2);
+}
+
+void DownloadEnvironment::rememberDownloadFolder(const std::string &folder)
+{
+    m_frame.buildManager().dialogFolders().SetRememberedFolder(folder, 2);
+}
+
 } // namespace qm::app

@@ -41,6 +41,8 @@ public:
     bool definesBuild() const override;
     std::string outputFile() const override;
     void setOutputFile(const std::string &path) override;
+    std::string downloadFolder() const override;
+    void rememberDownloadFolder(const std::string &folder) override;
 
 private:
     CMainFrame &m_frame;

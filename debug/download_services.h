@@ -92,7 +92,8 @@ public:
     virtual void clearActiveViewMarks() = 0;
 };
 
-/// The open project's download file, kept in its build record on the tool chain's side.
+/// The open project's download file, kept in its build record, and the remembered download
+/// folder, both on the tool chain's side.
 class ProjectDownload
 {
 public:
@@ -104,6 +105,9 @@ public:
     virtual std::string outputFile() const = 0;
     /// Stores the path as the project's output file, creating the record when there is none.
     virtual void setOutputFile(const std::string &path) = 0;
+    /// The folder in which the user last chose a file to download; empty when none.
+    virtual std::string downloadFolder() const = 0;
+    virtual void rememberDownloadFolder(const std::string &folder) = 0;
 };
 
 /// The program around the download road, attached in one piece; each outlives the road.

@@ -40,11 +40,10 @@ constexpr const char *kBrowseFilter
 
 } // namespace
 
-CDownloadDlg::CDownloadDlg(DownloadRoad &road, DownloadDialogContext context,
-                           std::uint16_t familyCode, std::uint8_t derivativeId, QWidget *parent)
+CDownloadDlg::CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode,
+                           std::uint8_t derivativeId, QWidget *parent)
     : QDialog(parent)
     , m_road(road)
-    , m_context(std::move(context))
     , m_derivativeId(derivativeId)
     , m_familyCode(familyCode)
 {
@@ -92,10 +91,10 @@ CDownloadDlg::CDownloadDlg(DownloadRoad &road, DownloadDialogContext context,
     connect(m_eraseAll, &QPushButton::clicked, this, &CDownloadDlg::OnEraseAll);
 }
 
-void CDownloadDlg::run(DownloadRoad &road, const DownloadDialogContext &context,
-                       std::uint16_t familyCode, std::uint8_t derivativeId, QWidget *parent)
+void CDownloadDlg::run(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
+                       QWidget *parent)
 {
-    CDownloadDlg dialog(road, context, familyCode, derivativeId, parent);
+    CDownloadDlg dialog(road, familyCode, derivativeId, parent);
     if (platform::execModal(dialog, "CDownloadDlg") != QDialog::Accepted)
         return;
     // The download runs after the dialog has gone, so its progress dialog is the only window
@@ -138,15 +137,14 @@ void CDownloadDlg::OnBrowse()
     request.kind = platform::FileDialogKind::Open;
     request.caption = "Open";
     request.filter = kBrowseFilter;
-    request.fileName
-        = proposedHexName(m_context.activeDocumentPath ? m_context.activeDocumentPath() : "");
-    request.folder = m_context.downloadFolder ? m_context.downloadFolder() : "";
+    const DownloadServices &services = m_road.services();
+    request.fileName = proposedHexName(services.views.activeDocumentPath());
+    request.folder = services.project.downloadFolder();
     const platform::FileDialogResult result = platform::runFileDialog(request);
     if (!result.accepted || result.paths.empty())
         return;
     const std::string &path = result.paths.front();
-    if (m_context.rememberDownloadFolder)
-        m_context.rememberDownloadFolder(platform::GetDirectoryPart(path));
+    services.project.rememberDownloadFolder(platform::GetDirectoryPart(path));
     setFileName(path);
 }
 

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class QComboBox;
@@ -17,29 +16,20 @@ class DownloadRoad;
 
 namespace qm::debug::gui {
 
-/// What the Download dialog needs of the program around the download road.
-struct DownloadDialogContext
-{
-    /// The active editor document's path; empty when none.
-    std::function<std::string()> activeDocumentPath;
-    /// The remembered download folder; Browse starts there and updates it after OK.
-    std::function<std::string()> downloadFolder;
-    std::function<void(const std::string &)> rememberDownloadFolder;
-};
-
 /// The Download dialog (dialog 157): a file name, Browse, Erase all code space and, for the
 /// banked derivatives, a bank for HEX files. Download checks the name and closes; the road then
-/// downloads the file (run()).
+/// downloads the file (run()). Browse proposes the active document's HEX file in the remembered
+/// download folder, which the road's services give.
 class CDownloadDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CDownloadDlg(DownloadRoad &road, DownloadDialogContext context, std::uint16_t familyCode,
-                 std::uint8_t derivativeId, QWidget *parent = nullptr);
+    CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
+                 QWidget *parent = nullptr);
 
     /// Shows the dialog modally (through the modal-dialog seam) and downloads what it chose.
-    static void run(DownloadRoad &road, const DownloadDialogContext &context,
-                    std::uint16_t familyCode, std::uint8_t derivativeId, QWidget *parent);
+    static void run(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
+                    QWidget *parent);
 
     std::string fileName() const;
     void setFileName(const std::string &name);
@@ -64,7 +54,6 @@ protected:
 
 private:
     DownloadRoad &m_road;
-    DownloadDialogContext m_context;
     QLineEdit *m_name = nullptr;
     QComboBox *m_banks = nullptr;
     QLabel *m_bankLabel = nullptr;

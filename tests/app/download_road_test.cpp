@@ -16,6 +16,7 @@
 #include "resources/command_ids.h"
 #include "tests/debug/debug_test_support.h"
 #include "tests/support/run_state_checks.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/build_manager.h"
@@ -373,21 +374,27 @@ TEST_P(FrameDownload, DownloadTakesTheHexFileBesideTheActiveAssemblyDocument)
     EXPECT_EQ(dialogs, std::vector<std::string>{"CDownloadDlg"});
 }
 
-// Sound: a HEX file chosen in the Download dialog makes the assembly source and listing
-// beside it the download's files. Faulty: they stayed as before the download.
+// Sound: a HEX file chosen with Browse in the Download dialog makes the assembly source and
+// listing beside it the download's files, and its folder the next Browse's. Faulty: the files
+// stayed as before and Browse forgot the folder.
 TEST_P(FrameDownload, HexChosenInTheDialogTakesTheSourcesBesideIt)
 {
     AssemblyFolder folder;
+    qm::test::ScriptedFileDialog files;
+    files.choose(platform::FileDialogKind::Open, folder.hex);
     platform::ScopedModalResponder responder([&](QDialog &d, const std::string &) {
-        d.findChild<QLineEdit *>("1052")->setText(QString::fromStdString(folder.hex));
+        d.findChild<QPushButton *>("1105")->click();
         d.findChild<QPushButton *>("1050")->click();
         return d.result();
     });
     qm::test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::DownloadObjectFile));
+    EXPECT_EQ(files.pending(), 0u);
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
     expectDownloadFiles(*frame, folder);
+    EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(2),
+              folder.dir.path().string());
 }
 
 // Sound: an object downloaded to a memory-file part becomes the project's download file (the

@@ -52,6 +52,8 @@ public:
     bool definesBuild() const override { return projectBuild; }
     std::string outputFile() const override { return projectOutput; }
     void setOutputFile(const std::string &path) override { projectOutput = path; }
+    std::string downloadFolder() const override { return folder; }
+    void rememberDownloadFolder(const std::string &f) override { folder = f; }
 
     std::string lines;
     int busyHolds = 0;
@@ -59,6 +61,7 @@ public:
     std::string activeDocument;
     bool projectBuild = false;
     std::string projectOutput;
+    std::string folder;
 
 private:
     std::vector<std::string> &m_log;

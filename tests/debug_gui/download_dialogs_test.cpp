@@ -90,13 +90,13 @@ TEST(CDownloadDlg, BankListAndEraseAllFollowTheFamily)
                  {20, 71, false, true}, {36, 0, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << "/" << int(c.derivative));
-        CDownloadDlg dialog(r.road(), {}, c.family, c.derivative);
+        CDownloadDlg dialog(r.road(), c.family, c.derivative);
         EXPECT_EQ(!dialog.findChild<QComboBox *>("1504")->isHidden(), c.banks);
         EXPECT_EQ(!dialog.findChild<QLabel *>("1505")->isHidden(), c.banks);
         EXPECT_EQ(!dialog.findChild<QPushButton *>("1048")->isHidden(), c.eraseAll);
         EXPECT_EQ(dialog.bankSelection(), -1);
     }
-    CDownloadDlg dialog(r.road(), {}, 42, 0);
+    CDownloadDlg dialog(r.road(), 42, 0);
     dialog.findChild<QComboBox *>("1504")->setCurrentIndex(3);
     EXPECT_EQ(dialog.bankSelection(), 3);
 }
@@ -117,7 +117,7 @@ TEST(CDownloadDlg, DownloadRefusesMissingAndUnsupportedFilesAndKeepsTheDialog)
                  {text, "Unsupported file type!", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        CDownloadDlg dialog(r.road(), {}, 20, 0);
+        CDownloadDlg dialog(r.road(), 20, 0);
         dialog.setFileName(c.name);
         qm::test::ScriptedMessageBox boxes;
         boxes.expectOk(c.message);
@@ -127,7 +127,7 @@ TEST(CDownloadDlg, DownloadRefusesMissingAndUnsupportedFilesAndKeepsTheDialog)
         EXPECT_EQ(dialog.fileName().empty(), c.nameCleared || c.name.empty());
     }
     // A real object file closes the dialog for the download.
-    CDownloadDlg dialog(r.road(), {}, 20, 0);
+    CDownloadDlg dialog(r.road(), 20, 0);
     dialog.setFileName(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
     dialog.findChild<QPushButton *>("1050")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -149,14 +149,11 @@ TEST(CDownloadDlg, BrowseProposesTheDocumentAsHexAndTakesTheChoice)
         EXPECT_EQ(CDownloadDlg::proposedHexName(n.document), n.proposed) << n.document;
 
     Road r;
-    std::string remembered;
-    DownloadDialogContext context;
-    context.activeDocumentPath = [] { return std::string("/home/ann/.local/proj.v2/main.c"); };
-    context.downloadFolder = [] { return std::string("/home/ann/out"); };
-    context.rememberDownloadFolder = [&](const std::string &f) { remembered = f; };
-    CDownloadDlg dialog(r.road(), context, 20, 0);
+    r.program.activeDocument = "/home/ann/.local/proj.v2/main.c";
+    r.program.folder = "/home/ann/out";
+    CDownloadDlg dialog(r.road(), 20, 0);
     qm::test::ScriptedFileDialog files;
-    files.choose(platform::FileDialogKind::Open, "/home/ann/out/blink.ihx");
+    files.choose(platform::FileDialogKind::Open, "/home/ann/in/blink.ihx");
     dialog.findChild<QPushButton *>("1105")->click();
     ASSERT_EQ(files.requests().size(), 1u);
     const auto &request = files.requests().front();
@@ -165,8 +162,8 @@ TEST(CDownloadDlg, BrowseProposesTheDocumentAsHexAndTakesTheChoice)
     // SDCC's HEX files and upper-case names are listed too.
     EXPECT_NE(request.filter.find("*.ihx"), std::string::npos);
     EXPECT_NE(request.filter.find("*.HEX"), std::string::npos);
-    EXPECT_EQ(dialog.fileName(), "/home/ann/out/blink.ihx");
-    EXPECT_EQ(remembered, "/home/ann/out");
+    EXPECT_EQ(dialog.fileName(), "/home/ann/in/blink.ihx");
+    EXPECT_EQ(r.program.folder, "/home/ann/in");
 }
 
 } // namespace
