@@ -62,20 +62,79 @@ AdapterConnection::~AdapterConnection()
     m_link.reset();
 }
 
-void AdapterConnection::applySettings(const AdapterSettings &settings)
+// The one place the link takes its interface, adapter kind, port, remembered adapter and USB
+// power from.
+void AdapterConnection::applySettings()
 {
     LinkState &state = m_link->state;
-    state.debugInterface = static_cast<uint8_t>(settings.debugInterface);
-    state.adapterKind = static_cast<uint32_t>(settings.adapterKind);
-    state.serialPort = TargetLink::IsValidComPort(settings.serialPort) ? settings.serialPort : -1;
-    state.rememberedSerial = settings.rememberedSerial;
-    state.usbPower = static_cast<uint32_t>(settings.usbPower);
+    state.debugInterface = static_cast<uint8_t>(m_settings.debugInterface);
+    state.adapterKind = static_cast<uint32_t>(m_settings.adapterKind);
+    state.serialPort = TargetLink::IsValidComPort(m_settings.serialPort) ? m_settings.serialPort
+                                                                          : -1;
+    state.rememberedSerial = m_settings.rememberedSerial;
+    state.usbPower = static_cast<uint32_t>(m_settings.usbPower);
 }
 
-std::string AdapterConnection::selectSavedUsbAdapter()
+void AdapterConnection::setSettings(const AdapterSettings &settings)
 {
+    m_settings = settings;
+    applySettings();
+}
+
+void AdapterConnection::setDebugInterface(devices::DebugInterface debugInterface)
+{
+    m_settings.debugInterface = debugInterface;
+    applySettings();
+}
+
+void AdapterConnection::setAdapterKind(int kind)
+{
+    m_settings.adapterKind = kind;
+    applySettings();
+}
+
+void AdapterConnection::setSerialPort(int port)
+{
+    m_settings.serialPort = port;
+    applySettings();
+}
+
+void AdapterConnection::selectSerialPort(int port)
+{
+    setSerialPort(port);
+    if (!TargetLink::IsValidComPort(port))
+        m_host->warn(TargetLink::IllegalComPortText(port));
+}
+
+void AdapterConnection::setUsbPower(int power)
+{
+    m_settings.usbPower = power;
+    applySettings();
+}
+
+AdapterStatus AdapterConnection::openUsbAdapter(const std::string &serial)
+{
+    const AdapterStatus r = m_link->OpenUsbAdapter(serial);
+    if (r >= 0) {
+        m_settings.rememberedSerial = serial;
+        applySettings();
+    }
+    return r;
+}
+
+void AdapterConnection::selectSavedUsbAdapter()
+{
+    applySettings();
+    // The link keeps the serial number as the adapter spells it, or forgets a missing one.
     m_link->SelectSavedUsbAdapter();
-    return m_link->state.rememberedSerial;
+    m_settings.rememberedSerial = m_link->state.rememberedSerial;
+}
+
+void AdapterConnection::dropTarget()
+{
+    if (m_road)
+        m_road->SetConnected(false);
+    m_link->state.connected = 0;
 }
 
 void AdapterConnection::closeConnection()

@@ -4,6 +4,8 @@
 #include "adapter/connection_models.h"
 #include "adapter/target_link.h"
 #include "adapter/target_ram.h"
+#include "adapter/wire/adapter_wire.h"
+#include "devices/target_device_record.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,14 +18,14 @@ class ProgressDisplay;
 
 namespace qm::adapter {
 
-// The adapter settings the link takes from the program's settings.
+// The adapter settings: the connection owns them, and the link takes them from here alone.
 struct AdapterSettings
 {
-    int debugInterface = 0; ///< 0 JTAG, 1 C2
-    int adapterKind = 0;
-    int serialPort = -1; ///< COM port 1 to 512, -1 when none is valid
-    std::string rememberedSerial;
-    int usbPower = 0;
+    devices::DebugInterface debugInterface = devices::DebugInterface::C2;
+    int adapterKind = wire::AdapterKindSerial;
+    int serialPort = -1; ///< COM port 1 to 512; the link has none for any other value
+    std::string rememberedSerial; ///< the USB adapter to open
+    int usbPower = 8; ///< the USB power command's argument: 0 powers the target after a disconnect
 };
 
 // What the command rules read of the connection.
@@ -53,11 +55,22 @@ public:
     const TargetLink &link() const { return *m_link; }
     bool isConnected() const { return m_link->state.connected != 0; }
 
-    void applySettings(const AdapterSettings &settings);
-    // Opens the remembered USB adapter when it is attached; returns the remembered serial number
-    // left afterwards (empty when the adapter is gone).
-    std::string selectSavedUsbAdapter();
-    void setWriteOnce(bool writeOnce) { m_link->state.writeOnce = writeOnce; }
+    const AdapterSettings &settings() const { return m_settings; }
+    // Each setter keeps the value and hands the settings to the link.
+    void setSettings(const AdapterSettings &settings);
+    void setDebugInterface(devices::DebugInterface debugInterface);
+    void setAdapterKind(int kind);
+    void setSerialPort(int port);
+    // A port chosen by the user: an illegal one is also warned about.
+    void selectSerialPort(int port);
+    void setUsbPower(int power);
+    // Opens the USB adapter with this serial number, which becomes the remembered one.
+    AdapterStatus openUsbAdapter(const std::string &serial);
+    // Opens the remembered USB adapter when it is attached; one that is gone is forgotten.
+    void selectSavedUsbAdapter();
+    // After a target stopped answering: the road closes the link, and nothing stays connected
+    // (a failure while disconnected only resets the state).
+    void dropTarget();
     // At the program's close: a connected USB adapter is released and the link closed.
     void closeConnection();
     // Ends the HID read thread and the UART bridge; the link stays.
@@ -93,12 +106,15 @@ public:
     static constexpr int DisconnectSettleMs = 200;
 
 private:
+    void applySettings();
+
     class Host;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<TargetLink> m_link;
     std::unique_ptr<ConnectRoad> m_road;
     std::unique_ptr<TargetRam> m_ram;
     platform::BusyPump &m_pump;
+    AdapterSettings m_settings;
     bool m_busy = false;
 };
 

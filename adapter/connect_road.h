@@ -117,6 +117,9 @@ public:
 
     // Settings the connection options and the project give.
     bool multiConnect = false;
+    // The link's family, address width and write-once flag, from the device record.
+    void syncLinkState();
+
     uint8_t traceConfiguration = 0;
     bool debugMode = false; // the hidden debug-mode setting of family 14
     JtagChain jtagChain;
@@ -130,7 +133,6 @@ public:
 
 private:
     AdapterStatus loadDefaults();
-    void syncLinkState();
     void dropLink();
     AdapterStatus identify();
     AdapterStatus readLockBytes();

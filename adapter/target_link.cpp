@@ -52,7 +52,7 @@ int TargetLink::SetComPort(int port)
         return 1;
     }
     state.serialPort = -1;
-    host.warn("Illegal COM port " + std::to_string(port) + " selected.");
+    host.warn(IllegalComPortText(port));
     return 0;
 }
 

@@ -26,6 +26,10 @@ public:
     /// 1 when the link is open (and the connected flag set), else 0 after a warning.
     int OpenAdapterLink();
     static bool IsValidComPort(int port) { return port >= 1 && port <= 512; }
+    static std::string IllegalComPortText(int port)
+    {
+        return "Illegal COM port " + std::to_string(port) + " selected.";
+    }
     // 1 to 512: stores port & 0xFF; otherwise -1 and a warning.
     int SetComPort(int port);
 

@@ -1,5 +1,6 @@
 #include "build_commands.h"
 
+#include "adapter/adapter_connection.h"
 #include "adapter/gui/progress_dlg.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -404,11 +405,11 @@ void BuildCommands::refreshProjectTree()
 
 toolchain::FrameSettings BuildCommands::frameSettings() const
 {
-    const IdeSettings &settings = m_frame.settings();
+    const adapter::AdapterSettings &settings = m_frame.adapterConnection().settings();
     toolchain::FrameSettings f;
     f.debugInterface = static_cast<uint8_t>(settings.debugInterface);
     f.adapterKind = static_cast<uint8_t>(settings.adapterKind);
-    f.usbAdapterPower = static_cast<uint8_t>(settings.usbPowerSetting);
+    f.usbAdapterPower = static_cast<uint8_t>(settings.usbPower);
     return f;
 }
 

@@ -1,8 +1,30 @@
 #include "ide_settings.h"
 
+#include "adapter/adapter_connection.h"
+
 #include <cstdlib>
 
 namespace qm::app {
+
+adapter::AdapterSettings adapterSettingsOf(const IdeSettings &settings)
+{
+    adapter::AdapterSettings a;
+    a.debugInterface = devices::debugInterfaceOf(settings.debugInterface);
+    a.adapterKind = settings.adapterKind;
+    a.serialPort = settings.serialPort;
+    a.rememberedSerial = settings.adapterSerialNumber;
+    a.usbPower = settings.usbPowerSetting;
+    return a;
+}
+
+void storeAdapterSettings(IdeSettings &settings, const adapter::AdapterSettings &adapter)
+{
+    settings.debugInterface = static_cast<int>(adapter.debugInterface);
+    settings.adapterKind = adapter.adapterKind;
+    settings.serialPort = adapter.serialPort;
+    settings.adapterSerialNumber = adapter.rememberedSerial;
+    settings.usbPowerSetting = adapter.usbPower;
+}
 
 IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks &hooks)
 {

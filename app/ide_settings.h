@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace qm::adapter {
+struct AdapterSettings;
+} // namespace qm::adapter
+
 namespace qm::app {
 
 // One section of the application profile: typed reads with defaults, writes.
@@ -84,6 +88,11 @@ struct IdeSettingsWriteContext
 
 void writeIdeSettings(ProfileSection &section, const IdeSettings &settings,
                       const IdeSettingsWriteContext &context);
+
+// The adapter values as read, which the adapter connection owns from start-up on; and the
+// connection's values put back into the settings before they are written.
+adapter::AdapterSettings adapterSettingsOf(const IdeSettings &settings);
+void storeAdapterSettings(IdeSettings &settings, const adapter::AdapterSettings &adapter);
 
 // The four tool-chain values, written whenever a project record is freed.
 void writeToolChainDefaults(ProfileSection &section, int vendor, const std::string &assembler,

@@ -87,6 +87,7 @@ bool CMainFrame::OnCreate()
 {
     m_progress = std::make_unique<platform::ProgressDialogDisplay>(this);
     m_adapter = std::make_unique<adapter::AdapterConnection>(m_pump, *m_progress);
+    m_adapter->setSettings(adapterSettingsOf(m_settings));
     objfiles::ObjectContext context;
     context.message = [](const std::string &text, const std::string &caption) {
         platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
@@ -253,8 +254,7 @@ commands::FrameState CMainFrame::frameState() const
     s.connected = link.connected;
     s.connectionBusy = link.connectionBusy;
     s.adapterUsbProductId = link.usbProductId;
-    s.debugInterface = m_settings.debugInterface == 0 ? commands::DebugInterface::Jtag
-                                                      : commands::DebugInterface::C2;
+    s.debugInterface = m_adapter->settings().debugInterface;
     s.busy = isBusy();
 
     s.downloaded = debug.downloaded;
@@ -394,8 +394,7 @@ bool CMainFrame::symbolsLoaded() const
 
 void CMainFrame::CreateTargetDevice()
 {
-    m_debug->createDevice(m_settings.debugInterface == 0 ? devices::DebugInterface::Jtag
-                                                         : devices::DebugInterface::C2);
+    m_debug->createDevice(m_adapter->settings().debugInterface);
 }
 
 toolchain::ProjectBuildConfig *CMainFrame::buildConfig() const
@@ -531,20 +530,8 @@ int CMainFrame::WaitTicks(int milliseconds)
 void CMainFrame::applySettings(const IdeSettings &settings)
 {
     m_settings = settings;
-    syncLinkState();
-}
-
-void CMainFrame::syncLinkState()
-{
-    if (!m_adapter)
-        return;
-    adapter::AdapterSettings link;
-    link.debugInterface = m_settings.debugInterface;
-    link.adapterKind = m_settings.adapterKind;
-    link.serialPort = m_settings.serialPort;
-    link.rememberedSerial = m_settings.adapterSerialNumber;
-    link.usbPower = m_settings.usbPowerSetting;
-    m_adapter->applySettings(link);
+    if (m_adapter)
+        m_adapter->setSettings(adapterSettingsOf(settings));
 }
 
 void CMainFrame::ApplyDebugWindowFont()
@@ -558,8 +545,7 @@ void CMainFrame::ApplyDebugWindowFont()
 
 void CMainFrame::SelectSavedUsbAdapter()
 {
-    syncLinkState();
-    m_settings.adapterSerialNumber = m_adapter->selectSavedUsbAdapter();
+    m_adapter->selectSavedUsbAdapter();
 }
 
 // --- close ---
@@ -588,6 +574,7 @@ void CMainFrame::writeSettingsOnClose()
         ctx.projectLinker = record->linkerPath;
     }
     ctx.closeUsbConnection = [this] { m_adapter->closeConnection(); };
+    storeAdapterSettings(m_settings, m_adapter->settings());
     writeIdeSettings(*m_profile, m_settings, ctx);
     m_profile->flush();
 }
@@ -633,7 +620,7 @@ void CMainFrame::changeEvent(QEvent *event)
 void CMainFrame::ResetSessionState()
 {
     m_build->resetSession();
-    m_adapter->setWriteOnce(m_debug->resetSession());
+    m_debug->resetSession();
     m_documents->resetSession();
 }
 

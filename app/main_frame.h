@@ -228,7 +228,6 @@ public:
     bool projectModified() const override;
     adapter::TargetLink *link() const;
     // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
-    void syncLinkState();
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
 

@@ -179,7 +179,6 @@ int CMainFrame::ToggleConnect()
         finishToggle();
         return 0;
     }
-    syncLinkState();
     FrameConnectHost host(*this);
     const debug::ConnectResult result = m_debug->Connect(m_settings.zindleDebugMode == 1, host);
     if (result.status >= 0 && isConnected())
@@ -216,14 +215,15 @@ void CMainFrame::OnConnectionOptions()
 {
     adapter::ConnectOptions preset;
     adapter::TargetLink &l = *link();
-    preset.adapterKind = static_cast<std::uint32_t>(m_settings.adapterKind);
-    preset.comPort = m_settings.serialPort;
+    const adapter::AdapterSettings &settings = m_adapter->settings();
+    preset.adapterKind = static_cast<std::uint32_t>(settings.adapterKind);
+    preset.comPort = settings.serialPort;
     preset.baud = l.board.baudRate();
-    preset.debugInterface = static_cast<std::uint8_t>(m_settings.debugInterface);
-    preset.powerAfterDisconnect = m_settings.usbPowerSetting == 0;
+    preset.debugInterface = static_cast<std::uint8_t>(settings.debugInterface);
+    preset.powerAfterDisconnect = settings.usbPower == 0;
     preset.strobeTime = l.state.c2StrobeTime;
     SelectSavedUsbAdapter();
-    preset.selectedAdapter = m_settings.adapterSerialNumber;
+    preset.selectedAdapter = settings.rememberedSerial;
     m_adapter->enumerateUsbAdapters(preset);
 
     adapter::CConnectDlg dialog(std::move(preset), this);
@@ -235,20 +235,15 @@ void CMainFrame::OnConnectionOptions()
     const adapter::ConnectOptions &chosen = dialog.options();
     if (SelectAdapter(static_cast<int>(chosen.adapterKind))) {
         if (chosen.adapterKind == wire::AdapterKindSerial) {
-            m_settings.serialPort = chosen.comPort;
-            syncLinkState();
-            l.SetComPort(chosen.comPort);
+            m_adapter->selectSerialPort(chosen.comPort);
             l.board.SetBaudRate(chosen.baud);
             l.SetAdapterProductId(wire::PidUsbDebugAdapter);
         } else {
             l.SetAdapterProductId(chosen.selectedProductId);
-            if (l.OpenUsbAdapter(chosen.selectedAdapter) >= 0)
-                m_settings.adapterSerialNumber = chosen.selectedAdapter;
+            m_adapter->openUsbAdapter(chosen.selectedAdapter);
         }
     }
-    m_settings.usbPowerSetting = chosen.powerAfterDisconnect ? 0 : 8;
-    syncLinkState();
-    l.SetUsbAdapterPower(chosen.powerAfterDisconnect);
+    m_adapter->setUsbPower(chosen.powerAfterDisconnect ? 0 : 8);
     SelectDebugInterface(chosen.debugInterface);
     SetC2StrobeTime(chosen.strobeTime);
 }
@@ -261,15 +256,13 @@ void CMainFrame::OnConnectBeforeOpen()
 bool CMainFrame::SelectAdapter(int kind)
 {
     if (!adapter::IsValidAdapterType(static_cast<uint32_t>(kind))) {
-        m_settings.adapterKind = -1;
-        syncLinkState();
+        m_adapter->setAdapterKind(-1);
         platform::ShowMessage("Adapter selection is not available.");
         return false;
     }
-    if (m_settings.adapterKind == 2 && isConnected())
+    if (m_adapter->settings().adapterKind == wire::AdapterKindSerial && isConnected())
         ToggleConnect();
-    m_settings.adapterKind = kind;
-    syncLinkState();
+    m_adapter->setAdapterKind(kind);
     if (toolchain::ProjectBuildConfig *record = buildConfig()) {
         if (record->adapterKind != kind) {
             record->adapterKind = static_cast<uint8_t>(kind);
@@ -281,14 +274,13 @@ bool CMainFrame::SelectAdapter(int kind)
 
 void CMainFrame::SelectDebugInterface(int selector)
 {
+    const devices::DebugInterface wanted = devices::debugInterfaceOf(selector);
     if (!isConnected()) {
-        m_settings.debugInterface = selector;
-        syncLinkState();
-    } else if (selector != m_settings.debugInterface) {
+        m_adapter->setDebugInterface(wanted);
+    } else if (wanted != m_adapter->settings().debugInterface) {
         ShowMessageId(62052, platform::Icon::Information);
         m_adapter->road()->SetConnected(false);
-        m_settings.debugInterface = selector;
-        syncLinkState();
+        m_adapter->setDebugInterface(wanted);
         m_debug->UpdateConnectAndRunCommands();
         m_hub->execute(cmd::Connect);
     }
@@ -315,7 +307,6 @@ void CMainFrame::SetC2StrobeTime(int value)
 
 bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
 {
-    syncLinkState();
     if (const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
         hid && hid->check() < 0) {
         platform::ShowMessage("Outdated version of Quenlib.DLL found in IDEfiles directory!\nUSB "
@@ -327,14 +318,11 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         FixLegacyTitle();
         return true;
     }
-    if (options.port != 0 && options.port != m_settings.serialPort) {
-        m_settings.serialPort = options.port;
-        syncLinkState();
-        link()->SetComPort(options.port);
-    }
+    if (options.port != 0 && options.port != m_adapter->settings().serialPort)
+        m_adapter->selectSerialPort(options.port);
     if (options.debugInterface >= 0)
         SelectDebugInterface(options.debugInterface);
-    if (options.adapterKind != 0 && options.adapterKind != m_settings.adapterKind)
+    if (options.adapterKind != 0 && options.adapterKind != m_adapter->settings().adapterKind)
         SelectAdapter(options.adapterKind);
     if (options.objectPath.empty())
         return false;

@@ -34,21 +34,19 @@ editor_model::ProjectFrameValues CMainFrame::frameValues() const
 {
     editor_model::ProjectFrameValues values = m_carriedValues;
     values.identity = connectedIdentity();
-    values.serialPort = m_settings.serialPort;
+    values.serialPort = m_adapter->settings().serialPort;
     values.stepIncrement = GetStepIncrement();
     values.disassemblyAutoView = GetDisassemblyAutoView();
     values.hitechPro = m_build->proMode() ? 1 : 0;
-    values.adapterSerial = m_settings.adapterSerialNumber;
+    values.adapterSerial = m_adapter->settings().rememberedSerial;
     values.version = m_strVersion;
     return values;
 }
 
 void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &values)
 {
-    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort)) {
-        m_settings.serialPort = *values.serialPort;
-        syncLinkState();
-    }
+    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort))
+        m_adapter->setSerialPort(*values.serialPort);
     if (values.stepIncrement)
         SetStepIncrement(*values.stepIncrement);
     if (values.disassemblyAutoView)
@@ -148,10 +146,8 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
     // would leave a mixed record: the old one comes back whole instead.
     const devices::TargetDeviceRecord record = device->record();
     const devices::DeviceState state = device->state();
-    const auto debugInterface = m_settings.debugInterface == 0 ? devices::DebugInterface::Jtag
-                                                               : devices::DebugInterface::C2;
-    if (device->loadDeviceInfoFor(identity.familyCode, identity.derivativeId, debugInterface,
-                                  nullptr)
+    if (device->loadDeviceInfoFor(identity.familyCode, identity.derivativeId,
+                                  m_adapter->settings().debugInterface, nullptr)
         != 0) {
         device->record() = record;
         device->state() = state;
@@ -165,13 +161,12 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
 
 int CMainFrame::adapterKind() const
 {
-    return m_settings.adapterKind;
+    return m_adapter->settings().adapterKind;
 }
 
 void CMainFrame::SetUsbPowerSetting(int power)
 {
-    m_settings.usbPowerSetting = power;
-    syncLinkState();
+    m_adapter->setUsbPower(power);
 }
 
 void CMainFrame::InitDialogFoldersFromProject()

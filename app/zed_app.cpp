@@ -1,5 +1,6 @@
 #include "zed_app.h"
 
+#include "adapter/adapter_connection.h"
 #include "platform/message_box.h"
 #include "app/command_hub.h"
 #include "app/command_line.h"
@@ -220,7 +221,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         frame->applySettings(s);
         frame->SelectSavedUsbAdapter();
         // An adapter that is no longer attached is forgotten, not restored by the rest of the read.
-        s.adapterSerialNumber = frame->settings().adapterSerialNumber;
+        s.adapterSerialNumber = frame->adapterConnection().settings().rememberedSerial;
     };
     hooks.afterShowAscii = [frame](IdeSettings &s) {
         frame->debugWindows().setShowAscii(s.showAsciiInMemory != 0);

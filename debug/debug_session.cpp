@@ -116,8 +116,6 @@ public:
     void onTargetFailure(int) override
     {
         m_s.OnTargetFailure(adapter::TargetFailedText);
-        if (m_s.m_link)
-            m_s.m_link->state.connected = 0;
     }
     std::uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
     void setRunState(std::uint8_t state) override { m_s.m_runState.notifyRunState(state); }
@@ -419,6 +417,8 @@ bool DebugSession::resetSession()
         writeOnce = devices::isWriteOnceFamily(m_device->record().familyCode);
         m_device->state().writeOnce = writeOnce;
     }
+    if (adapter::ConnectRoad *road = m_connection ? m_connection->road() : nullptr)
+        road->syncLinkState();
     rebuildTargetObjects();
     m_browseResult = 0;
     if (m_download)
@@ -867,11 +867,8 @@ void DebugSession::OnTargetFailure(const std::string &text)
     m_runState.notifyTargetLost();
     // Whatever stopped answering, nothing stays connected to it; a failure while disconnected
     // only resets the state (connecting then would reset a target nobody asked for).
-    if (m_connection) {
-        if (adapter::ConnectRoad *road = m_connection->road())
-            road->SetConnected(false);
-        m_connection->link().state.connected = 0;
-    }
+    if (m_connection)
+        m_connection->dropTarget();
     if (m_display)
         m_display->showDisconnectCommand(false);
     UpdateStatusBar(false);

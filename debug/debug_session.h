@@ -136,7 +136,8 @@ public:
     int browseResult() const { return m_browseResult; }
 
     // A new project's session: run state, breakpoints and browse result start afresh, and the
-    // write-once flag follows the device record's family. Returns that flag.
+    // write-once flag follows the device record's family; the link takes the record's family,
+    // address width and write-once flag. Returns that flag.
     bool resetSession();
     // Frees the objects of the debug engine (images first); the teardown's order.
     void releaseAll();

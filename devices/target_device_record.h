@@ -15,6 +15,12 @@ inline constexpr std::uint32_t kStatusNotConnected = 0x8100801B;
 
 // The debug interface the user selected ("Debug I/F"): 0 JTAG, 1 C2.
 enum class DebugInterface : std::uint8_t { Jtag = 0, C2 = 1 };
+// The interface a stored selector names (settings, projects, the command line): 0 JTAG, any
+// other value C2.
+constexpr DebugInterface debugInterfaceOf(int stored)
+{
+    return stored == 0 ? DebugInterface::Jtag : DebugInterface::C2;
+}
 
 inline constexpr std::size_t kPartNameSize = 64;
 

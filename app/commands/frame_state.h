@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/target_device_record.h"
+
 #include <set>
 
 namespace qm::commands {
 
-enum class DebugInterface { Jtag = 0, C2 = 1 };
+using devices::DebugInterface;
 
 // Tool-chain vendor codes as the project build record stores them.
 enum class Vendor {

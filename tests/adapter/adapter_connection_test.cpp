@@ -1,6 +1,7 @@
 #include "adapter/adapter_connection.h"
 #include "platform/busy_pump.h"
 #include "platform/progress_display.h"
+#include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,38 @@ TEST_F(Connection, StartsWithTheDefaultTimeOutAndTakesTheSettings)
         SCOPED_TRACE(p.port);
         qm::adapter::AdapterSettings settings;
         settings.serialPort = p.port;
-        settings.debugInterface = 1;
+        settings.debugInterface = qm::devices::DebugInterface::Jtag;
         settings.rememberedSerial = "ZX0042";
-        connection.applySettings(settings);
+        connection.setSettings(settings);
+        EXPECT_EQ(connection.settings().serialPort, p.port) << "the setting is kept as given";
         EXPECT_EQ(connection.link().state.serialPort, p.stored);
-        EXPECT_EQ(connection.link().state.debugInterface, 1);
+        EXPECT_EQ(connection.link().state.debugInterface, 0);
         EXPECT_EQ(connection.link().state.rememberedSerial, "ZX0042");
     }
+}
+
+// Sound: each setting reaches the link as soon as it is set, and only an illegal port the user
+// chose is warned about. Faulty: a setting kept by the connection that the link never sees.
+TEST_F(Connection, EverySettingReachesTheLink)
+{
+    qm::test::ScriptedMessageBox boxes;
+    const qm::adapter::LinkState &state = connection.link().state;
+    connection.setDebugInterface(qm::devices::DebugInterface::C2);
+    EXPECT_TRUE(state.isC2());
+    connection.setDebugInterface(qm::devices::DebugInterface::Jtag);
+    EXPECT_FALSE(state.isC2());
+    connection.setAdapterKind(qm::wire::AdapterKindUsb);
+    EXPECT_TRUE(state.isUsb());
+    connection.setUsbPower(0);
+    EXPECT_EQ(state.usbPower, 0u);
+    connection.setSerialPort(0);
+    EXPECT_EQ(state.serialPort, -1);
+    connection.selectSerialPort(7);
+    EXPECT_EQ(state.serialPort, 7);
+    boxes.expectOk("Illegal COM port 600 selected.");
+    connection.selectSerialPort(600);
+    EXPECT_EQ(state.serialPort, -1);
+    EXPECT_EQ(connection.settings().serialPort, 600);
 }
 
 // The link's waits run through the program's pump, so they count as busy while they last; the

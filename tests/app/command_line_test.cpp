@@ -4,6 +4,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
+#include "adapter/adapter_connection.h"
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -91,9 +92,10 @@ TEST(CommandLine, StartUpConnectsAndDownloadsTheObjectPathAsGiven)
         ASSERT_TRUE(app.InitInstance({"/c=1", "/a=2", "/i=c", "/o=" + objectPath, "/d"}));
         app::CMainFrame *frame = app.mainFrame();
         EXPECT_TRUE(frame->isConnected());
-        EXPECT_EQ(frame->settings().serialPort, 1);
-        EXPECT_EQ(frame->settings().adapterKind, 2);
-        EXPECT_EQ(frame->settings().debugInterface, 1);
+        EXPECT_EQ(frame->adapterConnection().settings().serialPort, 1);
+        EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
+        EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+                  devices::DebugInterface::C2);
         ASSERT_NE(frame->buildConfig(), nullptr);
         EXPECT_EQ(frame->buildConfig()->outputFile, objectPath);
         EXPECT_EQ(boxes.pending(), 0u);
@@ -113,8 +115,9 @@ TEST(CommandLine, WorkspaceSwitchIgnoresTheOthers)
     ASSERT_TRUE(app.InitInstance(
         {"/p=/tmp/quillmark-none/Blink.wsp", "/c=3", "/i=c", "/o=/tmp/x.omf", "/d"}));
     app::CMainFrame *frame = app.mainFrame();
-    EXPECT_EQ(frame->settings().serialPort, 1);
-    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().settings().serialPort, 1);
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
     EXPECT_FALSE(frame->isConnected());
     EXPECT_EQ(boxes.pending(), 0u);
 }

@@ -2,6 +2,7 @@
 // real pseudo-terminal mapped as COM1.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
 #include "adapter/gui/connect_dlg.h"
@@ -227,9 +228,10 @@ TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
     });
     ASSERT_TRUE(frame->hub()->execute(cmd::ConnectionOptions));
     EXPECT_EQ(shown, "CConnectDlg");
-    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
     EXPECT_EQ(frame->link()->state.debugInterface, 0);
-    EXPECT_EQ(frame->settings().adapterKind, 2);
+    EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
 
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
@@ -311,14 +313,15 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
         boxes.expectOk("Adapter selection is not available.");
         EXPECT_FALSE(frame->SelectAdapter(7));
     }
-    EXPECT_EQ(frame->settings().adapterKind, -1);
+    EXPECT_EQ(frame->adapterConnection().settings().adapterKind, -1);
     EXPECT_TRUE(frame->SelectAdapter(2));
-    EXPECT_EQ(frame->settings().adapterKind, 2);
+    EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
     EXPECT_EQ(frame->link()->state.adapterKind, 2u);
 
     // Disconnected, the interface is only stored; the strobe time goes to the link.
     frame->SelectDebugInterface(0);
-    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
     frame->SelectDebugInterface(1);
     frame->SetC2StrobeTime(12);
     EXPECT_EQ(frame->link()->state.c2StrobeTime, 12);

@@ -1,3 +1,4 @@
+#include "adapter/adapter_connection.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/project_workspace_wnd.h"
@@ -101,7 +102,7 @@ TEST(MainFrame, SettingsSurviveACloseAndANewStart)
     Started again(stored);
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.app.mainFrame()->settings().smartDownload, 1);
-    EXPECT_EQ(again.app.mainFrame()->settings().adapterKind, 2);
+    EXPECT_EQ(again.app.mainFrame()->adapterConnection().settings().adapterKind, 2);
     EXPECT_EQ(again.app.mainFrame()->settings().typeface, "Mono");
 }
 
@@ -224,7 +225,7 @@ TEST(MainFrame, RememberedAdapterThatIsGoneIsForgotten)
 {
     Started s(std::map<std::string, std::string>{{"Adapter Serial Number", "ZX0042"}});
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.app.mainFrame()->settings().adapterSerialNumber, "");
+    EXPECT_EQ(s.app.mainFrame()->adapterConnection().settings().rememberedSerial, "");
     EXPECT_TRUE(s.app.mainFrame()->close());
     EXPECT_EQ(s.settings->values["Adapter Serial Number"], "");
 }
@@ -278,9 +279,9 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     Started s;
     ASSERT_TRUE(s.ok);
     CMainFrame *frame = s.app.mainFrame();
-    frame->settings().debugInterface = 0;
+    frame->adapterConnection().setDebugInterface(DebugInterface::Jtag);
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::Jtag);
-    frame->settings().debugInterface = 1;
+    frame->adapterConnection().setDebugInterface(DebugInterface::C2);
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
 
     frame->debugSession().device()->record().familyCode = 16; // a write-once family

@@ -1,5 +1,6 @@
 // The project set-up commands in the real frame, offscreen: New Project with its dialog, Close
 // Project, Target Build Configuration, and a removed file's documents.
+#include "adapter/adapter_connection.h"
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
@@ -405,7 +406,8 @@ TEST_F(ProjectCommands, NewProjectWritesTheWorkspaceWithItsGroupsAndTheFamilyHea
     EXPECT_EQ(qm::test::readFile(location / "C8051F300_defs.h"), "sfr P0 = 0x80;\n");
     // A new project starts on JTAG, and its workspace is written at once.
     EXPECT_EQ(record->debugInterface, 0);
-    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
     EXPECT_EQ(qm::test::readFile(workspace).rfind("[WorkState_v1_1]\r\n", 0), 0u);
     EXPECT_EQ(treeRoot()->text(0), "demo");
 }

@@ -96,7 +96,8 @@ protected:
         l.state.connected = 1;
         l.state.debugInterface = c2() ? 1 : 0;
         l.state.familyCode = uint16_t(GetParam());
-        frame->settings().debugInterface = c2() ? 1 : 0;
+        frame->adapterConnection().setDebugInterface(c2() ? devices::DebugInterface::C2
+                                                            : devices::DebugInterface::Jtag);
         frame->debugSession().device()->loadDeviceInfoFor(uint16_t(GetParam()), 0,
                                            c2() ? devices::DebugInterface::C2
                                                 : devices::DebugInterface::Jtag,

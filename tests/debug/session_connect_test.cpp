@@ -69,10 +69,10 @@ protected:
         });
         mapped = true;
         adapter::AdapterSettings settings;
-        settings.debugInterface = 1;
+        settings.debugInterface = devices::DebugInterface::C2;
         settings.adapterKind = wire::AdapterKindSerial;
         settings.serialPort = 1;
-        connection.applySettings(settings);
+        connection.setSettings(settings);
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::C2);
         session.attachConnection(connection, display);

@@ -7,6 +7,7 @@
 // main() on, the download ends halted at main; at the end the code space is erased.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
 #include "tests/e2e/frame_on_pty.h"
@@ -490,7 +491,8 @@ TEST_F(Road, NewProjectAddFileAndBuild)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::NewProject));
     const std::string workspace = project.file("road.wsp").string();
     EXPECT_EQ(test::readFile(workspace).rfind("[WorkState_v1_1]\r\n", 0), 0u);
-    EXPECT_EQ(frame->settings().debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
     {
         test::ScriptedFileDialog files;
         files.choose(platform::FileDialogKind::OpenMany, source.string());
