@@ -385,10 +385,11 @@ void BuildCommands::locateBuildError(const std::string &line, const std::string 
     case toolchain::LocateResult::Action::Nothing: return;
     case toolchain::LocateResult::Action::Open:
         m_frame.documents().pushNavigationEntry(true, true);
-        m_frame.documents().goToFileLine(viewLine, where.path);
+        m_frame.documents().markErrorLine(viewLine, where.path);
         return;
     case toolchain::LocateResult::Action::MarkActive:
-        m_frame.documents().goToFileLine(viewLine, {});
+        m_frame.documents().pushNavigationEntry(true, true);
+        m_frame.documents().markErrorLine(viewLine, {});
         return;
     case toolchain::LocateResult::Action::ScanFailed:
         platform::ShowMessage(toolchain::kErrorScanFailedText);

@@ -230,8 +230,7 @@ void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
         m_forward.clear();
 }
 
-void DocumentManager::goToFileLine(int line, const std::string &file,
-                                   const std::string &folderHint)
+CZedView *DocumentManager::viewForJump(const std::string &file, const std::string &folderHint)
 {
     if (!file.empty()) {
         std::string path;
@@ -240,22 +239,44 @@ void DocumentManager::goToFileLine(int line, const std::string &file,
         if (!found) {
             platform::ShowMessage("Filename \"" + file + "\" not found! ", platform::Icon::None,
                                   platform::Buttons::Ok);
-            return;
+            return nullptr;
         }
         if (!openSourceFile(m_resolvePath ? path : file))
-            return;
+            return nullptr;
     }
-    CZedView *view = m_template->activeView();
+    return m_template->activeView();
+}
+
+// Through line 0 and ten lines past the target, so the line shows near the top.
+static void placeWithContext(CZedView &view, int line)
+{
+    constexpr int LinesBelow = 10;
+    if (line >= 0 && placeLine(view) != line) {
+        view.GoToLine(0);
+        view.GoToLine(std::min(line + LinesBelow, std::max(0, view.lines() - 1)));
+        view.GoToLine(line);
+    }
+}
+
+void DocumentManager::goToFileLine(int line, const std::string &file,
+                                   const std::string &folderHint)
+{
+    CZedView *view = viewForJump(file, folderHint);
     if (!view)
         return;
-    // Through line 0 and ten lines past the target, so the line shows near the top.
-    constexpr int LinesBelow = 10;
-    if (line >= 0 && placeLine(*view) != line) {
-        view->GoToLine(0);
-        view->GoToLine(std::min(line + LinesBelow, std::max(0, view->lines() - 1)));
-        view->GoToLine(line);
-    }
+    placeWithContext(*view, line);
     view->SelectLine(std::max(0, line));
+}
+
+void DocumentManager::markErrorLine(int line, const std::string &file)
+{
+    CZedView *view = viewForJump(file, {});
+    if (!view)
+        return;
+    placeWithContext(*view, line);
+    // The caret stays on the marked line, so typing there edits it instead of replacing it.
+    view->setFocus();
+    view->MarkErrorLine(std::max(0, line));
 }
 
 void DocumentManager::NavigateBack()

@@ -99,6 +99,9 @@ public:
     // Opens `file` when given (found through the path resolver, a missing one is said), then
     // selects line `line` (from 0) with ten lines below it in view.
     void goToFileLine(int line, const std::string &file, const std::string &folderHint = {});
+    // A build message's jump: opens `file` when given, as above, gives its view the focus and
+    // marks line `line` (from 0) as the error line with the caret at its start.
+    void markErrorLine(int line, const std::string &file);
     // Back: the current place goes on the forward list, the last back entry is shown (and taken
     // off, also when its file cannot be found). Forward is the mirror image.
     void NavigateBack();
@@ -128,6 +131,8 @@ public:
 
 private:
     bool saveWorkspace(bool toPath, const std::string *path);
+    // The active view after `file` (when given) is found and opened; null after a message.
+    CZedView *viewForJump(const std::string &file, const std::string &folderHint);
     void navigate(bool back);
 
     struct NavigationEntry

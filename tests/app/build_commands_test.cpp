@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
+#include "editor/model/editor_rules.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -262,6 +263,8 @@ TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
     // A double-click on the error line opens main.c with the caret on line 3.
     frame->resize(900, 700);
     frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
     QTextCursor at(block);
     at.movePosition(QTextCursor::EndOfBlock);
     pane->setTextCursor(at);
@@ -271,12 +274,19 @@ TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
     QMdiSubWindow *active = frame->mdiArea()->currentSubWindow();
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active->windowTitle().contains("main.c"));
-    // The jump selects the whole line: the selection starts on it.
+    // The jump marks line 3 with the caret at its start, and the status bar names that line.
+    // Faulty: the whole line was selected with the caret on line 4, so the status bar said
+    // "Ln 4" and typing replaced the line.
     qm::editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
-    int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
-    view->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
-    EXPECT_EQ(fromLine, 2);
+    EXPECT_TRUE(qm::editor_model::hasMark(view->marksAt(2), qm::editor_model::kMarkGoTo));
+    EXPECT_FALSE(view->hasSelectedText());
+    EXPECT_EQ(view->GetCaretLine(), 2);
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 3, Col 1");
+    EXPECT_TRUE(view->hasFocus());
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(view->text(2).toStdString(), "x    int x = ;\n");
+    EXPECT_EQ(view->lines(), 5);
     EXPECT_TRUE(boxes.texts().empty());
 }
 
