@@ -61,8 +61,10 @@ TEST(LinkOpening, SerialOpenFailuresAreReported)
     EXPECT_EQ(host.warnings.back(), "Error opening COM9.\r\nInvalid Port selected.");
     EXPECT_FALSE(link.board.IsPortAvailable(9));
     EXPECT_EQ(link.board.Open(false), 1) << "closing a closed link touches nothing";
-    platform::setComPortMapping(old);
+    // Without a mapping, COM n is the machine's n-th serial device.
+    platform::setComPortMapping(nullptr);
     EXPECT_EQ(platform::comPortDevicePath(3), "/dev/ttyS2");
+    platform::setComPortMapping(old);
 }
 
 TEST(LinkOpening, SecondOpenerOfAPortIsRefused)

@@ -12,6 +12,7 @@
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -152,8 +153,12 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
     frame->debugCommands().OnAllowModifiedDebug();
     ASSERT_TRUE(options.allowModifiedDebug);
     // Neither the Connect nor the build gets anywhere here; both end the override all the same.
-    boxes.expectOk("Communication could not be established");
+    // The fresh profile's serial port leads nowhere, never to a device of the machine.
+    const platform::ComPortMapping previous
+        = platform::setComPortMapping([](int) { return std::string("/nonexistent/ttyQM"); });
+    boxes.expectOk("Error opening COM1.");
     frame->ToggleConnect();
+    platform::setComPortMapping(previous);
     EXPECT_FALSE(options.allowModifiedDebug);
 
     options.allowModifiedDebug = true;

@@ -1,10 +1,13 @@
 #include "platform/gui/modal_dialog.h"
+#include "platform/serial_port.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <QApplication>
 #include <QDialog>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -28,6 +31,10 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // No test reaches a serial device of the machine it runs on: a COM port without a test's
+    // own mapping leads to a path that does not exist.
+    qm::platform::setComPortMapping(
+        [](int port) { return "/nonexistent/qm-test-ttyS" + std::to_string(port - 1); });
     UnexpectedDialogs unexpected;
     qm::platform::installModalDialogResponder(&unexpected);
     qm::test::UnscriptedMessageBoxes unscripted;
