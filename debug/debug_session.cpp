@@ -94,9 +94,17 @@ public:
 
     adapter::AdapterStatus resetTarget() override { return m_s.ResetTarget(); }
     adapter::AdapterStatus restoreLowRamBytes() override { return m_s.RestoreLowRamBytes(); }
+    // As after a halt: the reset's PC and line, every visible window and the status bar.
     adapter::AdapterStatus readPcAndShowSource() override
     {
-        return m_s.m_pc ? m_s.ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
+        if (!m_s.m_pc)
+            return adapter::status::Ok;
+        const adapter::AdapterStatus r = m_s.ReadPcAndShowSource();
+        if (adapter::failed(r))
+            return r;
+        const adapter::AdapterStatus shown = m_s.m_windowPass.RefreshAllDebugWindows();
+        m_s.UpdateStatusBar(false);
+        return shown;
     }
     adapter::AdapterStatus refreshRegisterBankWindow() override
     {

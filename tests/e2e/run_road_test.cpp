@@ -288,6 +288,53 @@ TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// Sound: the download's reset shows in the PC pane, wherever the target stood before. Faulty:
+// the pane kept the PC of the last halt until a Refresh.
+TEST_P(RunRoad, TheDownloadShowsTheResetPcInTheStatusBar)
+{
+    ASSERT_NO_FATAL_FAILURE(runToCursor(CallLine));
+    char pane[16];
+    std::snprintf(pane, sizeof pane, "PC: %04X ", unsigned(lineAddress(CallLine)));
+    ASSERT_EQ(frame->statusPane(3)->text().toStdString(), pane);
+    execute(cmd::Download);
+    ASSERT_EQ(pc(), 0u);
+    EXPECT_EQ(frame->statusPane(3)->text().toStdString(), "PC: 0000 ");
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Sound: a run refused for a changed source wants a new download even after an undo; the
+// breakpoints stay set without their marks. Faulty: after the undo Go and Step ran the old code
+// at once.
+TEST_P(RunRoad, ARunRefusedForAChangedSourceWantsANewDownload)
+{
+    caretTo(IncrementLine);
+    execute(cmd::ToggleBreakpoint);
+    const uint32_t at = lineAddress(IncrementLine);
+    for (int refused : {cmd::Go, cmd::Step}) {
+        SCOPED_TRACE(refused);
+        view->insertAt(" ", IncrementLine - 1, 0);
+        ASSERT_TRUE(view->IsBufferModified());
+        boxes.expectOk("File has been modified since the last download");
+        execute(refused);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_EQ(view->marksAt(IncrementLine - 1), 0u);
+        view->undo();
+        ASSERT_FALSE(view->IsBufferModified());
+        EXPECT_FALSE(frame->frameState().downloaded);
+        for (int id : {cmd::Go, cmd::Step, cmd::StepOver, cmd::RunToCursor})
+            EXPECT_FALSE(frame->hub()->evaluate(id).enabled) << id;
+        EXPECT_FALSE(frame->hub()->execute(cmd::Go));
+        EXPECT_FALSE(run().running());
+        EXPECT_TRUE(frame->debugSession().bpif()->HasBreakpoint(at));
+        execute(cmd::Download);
+        ASSERT_TRUE(frame->frameState().downloaded);
+        // The download removed the breakpoints; the next round sets one again.
+        caretTo(IncrementLine);
+        execute(cmd::ToggleBreakpoint);
+    }
+    EXPECT_TRUE(boxes.texts().size() == 2u) << boxes.texts().size();
+}
+
 // Without a breakpoint Go starts no poll; Stop halts, shows the PC and offers Go again.
 TEST_P(RunRoad, GoWithoutBreakpointsRunsUntilStop)
 {
