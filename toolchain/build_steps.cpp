@@ -177,10 +177,18 @@ bool BuildSteps::runTool(const ToolRunSpec &spec)
         m_host.clearListOutput();
     }
     m_host.appendBuildOutput(m_host.text(spec.messageId) + "\n" + spec.shown + "\n");
-    ToolProcess::Hooks hooks;
-    hooks.tick = [this] { m_host.appendBuildOutput(m_host.text(kTextTick)); };
-    if (spec.cancellable)
-        hooks.stopRequested = [this] { return m_abort; };
+    // The Build pane's dots; a cancellable step also ends at Stop Build.
+    struct StepWatcher : ToolProcess::Watcher
+    {
+        StepWatcher(BuildSteps &steps, bool cancellable)
+            : m_steps(steps)
+            , m_cancellable(cancellable)
+        { }
+        void tick() override { m_steps.m_host.appendBuildOutput(m_steps.m_host.text(kTextTick)); }
+        bool stopRequested() override { return m_cancellable && m_steps.m_abort; }
+        BuildSteps &m_steps;
+        bool m_cancellable;
+    } watcher(*this, spec.cancellable);
     ToolRun run;
     run.program = spec.arguments.front();
     run.arguments.assign(spec.arguments.begin() + 1, spec.arguments.end());
@@ -189,7 +197,7 @@ bool BuildSteps::runTool(const ToolRunSpec &spec)
     run.timeoutMs = m_toolTimeoutMs;
     const auto [waitTitle, waitText] = waitDialogText(spec.messageId, m_names);
     m_host.showWaitDialog(m_host.text(waitTitle), waitText);
-    const ToolRunResult result = m_process.run(run, hooks);
+    const ToolRunResult result = m_process.run(run, &watcher);
     m_host.closeWaitDialog();
     m_host.appendBuildOutput(m_host.text(kTextRunEnd));
     switch (result.outcome) {

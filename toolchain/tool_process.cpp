@@ -150,7 +150,7 @@ void ToolProcess::terminate()
     d->endGroup();
 }
 
-ToolRunResult ToolProcess::run(const ToolRun &request, const Hooks &hooks)
+ToolRunResult ToolProcess::run(const ToolRun &request, Watcher *watcher)
 {
     ToolRunResult result;
     if (d->running) {
@@ -200,9 +200,10 @@ ToolRunResult ToolProcess::run(const ToolRun &request, const Hooks &hooks)
     QTimer ticker;
     ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        if (hooks.tick)
-            hooks.tick();
-        if (hooks.stopRequested && hooks.stopRequested() && !d->terminated) {
+        if (!watcher)
+            return;
+        watcher->tick();
+        if (watcher->stopRequested() && !d->terminated) {
             d->terminated = true;
             d->endGroup();
         }

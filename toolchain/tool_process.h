@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,16 +50,20 @@ public:
     ToolProcess(const ToolProcess &) = delete;
     ToolProcess &operator=(const ToolProcess &) = delete;
 
-    struct Hooks
+    /// Who waits for a run: told every 200 ms while the tool runs, asked then whether to stop.
+    class Watcher
     {
-        /// Every 200 ms while the tool runs (the Build pane's ".").
-        std::function<void()> tick;
-        /// Checked at every tick; true ends the tool's group (a cancellable run).
-        std::function<bool()> stopRequested;
+    public:
+        virtual ~Watcher() = default;
+        /// The Build pane's ".".
+        virtual void tick() = 0;
+        /// True ends the tool's group (a cancellable run).
+        virtual bool stopRequested() = 0;
     };
 
     /// Blocks, handling events, until the tool has ended. Re-entry from an event is refused.
-    ToolRunResult run(const ToolRun &request, const Hooks &hooks = {});
+    /// Without a watcher nothing is told and the run is not stopped before its time-out.
+    ToolRunResult run(const ToolRun &request, Watcher *watcher = nullptr);
 
     bool isRunning() const;
     /// Ends the running tool's process group from an event handler (the program closing); the

@@ -18,19 +18,28 @@ using Outcome = ToolRunResult::Outcome;
 
 namespace {
 
+// Counts the ticks of a run and asks it to stop once `stopAfter` ticks have come.
+struct CountingWatcher : ToolProcess::Watcher
+{
+    void tick() override { ++ticks; }
+    bool stopRequested() override { return stopAfter >= 0 && ticks >= stopAfter; }
+    int ticks = 0;
+    int stopAfter = -1;
+};
+
 struct RunnerFixture : ::testing::Test
 {
     TempDir dir;
     FakeTool tool = FakeTool::install(dir.file("bin"), "tool");
 
     ToolRunResult run(const std::string &script, std::vector<std::string> args = {},
-                      int timeoutMs = 20000, const ToolProcess::Hooks &hooks = {})
+                      int timeoutMs = 20000, ToolProcess::Watcher *watcher = nullptr)
     {
         tool.script(script);
         ToolProcess process;
         return process.run({tool.pathString(), std::move(args), dir.path().string(),
                             dir.file("tmp.out").string(), timeoutMs},
-                           hooks);
+                           watcher);
     }
     std::string output() { return qm::test::readFile(dir.file("tmp.out")); }
 };
@@ -115,11 +124,9 @@ TEST_F(RunnerFixture, StartFailuresSayWhy)
 
 TEST_F(RunnerFixture, TicksWhileWaitingAndTimeOutEndsTheGroup)
 {
-    int ticks = 0;
-    ToolProcess::Hooks hooks;
-    hooks.tick = [&] { ++ticks; };
-    EXPECT_TRUE(run("sleep 700\nexit 0\n", {}, 20000, hooks).exited(0));
-    EXPECT_GE(ticks, 2);
+    CountingWatcher watcher;
+    EXPECT_TRUE(run("sleep 700\nexit 0\n", {}, 20000, &watcher).exited(0));
+    EXPECT_GE(watcher.ticks, 2);
 
     const ToolRunResult r = run("ignore-term\nchild\nsleep 60000\n", {}, 300);
     EXPECT_EQ(r.outcome, Outcome::TimedOut);
@@ -132,11 +139,9 @@ TEST_F(RunnerFixture, TicksWhileWaitingAndTimeOutEndsTheGroup)
 
 TEST_F(RunnerFixture, StopRequestEndsACancellableRun)
 {
-    ToolProcess::Hooks hooks;
-    bool stop = false;
-    hooks.tick = [&] { stop = true; };
-    hooks.stopRequested = [&] { return stop; };
-    EXPECT_EQ(run("sleep 60000\n", {}, 20000, hooks).outcome, Outcome::Terminated);
+    CountingWatcher watcher;
+    watcher.stopAfter = 1;
+    EXPECT_EQ(run("sleep 60000\n", {}, 20000, &watcher).outcome, Outcome::Terminated);
 }
 
 // Sound: closing the program mid-run ends the tool, its child and reaps them; faulty: an
