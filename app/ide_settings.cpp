@@ -26,7 +26,7 @@ void storeAdapterSettings(IdeSettings &settings, const adapter::AdapterSettings 
     settings.usbPowerSetting = adapter.usbPower;
 }
 
-IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks &hooks)
+IdeSettings readIdeSettings(const ProfileSection &s, IdeSettingsReadSteps *steps)
 {
     IdeSettings v;
     const int maximized = s.readInt("Maximized", -1);
@@ -38,8 +38,8 @@ IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks 
     v.typeface = s.readString("Typeface", v.typeface);
     v.pitch = s.readInt("Pitch", v.pitch);
     v.charSet = s.readInt("CharSet", v.charSet);
-    if (hooks.afterCharSet)
-        hooks.afterCharSet(v);
+    if (steps)
+        steps->afterCharSet(v);
     // Held in a byte, as the adapter commands read it.
     v.debugInterface = static_cast<unsigned char>(s.readInt("Debug I/F", v.debugInterface));
     v.usbPowerSetting = s.readInt("USB Adapter Power Setting", v.usbPowerSetting);
@@ -55,13 +55,13 @@ IdeSettings readIdeSettings(const ProfileSection &s, const IdeSettingsReadHooks 
     v.daisytab = s.readInt("Daisytab", v.daisytab);
     v.adapterSerialNumber
         = s.readString("Adapter Serial Number", {}).substr(0, IdeSettings::SerialNumberMax);
-    if (!v.adapterSerialNumber.empty() && hooks.savedUsbAdapter)
-        hooks.savedUsbAdapter(v);
+    if (!v.adapterSerialNumber.empty() && steps)
+        steps->savedUsbAdapter(v);
     v.loadProject = s.readInt("Load Project", v.loadProject);
     v.projectName = s.readString("ProjectName", v.projectName);
     v.showAsciiInMemory = s.readInt("Show Ascii in Memory Windows", v.showAsciiInMemory);
-    if (hooks.afterShowAscii)
-        hooks.afterShowAscii(v);
+    if (steps)
+        steps->afterShowAscii(v);
     v.zindleDebugMode
         = static_cast<unsigned char>(s.readInt("Zindle debug mode", v.zindleDebugMode));
     return v;
@@ -76,7 +76,8 @@ void writeToolChainDefaults(ProfileSection &s, int vendor, const std::string &as
     s.writeString("Linker", linker);
 }
 
-void writeIdeSettings(ProfileSection &s, const IdeSettings &v, const IdeSettingsWriteContext &c)
+void writeIdeSettings(ProfileSection &s, const IdeSettings &v, const IdeSettingsWriteContext &c,
+                      IdeSettingsWriteSteps &steps)
 {
     if (c.placementReadable)
         s.writeInt("Maximized", v.maximized);
@@ -100,8 +101,8 @@ void writeIdeSettings(ProfileSection &s, const IdeSettings &v, const IdeSettings
         s.writeInt("Daisytab", v.daisytab);
         s.writeString("Adapter Serial Number", v.adapterSerialNumber);
     }
-    if (c.closeUsbConnection && (v.adapterKind & 0xFF) == 3)
-        c.closeUsbConnection();
+    if ((v.adapterKind & 0xFF) == 3)
+        steps.closeUsbConnection();
     if (IdeSettings::validSerialPort(v.serialPort))
         s.writeInt("Serial Port", v.serialPort);
     s.writeInt("Load Project", v.loadProject);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,17 +61,23 @@ struct IdeSettings
     static bool validSerialPort(int port) { return port >= 1 && port <= 512; }
 };
 
-// Hooks for the three reads that act at once while the section is read. Each sees the values
-// read so far and may change them (selecting the saved USB adapter forgets one that is gone).
-struct IdeSettingsReadHooks
+// The three reads that act at once while the section is read. Each sees the values read so far
+// and may change them (selecting the saved USB adapter forgets one that is gone).
+class IdeSettingsReadSteps
 {
-    std::function<void(IdeSettings &)> afterCharSet;    // apply the debug-window font
-    std::function<void(IdeSettings &)> savedUsbAdapter; // non-empty serial number
-    std::function<void(IdeSettings &)> afterShowAscii;  // memory windows' ASCII column
+public:
+    virtual ~IdeSettingsReadSteps() = default;
+    /// After "CharSet": the debug-window font is applied.
+    virtual void afterCharSet(IdeSettings &settings) = 0;
+    /// After a non-empty "Adapter Serial Number": that USB adapter is selected.
+    virtual void savedUsbAdapter(IdeSettings &settings) = 0;
+    /// After "Show Ascii in Memory Windows": the memory windows' ASCII column.
+    virtual void afterShowAscii(IdeSettings &settings) = 0;
 };
 
-// Reads every value in the stored order; absent values keep their defaults.
-IdeSettings readIdeSettings(const ProfileSection &section, const IdeSettingsReadHooks &hooks = {});
+// Reads every value in the stored order; absent values keep their defaults. Without steps the
+// values are only read.
+IdeSettings readIdeSettings(const ProfileSection &section, IdeSettingsReadSteps *steps = nullptr);
 
 // What closing the frame writes, in its order.
 struct IdeSettingsWriteContext
@@ -82,12 +87,19 @@ struct IdeSettingsWriteContext
     bool hasProjectRecord = false;
     int projectVendor = -1;
     std::string projectAssembler, projectCompiler, projectLinker;
-    // Runs between the adapter values and "Serial Port": the USB connection is closed there.
-    std::function<void()> closeUsbConnection;
+};
+
+// What acts at once while the section is written.
+class IdeSettingsWriteSteps
+{
+public:
+    virtual ~IdeSettingsWriteSteps() = default;
+    /// Between the adapter values and "Serial Port", for a USB adapter: its connection closes.
+    virtual void closeUsbConnection() = 0;
 };
 
 void writeIdeSettings(ProfileSection &section, const IdeSettings &settings,
-                      const IdeSettingsWriteContext &context);
+                      const IdeSettingsWriteContext &context, IdeSettingsWriteSteps &steps);
 
 // The adapter values as read, which the adapter connection owns from start-up on; and the
 // connection's values put back into the settings before they are written.

@@ -573,9 +573,16 @@ void CMainFrame::writeSettingsOnClose()
         ctx.projectCompiler = record->compilerPath;
         ctx.projectLinker = record->linkerPath;
     }
-    ctx.closeUsbConnection = [this] { m_adapter->closeConnection(); };
     storeAdapterSettings(m_settings, m_adapter->settings());
-    writeIdeSettings(*m_profile, m_settings, ctx);
+    struct CloseUsb : IdeSettingsWriteSteps
+    {
+        explicit CloseUsb(adapter::AdapterConnection &adapter)
+            : m_adapter(adapter)
+        { }
+        void closeUsbConnection() override { m_adapter.closeConnection(); }
+        adapter::AdapterConnection &m_adapter;
+    } steps(*m_adapter);
+    writeIdeSettings(*m_profile, m_settings, ctx, steps);
     m_profile->flush();
 }
 

@@ -212,21 +212,30 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
     }
 
     CMainFrame *frame = m_frame.get();
-    IdeSettingsReadHooks hooks;
-    hooks.afterCharSet = [frame](IdeSettings &s) {
-        frame->settings() = s;
-        frame->ApplyDebugWindowFont();
-    };
-    hooks.savedUsbAdapter = [frame](IdeSettings &s) {
-        frame->applySettings(s);
-        frame->SelectSavedUsbAdapter();
-        // An adapter that is no longer attached is forgotten, not restored by the rest of the read.
-        s.adapterSerialNumber = frame->adapterConnection().settings().rememberedSerial;
-    };
-    hooks.afterShowAscii = [frame](IdeSettings &s) {
-        frame->debugWindows().setShowAscii(s.showAsciiInMemory != 0);
-    };
-    frame->applySettings(readIdeSettings(*m_settingsSection, hooks));
+    struct StartupReadSteps : IdeSettingsReadSteps
+    {
+        explicit StartupReadSteps(CMainFrame &f)
+            : frame(f)
+        { }
+        void afterCharSet(IdeSettings &s) override
+        {
+            frame.settings() = s;
+            frame.ApplyDebugWindowFont();
+        }
+        void savedUsbAdapter(IdeSettings &s) override
+        {
+            frame.applySettings(s);
+            frame.SelectSavedUsbAdapter();
+            // An adapter no longer attached is forgotten, not restored by the rest of the read.
+            s.adapterSerialNumber = frame.adapterConnection().settings().rememberedSerial;
+        }
+        void afterShowAscii(IdeSettings &s) override
+        {
+            frame.debugWindows().setShowAscii(s.showAsciiInMemory != 0);
+        }
+        CMainFrame &frame;
+    } steps(*frame);
+    frame->applySettings(readIdeSettings(*m_settingsSection, &steps));
 
     frame->InitDialogFoldersFromLastProject();
     // A project the switches opened or made is not replaced by the last one.

@@ -29,15 +29,19 @@ TEST(IdeSettings, ReadHooksRunAtTheirPlaceAndSerialNumberIsCut)
     section.values["Adapter Serial Number"] = std::string(200, 'S');
     section.values["Maximized"] = "2";
     section.values["Vendor"] = "not a number"; // wrong type counts as absent
-    std::vector<std::string> calls;
-    IdeSettingsReadHooks hooks;
-    hooks.afterCharSet = [&](const IdeSettings &s) {
-        calls.push_back("font");
-        EXPECT_TRUE(s.adapterSerialNumber.empty()); // not read yet
-    };
-    hooks.savedUsbAdapter = [&](const IdeSettings &) { calls.push_back("usb"); };
-    hooks.afterShowAscii = [&](const IdeSettings &) { calls.push_back("ascii"); };
-    const IdeSettings s = readIdeSettings(section, hooks);
+    struct Steps : IdeSettingsReadSteps
+    {
+        std::vector<std::string> calls;
+        void afterCharSet(IdeSettings &s) override
+        {
+            calls.push_back("font");
+            EXPECT_TRUE(s.adapterSerialNumber.empty()); // not read yet
+        }
+        void savedUsbAdapter(IdeSettings &) override { calls.push_back("usb"); }
+        void afterShowAscii(IdeSettings &) override { calls.push_back("ascii"); }
+    } steps;
+    const std::vector<std::string> &calls = steps.calls;
+    const IdeSettings s = readIdeSettings(section, &steps);
     EXPECT_EQ(s.adapterSerialNumber.size(), 127u);
     EXPECT_EQ(s.maximized, 2);
     EXPECT_EQ(s.vendor, -1);
@@ -64,18 +68,29 @@ TEST(IdeSettings, WriteFollowsTheCloseOrderAndSkipsInvalidValues)
         IdeSettings s;
         s.adapterKind = c.adapterKind;
         s.serialPort = c.serialPort;
-        bool closed = false;
         IdeSettingsWriteContext ctx;
         ctx.hasProjectRecord = c.project;
         ctx.projectVendor = 5;
         ctx.projectCompiler = "sdcc";
-        ctx.closeUsbConnection = [&] {
-            closed = true;
-            // The connection closes after the adapter values and before the port.
-            EXPECT_EQ(section.writeOrder.back(),
-                      c.expectAdapter ? "Adapter Serial Number" : "Smart Download");
-        };
-        writeIdeSettings(section, s, ctx);
+        struct CloseUsb : IdeSettingsWriteSteps
+        {
+            CloseUsb(const MemoryProfileSection &s, const Case &c)
+                : section(s)
+                , c(c)
+            { }
+            void closeUsbConnection() override
+            {
+                closed = true;
+                // The connection closes after the adapter values and before the port.
+                EXPECT_EQ(section.writeOrder.back(),
+                          c.expectAdapter ? "Adapter Serial Number" : "Smart Download");
+            }
+            const MemoryProfileSection &section;
+            const Case &c;
+            bool closed = false;
+        } steps(section, c);
+        const bool &closed = steps.closed;
+        writeIdeSettings(section, s, ctx, steps);
         auto has = [&](const char *k) { return section.has(k); };
         EXPECT_EQ(has("Adapter"), c.expectAdapter);
         EXPECT_EQ(has("Serial Port"), c.expectPort);
@@ -101,7 +116,11 @@ TEST(IdeSettings, ValuesSurviveAWriteAndARead)
     s.adapterSerialNumber = "ZX0042";
     s.projectName = "/home/dev/blink/blink.wsp";
     s.smartDownload = 1;
-    writeIdeSettings(section, s, {});
+    struct NoUsb : IdeSettingsWriteSteps
+    {
+        void closeUsbConnection() override { }
+    } steps;
+    writeIdeSettings(section, s, {}, steps);
     const IdeSettings back = readIdeSettings(section);
     EXPECT_EQ(back.maximized, 3);
     EXPECT_EQ(back.typeface, "Courier");
