@@ -10,10 +10,12 @@
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
 #include "editor/model/project_nodes.h"
 #include "editor/source_doc_template.h"
 #include "editor/workspace_manager.h"
 #include "editor/zed_doc.h"
+#include "editor/zed_view.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -532,7 +534,14 @@ void BuildCommands::showToolOutput(int line)
 
 bool BuildCommands::saveOpenDocumentsForBuild()
 {
-    return m_frame.documents().saveAll();
+    const bool saved = m_frame.documents().saveAll();
+    // The build starts from a key or a button anywhere; the source being built gets the keys
+    // back, without the marks of an earlier build's error jump.
+    if (editor::CZedView *view = m_frame.documents().activeView()) {
+        view->ClearMarkOnAllLines(editor_model::kMarkGoTo);
+        view->setFocus();
+    }
+    return saved;
 }
 
 void BuildCommands::downloadProjectFile()

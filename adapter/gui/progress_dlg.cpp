@@ -80,6 +80,7 @@ bool CResetDlg::CreateModeless(QWidget *owner)
 {
     m_owner = owner ? owner->window() : nullptr;
     if (m_owner && m_owner->isEnabled()) {
+        m_ownerFocus = m_owner->focusWidget();
         m_owner->setEnabled(false);
         m_ownerDisabled = true;
     }
@@ -95,10 +96,18 @@ void CResetDlg::SetMessageText(const std::string &text)
 
 void CResetDlg::DestroyWindow()
 {
-    if (m_ownerDisabled && m_owner)
+    const bool giveBack = m_ownerDisabled && m_owner;
+    if (giveBack)
         m_owner->setEnabled(true);
-    m_ownerDisabled = false;
     hide();
+    if (giveBack) {
+        // Without a window manager nobody hands the activation back to the owner.
+        m_owner->activateWindow();
+        if (m_ownerFocus)
+            m_ownerFocus->setFocus();
+    }
+    m_ownerDisabled = false;
+    m_ownerFocus = nullptr;
 }
 
 // Esc and the close box are a Cancel too: they ask for the stop and leave the ending to the

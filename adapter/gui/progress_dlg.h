@@ -70,6 +70,8 @@ private:
     QLabel *m_text = nullptr;
     QPushButton *m_cancel = nullptr;
     QPointer<QWidget> m_owner;
+    // Disabling the owner takes the focus from its widget; it gets it back at the end.
+    QPointer<QWidget> m_ownerFocus;
     bool m_ownerDisabled = false;
 };
 

@@ -290,6 +290,31 @@ TEST_F(BuildCommands, AFailedCompileLinksNothingAndItsErrorLineOpensTheSource)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// F7 pressed in the Build pane: the build's save pass gives the open source's view the focus
+// back, so its Edit commands work at once. Faulty: the focus stayed in the pane, and Select All
+// was grey until the user clicked the editor.
+TEST_F(BuildCommands, F7GivesTheActiveViewTheFocusBack)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", GoodMain);
+    ASSERT_TRUE(frame->documents().openSourceFile(path("main.c")));
+    qm::editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    frame->resize(900, 700);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
+    OutputPane *pane = frame->outputBar()->pane(OutputControlBar::BuildTab);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(pane->hasFocus());
+    QTest::keyClick(pane, Qt::Key_F7);
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
+    EXPECT_EQ(countOf(buildPane(), "Linking...."), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, 2000));
+    EXPECT_TRUE(frame->hub()->evaluate(cmd::SelectAll).enabled);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(BuildCommands, AssembleCompileTakesTheOpenDocumentOrAsksForTheFile)
 {
     test::ScriptedMessageBox boxes;
