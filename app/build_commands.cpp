@@ -3,6 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/gui/progress_dlg.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
@@ -327,7 +328,7 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
         // A new project starts on JTAG; a live connection keeps its interface until it ends.
         record.debugInterface = 0;
         if (!m_frame.isConnected())
-            m_frame.SelectDebugInterface(0);
+            m_frame.connectCommands().SelectDebugInterface(0);
         refreshProjectTree();
         markProjectModified();
         // The save reads back what it wrote into a new record.

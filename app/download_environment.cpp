@@ -3,6 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/target_ram.h"
 #include "app/build_commands.h"
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
 #include "debug/debug_session.h"
@@ -56,12 +57,12 @@ bool DownloadEnvironment::smartDownload() const
 // The flash engine's reconnect after an erase is the Connect command's.
 void DownloadEnvironment::disconnect()
 {
-    m_frame.OnDisconnect();
+    m_frame.connectCommands().OnDisconnect();
 }
 
 void DownloadEnvironment::toggleConnect()
 {
-    m_frame.ToggleConnect();
+    m_frame.connectCommands().ToggleConnect();
 }
 
 void DownloadEnvironment::rebuildSymbolViews()

@@ -7,6 +7,8 @@
 #include "app/editor_commands.h"
 #include "app/find_in_files_command.h"
 #include "app/command_hub.h"
+#include "app/command_line.h"
+#include "app/connect_commands.h"
 #include "app/cool_ex_dialog.h"
 #include "app/project_workspace_wnd.h"
 #include "app/session_display_host_p.h"
@@ -29,6 +31,7 @@
 #include "objfiles/object_context.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/progress_dialog_display.h"
+#include "platform/hid_library.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
@@ -523,6 +526,95 @@ int CMainFrame::WaitTicks(int milliseconds)
 {
     m_pump.WaitTicks(milliseconds);
     return 1;
+}
+
+// --- the connection and the session's display ---
+
+void CMainFrame::wireConnection()
+{
+    m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
+    m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
+    m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
+    m_debug->runStateCell().setObserver(m_sessionDisplay.get());
+    // Source lines and history entries are found as the project finds its files.
+    m_documents->setPathResolver(
+        [this](const std::string &hint, const std::string &name, std::string &out) {
+            return m_build->ResolveSourcePath(hint, name, out);
+        });
+    m_debug->sourceLookup().findProjectFile
+        = [this](const std::string &name) -> std::optional<std::string> {
+        std::string path;
+        if (m_build->FindProjectFile(name, path))
+            return path;
+        return std::nullopt;
+    };
+    m_connectCommands = std::make_unique<ConnectCommands>(
+        ConnectCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows,
+                               *m_documents, *m_build, m_settings},
+        *m_hub);
+    m_connectCommands->registerWith(*m_hub);
+}
+
+// --- the start-up switches ---
+
+bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
+{
+    if (const std::shared_ptr<platform::HidLibrary> hid = platform::hidLibrary();
+        hid && hid->check() < 0) {
+        platform::ShowMessage("Outdated version of Quenlib.DLL found in IDEfiles directory!\nUSB "
+                              "Debug Adapter selection will be disabled.",
+                              platform::Icon::Warning);
+    }
+    if (!options.projectPath.empty()) {
+        OpenWorkspaceFile(options.projectPath);
+        FixLegacyTitle();
+        return true;
+    }
+    if (options.port != 0 && options.port != m_adapter->settings().serialPort)
+        m_adapter->selectSerialPort(options.port);
+    if (options.debugInterface >= 0)
+        m_connectCommands->SelectDebugInterface(options.debugInterface);
+    if (options.adapterKind != 0 && options.adapterKind != m_adapter->settings().adapterKind)
+        m_connectCommands->SelectAdapter(options.adapterKind);
+    if (options.objectPath.empty())
+        return false;
+    std::unique_ptr<toolchain::ProjectBuildConfig> record = m_buildCommands->newBuildConfig(true);
+    record->outputFile = options.objectPath;
+    setBuildConfig(std::move(record));
+    if (options.download) {
+        // Nobody may be there to answer: a needed firmware update runs without asking.
+        m_adapter->setSilent(true);
+        const int connected = m_connectCommands->ToggleConnect();
+        m_adapter->setSilent(false);
+        if (connected >= 0 && isConnected() && m_debug->downloadRoad())
+            m_debug->downloadRoad()->DownloadProjectFile();
+    }
+    return true;
+}
+
+bool CMainFrame::SelectAdapter(int kind)
+{
+    return m_connectCommands->SelectAdapter(kind);
+}
+
+void CMainFrame::SelectDebugInterface(int selector)
+{
+    m_connectCommands->SelectDebugInterface(selector);
+}
+
+void CMainFrame::SetC2StrobeTime(int value)
+{
+    m_connectCommands->SetC2StrobeTime(value);
+}
+
+void CMainFrame::UpdateConnectAndRunCommands()
+{
+    m_debug->UpdateConnectAndRunCommands();
+}
+
+int CMainFrame::ReadPcAndShowSource()
+{
+    return m_debug->ReadPcAndShowSource();
 }
 
 // --- settings ---

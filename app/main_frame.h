@@ -60,6 +60,7 @@ namespace qm::app {
 
 class BuildCommands;
 class CommandHub;
+class ConnectCommands;
 class DebugCommands;
 class DownloadEnvironment;
 struct CommandLineOptions;
@@ -208,6 +209,7 @@ public:
 
     // The command sets.
     BuildCommands &buildCommands() const { return *m_buildCommands; }
+    ConnectCommands &connectCommands() const { return *m_connectCommands; }
     DebugCommands &debugCommands() const { return *m_debugCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
@@ -227,44 +229,21 @@ public:
     void SetProjectModified(bool modified) override;
     bool projectModified() const override;
     adapter::TargetLink *link() const;
-    // Hands the adapter settings to the link: interface, adapter kind, port, remembered adapter.
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
 
-    // Connection commands. ToggleConnect returns the connect status (0 after a disconnect).
-    int ToggleConnect();
-    void OnConnect();
-    void OnDisconnect();
-    void OnConnectionOptions();
-    void OnConnectBeforeOpen();
+    // WorkspaceHost: the project's adapter, interface and strobe go through the connection
+    // commands.
     bool SelectAdapter(int kind) override;
     void SelectDebugInterface(int selector) override;
     void SetC2StrobeTime(int value) override;
+    void UpdateConnectAndRunCommands() override;
+    int ReadPcAndShowSource() override;
     // The start-up switches, after the settings are read: they override the stored adapter,
     // port and interface for this run, open a workspace or make a record for an object file,
     // and may connect and download it. True when a project was opened or made.
     bool ParseCommandLineOptions(const CommandLineOptions &options);
-    // The chip's windows and menus after a connect (or a workspace naming its device): 1 when
-    // the menus were rebuilt, 0 when a menu they need is missing.
-    int IdentifyPeripherals(const devices::TargetDeviceRecord &record);
-    int BuildDebugWindowsMenu(const devices::TargetDeviceRecord &record);
-    void DestroyPeripheralWindows();
-    // Family 14: the debug-mode button and bit 1 of SFR 0xB9 follow the debug-mode setting.
-    void ApplyZindleDebugMode();
     views::DeviceWindows &deviceWindows() const { return *m_deviceWindows; }
-    // After repeated flash-cache errors: asks once between two connects whether to reset the
-    // hardware; 1 when the user chose it and the reconnect succeeded.
-    int AskHardwareReset();
-    // Before the target runs: false, after its warning, when the active source was changed
-    // since the download (unless debugging a modified file is allowed).
-    bool CheckSourceUnchanged();
-    // Forwarders to the debug session.
-    int UpdateStatusBar(int readSfrPage);
-    void UpdateConnectAndRunCommands();
-    int ReadPcAndShowSource() override;
-    // 0 for no message, else the string-table id of the message.
-    void OnTargetFailure(int stringId);
-    void ClearPcMark();
 
 signals:
     // The frame regained the focus and the event loop is idle again: time for the check for
@@ -276,8 +255,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // What Connect and Disconnect both end with.
-    void finishToggle();
     void CreateTargetDevice();
     void createStatusBar();
     void createDockBars();
@@ -286,7 +263,6 @@ private:
     void wireDownloadRoad();
     void wireDebugWindows();
     void wireConnection();
-    void registerConnectHandlers();
 
     // Identity and paths.
     std::string m_strVersion;
@@ -317,6 +293,7 @@ private:
     std::unique_ptr<views::DebugWindows> m_windows;
     std::unique_ptr<WindowRunHost> m_runHost;
     std::unique_ptr<DebugCommands> m_debugCommands;
+    std::unique_ptr<ConnectCommands> m_connectCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
 
@@ -338,11 +315,8 @@ private:
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     class SessionDisplayHost;
     std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
-    // The identified chip's peripheral windows, and where the device menus had the entries a
-    // chip may remove (so another chip can put them back in place).
+    // The identified chip's peripheral windows.
     std::unique_ptr<views::DeviceWindows> m_deviceWindows;
-    std::map<int, int> m_removedMenuPositions;
-    int m_hardwareResetAsks = 0;
 };
 
 } // namespace qm::app

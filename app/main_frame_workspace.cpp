@@ -6,6 +6,7 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/connect_road.h"
+#include "app/connect_commands.h"
 #include "app/cool_ex_dialog.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
@@ -155,7 +156,7 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
     }
     devices::setPartName(device->record(), identity.partName);
     // The project's chip gets its windows and menus before any connect, as a connect would.
-    IdentifyPeripherals(device->record());
+    m_connectCommands->IdentifyPeripherals(device->record());
     return true;
 }
 

@@ -4,9 +4,14 @@
 #include "adapter/gui/progress_dlg.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
+#include "app/session_display_host_p.h"
+#include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "debug/source_breakpoints.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
@@ -41,17 +46,18 @@ int WindowRunHost::lineForAddress(uint32_t address)
 
 void WindowRunHost::updateStatusBar()
 {
-    m_frame.UpdateStatusBar(0);
+    m_frame.debugSession().UpdateStatusBar(false);
 }
 
 void WindowRunHost::clearPcMark()
 {
-    m_frame.ClearPcMark();
+    if (editor::CZedView *view = m_frame.documents().activeView())
+        clearPcMarks(*view);
 }
 
 debug::AdapterStatus WindowRunHost::readPcAndShowSource()
 {
-    const debug::AdapterStatus r = m_frame.ReadPcAndShowSource();
+    const debug::AdapterStatus r = m_frame.debugSession().ReadPcAndShowSource();
     // Every visible debug window shows the halted target.
     return r < 0 ? r : m_frame.debugSession().windowPass().RefreshAllDebugWindows();
 }
@@ -59,7 +65,25 @@ debug::AdapterStatus WindowRunHost::readPcAndShowSource()
 void WindowRunHost::onTargetFailure()
 {
     // The common recovery: its message, the PC mark off, the link closed.
-    m_frame.OnTargetFailure(62069);
+    m_frame.connectCommands().OnTargetFailure(62069);
+}
+
+bool WindowRunHost::checkSourceUnchanged()
+{
+    debug::DebugSession &session = m_frame.debugSession();
+    editor::CZedView *view = m_frame.documents().activeView();
+    if (session.options().allowModifiedDebug || !view || !view->IsBufferModified())
+        return true;
+    ShowMessageId(61924, platform::Icon::Warning);
+    session.clearDownloaded();
+    // The marks no longer match the code; the breakpoints themselves stay.
+    view->ClearAllMarks();
+    return false;
+}
+
+void WindowRunHost::applyDeviceDebugMode()
+{
+    m_frame.connectCommands().ApplyZindleDebugMode();
 }
 
 debug::AdapterStatus WindowRunHost::forceSfrCEBits()

@@ -4,7 +4,14 @@
 #include "debug/run_state.h"
 #include "debug/session_display.h"
 
+namespace qm::editor {
+class CZedView;
+} // namespace qm::editor
+
 namespace qm::app {
+
+// Takes the execution mark off every line of the view that carries one.
+void clearPcMarks(editor::CZedView &view);
 
 // The frame's side of the debug session's display: panes by index, Connect/Disconnect swapped
 // through the hub by id, the Build pane and the documents' go-to-line. As the run-state cell's

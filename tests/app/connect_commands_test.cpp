@@ -8,6 +8,7 @@
 #include "adapter/gui/connect_dlg.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -178,7 +179,7 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         // The command toggles: Connect again works on the same frame.
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         EXPECT_TRUE(frame->isConnected());
-        EXPECT_EQ(frame->ToggleConnect(), 0);
+        EXPECT_EQ(frame->connectCommands().ToggleConnect(), 0);
         sim.expectDisconnected();
     }
 }
@@ -286,7 +287,7 @@ TEST(FrameConnect, TargetFailureDisconnectsAndNeverConnects)
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->isConnected());
         boxes.expectOk("Target failed to respond.");
-        frame->OnTargetFailure(62069);
+        frame->connectCommands().OnTargetFailure(62069);
         EXPECT_EQ(boxes.pending(), 0u);
     }
     sim.expectDisconnected();
@@ -297,7 +298,7 @@ TEST(FrameConnect, TargetFailureDisconnectsAndNeverConnects)
     {
         test::ScriptedMessageBox boxes;
         boxes.expectOk("Target failed to respond.");
-        frame->OnTargetFailure(62069);
+        frame->connectCommands().OnTargetFailure(62069);
     }
     sim.expectDisconnected();
     EXPECT_EQ(sim.server.bytesSent(), sent);

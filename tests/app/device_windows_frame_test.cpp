@@ -2,6 +2,7 @@
 // the View menu's debug-window and peripheral submenus, and the device pop-ups.
 
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "devices/peripheral_windows.h"
@@ -58,7 +59,7 @@ struct Frame
         record.internalRamSize = 256;
         record.externalRamSize = externalRam;
         record.scratchSize = scratch;
-        return frame->IdentifyPeripherals(record);
+        return frame->connectCommands().IdentifyPeripherals(record);
     }
 
     app::CZedApp app;

@@ -4,6 +4,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
@@ -171,7 +172,7 @@ TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
     EXPECT_TRUE(inDebugMenu(cmd::Stop));
     EXPECT_TRUE(inDebugMenu(cmd::MultipleStep)) << "Stop Stepping swaps on the bar only";
 
-    frame->OnTargetFailure(0);
+    frame->connectCommands().OnTargetFailure(0);
     EXPECT_TRUE(onBar(cmd::MultipleStep));
     EXPECT_FALSE(onBar(cmd::StopStepping));
     EXPECT_TRUE(onBar(cmd::Go));

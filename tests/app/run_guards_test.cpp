@@ -1,6 +1,7 @@
 // What the frame asks before the target runs on: the active source still is what was
 // downloaded, and after repeated errors whether the hardware should be reset.
 
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/run_control_host_p.h"
 #include "app/zed_app.h"
@@ -58,12 +59,12 @@ TEST(HardwareReset, AskedOnceUntilTheNextConnectOrFailure)
     app::CMainFrame *frame = app.mainFrame();
     test::ScriptedMessageBox boxes;
     boxes.expect(platform::Answer::Cancel, "recommended that the hardware be reset");
-    EXPECT_EQ(frame->AskHardwareReset(), 0);
-    EXPECT_EQ(frame->AskHardwareReset(), 0);
+    EXPECT_EQ(frame->connectCommands().AskHardwareReset(), 0);
+    EXPECT_EQ(frame->connectCommands().AskHardwareReset(), 0);
     EXPECT_EQ(boxes.requests().size(), 1u);
-    frame->OnTargetFailure(0);
+    frame->connectCommands().OnTargetFailure(0);
     boxes.expect(platform::Answer::Cancel, "Do you want to reset now?");
-    EXPECT_EQ(frame->AskHardwareReset(), 0);
+    EXPECT_EQ(frame->connectCommands().AskHardwareReset(), 0);
     EXPECT_EQ(boxes.requests().size(), 2u);
     EXPECT_FALSE(frame->isConnected());
 }

@@ -8,6 +8,7 @@
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -117,7 +118,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
         // And the next Connect works.
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         EXPECT_TRUE(frame->isConnected());
-        frame->ToggleConnect();
+        frame->connectCommands().ToggleConnect();
         test::expectListedRunStateChanges(frame->debugSession().runStateCell());
     }
     platform::installHidLibrary(previous);

@@ -2,6 +2,7 @@
 // Erase Code Space, Release Notes and Close All, and the family-14 debug-mode button.
 #include "app/build_commands.h"
 #include "app/command_hub.h"
+#include "app/connect_commands.h"
 #include "app/debug_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -157,7 +158,7 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
     const platform::ComPortMapping previous
         = platform::setComPortMapping([](int) { return std::string("/nonexistent/ttyQM"); });
     boxes.expectOk("Error opening COM1.");
-    frame->ToggleConnect();
+    frame->connectCommands().ToggleConnect();
     platform::setComPortMapping(previous);
     EXPECT_FALSE(options.allowModifiedDebug);
 

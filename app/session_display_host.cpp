@@ -1,0 +1,84 @@
+// The frame's side of the debug session's display: the status panes, the run-state cell's
+// command swaps, the Build pane and the PC line in the documents.
+
+#include "app/session_display_host_p.h"
+
+#include "app/command_hub.h"
+#include "app/output_control_bar.h"
+#include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
+#include "editor/zed_view.h"
+#include "resources/command_ids.h"
+
+#include <QLabel>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+
+void CMainFrame::SessionDisplayHost::setStatusPane(int index, const std::string &text)
+{
+    if (QLabel *pane = m_frame.statusPane(index))
+        pane->setText(QString::fromStdString(text));
+}
+
+// The commands' own rows give the texts: Stop takes Go's place in the bars and the Debug menu,
+// Stop Stepping takes Multiple Step's on the bars.
+void CMainFrame::SessionDisplayHost::runStateChanged(const debug::RunStateCell &cell)
+{
+    CommandHub *hub = m_frame.hub();
+    if (!hub)
+        return;
+    if (cell.offersStop() != m_stopShown) {
+        m_stopShown = cell.offersStop();
+        hub->showOneOf(cmd::Go, cmd::Stop, m_stopShown);
+    }
+    if (cell.offersStopStepping() != m_stopSteppingShown) {
+        m_stopSteppingShown = cell.offersStopStepping();
+        hub->showOneOf(cmd::MultipleStep, cmd::StopStepping, m_stopSteppingShown,
+                       CommandHub::SwapIn::ToolBars);
+    }
+}
+
+void CMainFrame::SessionDisplayHost::showDisconnectCommand(bool shown)
+{
+    if (CommandHub *hub = m_frame.hub())
+        hub->showOneOf(cmd::Connect, cmd::Disconnect, shown);
+}
+
+void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
+{
+    m_frame.outputBar()->appendBuildText(text);
+}
+
+void clearPcMarks(editor::CZedView &view)
+{
+    for (int line = 0; line < view.lines(); ++line) {
+        const editor_model::LineMarks marks = view.marksAt(line);
+        if (editor_model::withoutPcLineMark(marks) != marks)
+            view.ClearPcLineMark(line);
+    }
+}
+
+void CMainFrame::SessionDisplayHost::showPcLine(const std::string &file, int line)
+{
+    // The line table counts from 1, the editor from 0.
+    m_frame.documents().goToFileLine(line - 1, file);
+    editor::CZedView *view = m_frame.documents().activeView();
+    if (!view)
+        return;
+    // The jump selects the PC's line; the mark goes where the selection starts.
+    int from = -1, fromIndex = 0, to = 0, toIndex = 0;
+    view->getSelection(&from, &fromIndex, &to, &toIndex);
+    clearPcMarks(*view);
+    if (from >= 0)
+        view->SetPcLineMark(from);
+}
+
+void CMainFrame::SessionDisplayHost::clearPcMark()
+{
+    if (editor::CZedView *view = m_frame.documents().activeView())
+        clearPcMarks(*view);
+}
+
+} // namespace qm::app
