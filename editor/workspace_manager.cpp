@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <filesystem>
 
 namespace qm::editor {
@@ -53,9 +55,22 @@ WindowPlacement placementOf(const QWidget &w)
 void applyPlacement(QWidget &w, const WindowPlacement &p, bool topLevel)
 {
     QRect r(p.left, p.top, std::max(1, p.right - p.left), std::max(1, p.bottom - p.top));
-    // A window stored for a screen that is not there comes back on the primary one.
-    if (topLevel && !QGuiApplication::screenAt(r.center()) && QGuiApplication::primaryScreen())
-        r.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    if (topLevel) {
+        // A window stored for a screen that is not there comes back on the primary one.
+        const QScreen *screen = QGuiApplication::screenAt(r.center());
+        if (!screen && (screen = QGuiApplication::primaryScreen()))
+            r.moveTopLeft(screen->availableGeometry().topLeft());
+        if (screen) {
+            // A workspace saved on a larger screen fits this one, status bar and all; a
+            // maximized window fills it even where nothing can maximize it (no window manager).
+            const QRect area = screen->availableGeometry();
+            if (p.showCommand == 3)
+                r = area;
+            r.setSize(r.size().boundedTo(area.size()));
+            r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+            r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+        }
+    }
     w.setGeometry(r);
     if (p.showCommand == 3)
         w.showMaximized();

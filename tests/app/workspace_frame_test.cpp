@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
@@ -155,6 +158,23 @@ TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
     EXPECT_EQ(frame->dockWidgetArea(project), Qt::RightDockWidgetArea);
     EXPECT_EQ(frame->toolBars().first()->iconSize(), QSize(24, 24));
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
+}
+
+// Sound: a workspace saved maximized on a 1280x1024 screen opens filling this smaller screen,
+// its status bar in view. Faulty: the frame took 1280x1024 as stored, and without a window
+// manager to maximize it the bottom of the window lay off the screen.
+TEST_F(FrameWorkspace, AWorkspaceFromALargerScreenFitsThisOne)
+{
+    std::filesystem::copy(QM_FIXTURES_DIR "/editor", dir.path() / "project",
+                          std::filesystem::copy_options::recursive);
+    frame->show();
+    ASSERT_EQ(workspace().OpenWorkspaceFile((dir.path() / "project" / "handmade.wsp").string()),
+              1);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.height(), 1024);
+    EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().width() << "x"
+                                                  << frame->geometry().height();
+    EXPECT_GE(frame->geometry().height() * 10, area.height() * 9);
 }
 
 // The hand-written workspace in the real frame: the device, the values the frame carries,
