@@ -5,8 +5,8 @@
 #include "sim/pty_server.h"
 
 #include "adapter/adapter_connection.h"
-#include "app/command_line.h"
 #include "app/main_frame.h"
+#include "app/startup_options.h"
 #include "app/zed_app.h"
 #include "platform/serial_port.h"
 #include "tests/support/scripted_message_box.h"

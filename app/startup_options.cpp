@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "startup_options.h"
 
 #include <cctype>
 #include <set>
