@@ -63,17 +63,17 @@ std::string invalidRecordMessage(const std::string &path, int line, std::uint32_
                             path, line, address, reason);
 }
 
-CodeImage::CodeImage(const devices::DeviceSession &device, CodeImageHost host)
+CodeImage::CodeImage(const devices::DeviceSession &device, CodeImageHost *host)
     : m_device(device)
-    , m_host(std::move(host))
+    , m_host(host)
     , m_own(kCodeImageSize, 0xFF)
     , m_bytes(m_own.data())
 { }
 
 CodeImage::CodeImage(const devices::DeviceSession &device, std::span<std::uint8_t> storage,
-                     CodeImageHost host)
+                     CodeImageHost *host)
     : m_device(device)
-    , m_host(std::move(host))
+    , m_host(host)
 {
     if (storage.size() >= kCodeImageSize) {
         m_bytes = storage.data();
@@ -149,8 +149,8 @@ adapter::AdapterStatus CodeImage::MarkPagesDirty(std::uint32_t count, std::uint3
     for (std::uint32_t page = first; page <= last && page < kDirtyFlagCount; ++page) {
         if (page == reserved)
             continue;
-        if (persist && value && !m_dirty[page] && m_host.loadPage) {
-            const adapter::AdapterStatus s = m_host.loadPage(page);
+        if (persist && value && !m_dirty[page] && m_host) {
+            const adapter::AdapterStatus s = m_host->loadPage(page);
             if (adapter::failed(s))
                 return s;
         }
@@ -396,8 +396,8 @@ int CodeImage::StoreEditedCodeBytes(std::uint32_t count, std::uint32_t address,
         if (w == WriteOutcome::Refused)
             platform::ShowWarning(message + "\n\rCode edit has been cancelled");
         clearDirty();
-        if (m_host.editCancelled)
-            m_host.editCancelled();
+        if (m_host)
+            m_host->editCancelled();
         return 0;
     }
     return 1;
@@ -479,8 +479,7 @@ CopyOutcome CodeImage::CopyOmfCodeToImage(const objfiles::CSymFile &symbols,
     if (cancelled) {
         restore(before);
         showNotice(kDownloadCancelledBox);
-        if (m_host.output)
-            m_host.output(kDownloadCancelledLine);
+        output(kDownloadCancelledLine);
         return CopyOutcome::Cancelled;
     }
     return CopyOutcome::Done;

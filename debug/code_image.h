@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,16 +42,20 @@ struct DownloadFlags
     bool hexLoaded = false;
 };
 
-/// What the code image needs from the session around it. Every member may be left empty.
-struct CodeImageHost
+/// What the code image needs from the session around it. An image without a host stands
+/// alone: its lines go nowhere, Flash Persist has no target to load a page from, and a refused
+/// edit is told to nobody.
+class CodeImageHost
 {
+public:
+    virtual ~CodeImageHost() = default;
     /// A line for the Build pane.
-    std::function<void(const std::string &)> output;
+    virtual void output(const std::string &line) = 0;
     /// Flash Persist: reads one page from the target into the image, showing its own message
     /// on failure; returns the adapter status.
-    std::function<adapter::AdapterStatus(std::uint32_t page)> loadPage;
+    virtual adapter::AdapterStatus loadPage(std::uint32_t page) = 0;
     /// A refused code edit: the code memory windows show the target again.
-    std::function<void()> editCancelled;
+    virtual void editCancelled() = 0;
 };
 
 /// The 128 KB host copy of code space with its dirty-page table, download checksum, page map
@@ -70,16 +73,22 @@ public:
         bool lockWritten = false;
     };
 
-    explicit CodeImage(const devices::DeviceSession &device, CodeImageHost host = {});
+    explicit CodeImage(const devices::DeviceSession &device, CodeImageHost *host = nullptr);
     /// Over the caller's buffer of kCodeImageSize bytes (kept as it is), which must outlive
     /// the image: the program's one host copy of code space.
     CodeImage(const devices::DeviceSession &device, std::span<std::uint8_t> storage,
-              CodeImageHost host = {});
+              CodeImageHost *host = nullptr);
     CodeImage(const CodeImage &) = delete;
     CodeImage &operator=(const CodeImage &) = delete;
 
-    void setHost(CodeImageHost host) { m_host = std::move(host); }
-    const CodeImageHost &host() const { return m_host; }
+    /// The host outlives the image; null leaves it alone.
+    void setHost(CodeImageHost *host) { m_host = host; }
+    /// A Build-pane line through the host.
+    void output(const std::string &line) const
+    {
+        if (m_host)
+            m_host->output(line);
+    }
     const devices::TargetDeviceRecord &record() const { return m_device.record(); }
     bool isWriteOnce() const { return m_device.state().writeOnce; }
 
@@ -158,7 +167,7 @@ private:
     void store(std::uint32_t address, std::uint8_t value, bool sum);
 
     const devices::DeviceSession &m_device;
-    CodeImageHost m_host;
+    CodeImageHost *m_host = nullptr;
     std::vector<std::uint8_t> m_own; // the storage when the caller gave none
     std::uint8_t *m_bytes = nullptr;
     std::array<std::uint32_t, kDirtyFlagCount> m_dirty{};

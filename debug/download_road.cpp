@@ -113,16 +113,25 @@ DownloadRoad::DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &de
     , m_flash(link.protocol, link.state, device, m_image, m_host)
     , m_memory(link.protocol, link.state, device, m_image, m_flash, m_host, xdataStorage)
 {
-    CodeImageHost imageHost;
-    imageHost.output = [this](const std::string &text) { line(text); };
-    imageHost.loadPage = [this](std::uint32_t page) {
-        const adapter::AdapterStatus s = m_flash.LoadPageFromTarget(page);
-        if (adapter::failed(s))
-            m_pageLoadFailed = true;
-        return s;
-    };
-    imageHost.editCancelled = [this] { m_host.refreshCodeWindows(); };
-    m_image.setHost(std::move(imageHost));
+    m_image.setHost(this);
+}
+
+void DownloadRoad::output(const std::string &text)
+{
+    line(text);
+}
+
+adapter::AdapterStatus DownloadRoad::loadPage(std::uint32_t page)
+{
+    const adapter::AdapterStatus s = m_flash.LoadPageFromTarget(page);
+    if (adapter::failed(s))
+        m_pageLoadFailed = true;
+    return s;
+}
+
+void DownloadRoad::editCancelled()
+{
+    m_host.refreshCodeWindows();
 }
 
 DownloadRoad::~DownloadRoad() = default;

@@ -47,7 +47,7 @@ struct DownloadFiles
 /// Content and the memory fill, with the code image, the flash engine and the target memory
 /// spaces they work on. Owned by the debug session over its image buffers; user-interface
 /// thread only.
-class DownloadRoad
+class DownloadRoad : private CodeImageHost
 {
 public:
     /// `codeStorage` and `xdataStorage` are the session's buffers; every reference, the
@@ -56,7 +56,7 @@ public:
                  objfiles::CSymFile &symbols, CHexFile &hexFile, adapter::CPellumMemFile &memFile,
                  std::span<std::uint8_t> codeStorage, std::span<std::uint8_t> xdataStorage,
                  DownloadSession &session, const DownloadServices &services);
-    ~DownloadRoad();
+    ~DownloadRoad() override;
     DownloadRoad(const DownloadRoad &) = delete;
     DownloadRoad &operator=(const DownloadRoad &) = delete;
 
@@ -105,6 +105,11 @@ public:
     void clearFlags() { m_image.flags() = {}; }
 
 private:
+    // CodeImageHost: the image's lines, Flash Persist loads and cancelled edits.
+    void output(const std::string &text) override;
+    adapter::AdapterStatus loadPage(std::uint32_t page) override;
+    void editCancelled() override;
+
     adapter::AdapterStatus reset();
     bool connected() const;
     void line(const std::string &text) { m_host.buildLine(text); }

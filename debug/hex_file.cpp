@@ -244,8 +244,7 @@ CopyOutcome CHexFile::Download(const std::string &sourcePath, const std::string 
         if (progress) {
             if (progress->checkCancelled()) {
                 showNotice(kDownloadCancelledBox);
-                if (image.host().output)
-                    image.host().output(kDownloadCancelledLine);
+                image.output(kDownloadCancelledLine);
                 return undo(CopyOutcome::Cancelled);
             }
             progress->advance(std::int32_t(2 * r.dataBytes + 12));

@@ -164,8 +164,9 @@ TEST_F(CodeImageTest, EditWriterRefusalsInOrder)
 TEST_F(CodeImageTest, RefusedCodeEditIsUndoneAsAWhole)
 {
     load(20);
-    int refreshed = 0;
-    image.setHost({{}, {}, [&] { ++refreshed; }});
+    test::RecordingImageHost host;
+    image.setHost(&host);
+    const int &refreshed = host.cancelledEdits;
     const std::uint8_t data[3] = {1, 2, 3};
     EXPECT_EQ(image.WriteCodeEdit(3, 0x100, data, false), 1);
     EXPECT_TRUE(image.isDirty(0));
@@ -184,14 +185,10 @@ TEST_F(CodeImageTest, RefusedCodeEditIsUndoneAsAWhole)
 TEST_F(CodeImageTest, FlashPersistLoadsACleanPageOnceAndAFailureStoresNothing)
 {
     load(20);
-    std::vector<std::uint32_t> loads;
-    adapter::AdapterStatus answer = adapter::status::Ok;
-    image.setHost({{},
-                   [&](std::uint32_t page) {
-                       loads.push_back(page);
-                       return answer;
-                   },
-                   {}});
+    test::RecordingImageHost host;
+    image.setHost(&host);
+    const std::vector<std::uint32_t> &loads = host.loads;
+    adapter::AdapterStatus &answer = host.answer;
     std::string message;
     EXPECT_EQ(image.WriteCodeImageByte(0x210, 5, true, message, true), WriteOutcome::Accepted);
     EXPECT_EQ(image.WriteCodeImageByte(0x211, 6, true, message, true), WriteOutcome::Accepted);
@@ -247,8 +244,9 @@ TEST_F(CodeImageTest, OmfCopyWithoutCodeOrCancelledLeavesTheImage)
     const auto before = image.snapshot();
     test::RecordingProgress progress;
     progress.cancelAtPoll = 1;
-    std::vector<std::string> lines;
-    image.setHost({[&](const std::string &l) { lines.push_back(l); }, {}, {}});
+    test::RecordingImageHost host;
+    image.setHost(&host);
+    const std::vector<std::string> &lines = host.lines;
     boxes.expectOk("Flash Download Cancelled!");
     EXPECT_EQ(image.CopyOmfCodeToImage(symbols, "blink.omf", &progress), CopyOutcome::Cancelled);
     EXPECT_TRUE(image.snapshot().image == before.image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/code_image.h"
 #include "debug/download_progress.h"
 #include "debug/flash_host.h"
 
@@ -44,6 +45,25 @@ public:
     std::int32_t lo = 0, hi = 0, step = 0, position_ = 0;
     int polls = 0;
     int cancelAtPoll = -1;
+};
+
+// The code image's session in the tests: its lines and page loads recorded, each load
+// answered with `answer`, cancelled edits counted.
+class RecordingImageHost : public CodeImageHost
+{
+public:
+    void output(const std::string &line) override { lines.push_back(line); }
+    adapter::AdapterStatus loadPage(std::uint32_t page) override
+    {
+        loads.push_back(page);
+        return answer;
+    }
+    void editCancelled() override { ++cancelledEdits; }
+
+    std::vector<std::string> lines;
+    std::vector<std::uint32_t> loads;
+    adapter::AdapterStatus answer = adapter::status::Ok;
+    int cancelledEdits = 0;
 };
 
 // A session with no windows: no progress display, connects succeed, waits return at once.

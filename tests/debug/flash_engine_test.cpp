@@ -104,9 +104,7 @@ protected:
         if (f.c2) {
             ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
         }
-        image.setHost({[this](const std::string &l) { flashHost.lines.push_back(l); },
-                       [this](std::uint32_t page) { return engine.LoadPageFromTarget(page); },
-                       {}});
+        image.setHost(&imageHost);
     }
 
     void loadBlink()
@@ -149,6 +147,20 @@ protected:
     CodeImage image{device};
     RecordingFlashHost flashHost{link.state};
     FlashEngine engine{proto, link.state, device, image, flashHost};
+    // The image's lines go to the flash host's; Flash Persist loads through the engine.
+    struct ImageHost : CodeImageHost
+    {
+        explicit ImageHost(FlashOverPty &f)
+            : f(f)
+        { }
+        void output(const std::string &line) override { f.flashHost.lines.push_back(line); }
+        AdapterStatus loadPage(std::uint32_t page) override
+        {
+            return f.engine.LoadPageFromTarget(page);
+        }
+        void editCancelled() override { }
+        FlashOverPty &f;
+    } imageHost{*this};
 };
 
 TEST_P(FlashOverPty, SdccImageIsProgrammedVerifiedAndReadBack)

@@ -111,7 +111,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(device.loadDeviceInfoFor(5, 0x30, devices::DebugInterface::Jtag, nullptr), 0u);
-        image.setHost({[this](const std::string &line) { output.push_back(line); }, {}, {}});
+        image.setHost(&host);
     }
     std::string write(const std::string &name, const std::string &text)
     {
@@ -129,7 +129,8 @@ protected:
     devices::DeviceSession device{devices::DebugInterface::Jtag};
     CodeImage image{device};
     CHexFile hex;
-    std::vector<std::string> output;
+    test::RecordingImageHost host;
+    std::vector<std::string> &output = host.lines;
 };
 
 TEST_F(HexDownload, SdccImageLandsWithItsChecksumAndDirtyPages)
