@@ -43,6 +43,25 @@ OutputPane::OutputPane(Kind kind, QWidget *parent)
         // Read-only panes still show the caret where a jump or a selection put it.
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
+    if (kind == Kind::Build)
+        followEnd();
+}
+
+void OutputPane::followEnd()
+{
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_movingToEnd)
+            m_followsEnd = value >= bar->maximum();
+    });
+    // The range grows with the text and with a later layout of a pane not shown yet.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!m_followsEnd)
+            return;
+        m_movingToEnd = true;
+        bar->setValue(maximum);
+        m_movingToEnd = false;
+    });
 }
 
 void OutputPane::appendAtEnd(const std::string &text)
@@ -176,8 +195,6 @@ void OutputControlBar::appendBuildText(const std::string &text)
 {
     OutputPane *build = m_panes[BuildTab];
     build->appendAtEnd(text);
-    QScrollBar *bar = build->verticalScrollBar();
-    bar->setValue(bar->value() + bar->singleStep());
     activateTab(BuildTab);
 }
 

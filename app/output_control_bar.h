@@ -54,7 +54,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The Build pane keeps its newest line in view until the user scrolls away from the end,
+    // and follows again once they scroll back down.
+    void followEnd();
+
     Kind m_kind;
+    bool m_followsEnd = true;
+    bool m_movingToEnd = false;
 };
 
 class OutputControlBar : public QDockWidget

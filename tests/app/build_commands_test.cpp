@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -313,6 +314,36 @@ TEST_F(BuildCommands, F7GivesTheActiveViewTheFocusBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }, 2000));
     EXPECT_TRUE(frame->hub()->evaluate(cmd::SelectAll).enabled);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// The Build pane shows its newest line after every append, a tool's whole report at once
+// included, unless the user scrolled up to read; scrolled back down, it follows again. Faulty:
+// each append scrolled one line, so a fast tool's last lines stayed below the fold.
+TEST_F(BuildCommands, TheBuildPaneFollowsItsNewestLineUnlessScrolledUp)
+{
+    test::ScriptedMessageBox boxes;
+    addSource("main.c", "void main(void)\n{\n    int x = ;\n    int y = ;\n    int z = ;\n}\n");
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
+    EXPECT_FALSE(frame->buildManager().lastBuildSucceeded());
+    OutputPane *pane = frame->outputBar()->pane(OutputControlBar::BuildTab);
+    QScrollBar *bar = pane->verticalScrollBar();
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0) << "the report fits the pane: " << buildPane().toStdString();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    frame->outputBar()->appendBuildText("one more line\n");
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    frame->outputBar()->appendBuildText("two\nmore lines\n");
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(buildPane().endsWith("more lines\n"));
 }
 
 TEST_F(BuildCommands, AssembleCompileTakesTheOpenDocumentOrAsksForTheFile)

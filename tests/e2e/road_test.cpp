@@ -71,6 +71,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -256,6 +257,14 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     }
     const std::string pane = app::test::buildPaneText(*frame);
     EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
+    // The Build pane shows the download's last line.
+    {
+        QScrollBar *bar
+            = frame->outputBar()->pane(app::OutputControlBar::BuildTab)->verticalScrollBar();
+        QApplication::processEvents();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
     EXPECT_TRUE(frame->frameState().downloaded);
 
     // After its reset the download ran to main: the target halts on main's address with main's
