@@ -1,9 +1,11 @@
 #include "serial_port.h"
 
 #include "platform/log.h"
+#include "platform/profile_store.h"
 #include "platform/system_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -63,7 +65,16 @@ std::string errnoText(const std::string &what)
     return what + ": " + systemErrorText(errno);
 }
 
+std::atomic<ModemLineObserver *> s_modemLineObserver{nullptr};
+
 } // namespace
+
+ModemLineObserver *installModemLineObserver(ModemLineObserver *observer)
+{
+    return s_modemLineObserver.exchange(observer);
+}
+
+SerialPort::SerialPort() = default;
 
 SerialPort::~SerialPort()
 {
@@ -96,6 +107,8 @@ Status SerialPort::open(const std::string &path)
         return e;
     }
     m_fd = fd;
+    m_path = path;
+    m_savedSettings = std::make_unique<termios>(tio);
     m_openBaud = fromSpeed(cfgetospeed(&tio));
     m_savedVmin = tio.c_cc[VMIN];
     m_savedVtime = tio.c_cc[VTIME];
@@ -113,6 +126,8 @@ void SerialPort::close()
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
+    m_path.clear();
+    m_savedSettings.reset();
     m_rx.clear();
 }
 
@@ -260,18 +275,39 @@ Status SerialPort::restoreTimeouts()
     return Ok{};
 }
 
-Status SerialPort::setDtr(bool high)
+Status SerialPort::restoreSettings()
+{
+    if (m_fd < 0 || !m_savedSettings)
+        return makeError("port is not open");
+    if (::tcsetattr(m_fd, TCSANOW, m_savedSettings.get()) != 0)
+        return makeError(errnoText("tcsetattr"));
+    return Ok{};
+}
+
+Status SerialPort::setModemLine(ModemLine line, bool high)
 {
     if (m_fd < 0)
         return makeError("port is not open");
-    int bits = TIOCM_DTR;
+    if (ModemLineObserver *observer = s_modemLineObserver.load())
+        observer->lineRequested(m_path, line, high);
+    int bits = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
     if (::ioctl(m_fd, high ? TIOCMBIS : TIOCMBIC, &bits) == 0)
         return Ok{};
     if (errno == EINVAL || errno == ENOTTY) {
         m_dtrSupported = false; // a pseudo-terminal: no modem lines
         return Ok{};
     }
-    return makeError(errnoText("DTR"));
+    return makeError(errnoText(line == ModemLine::Dtr ? "DTR" : "RTS"));
+}
+
+Status SerialPort::setDtr(bool high)
+{
+    return setModemLine(ModemLine::Dtr, high);
+}
+
+Status SerialPort::setRts(bool high)
+{
+    return setModemLine(ModemLine::Rts, high);
 }
 
 bool SerialPort::isAvailable(const std::string &path)
@@ -316,6 +352,15 @@ std::string comPortDevicePath(int port)
             return path;
     }
     return defaultComPortDevicePath(port);
+}
+
+ComPortMapping profileComPortMapping(std::shared_ptr<const ProfileStore> store)
+{
+    return [store = std::move(store)](int port) {
+        const std::string path
+            = store->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
+        return path.empty() ? defaultComPortDevicePath(port) : path;
+    };
 }
 
 } // namespace qm::platform
