@@ -105,12 +105,34 @@ uint8_t AdapterSim::imageFirstSector() const
     }
 }
 
+uint64_t AdapterSim::updateSectors() const
+{
+    uint32_t records = wire::boot::UsbImageRecords;
+    if (m_personality == Personality::Serial)
+        records = wire::boot::SerialImageRecords;
+    else if (m_personality == Personality::SmallBridge)
+        records = wire::boot::SmallImageRecords;
+    else if (m_personality == Personality::SmallNoBridge)
+        records = wire::boot::SmallOldImageRecords;
+    const uint8_t first = imageFirstSector();
+    uint64_t sectors = 0;
+    for (uint32_t i = 0; i < records; ++i)
+        sectors |= uint64_t(1) << (first + i);
+    if (m_personality == Personality::Serial) {
+        for (uint8_t sector : wire::boot::SerialBootloaderSectors)
+            sectors |= uint64_t(1) << sector;
+    }
+    return sectors;
+}
+
 void AdapterSim::finishUpdate()
 {
-    // Complete once every sector erased since the update began has been written again.
-    if (!m_updating || m_sectorsErased != 0)
+    // Complete once every erased sector that the firmware (or the serial bootloader) lives in
+    // has been written again; a page erased outside them stays blank and holds nothing back.
+    if (!m_updating || (m_sectorsErased & updateSectors()) != 0)
         return;
     m_updating = false;
+    m_sectorsErased = 0;
     firmwareValid = true;
     uint8_t first = imageFirstSector();
     if (m_sectorsWritten >> first & 1) {

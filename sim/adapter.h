@@ -147,6 +147,9 @@ private:
     bool reportHalted();
     uint32_t readJtagRegister(uint8_t ir) const;
     uint8_t imageFirstSector() const;
+    // The sectors whose erase keeps an update open: the firmware image's, and on the serial
+    // adapter its bootloader's.
+    uint64_t updateSectors() const;
     // JTAG flash access at the flash address: code flash, or the scratch pad under bit 0x80.
     bool scratchSelected() const;
     uint8_t readFlash(uint32_t address) const;

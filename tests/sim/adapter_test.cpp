@@ -569,6 +569,34 @@ TEST(Bootloader, ResetUtilityErasesFirmwarePagesUntilOneFails)
     EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
 }
 
+// Sound: after the reset utility erased pages 2-19, rewriting the serial image (sectors 3-19)
+// completes the update, and the blank page 2 outside the image holds nothing back; faulty:
+// every erased sector had to be written again, so the IDE's reload never got Go's answer.
+TEST(Bootloader, ReloadAfterTheResetUtilitysEraseNeedsOnlyTheImageSectors)
+{
+    AdapterSim a(Personality::Serial, 20);
+    ASSERT_EQ(send(a, {0x55}), Bytes{0x5A});
+    for (uint8_t page = 2; page <= 19; ++page) {
+        ASSERT_EQ(send(a, {0x01, page, 0}), Bytes{0});
+        ASSERT_EQ(send(a, {0x02, 0, 0}), Bytes{0});
+    }
+    Bytes image(512, 0x3C);
+    image[wire::boot::ImageVersionOffset] = 24; // not the version the adapter had
+    const uint8_t first = wire::boot::SerialImageFirstSector;
+    const uint8_t last = first + wire::boot::SerialImageRecords - 1;
+    ASSERT_EQ(last, 19);
+    for (uint8_t sector = first; sector < last; ++sector)
+        writeSector(a, sector, image);
+    // One image sector still erased: the firmware is not there yet.
+    ASSERT_EQ(send(a, {0x01, first, 0}), Bytes{0});
+    EXPECT_TRUE(send(a, {0x06, 0, 0}).empty());
+
+    writeSector(a, last, image);
+    ASSERT_EQ(send(a, {0x01, first, 0}), Bytes{0});
+    EXPECT_EQ(send(a, {0x06, 0, 0}), Bytes{24});
+    EXPECT_EQ(a.sector(2)[0], 0xFF) << "the page outside the image stays blank";
+}
+
 TEST(UsbFrames, LengthMismatchIsAnsweredAsAFailedCommand)
 {
     AdapterSim a(Personality::UsbDebug, 0);
