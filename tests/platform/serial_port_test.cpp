@@ -1,13 +1,10 @@
 #include "platform/profile_store.h"
 #include "platform/pty_pair.h"
 #include "platform/serial_port.h"
+#include "tests/support/line_settings.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -36,24 +33,6 @@ private:
     platform::ModemLineObserver *m_previous;
 };
 
-termios settingsOf(const std::string &path)
-{
-    termios tio{};
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::tcgetattr(fd, &tio), 0);
-    ::close(fd);
-    return tio;
-}
-
-bool sameSettings(const termios &a, const termios &b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
-           && a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b)
-           && cfgetispeed(&a) == cfgetispeed(&b) && a.c_cc[VMIN] == b.c_cc[VMIN]
-           && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
 // Sound: the next program gets the line with every setting it had before we configured it;
 // faulty: only the read time-outs went back, and the line stayed at our speed and framing.
 TEST(SerialPort, RestoreSettingsPutsBackEverythingFoundAtOpen)
@@ -61,29 +40,17 @@ TEST(SerialPort, RestoreSettingsPutsBackEverythingFoundAtOpen)
     auto pty = platform::PtyPair::create();
     ASSERT_TRUE(pty.ok());
     const std::string path = (*pty)->devicePath();
-    {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        termios tio{};
-        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
-        cfsetispeed(&tio, B9600);
-        cfsetospeed(&tio, B9600);
-        tio.c_cflag = (tio.c_cflag & ~CSIZE) | CS7 | PARENB | CRTSCTS;
-        tio.c_iflag |= IXON;
-        tio.c_cc[VMIN] = 3;
-        tio.c_cc[VTIME] = 7;
-        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
-        ::close(fd);
-    }
-    const termios before = settingsOf(path);
+    test::setForeignLineSettings(path);
+    const termios before = test::lineSettingsOf(path);
 
     platform::SerialPort port;
     ASSERT_TRUE(port.open(path).ok());
     EXPECT_EQ(port.path(), path);
     ASSERT_TRUE(port.configure(115200, false).ok());
-    ASSERT_FALSE(sameSettings(settingsOf(path), before)) << "configure changed nothing";
+    ASSERT_FALSE(test::sameLineSettings(test::lineSettingsOf(path), before))
+        << "configure changed nothing";
     EXPECT_TRUE(port.restoreSettings().ok());
-    EXPECT_TRUE(sameSettings(settingsOf(path), before));
+    EXPECT_TRUE(test::sameLineSettings(test::lineSettingsOf(path), before));
     port.close();
     EXPECT_FALSE(port.restoreSettings().ok()) << "nothing to put back on a closed port";
 }

@@ -1,0 +1,25 @@
+#include "tollrig_app.h"
+
+#include "resetutil/tollrig_dlg.h"
+
+#include "platform/gui/modal_dialog.h"
+#include "platform/gui/qt_message_box.h"
+
+namespace qm::resetutil {
+
+CTollrigApp::CTollrigApp(std::shared_ptr<platform::ProfileStore> profile)
+    : m_profile(std::move(profile))
+{}
+
+bool CTollrigApp::InitInstance(platform::QtMessageBoxResponder *boxes)
+{
+    CTollrigDlg dialog(*m_profile);
+    if (boxes)
+        boxes->setParent(&dialog);
+    platform::execModal(dialog, "CTollrigDlg");
+    if (boxes)
+        boxes->setParent(nullptr);
+    return false;
+}
+
+} // namespace qm::resetutil
