@@ -22,6 +22,7 @@
 #include "resources/command_table.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/dialog_folders.h"
+#include "toolchain/project_record.h"
 #include "views/debug_bar.h"
 #include "views/debug_bars.h"
 #include "views/debug_windows.h"
@@ -211,21 +212,7 @@ void CMainFrame::bindSymbolContext(bool bound)
     // The record is read at each lookup: a save's reload replaces it.
     context.findSourceFile = [this](const std::string &module) -> std::string {
         const toolchain::ProjectBuildConfig *current = buildConfig();
-        if (!current)
-            return {};
-        platform::ProjectFileLists lists;
-        lists.cFiles = current->cFiles;
-        lists.pFiles = current->projectFiles;
-        lists.aFiles = current->assemblyFiles;
-        lists.lFiles = current->libraryFiles;
-        for (const toolchain::ProjectGroup *g = current->firstGroup.get(); g; g = g->next.get())
-            lists.groups.push_back(g->files);
-        lists.projectFile = current->workspacePath;
-        std::string found;
-        if (!platform::FindFileInProjectLists(&lists, module, found))
-            return {};
-        return platform::resolveStoredPath(found,
-                                           platform::GetPathFolder(current->workspacePath));
+        return current ? toolchain::FindModuleSource(*current, module) : std::string();
     };
     symbols->setContext(std::move(context));
 }

@@ -326,6 +326,31 @@ bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, 
     return false;
 }
 
+std::string FindModuleSource(const ProjectBuildConfig &record, const std::string &module)
+{
+    const platform::ProjectFileLists lists = listsOf(record);
+    const std::string folder = platform::GetPathFolder(record.workspacePath);
+    std::string found;
+    if (platform::GetPathExtension(module).empty()) {
+        // Sources first: the object and library lists hold entries of the same base name.
+        for (const auto *list : {&lists.cFiles, &lists.aFiles, &lists.pFiles}) {
+            const auto it = std::find_if(list->begin(), list->end(), [&](const std::string &e) {
+                return equalsIgnoringCase(platform::GetPathBaseName(e), module);
+            });
+            if (it != list->end())
+                return platform::resolveStoredPath(*it, folder);
+        }
+        for (const auto &group : lists.groups) {
+            for (const std::string &entry : group) {
+                if (equalsIgnoringCase(platform::GetPathBaseName(entry), module))
+                    return platform::resolveStoredPath(entry, folder);
+            }
+        }
+    }
+    platform::FindFileInProjectLists(&lists, module, found);
+    return platform::resolveStoredPath(found, folder);
+}
+
 bool ResolveSourcePath(const ProjectBuildConfig *record, const std::string &reference,
                        const std::string &name, std::string &out)
 {

@@ -79,6 +79,11 @@ void RemoveBankAssignment(ProjectBuildConfig &record, const std::string &objectP
 /// the top-level files and then each group's files are searched for an entry whose name (and
 /// extension, when the name has one) equals the name ignoring case.
 bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, std::string &out);
+/// The source file a module of the loaded object was built from, as the disk spells it: the
+/// project entry the module names (ignoring case), or, for a module named without an extension
+/// (SDCC names a module after its source's base name), the source entry of that base name; else
+/// the module's name in the workspace's folder.
+std::string FindModuleSource(const ProjectBuildConfig &record, const std::string &module);
 /// The existing file a debug record or symbol file names, relative to `reference` (the file
 /// that named it) or found through the project; false when no candidate exists.
 bool ResolveSourcePath(const ProjectBuildConfig *record, const std::string &reference,

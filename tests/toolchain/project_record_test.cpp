@@ -238,3 +238,39 @@ TEST(ResolveSourcePath, TriesReferenceFolderThenProjectLists)
     EXPECT_FALSE(ResolveSourcePath(r.get(), "main.c", "absent.c", out));
     EXPECT_FALSE(ResolveSourcePath(nullptr, "main.c", "main.c", out));
 }
+
+// Sound: a module of the loaded object finds the source it was built from in a Windows-made
+// project, whatever the letter case and folder. Faulty: SDCC's module "app" was looked for as
+// "<workspace folder>/app", and every halt said the file was not found.
+TEST(FindModuleSource, ByTheModulesNameOrItsSourcesBaseName)
+{
+    qm::test::TempDir dir;
+    const std::string root = dir.path().string();
+    dir.write("src/app.c", "");
+    dir.write("src/app.rel", "");
+    dir.write("src/startup.asm", "");
+    dir.write("readme.txt", "");
+    dir.write("other.c", "");
+    auto r = record(kVendorSdcc);
+    r->workspacePath = root + "/demo.wsp";
+    r->cFiles = {"SRC\\App.C"};
+    r->assemblyFiles = {"SRC\\Startup.ASM"};
+    r->libraryFiles = {"SRC\\App.rel", "SRC\\Startup.rel"};
+    r->projectFiles = {"ReadMe.TXT"};
+    const struct
+    {
+        const char *module;
+        std::string source;
+    } cases[] = {
+        {"app", root + "/src/app.c"},
+        {"APP", root + "/src/app.c"},
+        {"startup", root + "/src/startup.asm"},
+        {"SRC\\App.C", root + "/src/app.c"},
+        {"other.c", root + "/other.c"},
+        {"missing", root + "/missing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        EXPECT_EQ(FindModuleSource(*r, c.module), c.source);
+    }
+}
