@@ -1,5 +1,5 @@
-// Second-pass checks of the object-file readers, lookups and disassembler: tie-breaks, orders
-// and text forms that the other tests leave open.
+// Tie-breaks, orders and text forms of the object-file readers, lookups and disassembler that
+// the tests of each reader leave open.
 #include "objfiles/browse_info.h"
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
@@ -23,7 +23,7 @@ OmfBuilder::Payload P()
 bool loadInMemory(CSymFile &sym, const OmfBuilder &b, bool &types)
 {
     const std::string &s = b.bytes();
-    return sym.loadBytes("review.omf", std::vector<std::uint8_t>(s.begin(), s.end()), types);
+    return sym.loadBytes("forms.omf", std::vector<std::uint8_t>(s.begin(), s.end()), types);
 }
 
 // Public or local symbol entry of a 0x12 record (its type byte is skipped).
@@ -50,7 +50,7 @@ OmfBuilder::Payload debugSymbol(std::uint32_t address, unsigned cls, unsigned ty
 
 // Sound: every operand pattern prints in the program's own form (destination first, bit
 // addresses as byte.bit, page-relative 11-bit targets). Faulty: swapped or missing operands.
-TEST(ReviewDisassembly, OperandPatternsOfEveryFormatter)
+TEST(DisassemblyForms, OperandPatternsOfEveryFormatter)
 {
     struct Case
     {
@@ -131,7 +131,7 @@ TEST(ReviewDisassembly, OperandPatternsOfEveryFormatter)
 
 // Sound: a block records each line's address, length and own bytes, and stops once count bytes
 // are consumed. Faulty: a line that takes the next instruction's bytes, or one line too many.
-TEST(ReviewDisassembly, BlockLinesCarryTheirAddressesAndBytes)
+TEST(DisassemblyForms, BlockLinesCarryTheirAddressesAndBytes)
 {
     const std::uint8_t code[] = {0x85, 0x12, 0x34, 0x22, 0x75, 0x81, 0x07, 0x00};
     CDisassembly dis;
@@ -150,7 +150,7 @@ TEST(ReviewDisassembly, BlockLinesCarryTheirAddressesAndBytes)
 
 // Sound: the watch display code follows the symbol's type code, memory class and address
 // (17 for a data byte in the SFR area, 1/16 for bits below and above 128). Faulty: any other.
-TEST(ReviewOmf51, DisplayCodeFromTypeClassAndAddress)
+TEST(Omf51Forms, DisplayCodeFromTypeClassAndAddress)
 {
     struct Case
     {
@@ -187,7 +187,7 @@ TEST(ReviewOmf51, DisplayCodeFromTypeClassAndAddress)
 
 // Sound: the generic pointer and function descriptors convert and copy as the export rules say
 // (a copied pointer is kind 1 and its size follows the memory space). Faulty: raw bytes kept.
-TEST(ReviewOmf51, GenericPointerAndFunctionConversions)
+TEST(Omf51Forms, GenericPointerAndFunctionConversions)
 {
     OmfBuilder::Payload t;
     t.u8(0x28).u8(0x11).u8(3).u8(5).u8(0x44).u8(0x55).u16(0x6677).u8(4); // #32 gptr -> int
@@ -233,7 +233,7 @@ TEST(ReviewOmf51, GenericPointerAndFunctionConversions)
 // Sound: of a run of line candidates at one address only the last is kept, also across debug
 // records; sizes stop at the end of a record. Faulty: the earlier line kept, or sizes that run
 // into another record.
-TEST(ReviewOmf51, LineRunsAndSizesAcrossRecords)
+TEST(Omf51Forms, LineRunsAndSizesAcrossRecords)
 {
     OmfBuilder b;
     b.header("m").scope(0, "M").scope(2, "work");
@@ -278,7 +278,7 @@ TEST(ReviewOmf51, LineRunsAndSizesAcrossRecords)
 // Sound: the address index keeps the first record of an address, the name indexes answer in
 // record order, scope fallbacks take the last candidate without a range, and an in-range
 // candidate from another module is passed over. Faulty: any other tie-break.
-TEST(ReviewSymFile, LookupTieBreaks)
+TEST(LookupTieBreaks, AddressNameAndScopeTieBreaks)
 {
     OmfBuilder b;
     b.header("one").scope(0, "ONE");
@@ -371,7 +371,7 @@ TEST(ReviewSymFile, LookupTieBreaks)
 // Sound: exported symbols come in the order addressed, SFR/bit, without address, debug,
 // whatever the file order; class codes map to the memory class and mask the address.
 // Faulty: file order, or a class that keeps too many address bits.
-TEST(ReviewExtended, SymbolOrderClassesAndMasks)
+TEST(ExtendedOrders, SymbolOrderClassesAndMasks)
 {
     OmfBuilder b;
     b.record(0xC8, P().u8(0));
@@ -433,7 +433,7 @@ TEST(ReviewExtended, SymbolOrderClassesAndMasks)
 // Sound: a scope's line range is the first and the last pair in file order whose address lies
 // in the scope, not the lowest and highest line; line runs at one address keep the last, also
 // across line blocks. Faulty: ranges sorted by line or by address.
-TEST(ReviewExtended, ScopeLineRangeFollowsFileOrder)
+TEST(ExtendedOrders, ScopeLineRangeFollowsFileOrder)
 {
     OmfBuilder b;
     b.record(0xC8, P().u8(0));
@@ -472,7 +472,7 @@ TEST(ReviewExtended, ScopeLineRangeFollowsFileOrder)
 
 // Sound: kind and data-type codes give the program's own texts, unknown codes their fallback
 // texts. Faulty: a text that differs.
-TEST(ReviewBrowse, KindAndDataTypeTexts)
+TEST(BrowseForms, KindAndDataTypeTexts)
 {
     const std::pair<unsigned, const char *> kinds[]
         = {{1, "macro"},        {2, "variable"}, {4, "variable"},
@@ -514,7 +514,7 @@ TEST(ReviewBrowse, KindAndDataTypeTexts)
 // Sound: a symbol record keeps its type across a later name record, entries with unknown
 // usage or file numbers are ignored, and a strict match needs all four type codes. Faulty: a
 // symbol that loses its type, or two distinct symbols merged.
-TEST(ReviewBrowse, CurrentSymbolAndMatchRules)
+TEST(BrowseForms, CurrentSymbolAndMatchRules)
 {
     OmfBuilder b;
     const auto file = [&](unsigned n, const std::string &name) {
