@@ -8,12 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace qm::objfiles {
 
@@ -87,141 +81,13 @@ void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, boo
     m_typeLog = typeLog && m_log;
 }
 
-// 32 bytes of zeros, then 32 of ones: from `n` on, a mask that keeps the last `n` of 32 bytes,
-// from `16 + n` on the last `n` of 16. The tail of a long run is read as its last bytes, those
-// already added masked off.
-static constexpr auto kTailKeep = [] {
-    std::array<std::uint8_t, 64> keep{};
-    for (std::size_t i = 32; i < 64; ++i)
-        keep[i] = 0xFF;
-    return keep;
-}();
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] static inline __m256i load32(const std::uint8_t *at)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-}
-
-// The sum of a run of more than 32 bytes, 128 a step: the long records of a large file are
-// most of its bytes.
-[[gnu::target("avx2")]] static std::uint8_t longByteSumWide(const std::uint8_t *p, std::size_t n)
-{
-    const std::uint8_t *const end = p + n;
-    // One sum, the step's four blocks added in pairs first: GCC copies each of several sums
-    // every step.
-    __m256i sum = _mm256_setzero_si256();
-    for (std::size_t blocks = n / 128; blocks != 0; --blocks, p += 128) {
-        sum = _mm256_add_epi8(sum, _mm256_add_epi8(_mm256_add_epi8(load32(p), load32(p + 32)),
-                                                   _mm256_add_epi8(load32(p + 64),
-                                                                   load32(p + 96))));
-    }
-    for (std::size_t blocks = n % 128 / 32; blocks != 0; --blocks, p += 32)
-        sum = _mm256_add_epi8(sum, load32(p));
-    sum = _mm256_add_epi8(sum, _mm256_and_si256(load32(end - 32),
-                                                load32(kTailKeep.data() + (end - p))));
-    __m128i half = _mm_add_epi8(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    half = _mm_add_epi8(half, _mm_shuffle_epi32(half, 0x4E));
-    return std::uint8_t(_mm_cvtsi128_si32(_mm_sad_epu8(half, _mm_setzero_si128())));
-}
-
-// Taken before main; a sum taken earlier takes the narrow road, to the same result.
-static const bool kWideByteSum = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
-
-// A word's bytes as four 16-bit lanes of byte pairs.
-static std::uint64_t pairs(std::uint64_t w)
-{
-    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
-    return (w & kLanes) + ((w >> 8) & kLanes);
-}
-
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
 {
-    if (n < 8) {
-        unsigned total = 0;
-        for (; n; --n)
-            total += *p++;
-        return std::uint8_t(total);
-    }
-    const std::uint8_t *const end = p + n;
-    if (n <= 32) {
-        // Most records: a few words, the last one read as the record's last eight bytes and
-        // shifted past those already counted. Four words' lanes cannot overflow.
-        std::uint64_t lanes = 0, w;
-        for (; end - p > 8; p += 8) {
-            std::memcpy(&w, p, 8);
-            lanes += pairs(w);
-        }
-        std::memcpy(&w, end - 8, 8);
-        lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
-        return std::uint8_t((lanes * 0x0001000100010001ull) >> 48);
-    }
-    // Longer runs out of the way of the short ones, which then need no registers saved.
-    return longByteSum(p, n);
-}
-
-std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n)
-{
-#if defined(__x86_64__)
-    if (kWideByteSum)
-        return longByteSumWide(p, n);
-#endif
-    return narrowByteSum(p, n);
-}
-
-[[gnu::noinline]] std::uint8_t narrowByteSum(const std::uint8_t *p, std::size_t n)
-{
-    const std::uint8_t *const end = p + n;
-#if defined(__SSE2__)
-    {
-        // The sum is wanted modulo 256 only: bytes are added bytewise, wrapping, sixty-four a
-        // step into four registers, and their sixteen lanes are added up once at the end.
-        const auto load = [](const std::uint8_t *at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        };
-        __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
-        for (std::size_t blocks = n / 64; blocks != 0; --blocks, p += 64) {
-            a = _mm_add_epi8(load(p), a);
-            b = _mm_add_epi8(load(p + 16), b);
-            c = _mm_add_epi8(load(p + 32), c);
-            d = _mm_add_epi8(load(p + 48), d);
-        }
-        for (std::size_t blocks = n % 64 / 16; blocks != 0; --blocks, p += 16)
-            a = _mm_add_epi8(a, load(p));
-        b = _mm_add_epi8(b, _mm_add_epi8(c, d));
-        // A run this long has sixteen bytes before its end.
-        b = _mm_add_epi8(b, _mm_and_si128(load(end - 16),
-                                          load(kTailKeep.data() + 16 + (end - p))));
-        const __m128i lanes = _mm_sad_epu8(_mm_add_epi8(a, b), _mm_setzero_si128());
-        return std::uint8_t(_mm_cvtsi128_si32(lanes) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(lanes, lanes)));
-    }
-#else
-    std::uint64_t total = 0;
-    // Eight bytes a step as four 16-bit lanes of byte pairs, folded before they can overflow;
-    // the last part word as above.
-    const auto fold = [](std::uint64_t lanes) {
-        return (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
-    };
-    std::uint64_t lanes = 0;
-    unsigned words = 0;
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        lanes += pairs(w);
-        if (++words == 120) {
-            total += fold(lanes);
-            lanes = 0;
-            words = 0;
-        }
-    }
-    if (p != end) {
-        std::uint64_t w;
-        std::memcpy(&w, end - 8, 8);
-        lanes += pairs(w >> (8 * (8 - std::size_t(end - p))));
-    }
-    return std::uint8_t(total + fold(lanes));
-#endif
+    // Byte-wide: the sum is wanted modulo 256, and the compiler vectorises the loop.
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum = std::uint8_t(sum + p[i]);
+    return sum;
 }
 
 CCommonFileFormat::Next CCommonFileFormat::noteFraming(RawRecord &rec)

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <functional>
 #include <string>
 #include <string_view>
@@ -81,48 +77,6 @@ struct RawRecord
 
 /// The sum of the bytes modulo 256.
 std::uint8_t byteSum(const std::uint8_t *p, std::size_t n);
-/// The same for more than 32 bytes.
-std::uint8_t longByteSum(const std::uint8_t *p, std::size_t n);
-/// The same as longByteSum takes it on a processor without AVX2; for the tests, which meet one
-/// road only on any one machine.
-std::uint8_t narrowByteSum(const std::uint8_t *p, std::size_t n);
-
-/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes. Hidden,
-/// so that position-independent code takes its address directly, not from the offset table.
-[[gnu::visibility("hidden")]] inline constexpr auto kByteSumKeep = [] {
-    std::array<std::uint8_t, 64> keep{};
-    for (std::size_t i = 0; i < 32; ++i)
-        keep[i] = 0xFF;
-    return keep;
-}();
-
-/// The same for at most 32 bytes at `p`, with 32 bytes of buffer from `p` on: two loads, the
-/// bytes past `n` masked off.
-inline std::uint8_t shortByteSum(const std::uint8_t *p, std::size_t n)
-{
-#if defined(__SSE2__)
-    const auto load = [](const std::uint8_t *at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    };
-    const std::uint8_t *keep = kByteSumKeep.data() + 32 - n;
-    // Added bytewise first, halves and then quarters: the sum is wanted modulo 256 only. The
-    // halves are swapped by a shuffle, which writes a register of its own.
-    __m128i bytes = _mm_add_epi8(_mm_and_si128(load(p), load(keep)),
-                                 _mm_and_si128(load(p + 16), load(keep + 16)));
-    bytes = _mm_add_epi8(bytes, _mm_shuffle_epi32(bytes, 0x4E));
-    return std::uint8_t(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
-#else
-    return byteSum(p, n);
-#endif
-}
-
-/// The same for `n` bytes at `p` where the buffer holding them ends at `limit`.
-inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n, const std::uint8_t *limit)
-{
-    if (n <= 32 && limit - p >= 32)
-        return shortByteSum(p, n);
-    return byteSum(p, n);
-}
 
 /// What both object readers share: the file's bytes, the log and the damage report.
 class CCommonFileFormat
@@ -181,7 +135,7 @@ protected:
         // No checksum byte (0 wraps to the largest value) or more than the file holds.
         if (length - 1 > left - 4)
             return 0;
-        return byteSum(head, length + 3, head + left) == 0 ? length : 0;
+        return byteSum(head, length + 3) == 0 ? length : 0;
     }
     void noteDamage(const RawRecord &rec, const std::string &what);
     /// Fills `rec` for a record that failed its framing, steps past it where it can, notes why
@@ -220,50 +174,16 @@ const unsigned char *upperCaseTable();
 /// Whether that table folds the ASCII letters alone (the C and UTF-8 locales).
 bool upperCaseIsAscii();
 
-/// Whether two names hold the same bytes. Inline and by words: the names of a symbol table
-/// are short, and a library call costs more than the compare.
+/// Whether two names hold the same bytes.
 inline bool sameBytes(std::string_view a, std::string_view b)
 {
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char *x = a.data(), *y = b.data();
-    if (x == y || n == 0)
-        return true;
-    if (n >= 8) {
-        std::uint64_t u, v;
-        for (std::size_t i = 0; i + 8 <= n; i += 8) {
-            std::memcpy(&u, x + i, 8);
-            std::memcpy(&v, y + i, 8);
-            if (u != v)
-                return false;
-        }
-        std::memcpy(&u, x + n - 8, 8);
-        std::memcpy(&v, y + n - 8, 8);
-        return u == v;
-    }
-    if (n >= 4) {
-        std::uint32_t u1, v1, u2, v2;
-        std::memcpy(&u1, x, 4);
-        std::memcpy(&v1, y, 4);
-        std::memcpy(&u2, x + n - 4, 4);
-        std::memcpy(&v2, y + n - 4, 4);
-        return u1 == v1 && u2 == v2;
-    }
-    return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];
+    return a == b;
 }
 
-/// Orders as `a < b` does (bytes as unsigned), inline: a lookup's names are short, and most
-/// compares end at their first bytes.
+/// Orders as `a < b` does: bytes compare as unsigned.
 inline bool lessBytes(std::string_view a, std::string_view b)
 {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return a < b;
 }
 
 /// Numbers of names in a hash table, found without copying a name: the table keeps each
@@ -318,29 +238,20 @@ public:
     template <typename NameOf>
     std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf)
     {
-        return findOrInsertHashed(hash(name), number, name, nameOf);
-    }
-    /// The same with `readable` bytes readable from the name's start, past its end too: the
-    /// name's last bytes are then read as one word.
-    template <typename NameOf>
-    std::int64_t findOrInsert(std::uint32_t number, std::string_view name, NameOf nameOf,
-                              std::size_t readable)
-    {
-        const std::size_t n = name.size();
-        std::uint32_t h;
-        if (readable >= n + 8 && !m_foldByTable) [[likely]] {
-            if (n <= 8) {
-                // A short name: one word, without the loop's set-up.
-                std::uint64_t w;
-                std::memcpy(&w, name.data(), 8);
-                h = hashWord(n, w & kLowBytes[n]);
-            } else {
-                h = hashBytes<true>(name);
+        const std::uint32_t h = hash(name);
+        if (m_count >= m_limit)
+            rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        const std::size_t mask = m_mask;
+        for (std::size_t i = h >> m_shift;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.number == 0) {
+                slot = {h, number + 1};
+                ++m_count;
+                return -1;
             }
-        } else {
-            h = hashOutOfLine(name);
+            if (slot.hash == h && same(nameOf(slot.number - 1), name))
+                return slot.number - 1;
         }
-        return findOrInsertHashed(h, number, name, nameOf);
     }
     /// Room for `names` names without a rehash.
     void reserve(std::size_t names);
@@ -357,37 +268,8 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t number = 0; // plus one; 0 is an empty slot
     };
-    // Masks that keep a word's first n bytes.
-    static constexpr std::array<std::uint64_t, 9> kLowBytes = {
-        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF,
-        ~0ull};
     static constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
 
-    template <typename NameOf>
-    std::int64_t findOrInsertHashed(std::uint32_t h, std::uint32_t number, std::string_view name,
-                                    NameOf nameOf)
-    {
-        if (m_count >= m_limit)
-            rehash(std::max<std::size_t>(16, m_slots.size() * 2));
-        const std::size_t mask = m_mask;
-        for (std::size_t i = h >> m_shift;; i = (i + 1) & mask) {
-            Slot &slot = m_slots[i];
-            if (slot.number == 0) {
-                slot = {h, number + 1};
-                ++m_count;
-                return -1;
-            }
-            if (slot.hash == h && same(nameOf(slot.number - 1), name))
-                return slot.number - 1;
-        }
-    }
-    // As hashBytes gives for a name of at most 8 bytes, as a word of its bytes, the first
-    // lowest.
-    std::uint32_t hashWord(std::size_t n, std::uint64_t w) const
-    {
-        return std::uint32_t(((n + 1) * kMix ^ (w & m_keep)) * kMix >> 32);
-    }
-    [[gnu::noinline]] std::uint32_t hashOutOfLine(std::string_view s) const { return hash(s); }
     std::uint32_t hash(std::string_view s) const
     {
         if (m_foldByTable) {
@@ -397,12 +279,11 @@ private:
                 h = (h ^ m_upper[std::uint8_t(c)]) * 16777619u;
             return h;
         }
-        return hashBytes<false>(s);
+        return hashBytes(s);
     }
     // Eight bytes a step. Where the fold is ASCII's, names equal but for case differ only in
-    // each letter's 0x20 bit, which the folding hash clears in every byte. `wide`: the 8 bytes
-    // past the name's end are readable.
-    template <bool wide> std::uint32_t hashBytes(std::string_view s) const
+    // each letter's 0x20 bit, which the folding hash clears in every byte.
+    std::uint32_t hashBytes(std::string_view s) const
     {
         const auto *p = reinterpret_cast<const unsigned char *>(s.data());
         std::size_t n = s.size();
@@ -415,20 +296,9 @@ private:
             h ^= h >> 29;
         }
         // The last one to eight bytes as a word, the first lowest and no other byte in it.
-        if constexpr (wide) {
-            std::memcpy(&w, p, 8);
-            w &= kLowBytes[n];
-        } else if (n >= 4) {
-            // By overlapping loads: the bytes both hold are the same.
-            std::uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + n - 4, 4);
-            w = lo | std::uint64_t(hi) << (8 * (n - 4));
-        } else {
-            w = n == 0 ? 0
-                       : p[0] | std::uint64_t(p[n / 2]) << (8 * (n / 2))
-                             | std::uint64_t(p[n - 1]) << (8 * (n - 1));
-        }
+        w = 0;
+        if (n != 0)
+            std::memcpy(&w, p, n);
         // The slot is taken from the top bits, which a product mixes most.
         return std::uint32_t((h ^ (w & keep)) * kMix >> 32);
     }

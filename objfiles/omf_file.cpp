@@ -69,16 +69,11 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_namesChanged = m_fileNamesChanged = true;
     m_names = {};
 
-    // The place and the record count stay in registers while the fast road reads: as members
-    // they would be stored again after every byte the readers write.
+    // The place and the record count are locals while the fast road reads.
     const std::uint8_t *const begin = m_bytes.data();
-    const std::size_t size = m_bytes.size();
-    // A record of at most 32 bytes that starts before `shortEnd` lies in the file whole, with
-    // 32 bytes to load from its start: it is framed and summed without the general checks.
+    const std::uint8_t *const end = begin + m_bytes.size();
     // With the log on every record takes the general road, which logs.
     const bool log = m_recordLog;
-    const std::uint8_t *const shortEnd = begin + (log || size < 32 ? 0 : size - 31);
-    const std::uint8_t *const end = begin + size;
     const std::uint8_t *head = begin + m_pos;
     int count = m_recordCount;
     bool ended = false;
@@ -86,27 +81,11 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
         // Scope, debug and content records are most of a file: a whole one is read here,
         // without the general record's fields and switch. Anything else, or a record that
         // fails its framing, takes the general road below.
-        // 0 past `shortEnd`, where the length field may lie outside the file.
-        std::size_t length = head < shortEnd ? head[1] | (head[2] << 8) : 0;
-        // The usual ways set it as a constant, so that its test below is jumped over.
-        bool whole = false;
-        if (length - 1 < 29) [[likely]] { // a checksum byte, 32 bytes in all at most
-            if (shortByteSum(head, length + 3) == 0) [[likely]]
-                whole = true;
-        } else if (length != 0) {
-            // Longer, with 32 bytes from its start in the file: whole if it fits and sums so.
-            if (length - 1 <= std::size_t(end - head) - 4 && longByteSum(head, length + 3) == 0)
-                whole = true;
-        } else if (!log) {
-            // Near the file's end, or a length of 0.
-            length = wholeRecordAt(head, std::size_t(end - head));
-            whole = length != 0;
-        }
-        if (whole) [[likely]] {
+        const std::size_t length = log ? 0 : wholeRecordAt(head, std::size_t(end - head));
+        if (length != 0) {
             const std::uint8_t *const payload = head + 3;
             const std::size_t n = length - 1;
             bool fast = true, read = false;
-            // On the type itself: a table of roads would be one more load before the choice.
             switch (head[0]) {
             case 0x10:
                 read = readScope(payload, n, false);
@@ -129,7 +108,7 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
                 fast = false;
                 break;
             }
-            if (fast) [[likely]] {
+            if (fast) {
                 ++count;
                 if (!read) {
                     RawRecord rec;
@@ -341,8 +320,7 @@ bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         const auto number = std::uint32_t(m_scopes.size());
         // The hash reads the names of the scopes it holds only: this one is added after.
         auto first = std::int32_t(m_scopesByName.findOrInsert(
-            number, name, [this](std::uint32_t i) { return m_scopes[i].name; },
-            std::size_t(m_bytes.data() + m_bytes.size() - (p + 2))));
+            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
         if (first < 0) {
             first = std::int32_t(number);
             const std::size_t bit = scopeFilterBit(name, m_upper);

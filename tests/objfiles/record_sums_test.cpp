@@ -1,5 +1,8 @@
-// The checksum and name-hash fast paths against their plain definitions.
+// Record sums and name hashes against their plain definitions.
 #include "objfiles/common_file_format.h"
+#include "objfiles/sym_file.h"
+
+#include "omf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <vector>
 
 using namespace qm::objfiles;
+using qm::test::OmfBuilder;
 
 namespace {
 
@@ -32,8 +36,8 @@ unsigned plainSum(const std::uint8_t *p, std::size_t n)
 
 } // namespace
 
-// Every length the word, tail and vector paths split differently, with bytes at 0xFF where a
-// lane that is folded too late would overflow.
+// Every length a vectorised loop splits differently, from two alignments, with bytes at 0xFF
+// where a wider sum folded too late would overflow.
 TEST(RecordSums, ByteSumIsTheSumModulo256AtEveryLength)
 {
     std::mt19937 rng(7);
@@ -46,30 +50,42 @@ TEST(RecordSums, ByteSumIsTheSumModulo256AtEveryLength)
                 const unsigned plain = plainSum(bytes.data() + start, n);
                 ASSERT_EQ(byteSum(bytes.data() + start, n), std::uint8_t(plain))
                     << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
-                // With the buffer's end at the run's end and further on.
-                for (const std::size_t after : {std::size_t(0), std::size_t(40)}) {
-                    const std::uint8_t *limit = bytes.data() + std::min(bytes.size(), start + n + after);
-                    ASSERT_EQ(byteSum(bytes.data() + start, n, limit), std::uint8_t(plain))
-                        << "length " << n << " from " << start << ", " << after << " after";
-                }
             }
         }
     }
 }
 
-// A processor without AVX2 sums long runs by the narrow road, which this one may never take:
-// the same sums, at every length its blocks and masked tail split differently and from every
-// alignment.
-TEST(RecordSums, NarrowRoadOfLongRunsTakesTheSameSum)
+// Content records of every length up to a few hundred bytes, whole and with one byte of the
+// payload damaged: a whole one gives its bytes, a damaged one the checksum message for its
+// own record, and the records after it are still read.
+TEST(RecordSums, RecordsOfEveryLengthAreReadWholeOrReportedDamaged)
 {
     std::mt19937 rng(11);
-    for (const bool allOnes : {false, true}) {
-        const std::vector<std::uint8_t> bytes = sumBytes(2100, allOnes, rng);
-        for (std::size_t n = 33; n + 3 <= bytes.size(); n += n < 300 ? 1 : 61) {
-            for (std::size_t start = 0; start < 4; ++start) {
-                const unsigned plain = plainSum(bytes.data() + start, n);
-                ASSERT_EQ(narrowByteSum(bytes.data() + start, n), std::uint8_t(plain))
-                    << "length " << n << " from " << start << (allOnes ? " all 0xFF" : "");
+    for (std::size_t n = 0; n <= 300; n += n < 70 ? 1 : 23) {
+        std::string data;
+        for (std::size_t i = 0; i < n; ++i)
+            data += char(rng());
+        for (const bool damaged : {false, true}) {
+            OmfBuilder b;
+            b.header("m").content(0, 0x100, data).content(0, 0x2000, "\x12\x34").end("m");
+            std::string bytes = b.bytes();
+            const std::size_t record = OmfBuilder().header("m").bytes().size();
+            if (damaged)
+                bytes[record + 3 + (n + 3) / 2] ^= 0x40;
+            CSymFile sym;
+            bool types = false;
+            const bool whole = sym.loadBytes("sums.omf", {bytes.begin(), bytes.end()}, types);
+            EXPECT_EQ(whole, !damaged) << n;
+            const std::vector<OmfCodeRecord> &code = sym.tables().code;
+            ASSERT_EQ(code.size(), damaged ? 1u : 2u) << n;
+            EXPECT_EQ(code.back().address, 0x2000) << n;
+            if (!damaged) {
+                EXPECT_EQ(code.front().bytes, data) << n;
+            } else {
+                const std::string reason = "record 2 (type 06H) at offset "
+                                           + std::to_string(record)
+                                           + ": the record checksum is wrong";
+                EXPECT_NE(sym.lastError().find(reason), std::string::npos) << sym.lastError();
             }
         }
     }
@@ -106,10 +122,9 @@ TEST(RecordSums, ShortNamesHashByEveryByte)
     }
 }
 
-// A name added where the bytes after it are readable, which reads its last bytes as one word,
-// is found by the plain road and the other way round, at every length the words split
-// differently, whatever bytes follow it and in any case.
-TEST(RecordSums, NamesAddedByWordsAreFoundByBytes)
+// Names of every length a word hash splits differently are found again in any case, and a
+// second insert of a name gives the number it was first added under.
+TEST(RecordSums, NamesOfEveryLengthAreFoundAgain)
 {
     std::vector<std::string> names;
     for (std::size_t n = 0; n <= 20; ++n) {
@@ -120,24 +135,13 @@ TEST(RecordSums, NamesAddedByWordsAreFoundByBytes)
     }
     const auto nameOf = [&](std::uint32_t i) { return std::string_view(names[i]); };
     for (const bool ignoreCase : {false, true}) {
-        NameHashIndex byWords(ignoreCase), byBytes(ignoreCase);
-        for (std::uint32_t i = 0; i < names.size(); ++i) {
-            // The name inside a buffer whose bytes after it are not the name's.
-            const std::string buffer = names[i] + std::string(8, char(0xA5 + i));
-            const std::string_view name(buffer.data(), names[i].size());
-            ASSERT_EQ(byWords.findOrInsert(i, name, nameOf, buffer.size()), -1) << i;
-            ASSERT_EQ(byBytes.findOrInsert(i, names[i], nameOf), -1) << i;
-        }
+        NameHashIndex index(ignoreCase);
+        for (std::uint32_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(index.findOrInsert(i, names[i], nameOf), -1) << i;
         for (std::uint32_t i = 0; i < names.size(); ++i) {
             const std::string spelled = ignoreCase ? toUpper(names[i]) : names[i];
-            EXPECT_EQ(byWords.find(spelled, nameOf), i) << names[i];
-            const std::string buffer = spelled + "\x01\x02\x03\x04\x05\x06\x07\x08";
-            EXPECT_EQ(byBytes.findOrInsert(99, std::string_view(buffer.data(), spelled.size()),
-                                           nameOf, buffer.size()),
-                      i)
-                << names[i];
+            EXPECT_EQ(index.find(spelled, nameOf), i) << names[i];
+            EXPECT_EQ(index.findOrInsert(99, spelled, nameOf), i) << names[i];
         }
-        // Too few bytes readable after the name: the plain road, with the same answer.
-        EXPECT_EQ(byWords.findOrInsert(99, names[5], nameOf, names[5].size()), 5);
     }
 }
