@@ -1,7 +1,6 @@
 #include "objfiles/omf_file.h"
 
 #include "objfiles/omf_line_items_p.h"
-#include "objfiles/reused_lists.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,17 +20,9 @@ static std::string_view fileNameView(std::string_view path)
     return path.substr(start);
 }
 
-// The working lists take the capacity of the last load's, and give theirs back.
-COmfFile::COmfFile(int vendorCode)
-    : m_vendorCode(vendorCode), m_scopes(ReusedLists<Scope>::take()),
-      m_lineRuns(ReusedLists<LineRun>::take())
-{}
+COmfFile::COmfFile(int vendorCode) : m_vendorCode(vendorCode) {}
 
-COmfFile::~COmfFile()
-{
-    ReusedLists<Scope>::give(m_scopes);
-    ReusedLists<LineRun>::give(m_lineRuns);
-}
+COmfFile::~COmfFile() = default;
 
 bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
 {
@@ -57,8 +48,6 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_functionScope = -1;
     m_symbolTypes.clear();
     m_lineRuns.clear();
-    if (m_content.capacity() == 0)
-        m_content = ReusedLists<CodeRange>::take();
     m_content.clear();
     m_typeTable.clear();
     m_types.clear();
@@ -1226,8 +1215,7 @@ void COmfFile::ExportLines(TableBuilder &out)
             banks[id] = {low, std::uint32_t(bankedAddress(std::uint8_t(id), 0xFFFF) - low)};
         }
     }
-    const bool fell
-        = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines, wideLineItems());
+    const bool fell = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines);
     m_lineRuns.clear();
     // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
     // their own address index.
@@ -1243,65 +1231,29 @@ void COmfFile::ExportLines(TableBuilder &out)
     }
 }
 
-static constexpr std::size_t kCodeChunk = 16;
-
-// Copies the content records' bytes out of the file to `to`, back to back. Most records hold a
-// few bytes: those are copied a chunk at a time, the bytes past a record's end overwritten by
-// the next one's or landing in the chunk of room kept past the last.
-[[gnu::noinline]] static void copyCodeBytes(std::span<const CodeRange> content,
-                                            std::span<const std::uint8_t> fileBytes, char *to)
-{
-    const std::uint8_t *const from = fileBytes.data();
-    const std::size_t fileSize = fileBytes.size();
-    // Records that start before this have a chunk's bytes in the file.
-    const std::size_t chunked = fileSize >= kCodeChunk ? fileSize - kCodeChunk + 1 : 0;
-    for (const CodeRange &c : content) {
-        // In locals: the copy's stores could reach the ranges to the compiler.
-        const std::size_t at = c.at, size = c.size;
-        if (size <= kCodeChunk && at < chunked)
-            std::memcpy(to, from + at, kCodeChunk);
-        else
-            std::memcpy(to, from + at, size);
-        to += size;
-    }
-}
-
-// The code records of content records whose bytes are back to back at `bytes`, in room the
-// list has.
-template <bool kPlain>
-[[gnu::noinline]] static void addCodeRecords(const COmfFile &file,
-                                             std::span<const CodeRange> content,
-                                             const char *bytes, std::vector<OmfCodeRecord> &code)
-{
-    for (const CodeRange &c : content) {
-        const std::int32_t address
-            = kPlain ? c.address >> 8
-                     : file.bankedAddress(std::uint8_t(c.address), std::uint16_t(c.address >> 8));
-        code.push_back({address, std::string_view(bytes, c.size)});
-        bytes += c.size;
-    }
-}
-
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file into one text that the tables then share. It is not
-        // filled first: the records view only bytes copied into it. The records are made in
-        // a pass of their own, as the copy's stores could reach the lists to the compiler,
-        // which would read them again for every record.
-        static_assert(sizeof(CodeRange) == 16 && offsetof(CodeRange, size) == 4);
-        const std::size_t total = sumOfField<1>(m_content.data(), m_content.size(),
-                                                wideLineItems());
-        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kCodeChunk);
-        copyCodeBytes(m_content, m_bytes, text.get());
+        // The bytes come out of the file into one text that the tables then share.
+        std::size_t total = 0;
+        for (const CodeRange &c : m_content)
+            total += c.size;
+        std::shared_ptr<char[]> text = std::make_shared<char[]>(total);
         out.code.reserve(out.code.size() + m_content.size());
-        if (!hasCodeBanks())
-            addCodeRecords<true>(*this, m_content, text.get(), out.code);
-        else
-            addCodeRecords<false>(*this, m_content, text.get(), out.code);
+        char *to = text.get();
+        const bool banks = hasCodeBanks();
+        for (const CodeRange &c : m_content) {
+            std::copy_n(m_bytes.data() + c.at, c.size, to);
+            // The address holds the offset above the segment id until now.
+            const auto segment = std::uint8_t(c.address & 0xFF);
+            const auto offset = std::uint16_t(c.address >> 8);
+            out.code.push_back({banks ? bankedAddress(segment, offset) : offset,
+                                std::string_view(to, c.size)});
+            to += c.size;
+        }
         out.codeBytes = std::move(text);
     }
-    ReusedLists<CodeRange>::give(m_content);
+    m_content.clear();
 }
 
 } // namespace qm::objfiles

@@ -1,7 +1,6 @@
 #include "objfiles/symbol_tables.h"
 
 #include "objfiles/common_file_format.h"
-#include "objfiles/reused_lists.h"
 
 #include <algorithm>
 #include <array>
@@ -182,34 +181,9 @@ void adoptCode(SymbolTables &t, std::string &text, const std::vector<CodeRange> 
     t.codeBytes = std::move(shared);
 }
 
-SymbolTables::~SymbolTables()
-{
-    ReusedLists<SymbolEntry>::give(symbols);
-    ReusedLists<LineEntry, LineList::allocator_type>::give(lines);
-    // In the reverse of the order the builder takes them, so that each list gets the capacity
-    // it had: the kept lists are taken last given, first. The index of lines by file, built
-    // least often, is not kept.
-    for (std::vector<std::uint32_t> *index :
-         {&foldedIndex, &nameIndex, &firstNames.table, &addressIndex.list()})
-        ReusedLists<std::uint32_t>::give(*index);
-}
-
-// A list of new tables starts with the capacity of tables freed before.
-template <typename T, typename Allocator>
-static void reuse(std::vector<T, Allocator> &v)
-{
-    if (v.capacity() == 0)
-        v = ReusedLists<T, Allocator>::take();
-}
-
 TableBuilder::TableBuilder(SymbolTables &tables)
     : m_t(tables)
 {
-    reuse(m_t.symbols);
-    reuse(m_t.lines);
-    for (std::vector<std::uint32_t> *index :
-         {&m_t.addressIndex.list(), &m_t.firstNames.table, &m_t.nameIndex, &m_t.foldedIndex})
-        reuse(*index);
     if (m_t.shared.empty())
         m_t.shared.push_back({});
     if (m_t.types.empty())
@@ -347,26 +321,23 @@ struct KeyCoding
     bool settled = false; // keys are equal exactly when their codes are
 };
 
-// The sort's lists are written in full before they are read: their elements are left
-// unset, so that sizing them costs no pass of zeros.
 struct KeyHead // a key's first bytes, zero past its end
 {
     std::uint64_t word[2];
-    KeyHead() {}
 };
 
 struct NarrowItem // code << 32 | record
 {
-    std::uint64_t bits;
-    NarrowItem() {}
+    std::uint64_t bits = 0;
+    NarrowItem() = default;
     NarrowItem(std::uint64_t code, std::uint32_t record) : bits(code << 32 | record) {}
 };
 
 struct WideItem
 {
-    std::uint64_t code;
-    std::uint32_t record;
-    WideItem() {}
+    std::uint64_t code = 0;
+    std::uint32_t record = 0;
+    WideItem() = default;
     WideItem(std::uint64_t c, std::uint32_t r) : code(c), record(r) {}
 };
 
@@ -375,23 +346,12 @@ static std::uint64_t codeOf(const WideItem &item) { return item.code; }
 static std::uint32_t recordOf(NarrowItem item) { return std::uint32_t(item.bits); }
 static std::uint32_t recordOf(const WideItem &item) { return item.record; }
 
-template <typename T>
-struct ReusedList
-{
-    std::vector<T> list = ReusedLists<T>::take();
-
-    ReusedList() = default;
-    ReusedList(const ReusedList &) = delete;
-    ReusedList &operator=(const ReusedList &) = delete;
-    ~ReusedList() { ReusedLists<T>::give(list); }
-};
-
-// The sort's working lists, kept between loads.
+// The sort's working lists.
 struct SortScratch
 {
-    ReusedList<KeyHead> heads;
-    ReusedList<NarrowItem> narrow, narrowSpare;
-    ReusedList<WideItem> wide, wideSpare;
+    std::vector<KeyHead> heads;
+    std::vector<NarrowItem> narrow, narrowSpare;
+    std::vector<WideItem> wide, wideSpare;
 };
 
 // The keys of a set of symbols: their names in one text (the names or their folded copy).
@@ -587,7 +547,7 @@ static KeyCoding packAll(const SymbolKeys &keys, SortScratch &s, RadixPlan &plan
     coding.whole = coding.narrow = true;
     if (n == 0)
         return coding;
-    std::vector<KeyHead> &heads = s.heads.list;
+    std::vector<KeyHead> &heads = s.heads;
     heads.resize(n);
     // Which bits any key sets and which all keys set: a byte position where the two agree is
     // the same in every key and needs no counting.
@@ -661,9 +621,9 @@ static KeyCoding packAll(const SymbolKeys &keys, SortScratch &s, RadixPlan &plan
     };
     withRows(positions, [&]<int kRows>() {
         if (coding.narrow)
-            codeInto.template operator()<kRows>(s.narrow.list);
+            codeInto.template operator()<kRows>(s.narrow);
         else
-            codeInto.template operator()<kRows>(s.wide.list);
+            codeInto.template operator()<kRows>(s.wide);
     });
     return coding;
 }
@@ -782,15 +742,15 @@ static void buildNameOrder(const SymbolKeys &keys, std::vector<std::uint32_t> &o
     RadixPlan plan;
     const KeyCoding coding = packAll(keys, s, plan);
     if (coding.narrow) {
-        if (reuse && orderHolds(*reuse, s.narrow.list, keys, coding))
+        if (reuse && orderHolds(*reuse, s.narrow, keys, coding))
             order = *reuse;
         else
-            sortByName(keys, coding, plan, s.narrow.list, s.narrowSpare.list, order);
+            sortByName(keys, coding, plan, s.narrow, s.narrowSpare, order);
     } else {
-        if (reuse && orderHolds(*reuse, s.wide.list, keys, coding))
+        if (reuse && orderHolds(*reuse, s.wide, keys, coding))
             order = *reuse;
         else
-            sortByName(keys, coding, plan, s.wide.list, s.wideSpare.list, order);
+            sortByName(keys, coding, plan, s.wide, s.wideSpare, order);
     }
 }
 

@@ -32,7 +32,6 @@ struct LineNames
 };
 
 /// A line record as the tables hold it; its names are a number of the tables' line names.
-/// Trivial, without defaults: lists of a hundred thousand of them are copied as bytes.
 struct LineEntry
 {
     std::uint32_t line;
@@ -40,36 +39,6 @@ struct LineEntry
     std::uint32_t size;
     std::uint32_t names; // in SymbolTables::lineNames
 };
-
-/// Hands out room as std::allocator does, but a list's resize leaves the room it adds
-/// unwritten instead of zeroing it: for lists that a writer fills in place, where a zeroing
-/// pass over a hundred thousand records would cost what writing them costs.
-template <typename T>
-struct UnzeroedAllocator
-{
-    using value_type = T;
-
-    UnzeroedAllocator() = default;
-    template <typename U>
-    UnzeroedAllocator(const UnzeroedAllocator<U> &) noexcept
-    {}
-    T *allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T *p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-    // Only the construction without a value: every other one is the standard one.
-    template <typename U>
-    void construct(U *p) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <typename U>
-    bool operator==(const UnzeroedAllocator<U> &) const noexcept
-    {
-        return true;
-    }
-};
-
-/// The tables' line records: a resize leaves the new records unwritten.
-using LineList = std::vector<LineEntry, UnzeroedAllocator<LineEntry>>;
 
 /// A symbol record as the tables hold it: its own name in the text, module and function as
 /// numbers of shared names, its type as a number of the tables' types. Plain data, so that
@@ -220,7 +189,7 @@ struct SymbolTables
     std::vector<NameRef> shared; // names that repeat, mostly stored once; number 0 is ""
     std::vector<TypeRef> types; // the distinct types of the symbols
     std::vector<SymbolEntry> symbols;
-    LineList lines;
+    std::vector<LineEntry> lines;
     std::vector<LineNames> lineNames; // number 0: no names
     std::vector<OmfCodeRecord> code;
     std::shared_ptr<const void> codeBytes; // owns what the code records view; shared by copies
@@ -231,14 +200,6 @@ struct SymbolTables
     FirstNameIndex firstNames; // the first record of each name
     // false: left to the first lookup
     mutable bool nameIndexBuilt = true, foldedBuilt = true, fileIndexBuilt = true;
-
-    SymbolTables() = default;
-    SymbolTables(const SymbolTables &) = default;
-    SymbolTables(SymbolTables &&) = default;
-    SymbolTables &operator=(const SymbolTables &) = default;
-    SymbolTables &operator=(SymbolTables &&) = default;
-    /// Keeps the capacity of the large lists for the next tables built on this thread.
-    ~SymbolTables();
 
     std::string_view name(NameRef r) const { return {text.data() + r.offset, r.size}; }
     /// Valid once the folded index is built (any folded lookup builds it).

@@ -1,5 +1,5 @@
-// Line records of OMF files: the kernels that write runs of rising line items, and the export
-// that takes each run through them or record by record.
+// Line records of OMF files: the writer that turns the runs of line items left in the file's
+// bytes into records, and the export that takes a file's runs through it.
 #include "objfiles/omf_line_items_p.h"
 #include "objfiles/sym_file.h"
 
@@ -60,69 +60,12 @@ std::vector<Item> randomItems(std::mt19937 &rng, std::size_t count)
 
 } // namespace
 
-// Both kernels write every record as its definition says and say whether the offsets rise as
-// they compare them; the exact loop compares them as unsigned numbers.
-TEST(OmfLineItems, KernelsWriteTheRecordsAndTellARise)
-{
-    std::mt19937 rng(7);
-    int rising = 0, notRising = 0;
-    for (int round = 0; round < 4000; ++round) {
-        const std::size_t count = rng() % 40;
-        const std::vector<Item> items = randomItems(rng, count + 1);
-        // Exactly the bytes read, so that a read past them shows under the address sanitizer.
-        const std::vector<std::uint8_t> bytes = bytesOf(items);
-        LineItemForm form;
-        form.delta = std::int32_t(rng() % 3) * 0x8000 - 0x8000;
-        form.names = rng();
-        form.segment = items[0].segment;
-        form.segmentMask = round % 2 ? 0xFF : 0;
-        bool signedRise = true, unsignedRise = true;
-        std::vector<LineEntry> want;
-        for (std::size_t i = 0; i < count; ++i) {
-            const Item &a = items[i], &b = items[i + 1];
-            signedRise = signedRise && std::int16_t(b.offset) > std::int16_t(a.offset);
-            unsignedRise = unsignedRise && b.offset > a.offset;
-            if (form.segmentMask && a.segment != form.segment)
-                signedRise = unsignedRise = false;
-            want.push_back({a.line, a.offset + form.delta,
-                            std::uint32_t(std::uint16_t(b.offset - a.offset)), form.names});
-        }
-        (signedRise ? rising : notRising)++;
-        const auto same = [&](const std::vector<LineEntry> &got) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (got[i].line != want[i].line || got[i].address != want[i].address
-                    || got[i].size != want[i].size || got[i].names != want[i].names)
-                    return false;
-            }
-            return true;
-        };
-        std::vector<LineEntry> got(count + 1);
-        EXPECT_EQ(writeLineItems(bytes.data(), count, form, got.data()), signedRise) << round;
-        EXPECT_TRUE(!signedRise || same(got)) << round;
-        const bool exact =
-            form.segmentMask
-                ? writeLineItemsOf<true, false>(bytes.data(), count, form, got.data())
-                : writeLineItemsOf<false, false>(bytes.data(), count, form, got.data());
-        EXPECT_EQ(exact, unsignedRise) << round;
-        EXPECT_TRUE(!unsignedRise || same(got)) << round;
-        if (wideLineItems()) {
-            got.assign(count + 1, LineEntry{});
-            EXPECT_EQ(writeLineItemsWide(bytes.data(), count, bytes.size(), form, got.data()),
-                      signedRise)
-                << round;
-            EXPECT_TRUE(!signedRise || same(got)) << round;
-        }
-    }
-    EXPECT_GT(rising, 1000);
-    EXPECT_GT(notRising, 1000);
-}
-
 // Runs of every length, mostly short, whose offsets now and then repeat, fall or go across
-// the top bit, with and without banks, written with the kernels of either kind: the records
-// and whether the addresses rise are those of the definition, record by record. The items lie
-// in bytes of their exact size, the last run at their end, so that a read past them shows
-// under the address sanitizer.
-TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinitionWithEitherKernel)
+// the top bit, now and then with a segment not the run's first, with and without banks, and
+// single runs of up to 40 items: the records and whether the addresses rise are those of the
+// definition, record by record. The items lie in bytes of their exact size, the last run at
+// their end, so that a read past them shows under the address sanitizer.
+TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinition)
 {
     std::array<LineBank, 256> banks;
     for (unsigned id = 0; id < 256; ++id) {
@@ -132,15 +75,18 @@ TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinitionWithEitherKernel)
     }
     std::mt19937 rng(11);
     int rising = 0, notRising = 0;
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 2600; ++round) {
         SCOPED_TRACE(round);
         const bool banked = round % 3 == 0;
+        const bool oneRun = round >= 600;
         std::vector<std::uint8_t> bytes;
         std::vector<LineItemRun> runs;
-        std::vector<Item> all = randomItems(rng, 1 + rng() % 300);
+        std::vector<Item> all = randomItems(rng, 1 + rng() % (oneRun ? 40 : 300));
         for (std::size_t i = 0; i < all.size();) {
-            const std::size_t n = std::min<std::size_t>(
-                all.size() - i, rng() % 10 == 0 ? rng() % 40 : rng() % 9);
+            const std::size_t n = oneRun ? all.size()
+                                         : std::min<std::size_t>(all.size() - i,
+                                                                 rng() % 10 == 0 ? rng() % 40
+                                                                                 : rng() % 9);
             bytes.resize(bytes.size() + rng() % 4); // a record's framing between runs
             runs.push_back({bytes.size(), std::uint32_t(n), std::uint32_t(rng())});
             const std::vector<std::uint8_t> b =
@@ -169,20 +115,15 @@ TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinitionWithEitherKernel)
             }
         }
         (rises ? rising : notRising)++;
-        for (const bool wide : {false, true}) {
-            if (wide && !wideLineItems())
-                continue;
-            SCOPED_TRACE(wide ? "wide" : "one by one");
-            std::vector<LineEntry> got(3, LineEntry{1, 2, 3, 4}); // lines already there stay
-            EXPECT_EQ(writeLineRuns(runs, bytes, banked ? &banks : nullptr, got, wide), rises);
-            ASSERT_EQ(got.size(), 3 + want.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                const LineEntry &g = got[i];
-                const LineEntry &w = i < 3 ? LineEntry{1, 2, 3, 4} : want[i - 3];
-                ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
-                            && g.names == w.names)
-                    << i;
-            }
+        std::vector<LineEntry> got(3, LineEntry{1, 2, 3, 4}); // lines already there stay
+        EXPECT_EQ(writeLineRuns(runs, bytes, banked ? &banks : nullptr, got), rises);
+        ASSERT_EQ(got.size(), 3 + want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const LineEntry &g = got[i];
+            const LineEntry &w = i < 3 ? LineEntry{1, 2, 3, 4} : want[i - 3];
+            ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
+                        && g.names == w.names)
+                << i;
         }
     }
     EXPECT_GT(rising, 100);
@@ -328,36 +269,40 @@ TEST(OmfLineItems, ExportGivesTheLinesOfTheirDefinition)
     }
 }
 
-// The sum of one field of 16-byte entries, as the line and code exports size their room by:
-// every field, counts that leave a rest after the wide steps, fields near the top of their
-// range, whose sum needs more than 32 bits, with and without the wide kernel.
-TEST(OmfLineItems, SumOfFieldAddsTheFieldOfEveryEntry)
+// Content records of mixed sizes, a few bytes and a few hundred, some empty: the code records
+// give each one's address and bytes, back to back in one text, and the byte count is theirs.
+TEST(OmfLineItems, CodeRecordsGiveEveryContentRecordsBytes)
 {
     std::mt19937 rng(5);
-    for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 64u, 1001u}) {
-        SCOPED_TRACE(count);
-        std::vector<std::array<std::uint32_t, 4>> entries(count);
-        std::array<std::size_t, 4> want{};
-        for (std::array<std::uint32_t, 4> &e : entries) {
-            for (std::size_t f = 0; f < 4; ++f) {
-                e[f] = rng() % 2 ? 0xFFFFFFF0u + rng() % 16 : rng() % 1000;
-                want[f] += e[f];
-            }
-        }
-        for (const bool wide : {false, true}) {
-            if (wide && !wideLineItems())
-                continue;
-            EXPECT_EQ(sumOfField<1>(entries.data(), count, wide), want[1]) << wide;
-            EXPECT_EQ(sumOfField<2>(entries.data(), count, wide), want[2]) << wide;
-        }
+    OmfBuilder b;
+    b.header("prog");
+    std::vector<std::string> want;
+    std::size_t total = 0;
+    for (unsigned r = 0; r < 200; ++r) {
+        std::string data(rng() % 10 == 0 ? rng() % 400 : rng() % 20, '\0');
+        for (char &c : data)
+            c = char(rng());
+        b.content(0, 0x40 * r, data);
+        total += data.size();
+        want.push_back(data);
     }
+    b.end("prog");
+    CSymFile sym;
+    bool types = false;
+    const std::string &s = b.bytes();
+    ASSERT_TRUE(sym.loadBytes("code.omf", {s.begin(), s.end()}, types)) << sym.lastError();
+    const std::vector<OmfCodeRecord> &code = sym.tables().code;
+    ASSERT_EQ(code.size(), want.size());
+    for (std::size_t r = 0; r < code.size(); ++r) {
+        EXPECT_EQ(code[r].address, std::int32_t(0x40 * r)) << r;
+        EXPECT_EQ(code[r].bytes, want[r]) << r;
+    }
+    EXPECT_EQ(sym.GetCodeByteCount(), total);
 }
 
-// Short runs written into the tables' lines, whose room is just the runs' items and the
-// writer's slack: the pairs a short run is written in reach past its records, at the end of
-// the room past the items, which the address sanitizer sees if the slack is too small. The
-// file goes on after the items, as a file's records do, so that the pairs are taken.
-TEST(OmfLineItems, ShortRunsAtTheEndOfTheRoomStayInIt)
+// Short runs at the very end of the file's bytes, the last of every length up to eight: their
+// records are exact, and the address sanitizer sees any read past the items.
+TEST(OmfLineItems, ShortRunsAtTheEndOfTheBytesAreExact)
 {
     for (std::uint32_t lastCount = 1; lastCount <= 8; ++lastCount) {
         SCOPED_TRACE(lastCount);
@@ -377,20 +322,14 @@ TEST(OmfLineItems, ShortRunsAtTheEndOfTheRoomStayInIt)
             const std::vector<std::uint8_t> b = bytesOf(items);
             bytes.insert(bytes.end(), b.begin(), b.end());
         }
-        bytes.resize(bytes.size() + 64);
-        for (const bool wide : {false, true}) {
-            if (wide && !wideLineItems())
-                continue;
-            SCOPED_TRACE(wide ? "wide" : "one by one");
-            LineList got;
-            EXPECT_TRUE(writeLineRuns(runs, bytes, nullptr, got, wide));
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                const LineEntry &g = got[i], &w = want[i];
-                ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
-                            && g.names == w.names)
-                    << i;
-            }
+        std::vector<LineEntry> got;
+        EXPECT_TRUE(writeLineRuns(runs, bytes, nullptr, got));
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const LineEntry &g = got[i], &w = want[i];
+            ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
+                        && g.names == w.names)
+                << i;
         }
     }
 }

@@ -490,8 +490,8 @@ TEST(SymFile, GlobalSymbolTakesTheFirstScopeOfItsName)
     EXPECT_EQ(rec.lineHi, 11);
 }
 
-// Loads reuse the working lists of the loads before them on their thread: a small file read
-// after a large one gives exactly the tables it gives on a thread that loaded nothing before.
+// A small file read after a large one on the same thread gives exactly the tables it gives on
+// a thread that loaded nothing before: nothing of the earlier load stays behind.
 TEST(SymFile, LoadAfterALargerLoadGivesTheSameTables)
 {
     const auto object = [](int functions) {
