@@ -26,7 +26,6 @@ public:
     /// The unread bytes, for fixed-size items read in bulk (`remaining()` of them).
     const std::uint8_t *unread() const { return m_data + m_pos; }
 
-    // The two reads of every item are inline: a large file has hundreds of thousands.
     bool u8(std::uint8_t &v)
     {
         if (remaining() < 1)
@@ -97,7 +96,6 @@ protected:
     // Skipped: the record is damaged but the framing holds, so reading can go on after it.
     enum class Next { Ok, End, Skipped, Damaged };
     /// Frames the next record at m_pos; checks its length against the file and its checksum.
-    /// Inline: a large file has tens of thousands of records.
     Next nextRecord(RawRecord &rec)
     {
         if (m_pos >= m_bytes.size())
@@ -119,12 +117,8 @@ protected:
     /// has its checksum byte, and its bytes sum to zero. 0 when it is not.
     std::size_t wholeRecordAt(std::size_t pos) const
     {
-        return wholeRecordAt(m_bytes.data(), m_bytes.size(), pos);
-    }
-    /// The same in `size` bytes at `data`, for a reader that keeps them in registers.
-    static std::size_t wholeRecordAt(const std::uint8_t *data, std::size_t size, std::size_t pos)
-    {
-        return pos <= size ? wholeRecordAt(data + pos, size - pos) : 0;
+        return pos <= m_bytes.size() ? wholeRecordAt(m_bytes.data() + pos, m_bytes.size() - pos)
+                                     : 0;
     }
     /// The same for the record at `head`, with `left` bytes of the file from there on.
     static std::size_t wholeRecordAt(const std::uint8_t *head, std::size_t left)
@@ -173,18 +167,6 @@ bool lessIgnoreCase(std::string_view a, std::string_view b);
 const unsigned char *upperCaseTable();
 /// Whether that table folds the ASCII letters alone (the C and UTF-8 locales).
 bool upperCaseIsAscii();
-
-/// Whether two names hold the same bytes.
-inline bool sameBytes(std::string_view a, std::string_view b)
-{
-    return a == b;
-}
-
-/// Orders as `a < b` does: bytes compare as unsigned.
-inline bool lessBytes(std::string_view a, std::string_view b)
-{
-    return a < b;
-}
 
 /// Numbers of names in a hash table, found without copying a name: the table keeps each
 /// name's hash and number, and `nameOf(number)` gives the name back for the final compare.
@@ -296,16 +278,24 @@ private:
             h ^= h >> 29;
         }
         // The last one to eight bytes as a word, the first lowest and no other byte in it.
-        w = 0;
-        if (n != 0)
-            std::memcpy(&w, p, n);
+        if (n >= 4) {
+            // By overlapping loads: the bytes both hold are the same.
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            w = lo | std::uint64_t(hi) << (8 * (n - 4));
+        } else {
+            w = n == 0 ? 0
+                       : p[0] | std::uint64_t(p[n / 2]) << (8 * (n / 2))
+                             | std::uint64_t(p[n - 1]) << (8 * (n - 1));
+        }
         // The slot is taken from the top bits, which a product mixes most.
         return std::uint32_t((h ^ (w & keep)) * kMix >> 32);
     }
     bool same(std::string_view a, std::string_view b) const
     {
         // Names found are mostly spelled as they were added.
-        return sameBytes(a, b) || (m_ignoreCase && equalsIgnoreCase(a, b));
+        return a == b || (m_ignoreCase && equalsIgnoreCase(a, b));
     }
     void place(Slot slot);
     void rehash(std::size_t slots);

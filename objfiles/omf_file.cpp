@@ -3,11 +3,8 @@
 #include "objfiles/omf_line_items_p.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <type_traits>
 
 namespace qm::objfiles {
 
@@ -278,15 +275,11 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
 bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
-    // The id and offset are kept as they stand, in one load: the fourth byte it reads is the
-    // first of the bytes or the checksum.
+    // The address is kept as offset << 8 | segment id until the file's banking is known.
     if (n < 3)
         return false;
-    static_assert(std::endian::native == std::endian::little);
-    std::uint32_t head;
-    std::memcpy(&head, p, sizeof head);
     const CodeRange &content = m_content.emplace_back(
-        CodeRange{std::int32_t(head & 0xFFFFFF), std::uint32_t(n - 3),
+        CodeRange{std::int32_t(p[0] | p[1] << 8 | p[2] << 16), std::uint32_t(n - 3),
                   std::size_t(p + 3 - m_bytes.data())});
     if (log)
         logf("Content Record:  LENGTH=%04X, SEG ID=%02X, OFFSET=%04X\n", content.size, p[0],
@@ -426,111 +419,13 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     return ok;
 }
 
-// Room for `count` more symbols, the room at least doubled as push_back would.
-[[gnu::noinline]] static void makeRoomForSymbols(std::vector<SymbolEntry> &symbols,
-                                                 std::size_t count)
-{
-    symbols.reserve(std::max(symbols.size() + count, 2 * symbols.capacity()));
-}
-
-// Appends the entry of the untyped symbol item at `p` (segment, symbol info, 16-bit offset, a
-// type byte left unread, and the name of `size` bytes, at `nameAt` in the text), where the
-// caller has made room. Field pairs the same for every item of a record come as one word
-// each: module and function; display type 0 and type; the scope (in lineLo until the export)
-// and lineHi -1.
-[[gnu::always_inline]] static inline void addUntypedSymbol(std::vector<SymbolEntry> &symbols,
-                                                           const std::uint8_t *p,
-                                                           std::size_t size,
-                                                           std::uint32_t nameAt,
-                                                           std::uint64_t moduleFunction,
-                                                           std::uint64_t type,
-                                                           std::uint64_t scopeLines)
-{
-    static_assert(std::endian::native == std::endian::little);
-    static_assert(std::is_trivially_copyable_v<SymbolEntry> && sizeof(SymbolEntry) == 48);
-    static_assert(offsetof(SymbolEntry, function) == offsetof(SymbolEntry, module) + 4);
-    static_assert(offsetof(SymbolEntry, type) == offsetof(SymbolEntry, displayType) + 4);
-    static_assert(offsetof(SymbolEntry, lineHi) == offsetof(SymbolEntry, lineLo) + 4);
-    static_assert(offsetof(SymbolEntry, addrHi) == offsetof(SymbolEntry, addrLo) + 4);
-    const std::uint32_t info = p[1], offset = std::uint16_t(p[2] | (p[3] << 8));
-    // As a scalar of type 0.
-    const std::uint64_t displayType = info == 2 && offset >= 128 ? type | 17 : type;
-    const std::uint64_t noAddresses = ~std::uint64_t(0);
-    SymbolEntry s;
-    s.name = {nameAt, std::uint32_t(size)};
-    std::memcpy(&s.module, &moduleFunction, 8);
-    s.symInfo = info;
-    s.address = std::int32_t(offset);
-    std::memcpy(&s.displayType, &displayType, 8);
-    std::memcpy(&s.lineLo, &scopeLines, 8);
-    std::memcpy(&s.addrLo, &noAddresses, 8);
-    if (symbols.size() == symbols.capacity())
-        __builtin_unreachable(); // the caller made room
-    symbols.push_back(s);
-}
-
-// The entries of the whole items of a record's `n` bytes at `start`, whose first item is
-// whole and the first name at `nameAt`; the bytes left after the whole items.
-[[gnu::noinline]] static std::size_t addUntypedSymbols(std::vector<SymbolEntry> &symbols,
-                                                       const std::uint8_t *start, std::size_t n,
-                                                       std::uint32_t nameAt,
-                                                       std::uint64_t moduleFunction,
-                                                       std::uint64_t type,
-                                                       std::uint64_t scopeLines)
-{
-    // Room for as many entries as the bytes could hold items, six bytes each at least, made
-    // once.
-    const std::size_t most = n / 6;
-    if (symbols.capacity() - symbols.size() < most)
-        makeRoomForSymbols(symbols, most);
-    // By place in the record, the first item's name at `nameAt`: a name's place in the text
-    // is its item's place plus `nameBias`, in 32 bits as the text's offsets are.
-    const std::uint8_t *p = start;
-    const std::uint8_t *const end = start + n, *const lastHead = end - 6;
-    const std::uint32_t nameBias = nameAt - std::uint32_t(reinterpret_cast<std::uintptr_t>(start));
-    std::size_t size = p[5];
-    do {
-        addUntypedSymbol(symbols, p, size,
-                         nameBias + std::uint32_t(reinterpret_cast<std::uintptr_t>(p)),
-                         moduleFunction, type, scopeLines);
-        p += 6 + size;
-        if (p > lastHead)
-            break;
-        size = p[5];
-    } while (size <= std::size_t(lastHead - p));
-    return std::size_t(end - p);
-}
-
 bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
 {
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
     if (n < 6 || n - 6 < start[5])
         return n == 0; // no whole item: no names taken either
-    if (n - 6 != start[5])
-        return addUntypedItems(start, n);
-    // One item, as most of SDCC's records: without a call of its own on the usual way, the
-    // rest keeps no registers.
-    currentNames();
-    return addShortUntypedItem(start, n);
-}
-
-bool COmfFile::addShortUntypedItem(const std::uint8_t *const start, std::size_t n)
-{
-    SymbolTables &t = m_out->tables();
-    std::vector<SymbolEntry> &symbols = t.symbols;
-    // In a short record, as most of SDCC's, with room for its name and entry.
-    if (n > NameText::kChunk
-        || std::size_t(m_bytes.data() + m_bytes.size() - start) < NameText::kChunk
-        || !t.text.chunkFits() || symbols.size() == symbols.capacity()) [[unlikely]]
-        return addUntypedItems(start, n);
-    const auto nameAt = std::uint32_t(t.text.size() + 6);
-    t.text.appendChunk(reinterpret_cast<const char *>(start), n);
-    addUntypedSymbol(symbols, start, n - 6, nameAt,
-                     m_names.symbolModule | std::uint64_t(m_names.function) << 32,
-                     std::uint64_t(m_scalarType) << 32,
-                     std::uint32_t(m_names.symbolScope) | ~std::uint64_t(0) << 32);
-    return true;
+    return addUntypedItems(start, n);
 }
 
 bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
@@ -539,15 +434,30 @@ bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
     SymbolTables &t = m_out->tables();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
     // name, so a name's place in the text is its place in the record.
-    t.text.appendFrom(reinterpret_cast<const char *>(start), n,
-                      reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
-    const auto nameAt = std::uint32_t(t.text.size() - n + 6);
+    const auto recordAt = std::uint32_t(t.text.size());
+    t.text.append(reinterpret_cast<const char *>(start), n);
+    // Room for as many entries as the bytes could hold items, six bytes each at least, the
+    // room at least doubled as push_back would.
     std::vector<SymbolEntry> &symbols = t.symbols;
-    const std::uint64_t moduleFunction = names.symbolModule | std::uint64_t(names.function) << 32;
-    const std::uint64_t type = std::uint64_t(m_scalarType) << 32;
-    const std::uint64_t scopeLines = std::uint32_t(names.symbolScope) | ~std::uint64_t(0) << 32;
+    if (symbols.capacity() - symbols.size() < n / 6)
+        symbols.reserve(std::max(symbols.size() + n / 6, 2 * symbols.capacity()));
+    std::size_t at = 0;
+    while (n - at >= 6 && n - at - 6 >= start[at + 5]) {
+        const std::uint8_t *const p = start + at;
+        SymbolEntry s;
+        s.name = {recordAt + std::uint32_t(at) + 6, p[5]};
+        s.module = names.symbolModule;
+        s.function = names.function;
+        s.symInfo = p[1];
+        s.address = p[2] | p[3] << 8;
+        s.displayType = s.symInfo == 2 && s.address >= 128 ? 17 : 0; // as a scalar of type 0
+        s.type = m_scalarType;
+        s.lineLo = names.symbolScope; // until the export
+        symbols.push_back(s);
+        at += 6 + std::size_t(p[5]);
+    }
     // Bytes left after the whole items are a partial item: the record ends before its fields.
-    return addUntypedSymbols(symbols, start, n, nameAt, moduleFunction, type, scopeLines) == 0;
+    return at == n;
 }
 
 bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
@@ -965,7 +875,7 @@ std::int64_t COmfFile::scopeByHash(std::string_view name) const
     return m_scopesByName.find(name, [this](std::uint32_t i) { return m_scopes[i].name; });
 }
 
-inline const COmfFile::NameNumbers &COmfFile::currentNames()
+const COmfFile::NameNumbers &COmfFile::currentNames()
 {
     if (m_namesChanged)
         numberNames();
@@ -973,33 +883,10 @@ inline const COmfFile::NameNumbers &COmfFile::currentNames()
 }
 
 // Names change a function at a time: the module and source names mostly stay, and are
-// compared only once a record has set one of them. A new function scope in the same files,
-// with a name of at most a chunk that fits in the room the tables have, is numbered without
-// a call; anything else takes the slower road, by the same rules.
+// compared only once a record has set one of them.
 void COmfFile::numberNames()
 {
-    const std::string_view f = m_function;
-    const auto *const fileEnd = m_bytes.data() + m_bytes.size();
-    // A name that is not empty is a view into the file's bytes.
-    if (m_fileNamesChanged || m_numberedScope == m_functionScope || f.empty()
-        || f.size() > NameText::kChunk
-        || std::size_t(fileEnd - reinterpret_cast<const std::uint8_t *>(f.data()))
-               < NameText::kChunk
-        || !m_out->roomForShared()) [[unlikely]]
-        numberNamesSlowly();
-    else
-        numberFunction<true>(false);
-}
-
-void COmfFile::numberNamesSlowly()
-{
-    numberFunction<false>(m_fileNamesChanged && numberFileNames());
-}
-
-// `inRoom`: the function's name is read and stored as one chunk, in room the tables have.
-template <bool inRoom>
-void COmfFile::numberFunction(bool pairChanged)
-{
+    const bool pairChanged = m_fileNamesChanged && numberFileNames();
     NameNumbers &n = m_names;
     TableBuilder &out = *m_out;
     // A function's name is stored once per function scope record, unlooked-for: every
@@ -1008,19 +895,12 @@ void COmfFile::numberFunction(bool pairChanged)
     // once at most, with no number kept in the scope. The name numbered last is the tables'
     // name of its number.
     const bool newName = m_numberedScope != m_functionScope
-                         || !sameBytes(out.tables().name(n.function), m_function);
-    const std::uint32_t function = newName ? out.nextShared(m_function) : n.function;
+                         || out.tables().name(n.function) != m_function;
+    const std::uint32_t function = newName ? out.addShared(m_function) : n.function;
+    if (newName)
+        m_numberedScope = m_functionScope;
     if (pairChanged || function != n.function)
         n.lineNames = out.addLineNames(n.lineModule, function); // one pair a function
-    // The name's bytes go in after the pair, and the names kept after them: a store of the
-    // bytes or of a view could be any member, which would be loaded again after it.
-    if (newName) {
-        if constexpr (inRoom)
-            out.addSharedChunk(m_function);
-        else
-            out.addShared(m_function);
-        m_numberedScope = m_functionScope;
-    }
     n.function = function;
     n.symbolScope = symbolScope();
     m_namesChanged = false;
@@ -1034,7 +914,7 @@ bool COmfFile::numberFileNames()
     NameNumbers &n = m_names;
     const std::uint32_t lastModule = n.lineModule;
     const bool first = !m_numbered;
-    if (first || !sameBytes(m_numberedModule, m_module) || !sameBytes(m_numberedSource, m_source)) {
+    if (first || m_numberedModule != m_module || m_numberedSource != m_source) {
         // Symbols name the file of their module; lines the lower-case file of their source, or
         // of the module when no source is named.
         TableBuilder &out = *m_out;
@@ -1074,122 +954,36 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
     }
 }
 
-// Whether the first and the last word of the `n` bytes at `a` and at `b` are the same: all of
-// them, for `n` from one word to two.
-template <typename Word> static inline bool sameEnds(const char *a, const char *b, std::size_t n)
+// The first function scope of a name ignoring case, or -1. SDCC writes its publics in the order
+// of their functions: the function scope after the last one found (`next`) is tried first,
+// then the filter, which turns away most names that are no function's, then the hash.
+std::int64_t COmfFile::scopeOfName(std::string_view name, std::size_t &next) const
 {
-    Word first[2], last[2];
-    std::memcpy(&first[0], a, sizeof(Word));
-    std::memcpy(&first[1], b, sizeof(Word));
-    std::memcpy(&last[0], a + n - sizeof(Word), sizeof(Word));
-    std::memcpy(&last[1], b + n - sizeof(Word), sizeof(Word));
-    return ((first[0] ^ first[1]) | (last[0] ^ last[1])) == 0;
-}
-
-// Whether the `n` bytes at `a` and at `b` are the same: sameBytes for two names known to be of
-// one size and in different places, without the checks that costs. Names of 4 to 16 bytes,
-// most of them, take two overlapping loads from each.
-static inline bool sameNameBytes(const char *a, const char *b, std::size_t n)
-{
-    if (n - 4 <= 12) [[likely]]
-        return n >= 8 ? sameEnds<std::uint64_t>(a, b, n) : sameEnds<std::uint32_t>(a, b, n);
-    return sameBytes({a, n}, {b, n});
+    if (next < m_scopes.size() && equalsIgnoreCase(m_scopes[next].name, name))
+        return m_scopes[next++].firstOfName;
+    const std::size_t bit = scopeFilterBit(name, m_upper);
+    if ((m_scopeFilter[bit / 64] >> (bit % 64) & 1) == 0)
+        return -1;
+    const std::int64_t scope = scopeByHash(name);
+    if (scope >= 0)
+        next = std::size_t(scope) + 1;
+    return scope;
 }
 
 void COmfFile::ExportSymbols(TableBuilder &out)
 {
     SymbolTables &t = out.tables();
     const std::size_t first = m_firstSymbol;
-    SymbolEntry *const symbols = t.symbols.data() + first;
-    const Scope *const scopes = m_scopes.data();
-    // A scope's first and last line, as the symbol's lineLo and lineHi hold them: one load
-    // and one store for both.
-    static_assert(offsetof(Scope, lastLine) == offsetof(Scope, firstLine) + 4);
-    static_assert(offsetof(SymbolEntry, lineHi) == offsetof(SymbolEntry, lineLo) + 4);
-    const auto linesOf = [](const Scope &scope) {
-        std::uint64_t lines;
-        std::memcpy(&lines, &scope.firstLine, sizeof lines);
-        return lines;
-    };
-    const auto takeLines = [](SymbolEntry &s, std::uint64_t lines) {
-        std::memcpy(&s.lineLo, &lines, sizeof lines);
-    };
-    // The function scope after the last one a symbol's own name found; the scopes are in
-    // file order.
-    std::size_t nextNamed = 0;
-    // The first function scope of each symbol's own name, ignoring case. SDCC writes its
-    // publics in the order of their functions: the function scope after the last one found is
-    // tried first, then the filter, that scope ignoring case, and the hash. A routine of its
-    // own, so that the search keeps its values in registers.
-    const char *const text = t.text.data();
-    const auto takeLinesByName = [this, scopes, text, &nextNamed, linesOf, takeLines](
-                                     SymbolEntry *s) __attribute__((noinline)) {
-        const Scope *const scopeEnd = scopes + m_scopes.size();
-        const Scope *next = scopes + nextNamed;
-        const unsigned char *const upper = m_upper;
-        const std::uint64_t *const filter = m_scopeFilter.data();
-        // The run of symbols that look their scope up by name: it ends at the first other one.
-        for (; s->lineLo == -1; ++s) {
-            const std::size_t n = s->name.size;
-            const char *const name = text + s->name.offset;
-            // The next function scope's name, spelled as it is: no call, the walk in registers.
-            if (next != scopeEnd && next->name.size() == n
-                && sameNameBytes(next->name.data(), name, n)) [[likely]] {
-                takeLines(*s, linesOf(scopes[next->firstOfName]));
-                ++next;
-                continue;
-            }
-            std::uint64_t lines = ~std::uint64_t(0); // no scope: -1 and -1
-            // A name whose bit is clear is no function's, in any case: nor the next one's.
-            const std::string_view nameView(name, n);
-            const std::size_t bit = scopeFilterBit(nameView, upper);
-            if (filter[bit / 64] >> (bit % 64) & 1) {
-                if (next != scopeEnd && equalsIgnoreCase(next->name, nameView)) {
-                    lines = linesOf(scopes[next->firstOfName]);
-                    ++next;
-                } else if (const std::int64_t scope = scopeByHash(nameView); scope >= 0) {
-                    lines = linesOf(scopes[scope]);
-                    next = scopes + scope + 1;
-                }
-            }
-            takeLines(*s, lines);
+    if (m_symbolLinesPending) {
+        std::size_t next = 0;
+        for (std::size_t i = first; i < t.symbols.size(); ++i) {
+            SymbolEntry &s = t.symbols[i];
+            std::int64_t scope = s.lineLo;
+            if (scope == -1)
+                scope = scopeOfName(t.name(s.name), next);
+            s.lineLo = scope >= 0 ? m_scopes[std::size_t(scope)].firstLine : -1;
+            s.lineHi = scope >= 0 ? m_scopes[std::size_t(scope)].lastLine : -1;
         }
-        nextNamed = std::size_t(next - scopes);
-        return s;
-    };
-    if (m_symbolLinesPending && symbols != t.symbols.data() + t.symbols.size()) {
-        // The last symbol stands as a stop while the others are walked, so that no run checks
-        // for the end; it takes its lines after them. A symbol's lines do not depend on the
-        // others'.
-        SymbolEntry &last = t.symbols.back();
-        const std::int32_t lastScope = last.lineLo;
-        constexpr std::int32_t kStop = -3; // no scope a reader gives
-        last.lineLo = kStop;
-        SymbolEntry *s = symbols;
-        for (;;) {
-            if (const std::int32_t scope = s->lineLo; scope >= 0) {
-                // The symbols of one function come in a row.
-                const std::uint64_t lines = linesOf(scopes[scope]);
-                do
-                    takeLines(*s++, lines);
-                while (s->lineLo == scope);
-            } else if (scope == -1) {
-                s = takeLinesByName(s);
-            } else if (s != &last) {
-                takeLines(*s++, ~std::uint64_t(0)); // none: -1 and -1
-            } else {
-                break;
-            }
-        }
-        std::uint64_t lines = ~std::uint64_t(0);
-        if (lastScope >= 0) {
-            lines = linesOf(scopes[lastScope]);
-        } else if (lastScope == -1) {
-            const std::string_view name(text + last.name.offset, last.name.size);
-            if (const std::int64_t scope = scopeByHash(name); scope >= 0)
-                lines = linesOf(scopes[scope]);
-        }
-        takeLines(last, lines);
     }
     m_symbolLinesPending = false;
     if (logging()) {

@@ -89,18 +89,14 @@ private:
 
     bool handle(RawRecord &rec, bool &hasTypes);
     // Readers of one record's `n` payload bytes at `p`: false when the bytes end before the
-    // record's fields do. Those of most records are inlined in the fast road, which keeps its
-    // registers. `log`: whether to log the record.
-    [[gnu::always_inline]] inline bool readScope(const std::uint8_t *p, std::size_t n, bool log);
-    [[gnu::always_inline]] inline bool readContent(const std::uint8_t *p, std::size_t n,
-                                                   bool log);
+    // record's fields do. `log`: whether to log the record.
+    bool readScope(const std::uint8_t *p, std::size_t n, bool log);
+    bool readContent(const std::uint8_t *p, std::size_t n, bool log);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
-    [[gnu::always_inline]] inline bool readLines(const std::uint8_t *p, std::size_t n);
+    bool readLines(const std::uint8_t *p, std::size_t n);
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
-    // The entries of a record of whole items at `p`: addShortUntypedItem takes a one-item
-    // record whose names are numbered already, addUntypedItems any record.
-    [[gnu::noinline]] bool addShortUntypedItem(const std::uint8_t *p, std::size_t n);
-    [[gnu::noinline]] bool addUntypedItems(const std::uint8_t *p, std::size_t n);
+    // The entries of a record at `p` whose first item is whole.
+    bool addUntypedItems(const std::uint8_t *p, std::size_t n);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
     // The current scope's first line is that of its first item, its last that of its last
@@ -137,7 +133,8 @@ private:
     TypeRef convertType(std::size_t slot, unsigned number, std::uint8_t preset) override;
     TypeRef exportCopy(const TypeRef &src, std::uint8_t preset, int depth);
     /// The first function scope of a name ignoring case, or -1; from the hash.
-    [[gnu::noinline]] std::int64_t scopeByHash(std::string_view name) const;
+    std::int64_t scopeByHash(std::string_view name) const;
+    std::int64_t scopeOfName(std::string_view name, std::size_t &next) const;
     // Most names looked up are not those of a function: a bit per (length, first and last
     // letter ignoring case) of the function scopes turns most of them away before the hash.
     static std::size_t scopeFilterBit(std::string_view name, const unsigned char *upper)
@@ -175,11 +172,9 @@ private:
     std::vector<CodeRange> m_content;
     std::vector<TypeDescriptor> m_typeTable; // numbered from 32
     TypeResolver m_types{*this, 32};
-    inline const NameNumbers &currentNames();
-    [[gnu::noinline]] void numberNames();
-    [[gnu::noinline]] void numberNamesSlowly();
-    [[gnu::noinline]] bool numberFileNames();
-    template <bool inRoom> [[gnu::always_inline]] inline void numberFunction(bool pairChanged);
+    const NameNumbers &currentNames();
+    void numberNames();
+    bool numberFileNames();
     std::string_view m_module, m_function, m_source;
     // The names as they were when m_names was taken; m_numbered says whether it was. The
     // function's is the tables' name of m_names.function.

@@ -48,14 +48,12 @@ template <typename Key>
 static std::span<const std::uint32_t> rangeOf(const std::vector<std::uint32_t> &index, Key key,
                                               std::string_view value)
 {
-    const auto first
-        = std::lower_bound(index.begin(), index.end(), value,
-                           [&](std::uint32_t i, std::string_view v) { return lessBytes(key(i), v); });
-    if (first == index.end() || !sameBytes(key(*first), value))
+    const auto below = [&](std::uint32_t i, std::string_view v) { return key(i) < v; };
+    const auto above = [&](std::string_view v, std::uint32_t i) { return v < key(i); };
+    const auto first = std::lower_bound(index.begin(), index.end(), value, below);
+    if (first == index.end() || key(*first) != value)
         return {};
-    const auto last
-        = std::upper_bound(first, index.end(), value,
-                           [&](std::string_view v, std::uint32_t i) { return lessBytes(v, key(i)); });
+    const auto last = std::upper_bound(first, index.end(), value, above);
     return {&*first, std::size_t(last - first)};
 }
 
@@ -63,10 +61,9 @@ template <typename Key>
 static std::int64_t firstOf(const std::vector<std::uint32_t> &index, Key key,
                             std::string_view value)
 {
-    const auto it
-        = std::lower_bound(index.begin(), index.end(), value,
-                           [&](std::uint32_t i, std::string_view v) { return lessBytes(key(i), v); });
-    if (it == index.end() || !sameBytes(key(*it), value))
+    const auto below = [&](std::uint32_t i, std::string_view v) { return key(i) < v; };
+    const auto it = std::lower_bound(index.begin(), index.end(), value, below);
+    if (it == index.end() || key(*it) != value)
         return -1;
     return *it; // equal keys are in record order, so this is the lowest
 }
@@ -367,22 +364,6 @@ struct SymbolKeys
     }
 };
 
-// Masks that keep a key's first `used` bytes of two words read from memory.
-struct HeadMask
-{
-    std::uint64_t word[2];
-};
-static constexpr std::array<HeadMask, KeyCoding::kBytes + 1> kHeadMasks = [] {
-    std::array<HeadMask, KeyCoding::kBytes + 1> masks{};
-    for (std::size_t used = 0; used <= KeyCoding::kBytes; ++used) {
-        std::array<unsigned char, KeyCoding::kBytes> bytes{};
-        for (std::size_t b = 0; b < used; ++b)
-            bytes[b] = 0xff;
-        masks[used] = std::bit_cast<HeadMask>(bytes);
-    }
-    return masks;
-}();
-
 // The positions as a local copy, which stays in registers through the loop.
 template <int kRows>
 static std::array<std::uint32_t, kRows> rowsOf(const std::uint32_t *at)
@@ -559,14 +540,9 @@ static KeyCoding packAll(const SymbolKeys &keys, SortScratch &s, RadixPlan &plan
         const NameRef r = keys.symbols[i].name;
         const std::size_t used = std::min<std::size_t>(r.size, kBytes);
         std::uint64_t *head = heads[i].word;
-        if (r.offset + kBytes <= keys.textSize) {
-            std::memcpy(head, keys.text + r.offset, kBytes);
-        } else {
-            head[0] = head[1] = 0;
+        head[0] = head[1] = 0;
+        if (used != 0)
             std::memcpy(head, keys.text + r.offset, used);
-        }
-        head[0] &= kHeadMasks[used].word[0];
-        head[1] &= kHeadMasks[used].word[1];
         longest = std::max(longest, r.size);
         any[0] |= head[0];
         any[1] |= head[1];
@@ -761,254 +737,100 @@ static std::uint64_t load64(const char *p)
     return w;
 }
 
-// The high and low halves of a full product, folded: every bit of it depends on every bit of
-// both factors, in one multiplication.
+// The high and low halves of the full product of two words, folded: every bit of it depends on
+// every bit of both factors. The product is taken from the factors' 32-bit halves.
 static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
 {
-    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
-    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+    const std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+    const std::uint64_t low = aLow * bLow, cross1 = aLow * bHigh, cross2 = aHigh * bLow;
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFF) + (cross2 & 0xFFFFFFFF);
+    const std::uint64_t productLow = middle << 32 | (low & 0xFFFFFFFF);
+    const std::uint64_t productHigh = aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32)
+                                      + (middle >> 32);
+    return productLow ^ productHigh;
 }
 
-// A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
-// one step a block. Most names are one block. With `kWholeBlocks` the caller knows that the
-// last block can be read whole, and the padding is a mask instead of a copy: names of mixed
-// lengths then take no branch that a processor could guess wrong.
-// The product's step is one multiplication. CRC32's two steps of eight bytes give 32 bits,
-// the tag's bits as they are; CRC32 is linear, so names that differ in a digit or two would
-// crowd together in the table, and the slot's bits are those 32 multiplied, which spreads
-// every bit upwards.
-template <FirstNameIndex::Hash kHow>
-struct NameHasher;
-
-template <>
-struct NameHasher<FirstNameIndex::Hash::Product>
+// Masks that keep the first `used` bytes of a block read as two words.
+struct BlockMask
 {
-    static constexpr std::uint64_t kK1 = 0x9E3779B97F4A7C15ull, kK2 = 0xC2B2AE3D27D4EB4Full;
-    static std::uint64_t seed(std::size_t n) { return kK2 + n; }
-    static std::uint64_t block(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
-    {
-        return foldedProduct(w0 ^ kK1, w1 ^ seed);
-    }
-    static std::uint32_t slotBits(std::uint64_t last) { return std::uint32_t(last >> 32); }
-    static std::uint32_t tagBits(std::uint64_t last) { return std::uint32_t(last); }
+    std::uint64_t word[2];
 };
-
-#if defined(__x86_64__)
-// An instruction of its own: the intrinsic would need the whole loop built for SSE4.2, and
-// the product's road with it, which must run on any processor.
-static std::uint64_t crcStep(std::uint64_t crc, std::uint64_t w)
-{
-    asm("crc32q %1, %0" : "+r"(crc) : "rm"(w));
-    return crc;
-}
-#else
-static std::uint64_t crcStep(std::uint64_t crc, std::uint64_t) { return crc; } // never taken
-#endif
-
-template <>
-struct NameHasher<FirstNameIndex::Hash::Crc32>
-{
-    static std::uint64_t seed(std::size_t n) { return std::uint32_t(n); }
-    static std::uint64_t block(std::uint64_t w0, std::uint64_t w1, std::uint64_t seed)
-    {
-        return crcStep(crcStep(seed, w0), w1);
+static constexpr std::array<BlockMask, 17> kBlockMasks = [] {
+    std::array<BlockMask, 17> masks{};
+    for (std::size_t used = 0; used <= 16; ++used) {
+        std::array<unsigned char, 16> bytes{};
+        for (std::size_t b = 0; b < used; ++b)
+            bytes[b] = 0xff;
+        masks[used] = std::bit_cast<BlockMask>(bytes);
     }
-    static std::uint32_t slotBits(std::uint64_t crc) { return std::uint32_t(crc) * 0x9E3779B1u; }
-    static std::uint32_t tagBits(std::uint64_t crc) { return std::uint32_t(crc); }
-};
-
-// The hash as FirstNameIndex::hash gives it, from the last block's step: the slot's bits
-// high, the tag's low.
-template <FirstNameIndex::Hash kHow>
-static std::uint64_t finalHash(std::uint64_t last)
-{
-    using H = NameHasher<kHow>;
-    return std::uint64_t(H::slotBits(last)) << 32 | H::tagBits(last);
-}
-
-// The last block's step.
-template <bool kWholeBlocks, FirstNameIndex::Hash kHow>
-static std::uint64_t hashBlocks(const char *p, std::size_t n)
-{
-    using H = NameHasher<kHow>;
-    std::uint64_t seed = H::seed(n);
-    for (; n > 16; n -= 16, p += 16)
-        seed = H::block(load64(p), load64(p + 8), seed);
-    std::uint64_t w[2] = {0, 0};
-    if constexpr (kWholeBlocks) {
-        w[0] = load64(p) & kHeadMasks[n].word[0];
-        w[1] = load64(p + 8) & kHeadMasks[n].word[1];
-    } else {
-        std::memcpy(w, p, n);
-    }
-    return H::block(w[0], w[1], seed);
-}
-
-bool FirstNameIndex::hasCrc32()
-{
-#if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("sse4.2");
-    return has;
-#else
-    return false;
-#endif
-}
-
-std::uint64_t FirstNameIndex::hash(std::string_view name, Hash how)
-{
-    if (how == Hash::Crc32 && hasCrc32())
-        return finalHash<Hash::Crc32>(hashBlocks<false, Hash::Crc32>(name.data(), name.size()));
-    return finalHash<Hash::Product>(hashBlocks<false, Hash::Product>(name.data(), name.size()));
-}
-
-// The build's rare roads: records of one name, and names longer than a block or whose block
-// would reach past the text. Inline although rare: a call in the build's loop would take the
-// registers its values live in, and the loop would keep them on the stack instead.
-[[gnu::always_inline]] inline static bool sameNameAt(std::string_view text, NameRef a, NameRef b)
-{
-    return sameBytes({text.data() + a.offset, a.size}, {text.data() + b.offset, b.size});
-}
-
-// `whole`: the last block can be read whole.
-template <FirstNameIndex::Hash kHow>
-[[gnu::always_inline]] inline static std::uint64_t hashOfLongName(const char *p, std::size_t n,
-                                                                   bool whole)
-{
-    return whole ? hashBlocks<true, kHow>(p, n) : hashBlocks<false, kHow>(p, n);
-}
-
-// kHeadMasks' two words as two lists, so that a name's size indexes both without a multiply.
-struct BlockMasks
-{
-    std::uint64_t low[kHeadMasks.size()];
-    std::uint64_t high[kHeadMasks.size()];
-};
-static constexpr BlockMasks kBlockMasks = [] {
-    BlockMasks m{};
-    for (std::size_t used = 0; used < kHeadMasks.size(); ++used) {
-        m.low[used] = kHeadMasks[used].word[0];
-        m.high[used] = kHeadMasks[used].word[1];
-    }
-    return m;
+    return masks;
 }();
 
-// The table's slots for the symbols, each name hashed as kHow says. `kRoomPast`: a block
-// past the text's end is readable, so every name of up to a block is read whole.
-template <FirstNameIndex::Hash kHow, bool kRoomPast>
-[[gnu::noinline]] static bool fillSlots(std::string_view text,
-                                        std::span<const SymbolEntry> symbols,
-                                        std::uint32_t tagMask, std::vector<std::uint32_t> &table)
+// A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
+// one multiplication a block. Most names are one block. `wholeBlocks`: the last block can be
+// read whole from the buffer, its bytes past the name masked off instead of copied. The slot
+// is taken from the high half, the tag from the low half.
+static std::uint64_t hashBlocks(const char *p, std::size_t n, bool wholeBlocks)
 {
-    using H = NameHasher<kHow>;
-    const std::size_t n = symbols.size();
-    const std::size_t size = table.size();
-    // A fair hash needs about one step past the first slot per record; names made to share
-    // slots would need a number of steps that grows as their square.
-    std::size_t stepsLeft = 8 * n + 64;
-    // Kept in memory: in a register it would push one of the loop's values out of its own.
-    asm("" : "+m"(stepsLeft));
-    const char *const base = text.data();
-    const std::size_t textSize = text.size();
-    // Names at offsets up to here can be read a whole block at a time.
-    const std::int64_t wholeUpTo = std::int64_t(textSize) - 16;
-    const auto oneBlock = [&](NameRef r) {
-        return r.size <= 16 && (kRoomPast || std::int64_t(r.offset) <= wholeUpTo);
-    };
-    std::uint32_t *const slot = table.data();
-    const SymbolEntry *const first = symbols.data();
-    const SymbolEntry *const stop = first + n;
-    // A name's hash: the last block's step; a name of one block that can be read whole (most
-    // of them) is hashed here, as hashBlocks does it.
-    const auto lastStep = [&](NameRef r) {
-        const char *const p = base + r.offset;
-        if (oneBlock(r)) [[likely]]
-            return H::block(load64(p) & kBlockMasks.low[r.size],
-                            load64(p + 8) & kBlockMasks.high[r.size], H::seed(r.size));
-        return hashOfLongName<kHow>(p, r.size,
-                                    kRoomPast || std::size_t(r.offset) + r.size + 16 <= textSize);
-    };
-    std::uint64_t last = lastStep(first->name);
-    const SymbolEntry *s = first;
-    for (std::uint32_t number = 1;; ++number) {
-        const std::uint32_t tag = H::tagBits(last) & tagMask;
-        std::size_t i = FirstNameIndex::home(std::uint64_t(H::slotBits(last)) << 32, size);
-        // The next name is hashed before this one's slot is read: a wrong guess on whether
-        // the slot is taken then does not throw away the next hash's work.
-        const SymbolEntry *const next = s + 1;
-        if (next != stop)
-            last = lastStep(next->name);
-        std::uint32_t held = slot[i];
-        if (held == 0) [[likely]] {
-            slot[i] = tag | number;
-        } else {
-            const NameRef ref = s->name;
-            // Whether the name is that of the record a slot holds; a name of one block is
-            // compared as masked words, without a call.
-            const auto sameAs = [&](std::uint32_t holder) {
-                const NameRef other = first[std::size_t(holder & ~tagMask) - 1].name;
-                if (!oneBlock(ref) || !oneBlock(other))
-                    return sameNameAt(text, other, ref);
-                const char *const p = base + ref.offset, *const q = base + other.offset;
-                return other.size == ref.size
-                       && (((load64(p) ^ load64(q)) & kBlockMasks.low[ref.size])
-                           | ((load64(p + 8) ^ load64(q + 8)) & kBlockMasks.high[ref.size]))
-                              == 0;
-            };
-            // A taken first slot that holds the name itself (a record of a name seen before)
-            // settles it without the probe's loop.
-            if ((held & tagMask) != tag || !sameAs(held)) {
-                for (;;) {
-                    i = i + 1 == size ? 0 : i + 1;
-                    held = slot[i];
-                    if (--stepsLeft == 0)
-                        return false;
-                    if (held == 0) {
-                        slot[i] = tag | number;
-                        break;
-                    }
-                    if ((held & tagMask) == tag && sameAs(held))
-                        break; // an earlier record has the name
-                }
-            }
-        }
-        if (next == stop)
-            return true;
-        s = next;
+    constexpr std::uint64_t kK1 = 0x9E3779B97F4A7C15ull, kK2 = 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t seed = kK2 + n;
+    for (; n > 16; n -= 16, p += 16)
+        seed = foldedProduct(load64(p) ^ kK1, load64(p + 8) ^ seed);
+    std::uint64_t last[2] = {0, 0};
+    if (wholeBlocks) {
+        last[0] = load64(p) & kBlockMasks[n].word[0];
+        last[1] = load64(p + 8) & kBlockMasks[n].word[1];
+    } else if (n != 0) {
+        std::memcpy(last, p, n);
     }
+    return foldedProduct(last[0] ^ kK1, last[1] ^ seed);
 }
 
-bool FirstNameIndex::build(const NameText &text, std::span<const SymbolEntry> symbols, Hash how)
+std::uint64_t FirstNameIndex::hash(std::string_view name)
 {
-    return fill(text, text.capacity() - text.size() >= 16 && text.data(), symbols, how);
+    return hashBlocks(name.data(), name.size(), false);
 }
 
-bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols,
-                           Hash how)
-{
-    return fill(text, false, symbols, how);
-}
-
-bool FirstNameIndex::fill(std::string_view text, bool roomPast,
-                          std::span<const SymbolEntry> symbols, Hash how)
+bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
 {
     const std::size_t n = symbols.size();
     table.clear();
     m_tagMask = 0;
-    m_hash = how == Hash::Crc32 && hasCrc32() ? Hash::Crc32 : Hash::Product;
     if (n == 0 || n >= (std::size_t(1) << 31))
         return n == 0;
     const int recordBits = std::bit_width(n); // a record number plus one
     const std::uint32_t tagMask = recordBits >= 32 ? 0 : ~0u << recordBits;
-    table.assign(2 * n, 0);
-    const bool crc = m_hash == Hash::Crc32;
-    const bool filled =
-        roomPast ? (crc ? fillSlots<Hash::Crc32, true>(text, symbols, tagMask, table)
-                        : fillSlots<Hash::Product, true>(text, symbols, tagMask, table))
-                 : (crc ? fillSlots<Hash::Crc32, false>(text, symbols, tagMask, table)
-                        : fillSlots<Hash::Product, false>(text, symbols, tagMask, table));
-    if (!filled) {
-        table.clear();
-        return false;
+    const std::size_t size = 2 * n;
+    table.assign(size, 0);
+    // A fair hash needs about one step past the first slot per record; names made to share
+    // slots would need a number of steps that grows as their square.
+    std::size_t stepsLeft = 8 * n + 64;
+    const auto nameOf = [&](std::uint32_t record) {
+        const NameRef r = symbols[record].name;
+        return std::string_view(text.data() + r.offset, r.size);
+    };
+    for (std::uint32_t record = 0; record < n; ++record) {
+        const std::string_view name = nameOf(record);
+        // Most names can be read a whole block at a time from the text.
+        const bool wholeBlocks = std::size_t(symbols[record].name.offset) + name.size() + 16
+                                 <= text.size();
+        const std::uint64_t h = hashBlocks(name.data(), name.size(), wholeBlocks);
+        const std::uint32_t tag = std::uint32_t(h) & tagMask;
+        for (std::size_t i = home(h, size);;) {
+            const std::uint32_t held = table[i];
+            if (held == 0) {
+                table[i] = tag | (record + 1);
+                break;
+            }
+            if ((held & tagMask) == tag && nameOf((held & ~tagMask) - 1) == name)
+                break; // an earlier record has the name
+            if (--stepsLeft == 0) {
+                table.clear();
+                return false;
+            }
+            i = i + 1 == size ? 0 : i + 1;
+        }
     }
     m_tagMask = tagMask;
     return true;
@@ -1020,7 +842,7 @@ std::int64_t FirstNameIndex::find(std::string_view name, std::string_view text,
     const std::size_t size = table.size();
     if (size == 0)
         return -1;
-    const std::uint64_t h = hash(name, m_hash);
+    const std::uint64_t h = hash(name);
     const std::uint32_t tag = std::uint32_t(h) & m_tagMask;
     // At most half full: the probe ends at an empty slot.
     for (std::size_t i = home(h, size);;) {
@@ -1030,7 +852,7 @@ std::int64_t FirstNameIndex::find(std::string_view name, std::string_view text,
         if ((held & m_tagMask) == tag) {
             const std::uint32_t record = (held & ~m_tagMask) - 1;
             const NameRef r = symbols[record].name;
-            if (sameBytes({text.data() + r.offset, r.size}, name))
+            if (text.substr(r.offset, r.size) == name)
                 return record;
         }
         if (++i == size)

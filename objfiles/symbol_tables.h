@@ -1,7 +1,6 @@
 #pragma once
 
 #include "objfiles/common_file_format.h"
-#include "objfiles/name_text.h"
 #include "objfiles/omf_records.h"
 
 #include <cstddef>
@@ -133,31 +132,16 @@ private:
 class FirstNameIndex
 {
 public:
-    /// How names are hashed: a multiply mix of their 16-byte blocks, or the processor's CRC32
-    /// of the same blocks (SSE4.2), which takes fewer instructions. The answers are the same.
-    enum class Hash { Product, Crc32 };
-    static bool hasCrc32();
-    /// CRC32 where the processor has it; what build() and hash() take unless told.
-    static Hash fastestHash() { return hasCrc32() ? Hash::Crc32 : Hash::Product; }
-
     /// Indexes the symbols' names in one pass; names compare as bytes, the first record wins.
     /// False, with the table left empty, when the names crowd together in it (names chosen to
-    /// collide): the sorted index answers then. CRC32 asked of a processor without it gives
-    /// the product.
-    bool build(std::string_view text, std::span<const SymbolEntry> symbols,
-               Hash how = fastestHash());
-    /// The same over the tables' text: where it has a block's room past its end, every short
-    /// name is read whole, without a check of where it ends.
-    bool build(const NameText &text, std::span<const SymbolEntry> symbols,
-               Hash how = fastestHash());
+    /// collide): the sorted index answers then.
+    bool build(std::string_view text, std::span<const SymbolEntry> symbols);
     /// The first record of `name`, or -1; -1 as well when the table is empty.
     std::int64_t find(std::string_view name, std::string_view text,
                       std::span<const SymbolEntry> symbols) const;
     bool empty() const { return table.empty(); }
-    /// The hash the table was built with.
-    Hash hashUsed() const { return m_hash; }
 
-    static std::uint64_t hash(std::string_view name, Hash how = fastestHash());
+    static std::uint64_t hash(std::string_view name);
     /// The slot where a name of this hash is looked for first, in a table of `size` slots.
     static std::size_t home(std::uint64_t hash, std::size_t size)
     {
@@ -167,11 +151,7 @@ public:
     std::vector<std::uint32_t> table; // the slots; 0: empty
 
 private:
-    bool fill(std::string_view text, bool roomPast, std::span<const SymbolEntry> symbols,
-              Hash how);
-
     std::uint32_t m_tagMask = 0; // the slot bits that hold hash bits
-    Hash m_hash = Hash::Product;
 };
 
 /// The symbol, line and code tables of one loaded object file with their four indexes. Each
@@ -184,7 +164,7 @@ private:
 /// builds them as a full build would.
 struct SymbolTables
 {
-    NameText text; // every name back to back
+    std::string text; // every name back to back
     mutable std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
     std::vector<NameRef> shared; // names that repeat, mostly stored once; number 0 is ""
     std::vector<TypeRef> types; // the distinct types of the symbols
@@ -261,7 +241,6 @@ public:
     }
     /// A shared name or a line-name pair added as given, without looking for an equal one: for a
     /// reader that knows it has not added it yet (its copies cost room, never a wrong answer).
-    /// Inline: a reader calls them for every function it reads.
     std::uint32_t addShared(std::string_view s)
     {
         if (s.empty())
@@ -275,33 +254,6 @@ public:
             return 0;
         m_t.lineNames.push_back({module, function});
         return std::uint32_t(m_t.lineNames.size() - 1);
-    }
-    /// Whether a shared name of at most NameText::kChunk bytes and a line-name pair fit in the
-    /// room the tables have: addSharedChunk and addLineNames then grow nothing.
-    bool roomForShared() const
-    {
-        // Sizes and capacities compared as the pushes compare them: the compiler then sees
-        // that a push after this check does not grow, and leaves out the growth's call.
-        return m_t.text.chunkFits() && m_t.shared.size() != m_t.shared.capacity()
-               && m_t.lineNames.size() != m_t.lineNames.capacity();
-    }
-    /// The number addShared(s) gives when it is called next.
-    std::uint32_t nextShared(std::string_view s) const
-    {
-        return s.empty() ? 0 : std::uint32_t(m_t.shared.size());
-    }
-    /// addShared of a name of at most NameText::kChunk bytes with a chunk readable at its
-    /// start, outside the tables, once roomForShared() said it fits.
-    std::uint32_t addSharedChunk(std::string_view s)
-    {
-        if (s.empty())
-            return 0;
-        // The text's bytes go in last: a store of them could be any member, which would be
-        // loaded again after it.
-        const auto number = std::uint32_t(m_t.shared.size());
-        m_t.shared.push_back({std::uint32_t(m_t.text.size()), std::uint32_t(s.size())});
-        m_t.text.appendChunk(s.data(), s.size());
-        return number;
     }
     /// The number of a (module, function) pair of shared names in the tables' line names.
     std::uint32_t lineNames(std::uint32_t module, std::uint32_t function);

@@ -202,64 +202,54 @@ TEST(FirstNames, AddressIndexForLinesThatRiseRepeatOrFall)
     }
 }
 
-// Each hash the processor can run gives the first record of every name, as a plain search
-// does: names crowded on one slot of that hash among others and repeated, names longer than
-// a block and names that end the text; a crowd past the bound on probe steps makes the build
-// give up on that hash too.
-TEST(FirstNames, EachHashFindsTheFirstRecords)
+// The hash gives the first record of every name, as a plain search does: names crowded on one
+// slot among others and repeated, names longer than a block and names that end the text; a
+// crowd past the bound on probe steps makes the build give up.
+TEST(FirstNames, HashFindsTheFirstRecords)
 {
-    std::vector<FirstNameIndex::Hash> hashes = {FirstNameIndex::Hash::Product};
-    if (FirstNameIndex::hasCrc32())
-        hashes.push_back(FirstNameIndex::Hash::Crc32);
-    for (const FirstNameIndex::Hash how : hashes) {
-        SCOPED_TRACE(how == FirstNameIndex::Hash::Crc32 ? "crc32" : "product");
-        const auto crowdOf = [how](std::size_t count, std::size_t records) {
-            std::vector<std::string> names;
-            for (int i = 0; names.size() < count; ++i) {
-                std::string n = "c" + std::to_string(i);
-                if (FirstNameIndex::home(FirstNameIndex::hash(n, how), 2 * records) == 7)
-                    names.push_back(std::move(n));
-            }
-            return names;
-        };
-        const std::vector<std::string> crowd = crowdOf(12, 12 * 3 + 200 + 4);
+    const auto crowdOf = [](std::size_t count, std::size_t records) {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < 200; ++i) {
-            names.push_back("plain_" + std::to_string(i));
-            if (i % 16 == 0 && i / 16 < crowd.size())
-                names.push_back(crowd[i / 16]);
+        for (int i = 0; names.size() < count; ++i) {
+            std::string n = "c" + std::to_string(i);
+            if (FirstNameIndex::home(FirstNameIndex::hash(n), 2 * records) == 7)
+                names.push_back(std::move(n));
         }
-        names.insert(names.end(), crowd.rbegin(), crowd.rend());
-        names.insert(names.end(), crowd.begin(), crowd.end());
-        const std::string longName(40, 'q');
-        names.insert(names.end(), {longName + "1", longName, longName, "i"});
-        ASSERT_EQ(names.size(), 12u * 3 + 200 + 4);
-        const SymbolTables t = loaded(names);
-
-        FirstNameIndex index;
-        ASSERT_TRUE(index.build(t.text, t.symbols, how));
-        EXPECT_EQ(index.hashUsed(), how);
-        std::vector<std::string> looked = names;
-        looked.insert(looked.end(), {"", "c", longName + "2", "ii", std::string(1, '\0')});
-        for (const std::string &n : looked) {
-            const auto at = std::find(names.begin(), names.end(), n);
-            EXPECT_EQ(index.find(n, t.text, t.symbols),
-                      at == names.end() ? -1 : at - names.begin())
-                << n;
-        }
-
-        const std::vector<std::string> jam = crowdOf(120, 120);
-        const SymbolTables jammed = loaded(jam);
-        EXPECT_FALSE(index.build(jammed.text, jammed.symbols, how));
-        EXPECT_TRUE(index.empty());
-        EXPECT_EQ(index.find(jam[0], jammed.text, jammed.symbols), -1);
+        return names;
+    };
+    const std::vector<std::string> crowd = crowdOf(12, 12 * 3 + 200 + 4);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 200; ++i) {
+        names.push_back("plain_" + std::to_string(i));
+        if (i % 16 == 0 && i / 16 < crowd.size())
+            names.push_back(crowd[i / 16]);
     }
+    names.insert(names.end(), crowd.rbegin(), crowd.rend());
+    names.insert(names.end(), crowd.begin(), crowd.end());
+    const std::string longName(40, 'q');
+    names.insert(names.end(), {longName + "1", longName, longName, "i"});
+    ASSERT_EQ(names.size(), 12u * 3 + 200 + 4);
+    const SymbolTables t = loaded(names);
+
+    FirstNameIndex index;
+    ASSERT_TRUE(index.build(t.text, t.symbols));
+    std::vector<std::string> looked = names;
+    looked.insert(looked.end(), {"", "c", longName + "2", "ii", std::string(1, '\0')});
+    for (const std::string &n : looked) {
+        const auto at = std::find(names.begin(), names.end(), n);
+        EXPECT_EQ(index.find(n, t.text, t.symbols), at == names.end() ? -1 : at - names.begin())
+            << n;
+    }
+
+    const std::vector<std::string> jam = crowdOf(120, 120);
+    const SymbolTables jammed = loaded(jam);
+    EXPECT_FALSE(index.build(jammed.text, jammed.symbols));
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(index.find(jam[0], jammed.text, jammed.symbols), -1);
 }
 
-// Names read a block at a time, into the room past the text's end where other bytes lie, give
-// the records that names read byte by byte give: names of every length around a block's,
-// repeated, the last of them ending the text; with either hash.
-TEST(FirstNames, NamesReadIntoTheRoomPastTheText)
+// Names of every length around a block's, repeated, the last of them ending the text, and
+// names that differ from them only past a block or by a zero byte: each gives its first record.
+TEST(FirstNames, NamesOfEveryLengthAroundABlock)
 {
     std::vector<std::string> names;
     for (const std::size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u}) {
@@ -273,34 +263,22 @@ TEST(FirstNames, NamesReadIntoTheRoomPastTheText)
         names.push_back(names[i]);
     names.push_back(names[distinct - 1].substr(0, 3)); // a new name ends the text
 
-    NameText text;
-    text.append(std::string(512, '\x5a')); // left in the room once the text is cleared
-    text.clear();
+    std::string text;
     std::vector<SymbolEntry> symbols;
     for (const std::string &n : names) {
         SymbolEntry e;
         e.name = {std::uint32_t(text.size()), std::uint32_t(n.size())};
-        text.append(n);
+        text += n;
         symbols.push_back(e);
     }
-    ASSERT_GE(text.capacity() - text.size(), 16u);
-
     std::vector<std::string> looked = names;
     for (const std::string &n : names)
         looked.insert(looked.end(), {n + 'Z', n + '\0', n.substr(n.empty() ? 0 : 1)});
-    std::vector<FirstNameIndex::Hash> hashes = {FirstNameIndex::Hash::Product};
-    if (FirstNameIndex::hasCrc32())
-        hashes.push_back(FirstNameIndex::Hash::Crc32);
-    for (const FirstNameIndex::Hash how : hashes) {
-        SCOPED_TRACE(how == FirstNameIndex::Hash::Crc32 ? "crc32" : "product");
-        FirstNameIndex intoRoom, byBytes;
-        ASSERT_TRUE(intoRoom.build(text, symbols, how));
-        ASSERT_TRUE(byBytes.build(std::string_view(text), symbols, how));
-        for (const std::string &n : looked) {
-            const auto at = std::find(names.begin(), names.end(), n);
-            const std::int64_t expected = at == names.end() ? -1 : at - names.begin();
-            EXPECT_EQ(intoRoom.find(n, text, symbols), expected) << n;
-            EXPECT_EQ(byBytes.find(n, text, symbols), expected) << n;
-        }
+    FirstNameIndex index;
+    ASSERT_TRUE(index.build(text, symbols));
+    for (const std::string &n : looked) {
+        const auto at = std::find(names.begin(), names.end(), n);
+        EXPECT_EQ(index.find(n, text, symbols), at == names.end() ? -1 : at - names.begin())
+            << n;
     }
 }
