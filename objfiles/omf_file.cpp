@@ -32,6 +32,11 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     // A shared name and a line-name pair a function: room for those of most files.
     t.shared.reserve(t.shared.size() + m_bytes.size() / 64);
     t.lineNames.reserve(t.lineNames.size() + m_bytes.size() / 64);
+    // Room for as many symbols as most files could hold (seven bytes an item at least), made
+    // once: grown as they are read, the symbols would be copied through a chain of lists, each
+    // fresh memory that the allocator hands back to the system once the load is over, to take
+    // it again, page by page, on the next load. Room not written costs no memory.
+    t.symbols.reserve(t.symbols.size() + m_bytes.size() / 7);
     m_symbolLinesPending = true;
     m_exportMemo.clear();
     hasTypes = false;
@@ -955,15 +960,19 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
 }
 
 // The first function scope of a name ignoring case, or -1. SDCC writes its publics in the order
-// of their functions: the function scope after the last one found (`next`) is tried first,
-// then the filter, which turns away most names that are no function's, then the hash.
+// of their functions: the function scope after the last one found (`next`) is tried first as
+// it is spelled, then the filter, which turns away most names that are no function's, that
+// scope ignoring case, and the hash.
 std::int64_t COmfFile::scopeOfName(std::string_view name, std::size_t &next) const
 {
-    if (next < m_scopes.size() && equalsIgnoreCase(m_scopes[next].name, name))
+    const bool hasNext = next < m_scopes.size();
+    if (hasNext && m_scopes[next].name == name)
         return m_scopes[next++].firstOfName;
     const std::size_t bit = scopeFilterBit(name, m_upper);
     if ((m_scopeFilter[bit / 64] >> (bit % 64) & 1) == 0)
         return -1;
+    if (hasNext && equalsIgnoreCase(m_scopes[next].name, name))
+        return m_scopes[next++].firstOfName;
     const std::int64_t scope = scopeByHash(name);
     if (scope >= 0)
         next = std::size_t(scope) + 1;
