@@ -1037,11 +1037,12 @@ void COmfFile::ExportLines(TableBuilder &out)
 void COmfFile::ExportCode(SymbolTables &out)
 {
     if (!out.codeBytes && !m_content.empty()) {
-        // The bytes come out of the file into one text that the tables then share.
+        // The bytes come out of the file into one text that the tables then share, written
+        // record by record.
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        std::shared_ptr<char[]> text = std::make_shared<char[]>(total);
+        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total);
         out.code.reserve(out.code.size() + m_content.size());
         char *to = text.get();
         const bool banks = hasCodeBanks();

@@ -768,28 +768,32 @@ static constexpr std::array<BlockMask, 17> kBlockMasks = [] {
 }();
 
 // A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
-// one multiplication a block. Most names are one block. `wholeBlocks`: the last block can be
-// read whole from the buffer, its bytes past the name masked off instead of copied. The slot
-// is taken from the high half, the tag from the low half.
-static std::uint64_t hashBlocks(const char *p, std::size_t n, bool wholeBlocks)
+// one multiplication a block. Most names are one block. The slot is taken from the high half,
+// the tag from the low half.
+constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
+
+// The hash of a name of at most one block whose block can be read whole from the buffer, its
+// bytes past the name masked off instead of copied.
+static std::uint64_t oneBlockHash(const char *p, std::size_t n)
 {
-    constexpr std::uint64_t kK1 = 0x9E3779B97F4A7C15ull, kK2 = 0xC2B2AE3D27D4EB4Full;
-    std::uint64_t seed = kK2 + n;
+    return foldedProduct((load64(p) & kBlockMasks[n].word[0]) ^ kHashK1,
+                         (load64(p + 8) & kBlockMasks[n].word[1]) ^ (kHashK2 + n));
+}
+
+static std::uint64_t hashBlocks(const char *p, std::size_t n)
+{
+    std::uint64_t seed = kHashK2 + n;
     for (; n > 16; n -= 16, p += 16)
-        seed = foldedProduct(load64(p) ^ kK1, load64(p + 8) ^ seed);
+        seed = foldedProduct(load64(p) ^ kHashK1, load64(p + 8) ^ seed);
     std::uint64_t last[2] = {0, 0};
-    if (wholeBlocks) {
-        last[0] = load64(p) & kBlockMasks[n].word[0];
-        last[1] = load64(p + 8) & kBlockMasks[n].word[1];
-    } else if (n != 0) {
+    if (n != 0)
         std::memcpy(last, p, n);
-    }
-    return foldedProduct(last[0] ^ kK1, last[1] ^ seed);
+    return foldedProduct(last[0] ^ kHashK1, last[1] ^ seed);
 }
 
 std::uint64_t FirstNameIndex::hash(std::string_view name)
 {
-    return hashBlocks(name.data(), name.size(), false);
+    return hashBlocks(name.data(), name.size());
 }
 
 bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> symbols)
@@ -812,10 +816,11 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
     };
     for (std::uint32_t record = 0; record < n; ++record) {
         const std::string_view name = nameOf(record);
-        // Most names can be read a whole block at a time from the text.
-        const bool wholeBlocks = std::size_t(symbols[record].name.offset) + name.size() + 16
-                                 <= text.size();
-        const std::uint64_t h = hashBlocks(name.data(), name.size(), wholeBlocks);
+        // Most names are one block that can be read whole from the text.
+        const bool oneBlock = name.size() <= 16
+                              && std::size_t(symbols[record].name.offset) + 16 <= text.size();
+        const std::uint64_t h = oneBlock ? oneBlockHash(name.data(), name.size())
+                                         : hashBlocks(name.data(), name.size());
         const std::uint32_t tag = std::uint32_t(h) & tagMask;
         for (std::size_t i = home(h, size);;) {
             const std::uint32_t held = table[i];
