@@ -327,7 +327,7 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
         }
         // A new project starts on JTAG; a live connection keeps its interface until it ends.
         record.debugInterface = 0;
-        if (!m_frame.isConnected())
+        if (!m_frame.adapterConnection().isConnected())
             m_frame.connectCommands().SelectDebugInterface(0);
         refreshProjectTree();
         markProjectModified();
@@ -613,7 +613,7 @@ std::optional<std::string> BuildCommands::activeDocumentPath()
 
 std::string BuildCommands::connectedPartName()
 {
-    if (!m_frame.isConnected() || !m_frame.debugSession().device())
+    if (!m_frame.adapterConnection().isConnected() || !m_frame.debugSession().device())
         return {};
     return std::string(devices::partNameOf(m_frame.debugSession().device()->record()));
 }

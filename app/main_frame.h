@@ -71,8 +71,9 @@ class ProjectWorkspaceWnd;
 class WindowCommands;
 
 // The single main window and the composition root: it creates one controller per subsystem
-// (debug session, adapter connection, documents, build, debug windows), wires them, owns the
-// bars and the settings, and forwards its members to the controllers.
+// (debug session, adapter connection, documents, build, debug windows) and one command set per
+// subsystem, wires them, and owns the bars and the settings. Callers ask it for a controller or
+// a command set; what the documents and the workspace ask of it goes through their interfaces.
 class CMainFrame : public QMainWindow,
                    public OutputHost,
                    public editor::EditorHost,
@@ -91,64 +92,21 @@ public:
     // start-up.
     bool OnCreate();
 
-    // Close handling: false when the user cancelled (nothing is written then).
-    bool QuerySaveProject() override;
-    void ResetSessionState() override;
-    void FreeBuildConfig() override;
-    void FixLegacyTitle() override;
-    void LoadBrowseInfo() override;
     void OpenWorkspaceFile(const std::string &path);
     void LoadLastProject();
     void ImportProjectXmlFile(const std::string &path);
     void InitDialogFoldersFromLastProject();
 
-    void ClearOutput() override;
-    void ClearListOutput() override;
-
-    // WorkspaceHost: a closed project takes its breakpoints along.
-    void RemoveAllBreakpoints() override;
-
     // Settings: applied at start-up, written back by the close.
     void applySettings(const IdeSettings &settings);
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
-    void ApplyDebugWindowFont() override;
     void SelectSavedUsbAdapter();
+    void ApplyDebugWindowFont() override;
+    // The browse information of the project's output, after a build or a workspace open.
+    void LoadBrowseInfo() override;
 
-    // OutputHost
-    int projectVendor() const override;
-    void locateBuildError(const std::string &line, const std::string &lineAbove,
-                          const std::string &extra) override;
-    void pushNavigationEntry(bool toBack, bool clearForward) override;
-    void openFileFromOutput(const std::string &path) override;
-    void goToFileLine(int line, const std::string &module, const std::string &file) override;
-
-    // EditorHost: what the documents and views ask of the frame.
-    bool isConnected() const override;
-
-    // WorkspaceHost: what the workspace manager asks of the frame.
-    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
-    std::vector<editor::ControlBar> controlBars() const override;
-    void applyBarStyle(QWidget *bar, std::uint32_t style) override;
-    toolchain::ProjectBuildConfig &NewBuildConfig() override;
-    void setProjectName(const std::string &path) override { m_settings.projectName = path; }
-    void ClearExtRegWindows() override;
-    // The project view and the line table, emptied when the project closes.
-    void ResetProjectView() override;
-    void RefreshProjectTree() override;
-    void ClearProjectTree() override;
-    void ResetLineTable() override;
-    editor_model::ProjectFrameValues frameValues() const override;
-    void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
-    std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override;
-    bool loadDeviceFor(const editor_model::WorkspaceIdentity &identity) override;
-    void ClearWatchWindow() override;
-    int adapterKind() const override;
-    void SetUsbPowerSetting(int power) override;
-    void InitDialogFoldersFromProject() override;
-    void SetFolderSyncEnabled(bool enabled) override;
-    void verifyWriteOnceDevice() override;
-    // Project values the frame carries (app/main_frame_workspace.cpp). Watch lists are pages 1
+    // Project values the frame carries (app/workspace_host.cpp). Watch lists are pages 1
     // and 2, watch bases pages 0 and 1, as the workspace numbers them.
     void SetStepIncrement(int increment);
     int GetStepIncrement() const;
@@ -161,28 +119,6 @@ public:
     void SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record);
     /// The symbol file's vendor and source search follow the open project; false unbinds.
     void bindSymbolContext(bool bound);
-    bool symbolsLoaded() const override;
-    bool browseLoaded() const override;
-    void postCommand(int id) override;
-    void storeContextRecord(const editor::EditorContextRecord &record) override
-    {
-        m_contextRecord = record;
-    }
-    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
-                         int globalY) override;
-    // The documents' and workspaces' file dialogs share the project files' remembered folder.
-    std::string dialogFolder() const override;
-    void rememberDialogFolder(const std::string &folder) override;
-    bool makeNumberedBackup(const std::string &path) override;
-    // Until run control keeps the PC line and the breakpoint list, there are none to show.
-    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
-    std::optional<bool> breakpointAt(const std::string &, int) const override
-    {
-        return std::nullopt;
-    }
-    bool targetBusy() const override;
-    void checkFilesAgainLater() override;
-    void sourceReloaded(const std::string &path) override;
 
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
@@ -220,25 +156,15 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Null for an index outside the panes.
     QLabel *statusPane(int index) const;
-    toolchain::ProjectBuildConfig *buildConfig() const override;
     void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     const std::string &version() const { return m_strVersion; }
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
-    void SetProjectModified(bool modified) override;
-    bool projectModified() const override;
     adapter::TargetLink *link() const;
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
 
-    // WorkspaceHost: the project's adapter, interface and strobe go through the connection
-    // commands.
-    bool SelectAdapter(int kind) override;
-    void SelectDebugInterface(int selector) override;
-    void SetC2StrobeTime(int value) override;
-    void UpdateConnectAndRunCommands() override;
-    int ReadPcAndShowSource() override;
     // The start-up switches, after the settings are read: they override the stored adapter,
     // port and interface for this run, open a workspace or make a record for an object file,
     // and may connect and download it. True when a project was opened or made.
@@ -255,6 +181,82 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The frame's answers to the output window, the documents and the workspace: reached
+    // through those interfaces only.
+
+    // Close handling: false when the user cancelled (nothing is written then).
+    bool QuerySaveProject() override;
+    void ResetSessionState() override;
+    void FreeBuildConfig() override;
+    void FixLegacyTitle() override;
+    void ClearOutput() override;
+    void ClearListOutput() override;
+    // WorkspaceHost: a closed project takes its breakpoints along.
+    void RemoveAllBreakpoints() override;
+    // OutputHost
+    int projectVendor() const override;
+    void locateBuildError(const std::string &line, const std::string &lineAbove,
+                          const std::string &extra) override;
+    void pushNavigationEntry(bool toBack, bool clearForward) override;
+    void openFileFromOutput(const std::string &path) override;
+    void goToFileLine(int line, const std::string &module, const std::string &file) override;
+    // EditorHost: what the documents and views ask of the frame.
+    bool isConnected() const override;
+    // WorkspaceHost: what the workspace manager asks of the frame.
+    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    std::vector<editor::ControlBar> controlBars() const override;
+    void applyBarStyle(QWidget *bar, std::uint32_t style) override;
+    toolchain::ProjectBuildConfig &NewBuildConfig() override;
+    void setProjectName(const std::string &path) override { m_settings.projectName = path; }
+    void ClearExtRegWindows() override;
+    // The project view and the line table, emptied when the project closes.
+    void ResetProjectView() override;
+    void RefreshProjectTree() override;
+    void ClearProjectTree() override;
+    void ResetLineTable() override;
+    editor_model::ProjectFrameValues frameValues() const override;
+    void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
+    std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override;
+    bool loadDeviceFor(const editor_model::WorkspaceIdentity &identity) override;
+    void ClearWatchWindow() override;
+    int adapterKind() const override;
+    void SetUsbPowerSetting(int power) override;
+    void InitDialogFoldersFromProject() override;
+    void SetFolderSyncEnabled(bool enabled) override;
+    void verifyWriteOnceDevice() override;
+    bool symbolsLoaded() const override;
+    bool browseLoaded() const override;
+    void postCommand(int id) override;
+    void storeContextRecord(const editor::EditorContextRecord &record) override
+    {
+        m_contextRecord = record;
+    }
+    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
+                         int globalY) override;
+    // The documents' and workspaces' file dialogs share the project files' remembered folder.
+    std::string dialogFolder() const override;
+    void rememberDialogFolder(const std::string &folder) override;
+    bool makeNumberedBackup(const std::string &path) override;
+    // Until run control keeps the PC line and the breakpoint list, there are none to show.
+    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
+    std::optional<bool> breakpointAt(const std::string &, int) const override
+    {
+        return std::nullopt;
+    }
+    bool targetBusy() const override;
+    void checkFilesAgainLater() override;
+    void sourceReloaded(const std::string &path) override;
+    toolchain::ProjectBuildConfig *buildConfig() const override;
+    void SetProjectModified(bool modified) override;
+    bool projectModified() const override;
+    // WorkspaceHost: the project's adapter, interface and strobe go through the connection
+    // commands.
+    bool SelectAdapter(int kind) override;
+    void SelectDebugInterface(int selector) override;
+    void SetC2StrobeTime(int value) override;
+    void UpdateConnectAndRunCommands() override;
+    int ReadPcAndShowSource() override;
+
     void CreateTargetDevice();
     void createStatusBar();
     void createDockBars();

@@ -22,14 +22,14 @@ void connectProjectTree(CMainFrame &frame)
         return frame.documents().openSourceFile(path);
     };
     host.findProjectFile = [&frame](const std::string &path) {
-        return resolveTreeFile(frame.buildConfig(), path);
+        return resolveTreeFile(frame.buildManager().record(), path);
     };
     host.isFileInBuild = [&frame](const std::string &path) {
-        const toolchain::ProjectBuildConfig *record = frame.buildConfig();
+        const toolchain::ProjectBuildConfig *record = frame.buildManager().record();
         return record && toolchain::IsFileInBuild(*record, path);
     };
     host.workspacePath = [&frame] {
-        const toolchain::ProjectBuildConfig *record = frame.buildConfig();
+        const toolchain::ProjectBuildConfig *record = frame.buildManager().record();
         return record ? record->workspacePath : std::string();
     };
     host.refreshProjectTree = [&frame] { frame.buildCommands().refreshProjectTree(); };

@@ -206,7 +206,7 @@ TEST_F(BuildCommands, BuildMakeOnAnOpenSourceMakesItAOneFileProject)
     EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("main.c")));
     // The download reads this flag to download the project's output.
     EXPECT_TRUE(frame->buildManager().buildDefined());
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
     EXPECT_TRUE(boxes.texts().empty());
 }
 
@@ -412,10 +412,10 @@ TEST_F(BuildCommands, AddFilesAndGroupsEditTheRecordAndTheTree)
         std::ofstream(dir / name) << "\n";
     files.choose(platform::FileDialogKind::OpenMany, {path("a.c"), path("b.h")});
     ASSERT_TRUE(frame->hub()->execute(cmd::AddFilesToProject));
-    toolchain::ProjectBuildConfig *record = frame->buildConfig();
+    toolchain::ProjectBuildConfig *record = frame->buildManager().record();
     EXPECT_EQ(record->projectFiles, (std::vector<std::string>{path("a.c"), path("b.h")}));
     EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), dir.string());
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
     EXPECT_EQ(frame->projectBar()->fileView()->topLevelItem(0)->childCount(), 2);
 
     frame->buildCommands().addFileToGroup("Docs", path("a.c"), 0);

@@ -97,7 +97,7 @@ struct FrameOnSim
     void expectDisconnected() const
     {
         expectPanesFit();
-        EXPECT_FALSE(frame->isConnected());
+        EXPECT_FALSE(frame->adapterConnection().isConnected());
         EXPECT_FALSE(frame->link()->board.IsOpen());
         EXPECT_EQ(pane(5), "Not Connected");
         EXPECT_EQ(pane(3), "PC: ????");
@@ -130,7 +130,7 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         app::CMainFrame *frame = sim.frame;
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         const devices::TargetDeviceRecord &record = frame->debugSession().device()->record();
         EXPECT_EQ(record.familyCode, c.family);
         EXPECT_EQ(sim.pane(2).toStdString(),
@@ -178,7 +178,7 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
 
         // The command toggles: Connect again works on the same frame.
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        EXPECT_TRUE(frame->isConnected());
+        EXPECT_TRUE(frame->adapterConnection().isConnected());
         EXPECT_EQ(frame->connectCommands().ToggleConnect(), 0);
         sim.expectDisconnected();
     }
@@ -205,7 +205,7 @@ TEST(FrameConnect, SilentAdapterGivesTheMessageAndStaysDisconnected)
     sim.server.with([](sim::AdapterSim &a) { a.faults.silent = false; });
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-    EXPECT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(sim.pane(5), "Halted");
     frame->hub()->execute(cmd::Disconnect);
     sim.expectDisconnected();
@@ -236,7 +236,7 @@ TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
 
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-    ASSERT_TRUE(frame->isConnected());
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 0);
     EXPECT_EQ(sim.pane(5), "Halted");
     // Connected, the options stay closed: the command is disabled.
@@ -270,7 +270,7 @@ TEST(FrameConnect, CommandsPostedMidRoadDoNotRun)
     EXPECT_FALSE(secondConnectRan);
     EXPECT_FALSE(optionsRan);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(sim.pane(5), "Halted");
     EXPECT_FALSE(frame->frameState().connectionBusy);
 }
@@ -285,7 +285,7 @@ TEST(FrameConnect, TargetFailureDisconnectsAndNeverConnects)
     {
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         boxes.expectOk("Target failed to respond.");
         frame->connectCommands().OnTargetFailure(62069);
         EXPECT_EQ(boxes.pending(), 0u);
@@ -312,28 +312,28 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
     {
         test::ScriptedMessageBox boxes;
         boxes.expectOk("Adapter selection is not available.");
-        EXPECT_FALSE(frame->SelectAdapter(7));
+        EXPECT_FALSE(frame->connectCommands().SelectAdapter(7));
     }
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, -1);
-    EXPECT_TRUE(frame->SelectAdapter(2));
+    EXPECT_TRUE(frame->connectCommands().SelectAdapter(2));
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
     EXPECT_EQ(frame->link()->state.adapterKind, 2u);
 
     // Disconnected, the interface is only stored; the strobe time goes to the link.
-    frame->SelectDebugInterface(0);
+    frame->connectCommands().SelectDebugInterface(0);
     EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
               devices::DebugInterface::Jtag);
-    frame->SelectDebugInterface(1);
-    frame->SetC2StrobeTime(12);
+    frame->connectCommands().SelectDebugInterface(1);
+    frame->connectCommands().SetC2StrobeTime(12);
     EXPECT_EQ(frame->link()->state.c2StrobeTime, 12);
 
     // Connected, choosing the interface in use asks nothing and keeps the connection.
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-    ASSERT_TRUE(frame->isConnected());
-    frame->SelectDebugInterface(1);
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    frame->connectCommands().SelectDebugInterface(1);
     EXPECT_TRUE(boxes.texts().empty());
-    EXPECT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
 }
 
 } // namespace
@@ -351,7 +351,7 @@ TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
     frame->debugCommands().OnToggleCanSuspend();
     ASSERT_TRUE(frame->debugSession().options().canSuspendPending);
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-    ASSERT_TRUE(frame->isConnected());
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_FALSE(frame->debugSession().options().canSuspendPending);
     const std::uint8_t at = frame->debugSession().device()->state().haltMap.debugControl;
     std::uint8_t onTarget = 0;

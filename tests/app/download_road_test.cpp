@@ -123,7 +123,7 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
             for (std::uint32_t i = 0; i < 0x400; ++i)
                 a.target().setCodeByte(i, 0xFF);
         });
-        frame->ClearOutput();
+        frame->outputBar()->clearBuild();
         qm::test::ScriptedMessageBox boxes;
         if (road.symbolsLoaded)
             frame->debugSession().DownloadOmfFile(road.file);
@@ -157,7 +157,7 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
     // Smart Download on: the same image again sends no erase or write (any would fail now).
     frame->settings().smartDownload = 1;
     server.with([](sim::AdapterSim &a) { a.faults.flashWriteFails = true; });
-    frame->ClearOutput();
+    frame->outputBar()->clearBuild();
     qm::test::ScriptedMessageBox boxes;
     frame->debugSession().DownloadHexFile({}, kBlinkIhx, -1);
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
@@ -295,7 +295,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
         qm::test::ScriptedMessageBox boxes;
         frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
-    frame->ClearOutput();
+    frame->outputBar()->clearBuild();
     {
         qm::test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::VerifyDeviceContent));
@@ -312,7 +312,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
         a.target().setCodeByte(0x10, std::uint8_t(ihx.bytes[0x10] ^ 0xFF));
         a.target().setCodeByte(0x11, std::uint8_t(ihx.bytes[0x11] ^ 0xFF));
     });
-    frame->ClearOutput();
+    frame->outputBar()->clearBuild();
     frame->debugSession().codeImageModel()->flags() = {};
     qm::test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
@@ -356,7 +356,7 @@ TEST_P(FrameDownload, DownloadTakesTheHexFileBesideTheActiveAssemblyDocument)
         dialogs.push_back(name);
         return int(QDialog::Rejected);
     });
-    frame->ClearOutput();
+    frame->outputBar()->clearBuild();
     qm::test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
     EXPECT_TRUE(dialogs.empty());
@@ -412,7 +412,7 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
     ASSERT_EQ(frame->debugSession().device()->loadDeviceInfoFor(
                   45, 0, devices::DebugInterface::C2, nullptr),
               0u);
-    frame->ClearOutput();
+    frame->outputBar()->clearBuild();
     qm::test::ScriptedMessageBox boxes;
     frame->debugSession().DownloadOmfFile(kBlinkOmf);
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();

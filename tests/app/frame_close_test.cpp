@@ -125,7 +125,7 @@ struct ClosingFrame : ::testing::Test
         config->toolChainType = 5;
         config->adapterKind = std::uint8_t(frame->settings().adapterKind);
         frame->setBuildConfig(std::move(config));
-        frame->SetProjectModified(true);
+        frame->documents().setProjectModified(true);
     }
     CZedApp app;
     MemoryProfileSection *settings = nullptr;

@@ -5,6 +5,7 @@
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
+#include "editor/workspace_host.h"
 #include "views/debug_bars.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
@@ -34,6 +35,12 @@
 using namespace qm::app;
 
 namespace {
+
+// The frame as the workspace manager reaches it.
+qm::editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
+{
+    return frame;
+}
 
 // A settings section the test owns, handed to the application before start-up.
 struct Started
@@ -138,13 +145,13 @@ TEST(MainFrame, LegacyTitleIsRenamedOnlyAtTheStart)
     Started s;
     CMainFrame *frame = s.app.mainFrame();
     frame->setWindowTitle("My BRENWICK IDE - [main.c]");
-    frame->FixLegacyTitle();
+    workspaceHost(*frame).FixLegacyTitle();
     EXPECT_EQ(frame->windowTitle(), "My BRENWICK IDE - [main.c]");
-    EXPECT_FALSE(frame->projectModified());
+    EXPECT_FALSE(frame->documents().projectModified());
     frame->setWindowTitle("BRENWICK IDE - [BRENWICK IDE.c]");
-    frame->FixLegacyTitle();
+    workspaceHost(*frame).FixLegacyTitle();
     EXPECT_EQ(frame->windowTitle(), "Quillmark IDE - [Quillmark IDE.c]");
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
 }
 
 } // namespace
@@ -207,12 +214,12 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
     std::string active;
     EXPECT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, path);
-    frame->goToFileLine(2, {}, {});
+    frame->documents().goToFileLine(2, {});
     // The whole line is selected, up to the start of the next, where the caret stands.
     EXPECT_EQ(frame->statusPane(7)->text(), "Ln 4, Col 1");
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("Filename \"" + dir.file("missing.c").string() + "\" not found! ");
-    frame->goToFileLine(0, {}, dir.file("missing.c").string());
+    frame->documents().goToFileLine(0, dir.file("missing.c").string());
 }
 
 } // namespace
@@ -285,7 +292,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
 
     frame->debugSession().device()->record().familyCode = 16; // a write-once family
-    frame->ResetSessionState();
+    workspaceHost(*frame).ResetSessionState();
     qm::commands::FrameState state = frame->frameState();
     EXPECT_TRUE(state.writeOnce);
     EXPECT_TRUE(state.codeLoaded());
@@ -321,7 +328,7 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
         frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
         frame->debugSession().device()->state().writeOnce = c.leftOver;
         frame->link()->state.writeOnce = c.leftOver;
-        frame->ResetSessionState();
+        workspaceHost(*frame).ResetSessionState();
         EXPECT_EQ(frame->debugSession().device()->state().writeOnce, c.writeOnce);
         EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
     }
@@ -409,9 +416,9 @@ TEST(MainFrame, GoBackAndGoForwardFollowTheHistory)
     EXPECT_FALSE(frame->hub()->execute(cmd::GoBack));
     EXPECT_FALSE(frame->hub()->execute(cmd::GoForward));
     ASSERT_TRUE(frame->documents().openSourceFile(path));
-    frame->goToFileLine(3, {}, path);
-    frame->pushNavigationEntry(true, true);
-    frame->goToFileLine(20, {}, path);
+    frame->documents().goToFileLine(3, path);
+    frame->documents().pushNavigationEntry(true, true);
+    frame->documents().goToFileLine(20, path);
     auto caretLine = [&] { return frame->documents().activeView()->GetCaretLine(); };
     ASSERT_TRUE(frame->hub()->execute(cmd::GoBack));
     EXPECT_EQ(caretLine(), 4); // the selected line 3 ends at the start of line 4

@@ -88,7 +88,8 @@ protected:
     }
     std::vector<std::string> groupFiles(const std::string &name) const
     {
-        for (const toolchain::ProjectGroup *g = frame->buildConfig()->firstGroup.get(); g;
+        const toolchain::ProjectBuildConfig *record = frame->buildManager().record();
+        for (const toolchain::ProjectGroup *g = record->firstGroup.get(); g;
              g = g->next.get()) {
             if (g->name == name)
                 return g->files;
@@ -107,7 +108,7 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
 {
     projectWith("main.c");
     ASSERT_NE(openChanged("main.c"), nullptr);
-    frame->SetProjectModified(true);
+    frame->documents().setProjectModified(true);
     {
         test::ScriptedMessageBox boxes;
         boxes.expect(Answer::Cancel, "You are about to close this project.");
@@ -117,7 +118,7 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
         EXPECT_FALSE(frame->buildCommands().CloseProject());
         EXPECT_EQ(boxes.pending(), 0u);
     }
-    ASSERT_NE(frame->buildConfig(), nullptr);
+    ASSERT_NE(frame->buildManager().record(), nullptr);
     EXPECT_EQ(openDocuments(), 1);
     EXPECT_EQ(treeRoot()->text(0), "blink");
 
@@ -128,7 +129,7 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
         EXPECT_TRUE(frame->buildCommands().CloseProject());
         EXPECT_EQ(boxes.pending(), 0u);
     }
-    EXPECT_EQ(frame->buildConfig(), nullptr);
+    EXPECT_EQ(frame->buildManager().record(), nullptr);
     EXPECT_EQ(openDocuments(), 0);
     EXPECT_EQ(treeRoot()->text(0), "New_Project");
     EXPECT_EQ(treeRoot()->childCount(), 0);
@@ -136,11 +137,11 @@ TEST_F(ProjectCommands, CloseProjectAsksAboutTheProjectAndEachChangedDocument)
 
     // An unsaved project is asked about as a session; Reset Project closes the same way.
     frame->buildCommands().buildConfig();
-    frame->SetProjectModified(true);
+    frame->documents().setProjectModified(true);
     test::ScriptedMessageBox boxes;
     boxes.expect(Answer::No, "Do you want to save the current session?");
     ASSERT_TRUE(frame->hub()->execute(cmd::ResetProject));
-    EXPECT_EQ(frame->buildConfig(), nullptr);
+    EXPECT_EQ(frame->buildManager().record(), nullptr);
 }
 
 // Sound: Close Project empties the project tree; faulty: the tree went on showing the closed
@@ -152,7 +153,7 @@ TEST_F(ProjectCommands, TheWorkspaceCloseEmptiesTheProjectTree)
     test::ScriptedMessageBox boxes;
     boxes.expect(Answer::No, "You are about to close this project.");
     ASSERT_TRUE(frame->hub()->execute(cmd::CloseProject));
-    EXPECT_EQ(frame->buildConfig(), nullptr);
+    EXPECT_EQ(frame->buildManager().record(), nullptr);
     EXPECT_EQ(treeRoot()->text(0), "New_Project");
     EXPECT_EQ(treeRoot()->childCount(), 0);
 }
@@ -171,7 +172,7 @@ TEST_F(ProjectCommands, RemovingAFileFromTheProjectClosesItsDocuments)
     boxes.expect(Answer::Cancel, "Save changes to");
     frame->buildCommands().removeFileFromProject(path("util.c"), true);
     EXPECT_EQ(openDocuments(), 1);
-    EXPECT_TRUE(frame->buildConfig()->projectFiles.empty());
+    EXPECT_TRUE(frame->buildManager().record()->projectFiles.empty());
     EXPECT_EQ(treeRoot()->childCount(), 0);
 }
 
@@ -215,7 +216,7 @@ TEST_F(ProjectCommands, TargetBuildConfigurationShowsTheDefaultsAndStoresOk)
     EXPECT_EQ(record.generateHex, 1);
     EXPECT_TRUE(frame->buildCommands().runToMainOption());
     EXPECT_TRUE(frame->buildManager().buildDefined());
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
     EXPECT_EQ(boxes.pending(), 0u);
 }
 
@@ -252,14 +253,15 @@ TEST_F(ProjectCommands, TheBuildDefinitionEditsTheListsFromItsCommandAndFromCust
     test::ScriptedMessageBox boxes;
     boxes.expectOk("Default assemble, compile, and link selections have been made");
     ASSERT_TRUE(frame->hub()->execute(cmd::FileBuildConfiguration));
-    EXPECT_EQ(frame->buildConfig()->cFiles, std::vector<std::string>{path("main.c")});
+    EXPECT_EQ(frame->buildManager().record()->cFiles, std::vector<std::string>{path("main.c")});
     EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("start.a51")));
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
 
     ASSERT_TRUE(frame->hub()->execute(cmd::TargetBuildConfiguration));
     EXPECT_EQ(definitions, 2);
-    EXPECT_TRUE(frame->buildConfig()->cFiles.empty());
-    EXPECT_EQ(frame->buildConfig()->assemblyFiles, std::vector<std::string>{path("start.a51")});
+    EXPECT_TRUE(frame->buildManager().record()->cFiles.empty());
+    EXPECT_EQ(frame->buildManager().record()->assemblyFiles,
+              std::vector<std::string>{path("start.a51")});
     EXPECT_EQ(boxes.pending(), 0u);
 }
 
@@ -395,7 +397,7 @@ TEST_F(ProjectCommands, NewProjectWritesTheWorkspaceWithItsGroupsAndTheFamilyHea
     ASSERT_TRUE(frame->hub()->execute(cmd::NewProject));
     EXPECT_TRUE(boxes.texts().empty());
 
-    const toolchain::ProjectBuildConfig *record = frame->buildConfig();
+    const toolchain::ProjectBuildConfig *record = frame->buildManager().record();
     ASSERT_NE(record, nullptr);
     const std::string workspace = (location / "demo.wsp").string();
     EXPECT_EQ(record->workspacePath, workspace);
@@ -432,7 +434,7 @@ TEST_F(ProjectCommands, NewFileOpensTheFileAndAddsItToTheProjectAndTheBuild)
     EXPECT_EQ(active, path("main.c"));
     EXPECT_EQ(groupFiles("Source Files"), std::vector<std::string>{path("main.c")});
     EXPECT_TRUE(frame->buildManager().IsFileInBuild(path("main.c")));
-    EXPECT_TRUE(frame->projectModified());
+    EXPECT_TRUE(frame->documents().projectModified());
     EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), dir.path().string());
     EXPECT_TRUE(boxes.texts().empty());
 }

@@ -4,6 +4,7 @@
 #include "app/zed_app.h"
 #include "tests/support/temp_dir.h"
 #include "editor/document_manager.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
 
@@ -30,7 +31,7 @@ TEST(ProjectTreeInFrame, DoubleClickOpensTheChosenFileInTheEditor)
     record->cFiles = {second};
     frame->setBuildConfig(std::move(record));
     ProjectWorkspaceWnd *bar = frame->projectBar();
-    bar->refresh(qm::toolchain::projectTreeLayout(*frame->buildConfig()));
+    bar->refresh(qm::toolchain::projectTreeLayout(*frame->buildManager().record()));
     bar->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
 

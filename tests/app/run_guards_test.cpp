@@ -1,6 +1,7 @@
 // What the frame asks before the target runs on: the active source still is what was
 // downloaded, and after repeated errors whether the hardware should be reset.
 
+#include "adapter/adapter_connection.h"
 #include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/run_control_host_p.h"
@@ -66,7 +67,7 @@ TEST(HardwareReset, AskedOnceUntilTheNextConnectOrFailure)
     boxes.expect(platform::Answer::Cancel, "Do you want to reset now?");
     EXPECT_EQ(frame->connectCommands().AskHardwareReset(), 0);
     EXPECT_EQ(boxes.requests().size(), 2u);
-    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
 } // namespace

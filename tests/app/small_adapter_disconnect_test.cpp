@@ -3,6 +3,7 @@
 // UART back the configuration it had before the bridge started.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/fake_hid.h"
 
 #include "adapter/target_link.h"
@@ -83,7 +84,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
         frame->hub()->setRefreshInterval(0);
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         adapter::TargetLink &link = *frame->link();
         EXPECT_TRUE(link.uart.targetConnected());
         EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: SIM0001 ");
@@ -95,7 +96,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
         hid->clear();
 
         ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
-        EXPECT_FALSE(frame->isConnected());
+        EXPECT_FALSE(frame->adapterConnection().isConnected());
         EXPECT_FALSE(link.uart.targetConnected());
         EXPECT_FALSE(link.uart.running());
         EXPECT_FALSE(hid->isOpen());
@@ -117,7 +118,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
 
         // And the next Connect works.
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        EXPECT_TRUE(frame->isConnected());
+        EXPECT_TRUE(frame->adapterConnection().isConnected());
         frame->connectCommands().ToggleConnect();
         test::expectListedRunStateChanges(frame->debugSession().runStateCell());
     }

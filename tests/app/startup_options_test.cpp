@@ -91,13 +91,13 @@ TEST(CommandLine, StartUpConnectsAndDownloadsTheObjectPathAsGiven)
         boxes.expectOk("Download file " + objectPath + " not found!");
         ASSERT_TRUE(app.InitInstance({"/c=1", "/a=2", "/i=c", "/o=" + objectPath, "/d"}));
         app::CMainFrame *frame = app.mainFrame();
-        EXPECT_TRUE(frame->isConnected());
+        EXPECT_TRUE(frame->adapterConnection().isConnected());
         EXPECT_EQ(frame->adapterConnection().settings().serialPort, 1);
         EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
         EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
                   devices::DebugInterface::C2);
-        ASSERT_NE(frame->buildConfig(), nullptr);
-        EXPECT_EQ(frame->buildConfig()->outputFile, objectPath);
+        ASSERT_NE(frame->buildManager().record(), nullptr);
+        EXPECT_EQ(frame->buildManager().record()->outputFile, objectPath);
         EXPECT_EQ(boxes.pending(), 0u);
     }
     platform::setComPortMapping(old);
@@ -118,7 +118,7 @@ TEST(CommandLine, WorkspaceSwitchIgnoresTheOthers)
     EXPECT_EQ(frame->adapterConnection().settings().serialPort, 1);
     EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
               devices::DebugInterface::Jtag);
-    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
     EXPECT_EQ(boxes.pending(), 0u);
 }
 

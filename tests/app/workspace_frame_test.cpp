@@ -1,3 +1,4 @@
+#include "adapter/adapter_connection.h"
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/file_view.h"
@@ -8,6 +9,7 @@
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
+#include "editor/workspace_host.h"
 #include "editor/workspace_manager.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
@@ -38,6 +40,12 @@ using namespace qm;
 using namespace qm::app;
 
 namespace {
+
+// The frame as the workspace manager reaches it.
+editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
+{
+    return frame;
+}
 
 bool treeShows(const QTreeWidget &tree, const QString &text)
 {
@@ -95,8 +103,8 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     frame->SetStepIncrement(1);
     frame->SetDisassemblyAutoView(1);
     frame->SetWatchBase(0, 0);
-    frame->ClearWatchWindow();
-    frame->SetProjectModified(false);
+    workspaceHost(*frame).ClearWatchWindow();
+    frame->documents().setProjectModified(false);
     frame->projectBar()->ClearFileView();
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
     EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "Blink.c"))
@@ -150,7 +158,7 @@ TEST_F(FrameWorkspace, BarLayoutComesBackFromTheWorkspace)
     frame->addDockWidget(Qt::LeftDockWidgetArea, project);
     for (QToolBar *bar : frame->toolBars())
         bar->setIconSize(QSize(16, 16));
-    frame->SetProjectModified(false);
+    frame->documents().setProjectModified(false);
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
     EXPECT_TRUE(debugBar->isHidden());
     EXPECT_TRUE(output->isFloating());
@@ -218,16 +226,16 @@ TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
     // The chip's windows are set up with the device; derivative 0 has none.
     test::ScriptedMessageBox boxes;
     boxes.expectOk("Peripheral Identification Error!");
-    ASSERT_TRUE(frame->loadDeviceFor({"Tarne16", 16, 0}));
+    ASSERT_TRUE(workspaceHost(*frame).loadDeviceFor({"Tarne16", 16, 0}));
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 16);
     EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "Tarne16");
     const devices::TargetDeviceRecord before = frame->debugSession().device()->record();
-    EXPECT_FALSE(frame->loadDeviceFor({"Tarne36", 36, 0}));
+    EXPECT_FALSE(workspaceHost(*frame).loadDeviceFor({"Tarne36", 36, 0}));
     EXPECT_EQ(frame->debugSession().device()->record(), before);
 
     EXPECT_TRUE(frame->debugSession().snapshot().writeOnce);
     EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
-    frame->verifyWriteOnceDevice();
+    workspaceHost(*frame).verifyWriteOnceDevice();
     EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
 }
 
@@ -264,7 +272,7 @@ TEST_F(FrameWorkspace, DisconnectedOpenSetsUpTheWorkspaceChipsWindows)
     test::ScriptedMessageBox boxes;
     ASSERT_EQ(workspace().OpenWorkspaceFile((dir.path() / "project" / "handmade.wsp").string()),
               1);
-    ASSERT_FALSE(frame->isConnected());
+    ASSERT_FALSE(frame->adapterConnection().isConnected());
     const views::DeviceWindows &windows = frame->deviceWindows();
     EXPECT_GT(windows.count(), 0);
     EXPECT_EQ(frame->hub()->menu(resources::MenuId::Peripherals)->actions().size(),

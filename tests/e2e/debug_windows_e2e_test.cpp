@@ -3,6 +3,7 @@
 // reaches the chip, and memory changed behind the windows shows after the next halt.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
 #include "tests/e2e/frame_on_pty.h"
@@ -80,7 +81,7 @@ protected:
         frame->resize(1200, 900);
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
         ASSERT_NO_FATAL_FAILURE(download());
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();

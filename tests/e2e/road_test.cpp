@@ -221,7 +221,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // simulator, and ends with the chip identified and halted.
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
     EXPECT_TRUE(boxes.texts().empty());
-    ASSERT_TRUE(frame->isConnected());
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_TRUE(frame->link()->board.IsOpen());
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 20);
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
@@ -404,7 +404,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
 
     // Disconnect leaves the link closed and Connect offered again.
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
-    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
     EXPECT_FALSE(frame->link()->board.IsOpen());
     EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
 
@@ -423,7 +423,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         frame->documents().sourceDocuments().closeAllDocuments();
         test::ScriptedMessageBox boxes;
         // The first save took the open source into the project, which stays changed.
-        if (frame->projectModified())
+        if (frame->documents().projectModified())
             boxes.expect(platform::Answer::No);
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
         std::string reopened;
@@ -441,7 +441,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // Erase all code space, connected: the flash is blank afterwards, and the part is
     // connected and identified again by the Connect command's own road.
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
-    ASSERT_TRUE(frame->isConnected());
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
     {
         test::ScriptedMessageBox boxes;
         boxes.expect(platform::Answer::Yes, "erase all Code Memory");
@@ -449,7 +449,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         EXPECT_GE(frame->debugSession().flashEngine()->EraseAllCodeMemory(), 0);
         EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().back();
     }
-    EXPECT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 20);
     const std::vector<std::uint8_t> erased = app::test::readCode(*frame, top);
     EXPECT_EQ(std::count(erased.begin(), erased.end(), std::uint8_t(0xFF)), std::ptrdiff_t(top));

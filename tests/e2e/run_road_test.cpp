@@ -5,6 +5,8 @@
 // then Stop without a poll, and a long run on a link that dies; over JTAG also a watchpoint.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
+#include "app/debug_commands.h"
 #include "sim/pty_server.h"
 
 #include "tests/app/frame_target_support.h"
@@ -108,7 +110,7 @@ protected:
         ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
         ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << app::test::buildPaneText(*frame);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         ASSERT_EQ(frame->debugSession().device()->record().familyCode, GetParam());
         ASSERT_TRUE(frame->hub()->execute(cmd::Download));
         ASSERT_TRUE(frame->frameState().downloaded);
@@ -264,7 +266,7 @@ TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
     const std::array<uint8_t, 3> low = {0xA1, 0xB2, 0xC3};
     for (size_t i = 0; i < 3; ++i)
         ASSERT_EQ(protocol.WriteSfr(copies[i], low[i]), 0);
-    ASSERT_GE(frame->ReadPcAndShowSource(), 0);
+    ASSERT_GE(frame->debugSession().ReadPcAndShowSource(), 0);
     for (uint8_t copy : copies)
         ASSERT_EQ(protocol.WriteSfr(copy, 0), 0);
     {
@@ -398,7 +400,8 @@ TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
     gaps.restart();
     platform::WaitTicks(1000);
     EXPECT_LT(gaps.longestMs(), ReplyTimeoutMs) << "a poll on a dead link holds the interface";
-    EXPECT_TRUE(frame->isConnected()) << "a failed poll counts as still running";
+    EXPECT_TRUE(frame->adapterConnection().isConnected())
+        << "a failed poll counts as still running";
     EXPECT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
 
     // The JTAG halt names the cable first; C2's halt has no message of its own.
@@ -407,7 +410,7 @@ TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
     boxes.expectOk("Target failed to respond.");
     execute(cmd::Stop);
     EXPECT_EQ(boxes.pending(), 0u);
-    EXPECT_FALSE(frame->isConnected());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
     EXPECT_FALSE(frame->timers().isActive(debug::RunControl::PollTimerId));
     frame->timers().kill(1);
 }
@@ -566,7 +569,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
     };
     auto reconnect = [&] {
         execute(cmd::Connect);
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
     };
     caretTo(IncrementLine);
     execute(cmd::ToggleBreakpoint);
@@ -575,7 +578,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
     EXPECT_TRUE(chipHalts(increment));
 
     execute(cmd::Disconnect);
-    ASSERT_FALSE(frame->isConnected());
+    ASSERT_FALSE(frame->adapterConnection().isConnected());
     frame->debugSession().breakpoints()->ToggleBreakpoint(call, CallLine - 1, source);
     EXPECT_TRUE(marks::hasMark(view->marksAt(CallLine - 1), marks::kMarkEnabledBreakpoint));
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
@@ -594,7 +597,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
 
     // Emptied while disconnected, the list leaves nothing behind in the chip.
     execute(cmd::Disconnect);
-    frame->RemoveAllBreakpoints();
+    frame->debugCommands().RemoveAllBreakpoints();
     EXPECT_EQ(frame->debugSession().bpif()->count(), 0);
     ASSERT_NO_FATAL_FAILURE(reconnect());
     EXPECT_FALSE(chipHalts(increment));

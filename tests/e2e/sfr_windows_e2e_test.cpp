@@ -3,6 +3,7 @@
 // register reaches the chip on its page before the target goes on.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
 #include "tests/e2e/frame_on_pty.h"
@@ -52,7 +53,7 @@ protected:
             oldMapping, frame));
         frame->resize(1200, 900);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->isConnected());
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
         ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // offers the update, writes its image and ends halted.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
 #include "tests/e2e/frame_on_pty.h"
@@ -87,7 +88,7 @@ TEST(TollrigRoad, TheIdeReloadsTheFirmwareThatTollrigErased)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(boxes.texts().size(), 1u);
-    EXPECT_TRUE(frame->isConnected());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(server.with([](sim::AdapterSim &a) { return int(a.firmwareVersion); }), 23);
     EXPECT_TRUE(server.with([](sim::AdapterSim &a) { return a.firmwareValid; }));
