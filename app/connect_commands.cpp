@@ -3,6 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/gui/connect_dlg.h"
 #include "adapter/link_state.h"
+#include "adapter/status_codes.h"
 #include "adapter/wire/adapter_wire.h"
 #include "app/ide_settings.h"
 #include "app/string_messages.h"
@@ -13,6 +14,7 @@
 #include "devices/device_session.h"
 #include "devices/peripheral_windows.h"
 #include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -34,7 +36,10 @@ namespace cmd = resources::cmd;
 ConnectCommands::ConnectCommands(Parts parts, CommandHub &hub)
     : m_parts(parts)
     , m_hub(&hub)
-{ }
+{
+    // The frame's teardown ends the documents, and with them the manager, before this.
+    m_parts.documents.workspaceManager().setConnectBeforeOpenHost(this);
+}
 
 void ConnectCommands::registerWith(CommandHub &hub)
 {
@@ -161,6 +166,22 @@ void ConnectCommands::OnConnectionOptions()
 void ConnectCommands::OnConnectBeforeOpen()
 {
     m_parts.settings.connectBeforeOpening = m_parts.settings.connectBeforeOpening ? 0 : 1;
+}
+
+void ConnectCommands::connectBeforeOpening()
+{
+    IdeSettings &settings = m_parts.settings;
+    if (settings.showConnectBeforeDlg) {
+        adapter::CConnectBeforeDlg dialog(&m_parts.window);
+        const bool yes = platform::execModal(dialog, "CConnectBeforeDlg") == QDialog::Accepted;
+        settings.connectBeforeOpening = yes ? 1 : 0;
+        settings.showConnectBeforeDlg = dialog.remember() ? 0 : 1;
+    }
+    if (!settings.connectBeforeOpening)
+        return;
+    const int status = ToggleConnect();
+    if (status < 0)
+        platform::ShowWarning("Failed to connect.\n" + adapter::GetErrorText(status));
 }
 
 bool ConnectCommands::SelectAdapter(int kind)

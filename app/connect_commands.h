@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_hub.h"
+#include "editor/workspace_host.h"
 
 #include <map>
 
@@ -35,7 +36,7 @@ struct IdeSettings;
 // after an identification. They reach the adapter connection and the debug session, the
 // debug and peripheral windows, the project record and its modified flag, the hub's menus and
 // the program settings the debug mode lives in. User-interface thread only.
-class ConnectCommands
+class ConnectCommands final : public editor::ConnectBeforeOpenHost
 {
 public:
     struct Parts
@@ -51,6 +52,7 @@ public:
     };
 
     /// The hub's menus are edited for each identified chip, also before registerWith.
+    /// Also asks the workspace manager to come here before it opens a project.
     ConnectCommands(Parts parts, CommandHub &hub);
 
     /// Also the peripheral windows' View commands.
@@ -62,6 +64,10 @@ public:
     void OnDisconnect();
     void OnConnectionOptions();
     void OnConnectBeforeOpen();
+    // Before a project opens while disconnected: with "Show Connect Before Dlg" on, the
+    // Connect? question (its answer and its check box remembered); else the remembered
+    // answer. A failed connect is said, and the open goes on.
+    void connectBeforeOpening() override;
     bool SelectAdapter(int kind);
     void SelectDebugInterface(int selector);
     void SetC2StrobeTime(int value);

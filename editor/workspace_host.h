@@ -48,8 +48,6 @@ public:
     }
     /// Loads the device of the identity (and its windows); false keeps the old record whole.
     virtual bool loadDeviceFor(const editor_model::WorkspaceIdentity &) { return true; }
-    /// The Connect? question and the connect before an open.
-    virtual void connectBeforeOpening() { }
 
     // What travels with the project besides the record.
     virtual editor_model::ProjectFrameValues frameValues() const { return {}; }
@@ -90,6 +88,16 @@ public:
     virtual void LoadBrowseInfo() { }
     virtual void ApplyDebugWindowFont() { }
     virtual int ReadPcAndShowSource() { return 0; }
+};
+
+// Open Project and Recent Projects ask this before they open anything while no target is
+// connected: the Connect? question, or the remembered answer, and the connect it asks for.
+// Implemented by the connection commands.
+class ConnectBeforeOpenHost
+{
+public:
+    virtual ~ConnectBeforeOpenHost() = default;
+    virtual void connectBeforeOpening() = 0;
 };
 
 } // namespace qm::editor

@@ -532,8 +532,8 @@ void CCustomWrkspcEx::OnOpenProject()
 {
     if (!m_host.QuerySaveProject())
         return;
-    if (!m_host.isConnected())
-        m_host.connectBeforeOpening();
+    if (!m_host.isConnected() && m_connectHost)
+        m_connectHost->connectBeforeOpening();
     std::string path;
     if (PromptWorkspaceFile(false, path))
         openChecked(path, true);
@@ -543,8 +543,8 @@ void CCustomWrkspcEx::OnOpenRecentProject(int index)
 {
     if (!m_host.QuerySaveProject())
         return;
-    if (!m_host.isConnected())
-        m_host.connectBeforeOpening();
+    if (!m_host.isConnected() && m_connectHost)
+        m_connectHost->connectBeforeOpening();
     const std::vector<std::string> list = recentProjects();
     // An entry beyond the list asks for the file instead.
     openChecked(index >= 0 && index < static_cast<int>(list.size()) ? list[size_t(index)] : "",

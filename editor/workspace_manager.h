@@ -21,6 +21,7 @@ namespace qm::editor {
 
 class EditorHost;
 class SourceDocTemplate;
+class ConnectBeforeOpenHost;
 class WorkspaceHost;
 
 // The workspace manager: opens and saves projects as workspace files, with the main window,
@@ -65,6 +66,8 @@ public:
     bool OnCloseProject();
 
     void setRecentStore(platform::ProfileStore *store) { m_recentStore = store; }
+    /// Null: projects open without the question (nothing to connect with).
+    void setConnectBeforeOpenHost(ConnectBeforeOpenHost *host) { m_connectHost = host; }
     const std::string &currentName() const { return m_currentName; }
     bool isOpen() const { return m_open; }
     std::vector<std::string> recentProjects() const;
@@ -102,6 +105,7 @@ private:
     void removeRecent(const std::string &path);
 
     WorkspaceHost &m_host;
+    ConnectBeforeOpenHost *m_connectHost = nullptr;
     EditorHost &m_editorHost;
     SourceDocTemplate &m_documents;
     platform::ProfileStore *m_recentStore;

@@ -21,6 +21,7 @@
 #include "resources/command_ids.h"
 #include "resources/command_table.h"
 #include "tests/support/run_state_checks.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "views/device_windows.h"
 #include "views/periph_wnd.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -209,6 +211,65 @@ TEST(FrameConnect, SilentAdapterGivesTheMessageAndStaysDisconnected)
     EXPECT_EQ(sim.pane(5), "Halted");
     frame->hub()->execute(cmd::Disconnect);
     sim.expectDisconnected();
+}
+
+// Open Project while disconnected first asks "Connect?" when the setting says so: Yes connects
+// before the workspace dialog shows, No does not, the check box stops the question, a
+// remembered Yes connects without asking, and a failed connect is said and the open goes on.
+// Faulty: the question was never asked and nothing connected.
+TEST(FrameConnect, OpenProjectAsksToConnectFirst)
+{
+    struct Case
+    {
+        const char *name;
+        int show, remembered;
+        int answer; // -1: no question
+        bool tick, silent, connects;
+        int showAfter, rememberedAfter;
+    };
+    const Case cases[] = {
+        {"asked, Yes", 1, 0, QDialog::Accepted, false, false, true, 1, 1},
+        {"asked, No, not again", 1, 1, QDialog::Rejected, true, false, false, 0, 0},
+        {"remembered Yes", 0, 1, -1, false, false, true, 0, 1},
+        {"remembered No", 0, 0, -1, false, false, false, 0, 0},
+        {"Yes, adapter silent", 1, 0, QDialog::Accepted, false, true, false, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameOnSim sim(1, 20);
+        ASSERT_TRUE(sim.started);
+        app::CMainFrame *frame = sim.frame;
+        frame->settings().showConnectBeforeDlg = c.show;
+        frame->settings().connectBeforeOpening = c.remembered;
+        if (c.silent) {
+            frame->link()->board.SetReplyTimeout(300);
+            sim.server.with([](sim::AdapterSim &a) { a.faults.silent = true; });
+        }
+        test::ScriptedFileDialog files;
+        files.cancel(platform::FileDialogKind::Open);
+        int asked = 0;
+        platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+            ++asked;
+            EXPECT_EQ(name, "CConnectBeforeDlg");
+            EXPECT_TRUE(files.requests().empty());
+            static_cast<adapter::CConnectBeforeDlg &>(d).rememberBox()->setChecked(c.tick);
+            return c.answer;
+        });
+        test::ScriptedMessageBox boxes;
+        if (c.silent) {
+            boxes.expectOk("Communication could not be established with the specified adapter");
+            boxes.expectOk("Failed to connect.\n");
+        }
+        ASSERT_TRUE(frame->hub()->execute(cmd::OpenProject));
+        EXPECT_EQ(asked, c.answer < 0 ? 0 : 1);
+        EXPECT_EQ(frame->isConnected(), c.connects);
+        EXPECT_EQ(files.requests().size(), 1u);
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_EQ(frame->settings().showConnectBeforeDlg, c.showAfter);
+        EXPECT_EQ(frame->settings().connectBeforeOpening, c.rememberedAfter);
+        if (frame->isConnected())
+            frame->hub()->execute(cmd::Disconnect);
+    }
 }
 
 // Connection Options applies its choices: the project set C2, the chip behind the adapter

@@ -425,6 +425,11 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         // The first save took the open source into the project, which stays changed.
         if (frame->documents().projectModified())
             boxes.expect(platform::Answer::No);
+        // Disconnected, the open first asks whether to connect: not now.
+        platform::ScopedModalResponder connectFirst([](QDialog &, const std::string &name) {
+            EXPECT_EQ(name, "CConnectBeforeDlg");
+            return int(QDialog::Rejected);
+        });
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::RecentProject));
         std::string reopened;
         ASSERT_TRUE(frame->documents().activeDocumentPath(reopened));
