@@ -112,12 +112,20 @@ TEST_F(Tollrig, RunErasesTheFirmwarePagesOrSaysItFailed)
 
         auto profile = profileStore();
         CTollrigDlg dialog(*profile);
+        // A port that did not open is tried afresh by the next run.
+        const int runs = c.missingPort ? 2 : 1;
         test::ScriptedMessageBox boxes;
-        for (const std::string &text : c.texts)
-            boxes.expectOk(text);
-        dialog.runButton()->click();
+        std::vector<std::string> texts;
+        for (int run = 0; run < runs; ++run) {
+            for (const std::string &text : c.texts) {
+                boxes.expectOk(text);
+                texts.push_back(text);
+            }
+        }
+        for (int run = 0; run < runs; ++run)
+            dialog.runButton()->click();
 
-        EXPECT_EQ(boxes.texts(), c.texts);
+        EXPECT_EQ(boxes.texts(), texts);
         EXPECT_EQ(blankSectors(adapter), c.blank);
         if (c.blank.empty()) {
             EXPECT_EQ(adapter.server.with([](sim::AdapterSim &a) {
@@ -199,6 +207,11 @@ TEST_F(Tollrig, ThePortIsRememberedAndMappedInTheProfile)
         EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Illegal COM port 7 selected!"});
         EXPECT_EQ(dialog.comPortNumber(), 0);
         EXPECT_EQ(dialog.portList()->currentText(), "");
+        // No valid port: Run tries COM0, which never opens.
+        boxes.expectOk("Error opening COM0.\r\nInvalid Port selected.").expectOk(FailureText);
+        dialog.runButton()->click();
+        EXPECT_EQ(boxes.texts().size(), 3u);
+        EXPECT_EQ(boxes.pending(), 0u);
     }
     {
         SCOPED_TRACE("the mapping section sends COM1 to the pty");
