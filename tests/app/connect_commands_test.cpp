@@ -262,12 +262,12 @@ TEST(FrameConnect, OpenProjectAsksToConnectFirst)
         }
         ASSERT_TRUE(frame->hub()->execute(cmd::OpenProject));
         EXPECT_EQ(asked, c.answer < 0 ? 0 : 1);
-        EXPECT_EQ(frame->isConnected(), c.connects);
+        EXPECT_EQ(frame->adapterConnection().isConnected(), c.connects);
         EXPECT_EQ(files.requests().size(), 1u);
         EXPECT_EQ(boxes.pending(), 0u);
         EXPECT_EQ(frame->settings().showConnectBeforeDlg, c.showAfter);
         EXPECT_EQ(frame->settings().connectBeforeOpening, c.rememberedAfter);
-        if (frame->isConnected())
+        if (frame->adapterConnection().isConnected())
             frame->hub()->execute(cmd::Disconnect);
     }
 }
