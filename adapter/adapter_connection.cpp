@@ -164,10 +164,10 @@ AdapterSnapshot AdapterConnection::snapshot() const
 }
 
 void AdapterConnection::bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
-                                   TargetRam::Hooks ramHooks)
+                                   TargetRam::Session &ramSession)
 {
     m_road = std::make_unique<ConnectRoad>(*m_link, device, std::move(roadHooks));
-    m_ram = std::make_unique<TargetRam>(m_link->protocol, *m_host, device, std::move(ramHooks));
+    m_ram = std::make_unique<TargetRam>(m_link->protocol, *m_host, device, &ramSession);
 }
 
 namespace {

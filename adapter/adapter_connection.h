@@ -79,9 +79,10 @@ public:
     AdapterSnapshot snapshot() const;
 
     // The connect road and the RAM helpers run over the debug session's device; the session
-    // binds them again whenever it makes a new device. Null until the first binding.
+    // binds them again whenever it makes a new device. Null until the first binding. The RAM
+    // session outlives the connection's use of it.
     void bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
-                    TargetRam::Hooks ramHooks);
+                    TargetRam::Session &ramSession);
     ConnectRoad *road() { return m_road.get(); }
     TargetRam *ram() { return m_ram.get(); }
 

@@ -13,13 +13,13 @@ constexpr uint8_t kInternalRamSpace = 0x12;
 } // namespace
 
 TargetRam::TargetRam(CBoardProtocol &protocol, LinkHost &host,
-                     const devices::DeviceSession &device, Hooks hooks)
-    : m_protocol(protocol), m_host(host), m_device(device), m_hooks(std::move(hooks))
+                     const devices::DeviceSession &device, Session *session)
+    : m_protocol(protocol), m_host(host), m_device(device), m_session(session)
 {}
 
 bool TargetRam::halted() const
 {
-    return !m_hooks.runState || m_hooks.runState() == runstate::Halted;
+    return !m_session || m_session->runState() == runstate::Halted;
 }
 
 int TargetRam::ramSize() const
@@ -114,19 +114,18 @@ void TargetRam::SetRamImageByte(uint32_t address, uint8_t value)
 int TargetRam::WriteRamImage(uint32_t count, uint32_t address, const uint8_t *data)
 {
     if (!m_imageValid) {
-        const bool cache = m_hooks.setMemoryCache ? m_hooks.setMemoryCache(false) : false;
+        const bool cache = m_session ? m_session->setMemoryCache(false) : false;
         bool complete = true;
         for (int i = 0; i < ImageBlocks && complete; ++i) {
             const uint32_t at = uint32_t(i * ImageBlockSize);
             const AdapterStatus r =
-                m_hooks.readTargetMemory
-                    ? m_hooks.readTargetMemory(kInternalRamSpace, at, ImageBlockSize,
-                                               m_image.data() + at)
-                    : ReadOnboardRam(ImageBlockSize, uint8_t(at), m_image.data() + at);
+                m_session ? m_session->readTargetMemory(kInternalRamSpace, at, ImageBlockSize,
+                                                        m_image.data() + at)
+                          : ReadOnboardRam(ImageBlockSize, uint8_t(at), m_image.data() + at);
             complete = r >= 0;
         }
-        if (m_hooks.setMemoryCache)
-            m_hooks.setMemoryCache(cache);
+        if (m_session)
+            m_session->setMemoryCache(cache);
         // A partly read image would pass stale bytes off as the target's.
         m_imageValid = complete;
     }
@@ -142,10 +141,10 @@ int TargetRam::WriteRamImage(uint32_t count, uint32_t address, const uint8_t *da
 
 AdapterStatus TargetRam::RereadLowRamBytes()
 {
-    if (!m_hooks.readTargetMemory)
+    if (!m_session)
         return status::Ok;
     uint8_t discarded[3] = {};
-    return m_hooks.readTargetMemory(kInternalRamSpace, 0, 3, discarded);
+    return m_session->readTargetMemory(kInternalRamSpace, 0, 3, discarded);
 }
 
 AdapterStatus TargetRam::RestoreLowRamBytes()

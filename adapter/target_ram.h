@@ -8,7 +8,6 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
-#include <functional>
 
 namespace qm::adapter {
 
@@ -20,22 +19,29 @@ class TargetRam
 public:
     static constexpr int ImageSize = 256;
 
-    struct Hooks
+    // What the RAM helpers need of the debug session above them.
+    class Session
     {
-        // The session's run state; empty counts as halted.
-        std::function<uint8_t()> runState;
-        // The engine's read of a memory space (0x12 internal RAM). Empty: ReadOnboardRam.
-        std::function<AdapterStatus(uint8_t space, uint32_t address, uint32_t count,
-                                    uint8_t *buffer)>
-            readTargetMemory;
-        // Switches the engine's memory cache and returns what it was. Empty: nothing.
-        std::function<bool(bool on)> setMemoryCache;
+    public:
+        virtual ~Session() = default;
+        // The session's run state; reads and writes need Halted.
+        virtual uint8_t runState() const = 0;
+        // The engine's read of a memory space (0x12 internal RAM).
+        virtual AdapterStatus readTargetMemory(uint8_t space, uint32_t address, uint32_t count,
+                                               uint8_t *buffer) = 0;
+        // Switches the engine's memory cache and returns what it was. Optional: an engine
+        // without a cache keeps the default, which switches nothing.
+        virtual bool setMemoryCache(bool on)
+        {
+            (void)on;
+            return false;
+        }
     };
 
+    // Without a session (the helpers alone) the target counts as halted, the image is read
+    // through ReadOnboardRam and the low bytes are not read again.
     TargetRam(CBoardProtocol &protocol, LinkHost &host, const devices::DeviceSession &device,
-              Hooks hooks = {});
-
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+              Session *session = nullptr);
 
     AdapterStatus ReadRAM(uint32_t count, uint8_t address, uint8_t *buffer);
     AdapterStatus WriteRAM(uint32_t count, uint8_t address, const uint8_t *data);
@@ -82,7 +88,7 @@ private:
     CBoardProtocol &m_protocol;
     LinkHost &m_host;
     const devices::DeviceSession &m_device;
-    Hooks m_hooks;
+    Session *m_session = nullptr;
     std::array<uint8_t, ImageSize> m_image{};
     std::bitset<ImageSize> m_pending;
     bool m_imageValid = false;

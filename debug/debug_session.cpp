@@ -145,6 +145,24 @@ private:
     DebugSession &m_s;
 };
 
+// The connection's RAM helpers read through the session's memory spaces.
+class DebugSession::RamSide : public adapter::TargetRam::Session
+{
+public:
+    explicit RamSide(DebugSession &session)
+        : m_s(session)
+    { }
+    uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
+    adapter::AdapterStatus readTargetMemory(uint8_t space, uint32_t address, uint32_t count,
+                                            uint8_t *buffer) override
+    {
+        return m_s.ReadTargetMemory(buffer, address, count, space);
+    }
+
+private:
+    DebugSession &m_s;
+};
+
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
     , m_memFile(std::make_unique<adapter::CPellumMemFile>())
@@ -153,6 +171,7 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())
     , m_sfrif(std::make_unique<CSFRIF>())
     , m_downloadSide(std::make_unique<DownloadSide>(*this))
+    , m_ramSide(std::make_unique<RamSide>(*this))
     , m_bpif(std::make_unique<CBPIF>())
 {
     installMemoryWriteBack();
@@ -777,13 +796,7 @@ void DebugSession::bindConnection()
     road.targetFailure = [this](const std::string &text) { OnTargetFailure(text); };
     road.forceSfrCEBits = [this] { return ForceSfrCEBits(); };
 
-    adapter::TargetRam::Hooks ram;
-    ram.runState = [this] { return toByte(m_runState.state()); };
-    ram.readTargetMemory = [this](uint8_t code, uint32_t address, uint32_t count,
-                                  uint8_t *buffer) {
-        return ReadTargetMemory(buffer, address, count, code);
-    };
-    m_connection->bindDevice(*m_device, std::move(road), std::move(ram));
+    m_connection->bindDevice(*m_device, std::move(road), *m_ramSide);
     m_connection->road()->jtagChain = m_jtagChain;
     linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);

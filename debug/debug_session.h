@@ -318,6 +318,7 @@ public:
 
 private:
     class DownloadSide;
+    class RamSide;
     void buildDownloadRoad();
     // Edits waiting in the memory images go to the target before it runs.
     void installMemoryWriteBack();
@@ -342,6 +343,7 @@ private:
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CSFRIF> m_sfrif;
     std::unique_ptr<DownloadSide> m_downloadSide;
+    std::unique_ptr<RamSide> m_ramSide;
     std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;
     std::unique_ptr<DownloadRoad> m_download;

@@ -71,13 +71,8 @@ MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState
     , m_ownXdata(kXdataImageSize, 0xFF)
     , m_xdata(m_ownXdata)
 {
-    adapter::TargetRam::Hooks hooks;
-    hooks.runState = [this] { return m_host.runState(); };
-    hooks.readTargetMemory = [this](std::uint8_t code, std::uint32_t address,
-                                    std::uint32_t count, std::uint8_t *buffer) {
-        return ReadTargetMemory(buffer, address, count, code);
-    };
-    m_ownRam = std::make_unique<adapter::TargetRam>(protocol, m_logHost, device, hooks);
+    m_ownRam = std::make_unique<adapter::TargetRam>(
+        protocol, m_logHost, device, static_cast<adapter::TargetRam::Session *>(this));
     m_targetRam = m_ownRam.get();
     for (std::uint8_t n = 0; n < 8; ++n)
         m_fifoImages[n].assign(fifoSize(n % 4), 0);

@@ -65,7 +65,7 @@ EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std:
 /// host images of internal RAM, the direct space and external memory (its dirty and read-cache
 /// block flags). Reads go to the target at once; writes change a host image that
 /// CommitTargetWrite or the write-back before a run sends. User-interface thread only.
-class MemorySpaces
+class MemorySpaces : private adapter::TargetRam::Session
 {
 public:
     MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
@@ -142,6 +142,14 @@ public:
     adapter::AdapterStatus FlushShadowRam();
 
 private:
+    // The own RAM helpers' session: the host's run state, reads through the routing here.
+    std::uint8_t runState() const override { return m_host.runState(); }
+    adapter::AdapterStatus readTargetMemory(std::uint8_t space, std::uint32_t address,
+                                            std::uint32_t count, std::uint8_t *buffer) override
+    {
+        return ReadTargetMemory(buffer, address, count, space);
+    }
+
     adapter::AdapterStatus readCode(std::uint8_t *buffer, std::uint32_t address,
                                     std::uint32_t length);
     adapter::AdapterStatus readInternalRam(std::uint8_t *buffer, std::uint32_t address,

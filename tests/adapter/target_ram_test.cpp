@@ -33,8 +33,22 @@ protected:
             return Bytes{status};
         }));
         device.record().internalRamSize = 256;
-        ram.setHooks({[this] { return runState; }, {}, {}});
     }
+
+    // The session above the helpers: its run state, and reads straight from the on-board RAM.
+    struct Session : TargetRam::Session
+    {
+        explicit Session(Ram &r)
+            : r(r)
+        { }
+        uint8_t runState() const override { return r.runState; }
+        AdapterStatus readTargetMemory(uint8_t, uint32_t address, uint32_t count,
+                                       uint8_t *buffer) override
+        {
+            return r.ram.ReadOnboardRam(count, uint8_t(address), buffer);
+        }
+        Ram &r;
+    } session{*this};
 
     RecordingHost host;
     LinkState state;
@@ -42,7 +56,7 @@ protected:
     CBoardIF board{host, state, channel};
     CBoardProtocol proto{board, state, host};
     devices::DeviceSession device{devices::DebugInterface::C2};
-    TargetRam ram{proto, host, device};
+    TargetRam ram{proto, host, device, &session};
     std::vector<Bytes> writes;
     int failAt = -1;
     uint8_t runState = runstate::Halted;
