@@ -405,10 +405,6 @@ toolchain::ProjectBuildConfig *CMainFrame::buildConfig() const
     return m_build->record();
 }
 
-void CMainFrame::setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config)
-{
-    m_build->setRecord(std::move(config));
-}
 
 
 void CMainFrame::SetProjectModified(bool modified)
@@ -460,7 +456,7 @@ void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &tex
 toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
 {
     // The workspace load fills this record over the tool chain's defaults.
-    setBuildConfig(m_buildCommands->newBuildConfig(true));
+    m_build->setRecord(m_buildCommands->newBuildConfig(true));
     return *buildConfig();
 }
 
@@ -474,10 +470,6 @@ bool CMainFrame::makeNumberedBackup(const std::string &path)
     return editor::rotateNumberedBackups(path, m_settings.backupCount);
 }
 
-adapter::TargetLink *CMainFrame::link() const
-{
-    return m_adapter ? &m_adapter->link() : nullptr;
-}
 
 
 
@@ -580,7 +572,7 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         return false;
     std::unique_ptr<toolchain::ProjectBuildConfig> record = m_buildCommands->newBuildConfig(true);
     record->outputFile = options.objectPath;
-    setBuildConfig(std::move(record));
+    m_build->setRecord(std::move(record));
     if (options.download) {
         // Nobody may be there to answer: a needed firmware update runs without asking.
         m_adapter->setSilent(true);
@@ -635,10 +627,6 @@ void CMainFrame::ApplyDebugWindowFont()
     m_wndOutput->setPaneFont(font);
 }
 
-void CMainFrame::SelectSavedUsbAdapter()
-{
-    m_adapter->selectSavedUsbAdapter();
-}
 
 // --- close ---
 

@@ -101,7 +101,6 @@ public:
     void applySettings(const IdeSettings &settings);
     IdeSettings &settings() { return m_settings; }
     void setProfileSection(ProfileSection *section) { m_profile = section; }
-    void SelectSavedUsbAdapter();
     void ApplyDebugWindowFont() override;
     // The browse information of the project's output, after a build or a workspace open.
     void LoadBrowseInfo() override;
@@ -156,12 +155,10 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     // Null for an index outside the panes.
     QLabel *statusPane(int index) const;
-    void setBuildConfig(std::unique_ptr<toolchain::ProjectBuildConfig> config);
     const std::string &version() const { return m_strVersion; }
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
-    adapter::TargetLink *link() const;
     bool focusRegained() const { return m_bFocusRegained; }
     void clearFocusRegained() { m_bFocusRegained = false; }
 

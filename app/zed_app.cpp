@@ -225,7 +225,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         void savedUsbAdapter(IdeSettings &s) override
         {
             frame.applySettings(s);
-            frame.SelectSavedUsbAdapter();
+            frame.adapterConnection().selectSavedUsbAdapter();
             // An adapter no longer attached is forgotten, not restored by the rest of the read.
             s.adapterSerialNumber = frame.adapterConnection().settings().rememberedSerial;
         }

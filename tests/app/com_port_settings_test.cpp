@@ -1,3 +1,4 @@
+#include "adapter/adapter_connection.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "adapter/target_link.h"
@@ -63,7 +64,7 @@ TEST(ComPortSettings, TheSettingsFileMapsAPortToAnyTty)
         EXPECT_EQ(platform::comPortDevicePath(2), server.slavePath());
         EXPECT_EQ(platform::comPortDevicePath(4), "/dev/ttyS3");
 
-        adapter::TargetLink *link = app.mainFrame()->link();
+        adapter::TargetLink *link = &app.mainFrame()->adapterConnection().link();
         link->state.adapterKind = wire::AdapterKindSerial;
         ASSERT_EQ(link->SetComPort(2), 1);
         ASSERT_EQ(link->OpenAdapterLink(), 1);

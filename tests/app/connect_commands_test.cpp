@@ -100,7 +100,7 @@ struct FrameOnSim
     {
         expectPanesFit();
         EXPECT_FALSE(frame->adapterConnection().isConnected());
-        EXPECT_FALSE(frame->link()->board.IsOpen());
+        EXPECT_FALSE(frame->adapterConnection().link().board.IsOpen());
         EXPECT_EQ(pane(5), "Not Connected");
         EXPECT_EQ(pane(3), "PC: ????");
         EXPECT_EQ(pane(6), "Adapter: Not Connected");
@@ -192,7 +192,7 @@ TEST(FrameConnect, SilentAdapterGivesTheMessageAndStaysDisconnected)
     ASSERT_TRUE(sim.started);
     app::CMainFrame *frame = sim.frame;
     // The silent adapter is waited out with the reply time-out: keep it short.
-    frame->link()->board.SetReplyTimeout(300);
+    frame->adapterConnection().link().board.SetReplyTimeout(300);
     sim.server.with([](sim::AdapterSim &a) { a.faults.silent = true; });
     {
         test::ScriptedMessageBox boxes;
@@ -242,7 +242,7 @@ TEST(FrameConnect, OpenProjectAsksToConnectFirst)
         frame->settings().showConnectBeforeDlg = c.show;
         frame->settings().connectBeforeOpening = c.remembered;
         if (c.silent) {
-            frame->link()->board.SetReplyTimeout(300);
+            frame->adapterConnection().link().board.SetReplyTimeout(300);
             sim.server.with([](sim::AdapterSim &a) { a.faults.silent = true; });
         }
         test::ScriptedFileDialog files;
@@ -292,7 +292,7 @@ TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
     EXPECT_EQ(shown, "CConnectDlg");
     EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
               devices::DebugInterface::Jtag);
-    EXPECT_EQ(frame->link()->state.debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().link().state.debugInterface, 0);
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
 
     test::ScriptedMessageBox boxes;
@@ -378,7 +378,7 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, -1);
     EXPECT_TRUE(frame->connectCommands().SelectAdapter(2));
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
-    EXPECT_EQ(frame->link()->state.adapterKind, 2u);
+    EXPECT_EQ(frame->adapterConnection().link().state.adapterKind, 2u);
 
     // Disconnected, the interface is only stored; the strobe time goes to the link.
     frame->connectCommands().SelectDebugInterface(0);
@@ -386,7 +386,7 @@ TEST(FrameConnect, SelectorsStoreTheirChoice)
               devices::DebugInterface::Jtag);
     frame->connectCommands().SelectDebugInterface(1);
     frame->connectCommands().SetC2StrobeTime(12);
-    EXPECT_EQ(frame->link()->state.c2StrobeTime, 12);
+    EXPECT_EQ(frame->adapterConnection().link().state.c2StrobeTime, 12);
 
     // Connected, choosing the interface in use asks nothing and keeps the connection.
     test::ScriptedMessageBox boxes;

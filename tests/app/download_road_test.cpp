@@ -1,6 +1,7 @@
 // The download road in the real frame, offscreen: the frame's own link on a pty whose far side
 // is the simulated adapter, SDCC's blink program downloaded through the frame and read back.
 
+#include "adapter/adapter_connection.h"
 #include "editor/document_manager.h"
 #include "frame_target_support.h"
 
@@ -75,7 +76,7 @@ protected:
     {
         if (frame) {
             qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-            frame->link()->board.Open(false);
+            frame->adapterConnection().link().board.Open(false);
         }
         platform::setComPortMapping(oldMapping);
     }
@@ -148,7 +149,7 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         }
         expectFlashHoldsBlink();
         EXPECT_FALSE(frame->isBusy());
-        EXPECT_EQ(frame->link()->state.connected, 1);
+        EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
         // The road ran with the user's options (Flash Persist on, Smart Download off).
         EXPECT_TRUE(frame->debugSession().codeImageModel()->flashPersist());
         EXPECT_FALSE(frame->debugSession().codeImageModel()->smartDownload());
@@ -213,7 +214,7 @@ TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
     frame->debugSession().DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
-    EXPECT_EQ(frame->link()->state.connected, 1);
+    EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
     EXPECT_FALSE(frame->debugSession().downloadFlags().downloaded);
     EXPECT_TRUE(frame->debugSession().codeImageModel()->snapshot().image == imageBefore.image);
     EXPECT_EQ(targetCode(), before);
@@ -289,7 +290,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
 {
     auto record = std::make_unique<toolchain::ProjectBuildConfig>();
     record->outputFile = kBlinkOmf;
-    frame->setBuildConfig(std::move(record));
+    frame->buildManager().setRecord(std::move(record));
     frame->buildManager().setBuildDefined(true);
     {
         qm::test::ScriptedMessageBox boxes;

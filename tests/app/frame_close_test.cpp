@@ -1,8 +1,10 @@
+#include "adapter/adapter_connection.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "adapter/target_link.h"
 #include "editor/document_manager.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
@@ -124,7 +126,7 @@ struct ClosingFrame : ::testing::Test
         config->workspacePath = workspacePath;
         config->toolChainType = 5;
         config->adapterKind = std::uint8_t(frame->settings().adapterKind);
-        frame->setBuildConfig(std::move(config));
+        frame->buildManager().setRecord(std::move(config));
         frame->documents().setProjectModified(true);
     }
     CZedApp app;
@@ -283,7 +285,7 @@ TEST(Teardown, AdapterThreadsEndBeforeTheWindowsGo)
         app.setSettingsSection(std::make_unique<MemoryProfileSection>());
         ASSERT_TRUE(app.InitInstance({}));
         CMainFrame *frame = app.mainFrame();
-        frame->link()->StartHidReadThread();
+        frame->adapterConnection().link().StartHidReadThread();
         ASSERT_TRUE(qm::platform::WaitUntil([&] { return hid->reads > 0; }, 2000));
         QList<QWidget *> windows;
         for (QDockWidget *dock : frame->findChildren<QDockWidget *>())

@@ -3,6 +3,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
+#include "adapter/adapter_connection.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
 #include "app/main_frame.h"
@@ -26,7 +27,7 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
                           bool c2)
 {
     namespace wire = qm::wire;
-    adapter::TargetLink &link = *frame.link();
+    adapter::TargetLink &link = frame.adapterConnection().link();
     link.state.adapterKind = wire::AdapterKindSerial;
     link.state.debugInterface = c2 ? 1 : 0;
     ASSERT_EQ(link.SetComPort(1), 1);

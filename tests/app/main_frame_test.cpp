@@ -327,10 +327,10 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
         SCOPED_TRACE(c.family);
         frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
         frame->debugSession().device()->state().writeOnce = c.leftOver;
-        frame->link()->state.writeOnce = c.leftOver;
+        frame->adapterConnection().link().state.writeOnce = c.leftOver;
         workspaceHost(*frame).ResetSessionState();
         EXPECT_EQ(frame->debugSession().device()->state().writeOnce, c.writeOnce);
-        EXPECT_EQ(frame->link()->state.writeOnce, c.writeOnce);
+        EXPECT_EQ(frame->adapterConnection().link().state.writeOnce, c.writeOnce);
     }
 }
 
@@ -350,13 +350,13 @@ TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
         frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
-        frame->link()->state.connected = 1;
+        frame->adapterConnection().link().state.connected = 1;
         const qm::commands::DeviceCapabilities got = frame->frameState().device;
         EXPECT_EQ(got.watchpoints, c.watchpoints);
         EXPECT_EQ(got.memoryFiles, c.memoryFiles);
         EXPECT_EQ(got.noCodeSpaceErase, c.noErase);
         EXPECT_EQ(got.debugModeSwitch, c.modeSwitch);
-        frame->link()->state.connected = 0;
+        frame->adapterConnection().link().state.connected = 0;
         const qm::commands::DeviceCapabilities off = frame->frameState().device;
         EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
                      || off.debugModeSwitch);

@@ -29,7 +29,7 @@ TEST(ProjectTreeInFrame, DoubleClickOpensTheChosenFileInTheEditor)
     record->workspacePath = (dir.path() / "Blinky.wsp").string();
     record->projectFiles = {first, second};
     record->cFiles = {second};
-    frame->setBuildConfig(std::move(record));
+    frame->buildManager().setRecord(std::move(record));
     ProjectWorkspaceWnd *bar = frame->projectBar();
     bar->refresh(qm::toolchain::projectTreeLayout(*frame->buildManager().record()));
     bar->show();

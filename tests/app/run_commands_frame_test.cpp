@@ -53,7 +53,7 @@ protected:
     bool c2() const { return GetParam() == 20; }
     void connectTarget()
     {
-        adapter::CBoardProtocol &p = frame->link()->protocol;
+        adapter::CBoardProtocol &p = frame->adapterConnection().link().protocol;
         if (c2()) {
             ASSERT_EQ(p.C2Connect(), 0);
         } else {
@@ -80,7 +80,7 @@ protected:
         app.setSettingsSection(std::move(section));
         ASSERT_TRUE(app.InitInstance({}));
         frame = app.mainFrame();
-        adapter::TargetLink &l = *frame->link();
+        adapter::TargetLink &l = frame->adapterConnection().link();
         l.state.adapterKind = wire::AdapterKindSerial;
         ASSERT_EQ(l.SetComPort(1), 1);
         ASSERT_EQ(l.OpenAdapterLink(), 1);
@@ -109,7 +109,7 @@ protected:
     {
         if (frame) {
             qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-            frame->link()->board.Open(false);
+            frame->adapterConnection().link().board.Open(false);
         }
         platform::setComPortMapping(oldMapping);
     }

@@ -85,7 +85,7 @@ TEST(SmallAdapterDisconnect, UartBridgeFollowsTheConnectionAndGetsItsConfigBack)
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_TRUE(frame->adapterConnection().isConnected());
-        adapter::TargetLink &link = *frame->link();
+        adapter::TargetLink &link = frame->adapterConnection().link();
         EXPECT_TRUE(link.uart.targetConnected());
         EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: SIM0001 ");
 

@@ -1,3 +1,4 @@
+#include "adapter/adapter_connection.h"
 #include "app/ide_settings.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
@@ -35,7 +36,7 @@ TEST(ThreadedTeardown, FrameGoesWithALiveUsbLinkAndARunningUartBridge)
         // which ThreadSanitizer cannot follow in an uninstrumented Qt.
         for (QWidget *w : QApplication::topLevelWidgets())
             w->hide();
-        adapter::TargetLink *link = app.mainFrame()->link();
+        adapter::TargetLink *link = &app.mainFrame()->adapterConnection().link();
         ASSERT_NE(link, nullptr);
         link->state.adapterKind = wire::AdapterKindUsb;
         link->state.rememberedSerial = "SIM0001";

@@ -222,7 +222,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
     EXPECT_TRUE(boxes.texts().empty());
     ASSERT_TRUE(frame->adapterConnection().isConnected());
-    EXPECT_TRUE(frame->link()->board.IsOpen());
+    EXPECT_TRUE(frame->adapterConnection().link().board.IsOpen());
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 20);
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(frame->statusPane(3)->text(), "PC: 0000 ");
@@ -405,7 +405,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // Disconnect leaves the link closed and Connect offered again.
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Disconnect));
     EXPECT_FALSE(frame->adapterConnection().isConnected());
-    EXPECT_FALSE(frame->link()->board.IsOpen());
+    EXPECT_FALSE(frame->adapterConnection().link().board.IsOpen());
     EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
 
     // The project: saved as a workspace, opened again from Recent Projects with its source in

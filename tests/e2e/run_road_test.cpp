@@ -260,7 +260,7 @@ TEST_P(RunRoad, ResetKeepsTheBreakpointsAndTheLowDataBytes)
     ASSERT_EQ(counter(), 1);
     // While halted, data bytes 0-2 live in the debug logic's copies. A PC read takes them into
     // the RAM image; the reset's own use of them is played here.
-    adapter::CBoardProtocol &protocol = frame->link()->protocol;
+    adapter::CBoardProtocol &protocol = frame->adapterConnection().link().protocol;
     const devices::HaltRegisterMap &map = frame->debugSession().device()->state().haltMap;
     const std::array<uint8_t, 3> copies = {map.r0, map.r1, map.r2};
     const std::array<uint8_t, 3> low = {0xA1, 0xB2, 0xC3};
@@ -394,7 +394,7 @@ TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
     EXPECT_LT(gaps.longestMs(), 150) << "a poll on a live link holds the interface";
     EXPECT_EQ(run().runState(), debug::RunState::Running);
 
-    frame->link()->board.SetReplyTimeout(ReplyTimeoutMs);
+    frame->adapterConnection().link().board.SetReplyTimeout(ReplyTimeoutMs);
     server.with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
     platform::WaitTicks(100);
     gaps.restart();
@@ -448,7 +448,7 @@ TEST_P(RunRoad, TheStepCommandsLandWhereTheReferenceLands)
          },
          plus({"step", "step", "step"})},
     };
-    adapter::CBoardProtocol &protocol = frame->link()->protocol;
+    adapter::CBoardProtocol &protocol = frame->adapterConnection().link().protocol;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // The reset s51 starts from: the core at 0 with zeroed RAM.
