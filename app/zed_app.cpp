@@ -171,11 +171,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
             = std::make_shared<platform::ProfileStore>("Software\\QuillmarkIDE\\Quillmark IDE");
         if (!m_languageStore)
             m_languageStore = std::make_unique<platform::ProfileStore>();
-        platform::setComPortMapping([ports](int port) {
-            const std::string path
-                = ports->GetProfileString("COM Ports", "COM" + std::to_string(port), {});
-            return path.empty() ? platform::defaultComPortDevicePath(port) : path;
-        });
+        platform::setComPortMapping(platform::profileComPortMapping(ports));
     }
     std::fill(std::begin(m_status), std::end(m_status), 0);
 
