@@ -184,10 +184,14 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
         MemWnd *w = memoryWindow(id);
         if (!w)
             continue;
-        order.push_back(windowSlot(w->windowTitle().toStdString(), w, [w] {
+        debug::WindowSlot slot = windowSlot(w->windowTitle().toStdString(), w, [w] {
             w->SetReadOnly(false);
             return w->Refresh() ? 0 : refreshFailure(*w);
-        }, {}));
+        }, {});
+        // A space this part cannot reach (the paged-RAM families' external memory) shows its
+        // cells as unknown; the target answered, so the pass goes on.
+        slot.failure = debug::SlotFailure::GoesOnIfNoClock;
+        order.push_back(std::move(slot));
     }
     if (DissMemWnd *w = m_disassembly) {
         order.push_back(windowSlot("Disassembly", w, [w] {

@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -531,6 +532,65 @@ TEST_F(DebugWindowsRoad, Screenshots)
     test::grabbed(*frame, "frame-running");
     ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+}
+
+} // namespace
+
+namespace {
+
+// Family 5 over JTAG, connected through the frame's Connect command, the blink program
+// downloaded. Its external memory sits behind paged data RAM, which the program does not reach.
+class PagedRamWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
+                                   {"Load Project", "0"}},
+            oldMapping, frame));
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 5);
+        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
+                                              + "/objfiles/blink.omf");
+        ASSERT_TRUE(frame->frameState().downloaded);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    test::TempDir config;
+    sim::PtyServer server{5};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+// Sound: the External Memory window shows its cells cannot be read, and Refresh, Step and a
+// new download go on as without it. Faulty: every one of them ended in the target failure.
+TEST_F(PagedRamWindows, AnExternalMemoryThePartCannotReadIsNoTargetFailure)
+{
+    views::MemWnd *xram = frame->debugWindows().memoryWindow(ExternalId);
+    xram->setFloating(true);
+    xram->resize(760, 240);
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::ExternalMemory));
+    ASSERT_TRUE(xram->isVisible());
+    debug::RunControl &run = *frame->debugSession().runControl();
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    ASSERT_TRUE(frame->hub()->execute(cmd::Step));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; }, 5000));
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
+    EXPECT_TRUE(frame->frameState().downloaded);
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_EQ(test::cellText(xram->grid()->model(), xram->grid()->model().GetFirstVisibleAddress()),
+              "??");
+    test::grabbed(*xram, "paged-ram-external-window");
 }
 
 } // namespace
