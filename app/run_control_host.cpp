@@ -57,9 +57,7 @@ void WindowRunHost::clearPcMark()
 
 debug::AdapterStatus WindowRunHost::readPcAndShowSource()
 {
-    const debug::AdapterStatus r = m_frame.debugSession().ReadPcAndShowSource();
-    // Every visible debug window shows the halted target.
-    return r < 0 ? r : m_frame.debugSession().windowPass().RefreshAllDebugWindows();
+    return m_frame.debugSession().ReadPcAndShowSource();
 }
 
 void WindowRunHost::onTargetFailure()

@@ -94,17 +94,9 @@ public:
 
     adapter::AdapterStatus resetTarget() override { return m_s.ResetTarget(); }
     adapter::AdapterStatus restoreLowRamBytes() override { return m_s.RestoreLowRamBytes(); }
-    // As after a halt: the reset's PC and line, every visible window and the status bar.
     adapter::AdapterStatus readPcAndShowSource() override
     {
-        if (!m_s.m_pc)
-            return adapter::status::Ok;
-        const adapter::AdapterStatus r = m_s.ReadPcAndShowSource();
-        if (adapter::failed(r))
-            return r;
-        const adapter::AdapterStatus shown = m_s.m_windowPass.RefreshAllDebugWindows();
-        m_s.UpdateStatusBar(false);
-        return shown;
+        return m_s.m_pc ? m_s.ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
     }
     adapter::AdapterStatus refreshRegisterBankWindow() override
     {
@@ -915,7 +907,11 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
         return r;
     if (line > 0 && m_display)
         m_display->showPcLine(ResolvePcSourceFile(m_sourceLookup, file), line);
-    return r;
+    // Whatever stopped the target (a halt, a reset, a connect, a download, an erase), every
+    // visible window and the status bar show it.
+    const adapter::AdapterStatus shown = m_windowPass.RefreshAllDebugWindows();
+    UpdateStatusBar(false);
+    return shown;
 }
 
 void DebugSession::OnDisconnected()

@@ -226,8 +226,9 @@ public:
     // The common recovery after a target stopped answering: message (none for an empty text),
     // PC mark off, commands in the stopped and disconnected state, link closed.
     void OnTargetFailure(const std::string &text);
-    // Reads the PC and shows its source line when the download has one. A negative status is
-    // the failed read.
+    // Reads the PC and shows its source line when the download has one, then refreshes every
+    // visible debug window and the status bar. A negative status is the failed read or the
+    // refresh's failure.
     adapter::AdapterStatus ReadPcAndShowSource();
     // Connect: the connect road with the stored debug-mode setting, then, once connected, the
     // commands of a connected target, family 14's SFR 0xCE, the host's windows and menus, the

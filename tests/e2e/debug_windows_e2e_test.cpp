@@ -466,6 +466,45 @@ TEST_F(DebugWindowsRoad, EditorOffersAddToWatchAfterTheDownload)
     EXPECT_TRUE(enabled);
 }
 
+// Sound: Erase Code Space ends as a Connect does: the code and Disassembly windows and the PC
+// pane show the erased chip, and Refresh works. Faulty: the windows kept the old bytes and the
+// next Refresh failed on the host.
+TEST_F(DebugWindowsRoad, EraseCodeSpaceShowsTheErasedChipAndRefreshWorks)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(step());
+    views::MemWnd *code = openMemory(cmd::CodeMemory, CodeId);
+    views::DissMemWnd *dis
+        = open(cmd::Disassembly, frame->debugWindows().disassemblyWindow(), {460, 300});
+    ASSERT_TRUE(code->GoToAddress(0));
+    ASSERT_NE(test::cellText(code->grid()->model(), 0), "FF");
+
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::Yes, "Preparing to erase all Code Memory");
+    boxes.expectOk("Code Memory has been erased.");
+    ASSERT_TRUE(frame->hub()->execute(cmd::EraseCodeSpace));
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    auto expectErasedChipShown = [&] {
+        for (std::uint32_t a = 0; a < 16; ++a) {
+            ASSERT_EQ(sim([a](sim::TargetModel &t) { return t.codeByte(a); }), 0xFF);
+            EXPECT_EQ(test::cellText(code->grid()->model(), a), "FF") << a;
+        }
+        const std::uint32_t pc = simPc();
+        char pane[16];
+        std::snprintf(pane, sizeof pane, "PC: %04X ", unsigned(pc));
+        EXPECT_EQ(frame->statusPane(3)->text().toStdString(), pane);
+        const views::DisGridModel &m = dis->disGrid()->disModel();
+        ASSERT_GE(m.pcRow(), 0);
+        EXPECT_EQ(m.lines()[std::size_t(m.viewOffset() + m.pcRow())].address, pc);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectErasedChipShown());
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    ASSERT_NO_FATAL_FAILURE(expectErasedChipShown());
+    EXPECT_EQ(boxes.texts().size(), 2u) << boxes.texts().back();
+}
+
 // The frame and its debug windows as drawn, with the simulated chip's contents: saved as PNGs
 // where QM_SCREENSHOT_DIR points (scripts/screenshots.sh runs this under Xvfb). Halted: the
 // RAM byte the program changed in red, the PC's row blue; running: '?' in every cell.
