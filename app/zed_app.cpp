@@ -26,6 +26,7 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -201,6 +202,18 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
                             m_frame->height());
     }
     const int maximized = m_settingsSection->readInt("Maximized", -1);
+    // The first start and a maximized window take the screen's available area, which without
+    // a window manager nothing else gives them; the Output window gets a share fit for a build.
+    if (const QScreen *screen = m_frame->screen(); screen && (maximized == -1 || maximized == 3)) {
+        const QRect area = screen->availableGeometry();
+        // The window's frame, where the platform draws one, fits the area too.
+        m_frame->winId();
+        const QWindow *window = m_frame->windowHandle();
+        m_frame->setGeometry(area.marginsRemoved(window ? window->frameMargins() : QMargins()));
+        constexpr int OutputShare = 4;
+        m_frame->resizeDocks({m_frame->outputBar()}, {area.height() / OutputShare},
+                             Qt::Vertical);
+    }
     switch (maximized == -1 ? 1 : maximized) {
     case 2: m_frame->showMinimized(); break;
     case 3: m_frame->showMaximized(); break;

@@ -15,6 +15,7 @@
 #include "adapter/target_link.h"
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
+#include "views/dis_mem_wnd.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QSignalSpy>
@@ -89,6 +92,33 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
     EXPECT_EQ(frame->debugSession().codeImage()[0x1FFFF], 0xFF);
     EXPECT_EQ(frame->debugSession().regShadow()[63], 0x00);
     EXPECT_EQ(s.app.ideVersion(), "5.18.00");
+}
+
+// Sound: the first start (no "Maximized" stored) fills the screen's available area, which
+// maximizing would give where a window manager exists; the Output window shows a usable number of
+// lines, and a debug window docked on the right opens with a usable height. Faulty: the frame
+// opened at its default size in a corner with four lines of output and a docked Disassembly
+// window of no height.
+TEST(MainFrame, FirstStartFillsTheScreenWithUsableDockedWindows)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::processEvents();
+    const QRect area = frame->screen()->availableGeometry();
+    EXPECT_EQ(frame->frameGeometry().size().boundedTo(area.size()), area.size());
+    EXPECT_TRUE(area.contains(frame->frameGeometry()));
+    const QFontMetrics lines(frame->outputBar()->pane(OutputControlBar::BuildTab)->font());
+    EXPECT_GE(frame->outputBar()->pane(OutputControlBar::BuildTab)->viewport()->height(),
+              8 * lines.lineSpacing());
+
+    frame->debugWindows().toggleMemoryWindow(61905, false);
+    QApplication::processEvents();
+    qm::views::DebugBar *disassembly = frame->debugWindows().disassemblyWindow();
+    ASSERT_TRUE(disassembly->isVisible());
+    EXPECT_FALSE(disassembly->isFloating());
+    EXPECT_GE(disassembly->height(), frame->height() / 4);
 }
 
 TEST(MainFrame, SettingsSurviveACloseAndANewStart)
