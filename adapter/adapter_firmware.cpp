@@ -93,8 +93,8 @@ FirmwareExpectation expectedFirmware(const LinkState &state, uint8_t bootloaderM
 }
 
 AdapterFirmware::AdapterFirmware(CBoardProtocol &protocol, LinkState &state, LinkHost &host,
-                                 Hooks hooks)
-    : m_protocol(protocol), m_state(state), m_host(host), m_hooks(std::move(hooks))
+                                 Road &road)
+    : m_protocol(protocol), m_state(state), m_host(host), m_road(road)
 {}
 
 std::vector<SectorRecord> &AdapterFirmware::image(FirmwareImage which)
@@ -125,7 +125,7 @@ AdapterStatus AdapterFirmware::UpdateAdapterFirmware(uint8_t mode)
     }
     m_state.bootloaderMode = mode;
     std::vector<SectorRecord> &records = image(imageFor(mode));
-    if (!m_hooks.autobaud || !m_hooks.autobaud()) {
+    if (!m_road.autobaud()) {
         m_host.warn("Autobaud failure has occurred.\nFirmware could not be downloaded.");
         return status::FirmwareUpdateFailed;
     }
@@ -198,7 +198,7 @@ AdapterStatus AdapterFirmware::VerifyAdapterFirmware()
     }
     if (go != status::Ok)
         return go;
-    const AdapterStatus reset = m_hooks.resetTarget ? m_hooks.resetTarget() : status::Ok;
+    const AdapterStatus reset = m_road.resetTarget();
     if (reset != status::Ok) {
         m_host.warn("Target could not be reset.\r\nConfirm cable and power connections and "
                     "retry.\r\n");
@@ -253,7 +253,7 @@ AdapterStatus AdapterFirmware::RestartAdapterBootloader()
     r = m_protocol.BootGo(&version, b::GoWaitAfterBootloaderMs);
     if (r != status::Ok)
         return r;
-    if (!m_hooks.autobaud || !m_hooks.autobaud())
+    if (!m_road.autobaud())
         return status::FirmwareUpdateFailed;
     return status::Ok;
 }

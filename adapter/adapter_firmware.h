@@ -5,7 +5,6 @@
 #include "adapter/link_host.h"
 #include "adapter/link_state.h"
 
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -34,13 +33,19 @@ FirmwareExpectation expectedFirmware(const LinkState &state, uint8_t bootloaderM
 class AdapterFirmware
 {
 public:
-    struct Hooks
+    // What the update needs of the connect road around it.
+    class Road
     {
-        std::function<bool()> autobaud;            // wakes the bootloader (serial: DTR + 'U')
-        std::function<AdapterStatus()> resetTarget; // resets and halts the target
+    public:
+        virtual ~Road() = default;
+        // Wakes the bootloader (serial: DTR + 'U'); false when it did not answer.
+        virtual bool autobaud() = 0;
+        // Resets and halts the target.
+        virtual AdapterStatus resetTarget() = 0;
     };
 
-    AdapterFirmware(CBoardProtocol &protocol, LinkState &state, LinkHost &host, Hooks hooks);
+    // The road outlives the updater.
+    AdapterFirmware(CBoardProtocol &protocol, LinkState &state, LinkHost &host, Road &road);
 
     // Rewrites the adapter firmware from the image that fits the adapter and mode.
     AdapterStatus UpdateAdapterFirmware(uint8_t bootloaderMode);
@@ -58,7 +63,7 @@ private:
     CBoardProtocol &m_protocol;
     LinkState &m_state;
     LinkHost &m_host;
-    Hooks m_hooks;
+    Road &m_road;
     std::map<FirmwareImage, std::vector<SectorRecord>> m_images;
 };
 

@@ -38,10 +38,18 @@ devices::DebugInterface interfaceOf(const LinkState &state)
 
 ConnectRoad::ConnectRoad(TargetLink &link, devices::DeviceSession &device, Hooks hooks)
     : m_link(link), m_device(device), m_hooks(std::move(hooks)),
-      m_firmware(link.protocol, link.state, link.host,
-                 AdapterFirmware::Hooks{[this] { return AutobaudAdapter(); },
-                                        [this] { return ResetTarget(false, true, 1); }})
+      m_firmware(link.protocol, link.state, link.host, *this)
 {}
+
+bool ConnectRoad::autobaud()
+{
+    return AutobaudAdapter();
+}
+
+AdapterStatus ConnectRoad::resetTarget()
+{
+    return ResetTarget(false, true, 1);
+}
 
 uint8_t ConnectRoad::runState() const
 {

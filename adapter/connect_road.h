@@ -48,7 +48,7 @@ struct JtagChain
 // command uses and the trace-recorder set-up. It works over the link, the firmware updater and
 // the device session; what lives above adapter/ comes in through Hooks, each of which may be
 // left empty (the comment says what an empty hook does). User-interface thread only.
-class ConnectRoad
+class ConnectRoad : private AdapterFirmware::Road
 {
 public:
     struct Hooks
@@ -132,6 +132,10 @@ public:
     static constexpr uint32_t UsbLongHaltTimeoutMs = 50000; // family 36 halts slowly
 
 private:
+    // The firmware updater's road: the autobaud and the reset that leaves the target halted.
+    bool autobaud() override;
+    AdapterStatus resetTarget() override;
+
     AdapterStatus loadDefaults();
     void dropLink();
     AdapterStatus identify();

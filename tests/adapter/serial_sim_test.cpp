@@ -196,7 +196,15 @@ TEST_F(JtagOverPty, WrongIdCodeFails)
     EXPECT_EQ(host.warnings.size(), 1u);
 }
 
-using BootOverPty = SerialSim;
+// The bootloader over the simulated serial adapter; the fixture is the update's road: its
+// autobaud, and a reset that only counts.
+class BootOverPty : public SerialSim, public AdapterFirmware::Road
+{
+protected:
+    bool autobaud() override { return SerialSim::autobaud(); }
+    AdapterStatus resetTarget() override { return ++resets, status::Ok; }
+    int resets = 0;
+};
 
 TEST_F(BootOverPty, AutobaudNeedsExactlyOneAnswer)
 {
@@ -219,12 +227,7 @@ TEST_F(BootOverPty, FullFirmwareUpdateWithCrcAndReadBack)
     ASSERT_EQ(proto.BootGo(&version, 100), status::Ok);
     ASSERT_EQ(version, 20) << "the firmware is out of date";
 
-    int resets = 0;
-    AdapterFirmware firmware(proto, link.state, host,
-                             {[this] { return autobaud(); }, [&] {
-                                  ++resets;
-                                  return status::Ok;
-                              }});
+    AdapterFirmware firmware(proto, link.state, host, *this);
     ASSERT_EQ(firmware.UpdateAdapterFirmware(mode), status::Ok);
     EXPECT_EQ(host.progressCount, int(wire::boot::SerialImageRecords));
     EXPECT_EQ(host.progressSteps, int(wire::boot::SerialImageRecords));
@@ -263,8 +266,7 @@ TEST_F(BootOverPty, SectorFailuresStopTheUpdate)
             f = sim::Faults{};
             c.set(f);
         });
-        AdapterFirmware firmware(proto, link.state, host,
-                                 {[this] { return autobaud(); }, [] { return status::Ok; }});
+        AdapterFirmware firmware(proto, link.state, host, *this);
         EXPECT_EQ(firmware.UpdateAdapterFirmware(3), c.want);
         if (c.warningStart) {
             ASSERT_FALSE(host.warnings.empty());

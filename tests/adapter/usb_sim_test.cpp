@@ -375,8 +375,12 @@ TEST_F(UsbSim, FirmwareUpdateCarriesThePowerByteOver)
     uint8_t mode = 0;
     ASSERT_EQ(link->protocol.BootGetVersion(&mode), status::Ok);
     ASSERT_EQ(mode, wire::boot::UsbBootloaderMode);
-    AdapterFirmware firmware(link->protocol, link->state, host,
-                             {[] { return true; }, [] { return status::Ok; }});
+    struct Road : AdapterFirmware::Road
+    {
+        bool autobaud() override { return true; }
+        AdapterStatus resetTarget() override { return status::Ok; }
+    } road;
+    AdapterFirmware firmware(link->protocol, link->state, host, road);
     ASSERT_EQ(firmware.UpdateAdapterFirmware(mode), status::Ok);
     EXPECT_EQ(link->state.firmwareVersion, wire::boot::UsbFirmwareVersion);
     EXPECT_EQ(link->state.connected, 1);
