@@ -100,6 +100,8 @@ public:
     bool execute(int id);
     /// Runs execute(id) from the event loop, as a posted command message does.
     void post(int id);
+    /// The frame's state as the rules see it now.
+    qm::commands::FrameState frameState() const { return m_state(); }
     /// The state the command would have now (rule and handler together).
     qm::commands::CommandState evaluate(int id) const;
 

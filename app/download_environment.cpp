@@ -70,6 +70,7 @@ void DownloadEnvironment::rebuildSymbolViews()
     const debug::DebugSession &session = m_frame.debugSession();
     if (const objfiles::CSymFile *symbols = session.symFile())
         m_frame.debugWindows().UpdateSymbolView(session.downloadFilePath(), *symbols);
+    m_frame.debugWindows().RebuildWatchWindow();
 }
 
 void DownloadEnvironment::resetMemoryCaches()

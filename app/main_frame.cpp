@@ -17,6 +17,7 @@
 #include "app/status_pane_row_p.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
+#include "app/watch_commands.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "debug/source_breakpoints.h"
@@ -158,6 +159,9 @@ bool CMainFrame::OnCreate()
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
                                                       *m_wndOutput);
     m_debugCommands->registerWith(*m_hub);
+    m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
+        *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build});
+    m_watchCommands->registerWith(*m_hub);
     return true;
 }
 
@@ -199,6 +203,8 @@ void CMainFrame::wireDebugWindows()
         symbols->setCandidateHandler(
             [this](const views::WatchCandidate &candidate, const QPoint &globalPos) {
                 m_windows->setWatchCandidate(candidate);
+                if (m_watchCommands)
+                    m_watchCommands->noteSymbolViewRequest(candidate);
                 QMenu *menu = m_hub->buildContextMenu(resources::MenuId::SymbolContext, this);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
                 menu->popup(globalPos);
@@ -227,6 +233,7 @@ CMainFrame::~CMainFrame()
         m_debug->releaseAll();
     m_runHost.reset();
     m_debugCommands.reset();
+    m_watchCommands.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();
@@ -307,6 +314,7 @@ commands::FrameState CMainFrame::frameState() const
         s.visibleWindows.insert(resources::cmd::ProjectWindow);
     if (windows.watchVisible)
         s.visibleWindows.insert(resources::cmd::WatchWindow);
+    s.watchBaseHex = windows.watchBaseHex;
     if (windows.registersVisible)
         s.visibleWindows.insert(resources::cmd::Registers);
     for (const auto &[command, barId] : memoryWindowCommands()) {
@@ -389,6 +397,13 @@ QLabel *CMainFrame::statusPane(int index) const
 
 
 
+
+void CMainFrame::storeContextRecord(const editor::EditorContextRecord &record)
+{
+    m_contextRecord = record;
+    if (m_watchCommands)
+        m_watchCommands->noteEditorRequest(record.watchWord, record.line);
+}
 
 bool CMainFrame::symbolsLoaded() const
 {

@@ -68,6 +68,7 @@ class EditorCommands;
 class FindInFilesCommand;
 class WindowRunHost;
 class ProjectWorkspaceWnd;
+class WatchCommands;
 class WindowCommands;
 
 // The single main window and the composition root: it creates one controller per subsystem
@@ -112,7 +113,7 @@ public:
     void SetDisassemblyAutoView(int on);
     int GetDisassemblyAutoView() const;
     void SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list, int page);
-    const std::vector<editor_model::WatchEntry> &GetWatchList(int page) const;
+    std::vector<editor_model::WatchEntry> GetWatchList(int page) const;
     void SetWatchBase(int page, int base);
     int GetWatchBase(int page) const;
     void SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record);
@@ -146,6 +147,7 @@ public:
     BuildCommands &buildCommands() const { return *m_buildCommands; }
     ConnectCommands &connectCommands() const { return *m_connectCommands; }
     DebugCommands &debugCommands() const { return *m_debugCommands; }
+    WatchCommands &watchCommands() const { return *m_watchCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
 
@@ -216,6 +218,7 @@ private:
     std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override;
     bool loadDeviceFor(const editor_model::WorkspaceIdentity &identity) override;
     void ClearWatchWindow() override;
+    void FlushPendingWatchLists() override;
     int adapterKind() const override;
     void SetUsbPowerSetting(int power) override;
     void InitDialogFoldersFromProject() override;
@@ -224,10 +227,7 @@ private:
     bool symbolsLoaded() const override;
     bool browseLoaded() const override;
     void postCommand(int id) override;
-    void storeContextRecord(const editor::EditorContextRecord &record) override
-    {
-        m_contextRecord = record;
-    }
+    void storeContextRecord(const editor::EditorContextRecord &record) override;
     void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
                          int globalY) override;
     // The documents' and workspaces' file dialogs share the project files' remembered folder.
@@ -295,6 +295,7 @@ private:
     std::unique_ptr<ConnectCommands> m_connectCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
+    std::unique_ptr<WatchCommands> m_watchCommands;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;
@@ -306,8 +307,8 @@ private:
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
 
-    // Project values no subsystem holds yet (the watch window's pending lists and number
-    // bases), kept so they travel from an open to the next save.
+    // Project values no subsystem holds yet, kept so they travel from an open to the next
+    // save.
     editor_model::ProjectFrameValues m_carriedValues;
     // The editor's context menu record, kept here until its own subsystem holds it.
     editor::EditorContextRecord m_contextRecord;

@@ -10,6 +10,7 @@
 #include "app/cool_ex_dialog.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
+#include "app/watch_commands.h"
 #include "debug/code_image.h"
 #include "debug/debug_session.h"
 #include "debug/memory_spaces.h"
@@ -25,6 +26,7 @@
 #include "toolchain/project_record.h"
 #include "views/debug_bar.h"
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "views/debug_windows.h"
 
 #include <QTimer>
@@ -39,6 +41,10 @@ editor_model::ProjectFrameValues CMainFrame::frameValues() const
     values.serialPort = m_adapter->settings().serialPort;
     values.stepIncrement = GetStepIncrement();
     values.disassemblyAutoView = GetDisassemblyAutoView();
+    for (int page = 0; page < 2; ++page) {
+        values.watchLists[std::size_t(page)] = GetWatchList(page + 1);
+        values.watchBase[std::size_t(page)] = GetWatchBase(page);
+    }
     values.hitechPro = m_build->proMode() ? 1 : 0;
     values.adapterSerial = m_adapter->settings().rememberedSerial;
     values.version = m_strVersion;
@@ -60,6 +66,7 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
             SetPendingWatchList(values.watchLists[page], page + 1);
     }
     m_build->setProMode(values.hitechPro != 0);
+    m_windows->watchBar()->SetHitechProMode(values.hitechPro != 0);
     if (values.projectBuildDefined)
         m_build->setBuildDefined(*values.projectBuildDefined);
     if (const toolchain::ProjectBuildConfig *record = buildConfig()) {
@@ -96,30 +103,33 @@ int CMainFrame::GetDisassemblyAutoView() const
 
 void CMainFrame::SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list, int page)
 {
-    if (page == 1 || page == 2)
-        m_carriedValues.watchLists[page - 1] = list;
+    m_windows->SetPendingWatchList(toWatchList(list), page);
 }
 
-const std::vector<editor_model::WatchEntry> &CMainFrame::GetWatchList(int page) const
+void CMainFrame::FlushPendingWatchLists()
 {
-    return m_carriedValues.watchLists[page == 2 ? 1 : 0];
+    m_windows->FlushPendingWatchLists(symbolsLoaded());
+}
+
+std::vector<editor_model::WatchEntry> CMainFrame::GetWatchList(int page) const
+{
+    return toWatchEntries(m_windows->GetWatchList(page));
 }
 
 void CMainFrame::SetWatchBase(int page, int base)
 {
-    if (page == 0 || page == 1)
-        m_carriedValues.watchBase[page] = base;
+    m_windows->watchBar()->SetBase(page, base);
+    m_windows->watchBar()->RefreshAll();
 }
 
 int CMainFrame::GetWatchBase(int page) const
 {
-    return m_carriedValues.watchBase[page == 1 ? 1 : 0];
+    return m_windows->watchBar()->GetBase(page);
 }
 
 void CMainFrame::ClearWatchWindow()
 {
-    // The pending lists stand in for the watch window's contents until it exists.
-    m_carriedValues.watchLists = {};
+    m_windows->ClearWatchWindow();
 }
 
 void CMainFrame::SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record)

@@ -601,19 +601,23 @@ void DebugSession::ShowResetLine(const std::string &sourcePath)
         m_display->showPcLine(ResolvePcSourceFile(m_sourceLookup, file), line);
 }
 
-int DebugSession::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
-                                  std::uint32_t length, std::uint16_t page)
+adapter::AdapterStatus DebugSession::ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                                     std::uint32_t length, std::uint16_t page)
 {
     if (!m_sfrif || sfr < 0x80)
-        return 1;
+        return adapter::status::NotConnected;
     SfrSnapshot &slot = m_sfrif->cacheSlot(page);
-    if (m_sfrif->ReadRegisterSnapshot(slot, page) >= 0) {
-        m_sfrif->markPageRead(page);
-        const std::uint32_t from = sfr - 0x80u;
-        const std::uint32_t n = std::min<std::uint32_t>(length, std::uint32_t(slot.size()) - from);
-        std::copy_n(slot.begin() + from, n, destination);
-    }
-    return 1;
+    const auto read = [&] { return m_sfrif->ReadRegisterSnapshot(slot, page); };
+    // Inside a refresh the SFR windows and the watches share one snapshot of a page.
+    const adapter::AdapterStatus status =
+        m_windowPass.inRefresh() ? m_windowPass.readPageOnce(page, read) : read();
+    if (adapter::failed(status))
+        return status;
+    m_sfrif->markPageRead(page);
+    const std::uint32_t from = sfr - 0x80u;
+    const std::uint32_t n = std::min<std::uint32_t>(length, std::uint32_t(slot.size()) - from);
+    std::copy_n(slot.begin() + from, n, destination);
+    return adapter::status::Ok;
 }
 
 void DebugSession::SetMultiDeviceJtag(const adapter::JtagChain &chain)
@@ -720,13 +724,14 @@ adapter::AdapterStatus DebugSession::WriteTargetMemory(const std::uint8_t *buffe
     return m_download->memory().WriteTargetMemory(buffer, address, length, code);
 }
 
-void DebugSession::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                                     std::uint32_t length, std::uint8_t code)
+adapter::AdapterStatus DebugSession::CommitTargetWrite(const std::uint8_t *buffer,
+                                                       std::uint32_t address,
+                                                       std::uint32_t length, std::uint8_t code)
 {
     if (!m_download)
-        return;
+        return adapter::status::NotConnected;
     m_download->syncOptions();
-    m_download->memory().CommitTargetWrite(buffer, address, length, code);
+    return m_download->memory().CommitTargetWrite(buffer, address, length, code);
 }
 
 DownloadFlags DebugSession::downloadFlags() const

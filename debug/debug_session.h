@@ -169,8 +169,8 @@ public:
                                             std::uint32_t length, std::uint8_t code);
     adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code);
-    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                           std::uint32_t length, std::uint8_t code);
+    adapter::AdapterStatus CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                                             std::uint32_t length, std::uint8_t code);
     DownloadFlags downloadFlags() const;
     /// The last download loaded the object's symbols; the code image's flags hold the fact.
     bool symbolsLoaded() const;
@@ -188,8 +188,9 @@ public:
     void SetBreakpointAtMainAndGo();
 
     /// The watch window's read of SFR-typed symbols: `length` bytes from `sfr` of the page's
-    /// halt snapshot, taken when the snapshot can be had. Always 1.
-    int ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
+    /// halt snapshot. Inside a refresh pass a page already read is not read again. The
+    /// snapshot's status: below 0 when it could not be had.
+    adapter::AdapterStatus ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
                         std::uint16_t page);
     /// The R0-R7 window as the session sees it; the views fill it at creation.
     struct RegisterBankWindow

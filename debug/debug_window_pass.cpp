@@ -23,7 +23,10 @@ AdapterStatus DebugWindowPass::run(const std::vector<WindowSlot> &order,
 AdapterStatus DebugWindowPass::RefreshAllDebugWindows()
 {
     m_pageRead.fill(false);
-    return run(m_refresh, &WindowSlot::refresh);
+    m_inRefresh = true;
+    const AdapterStatus status = run(m_refresh, &WindowSlot::refresh);
+    m_inRefresh = false;
+    return status;
 }
 
 AdapterStatus DebugWindowPass::WriteBackDebugWindows()

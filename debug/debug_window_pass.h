@@ -52,6 +52,7 @@ public:
     // During a refresh: runs `read` for a page not read yet in this pass and marks it read
     // when it succeeds.
     AdapterStatus readPageOnce(uint16_t page, const std::function<AdapterStatus()> &read);
+    bool inRefresh() const { return m_inRefresh; }
     bool pageRead(uint16_t page) const { return page < PageCount && m_pageRead[page]; }
     // During a write-back: true for the first caller only, so the code and Disassembly windows
     // program the flash once between them.
@@ -65,6 +66,7 @@ private:
     std::vector<WindowSlot> m_writeBack;
     std::array<bool, PageCount> m_pageRead{};
     bool m_flashTaken = false;
+    bool m_inRefresh = false;
 };
 
 // The register bank the PSW selects: its first data address.

@@ -170,27 +170,31 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
     }
 }
 
-void MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
-                                     std::uint32_t length, std::uint8_t code)
+adapter::AdapterStatus MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer,
+                                                       std::uint32_t address,
+                                                       std::uint32_t length, std::uint8_t code)
 {
     switch (code) {
     case space::Code + 1:
-        if (m_image.HasDirtyPages())
-            m_flash.DownloadAndVerifyFlash();
-        break;
+        if (m_image.HasDirtyPages() && m_flash.DownloadAndVerifyFlash() != 1)
+            return adapter::status::NotConnected;
+        return 0;
     case space::InternalRam + 1:
         if (address < 256)
-            m_targetRam->WriteOnboardRam(std::min<std::uint32_t>(length, 256 - address),
-                                         std::uint8_t(address), buffer);
-        break;
+            return m_targetRam->WriteOnboardRam(std::min<std::uint32_t>(length, 256 - address),
+                                                std::uint8_t(address), buffer);
+        return 0;
     case space::Direct + 1:
-        if (address < 256
-            && !failed(
-                writeDirect(std::min<std::uint32_t>(length, 256 - address), address, buffer)))
-            m_shadowDirty = false;
-        break;
-    case space::Xdata + 1: WriteXdataMemory(length, address, buffer); break;
-    default: break;
+        if (address < 256) {
+            const adapter::AdapterStatus status =
+                writeDirect(std::min<std::uint32_t>(length, 256 - address), address, buffer);
+            if (!failed(status))
+                m_shadowDirty = false;
+            return status;
+        }
+        return 0;
+    case space::Xdata + 1: return WriteXdataMemory(length, address, buffer);
+    default: return 0;
     }
 }
 

@@ -89,8 +89,10 @@ public:
                                             std::uint32_t length, std::uint8_t code);
     adapter::AdapterStatus WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code);
-    void CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
-                           std::uint8_t code);
+    /// Sends what WriteTargetMemory put in the image: flash programming for code, the RAM or
+    /// external RAM write otherwise. Below 0 (or a failed flash) is a failure.
+    adapter::AdapterStatus CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
+                                             std::uint32_t length, std::uint8_t code);
 
     static std::uint32_t BankStart(std::uint8_t bank);
     static std::uint32_t BankEnd(std::uint8_t bank);

@@ -65,6 +65,9 @@ public:
     virtual void InitDialogFoldersFromProject() { }
     /// Off while a save reloads what it wrote, so the remembered folders stay as they were.
     virtual void SetFolderSyncEnabled(bool) { }
+    /// After a save's reload: watch lists read by the load go to the watch window, unless it
+    /// has no symbols to find them in.
+    virtual void FlushPendingWatchLists() { }
     /// Last of a load: a write-once part is verified while connected, then counts as
     /// downloaded with its debug information.
     virtual void verifyWriteOnceDevice() { }

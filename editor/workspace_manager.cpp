@@ -340,6 +340,7 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     m_host.SetFolderSyncEnabled(false);
     LoadProjectData(*root, path);
     m_host.SetFolderSyncEnabled(true);
+    m_host.FlushPendingWatchLists();
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);

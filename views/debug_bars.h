@@ -42,21 +42,6 @@ public:
     using DebugBar::DebugBar;
 };
 
-// "Watch Window": the two watch pages of the program's symbols.
-class WatchControlBar : public QDockWidget
-{
-    Q_OBJECT
-public:
-    static constexpr int BarId = 59141;
-    explicit WatchControlBar(QWidget *parent = nullptr);
-    // Deletes every item of both pages together with its symbol record.
-    void ClearAll();
-    int watchCount() const { return m_count; }
-
-private:
-    int m_count = 0;
-};
-
 // One of the four views on a chip's extra register definition files.
 class CExternalRegViewWnd : public QDockWidget
 {

@@ -2,6 +2,7 @@
 
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "views/mem_edit.h"
 #include "views/symbol_view.h"
 
@@ -206,6 +207,15 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     if (m_registers)
         order.push_back(
             windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
+    if (WatchControlBar *w = m_watch) {
+        // A watch that cannot be read shows why in its cell; it never ends the pass.
+        debug::WindowSlot slot = windowSlot("Watch Window", w, [w] {
+            w->RefreshAll();
+            return 0;
+        }, {});
+        slot.failure = debug::SlotFailure::NotChecked;
+        order.push_back(std::move(slot));
+    }
     return order;
 }
 
@@ -416,6 +426,7 @@ DebugWindowsSnapshot DebugWindows::snapshot() const
 {
     DebugWindowsSnapshot s;
     s.watchVisible = m_watch && m_watch->isVisible();
+    s.watchBaseHex = m_watch && m_watch->GetActiveBase() == 0;
     s.registersVisible = m_registers && m_registers->isVisible();
     for (DebugBar *bar : m_viewers) {
         auto *memory = qobject_cast<MemWnd *>(bar);
@@ -423,6 +434,58 @@ DebugWindowsSnapshot DebugWindows::snapshot() const
             s.visibleMemoryWindows.push_back(memory->barId());
     }
     return s;
+}
+
+void DebugWindows::SetPendingWatchList(const WatchList &list, int page)
+{
+    if (page == 1 || page == 2)
+        m_pendingWatch[std::size_t(page - 1)] = list;
+}
+
+void DebugWindows::FlushPendingWatchLists(bool symbolsLoaded)
+{
+    if (!symbolsLoaded || !m_watch)
+        return;
+    for (int page = 1; page <= 2; ++page) {
+        if (std::optional<WatchList> &pending = m_pendingWatch[std::size_t(page - 1)]) {
+            m_watch->RestoreWatchList(*pending, page);
+            pending.reset();
+        }
+    }
+}
+
+WatchList DebugWindows::GetWatchList(int page) const
+{
+    if (page != 1 && page != 2)
+        return {};
+    if (const std::optional<WatchList> &pending = m_pendingWatch[std::size_t(page - 1)])
+        return *pending;
+    return m_watch ? m_watch->GetWatchList(page).value_or(WatchList{}) : WatchList{};
+}
+
+void DebugWindows::RebuildWatchWindow()
+{
+    if (!m_watch)
+        return;
+    const WatchList lists[2] = {GetWatchList(1), GetWatchList(2)};
+    m_pendingWatch = {};
+    m_watch->ClearAll();
+    m_watch->RestoreWatchList(lists[0], 1);
+    m_watch->RestoreWatchList(lists[1], 2);
+}
+
+void DebugWindows::ClearWatchWindow()
+{
+    m_pendingWatch = {};
+    if (m_watch)
+        m_watch->ClearAll();
+}
+
+int DebugWindows::RestoreWatchListToPage(const WatchList &list, int page)
+{
+    if (m_watch)
+        m_watch->RestoreWatchList(list, page);
+    return 1;
 }
 
 } // namespace qm::views

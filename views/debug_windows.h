@@ -4,10 +4,12 @@
 #include "devices/target_device_record.h"
 #include "views/bound_target_memory.h"
 #include "views/model/symbol_tree_model.h"
+#include "views/model/watch_symbol.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@ struct DebugWindowsWriteBack
 struct DebugWindowsSnapshot
 {
     bool watchVisible = false;
+    bool watchBaseHex = false; ///< the active watch page shows hexadecimal
     std::vector<int> visibleMemoryWindows; ///< bar ids of the shown memory and Disassembly windows
     bool registersVisible = false;
 };
@@ -147,6 +150,21 @@ public:
     void setWatchCandidate(const WatchCandidate &candidate) { m_watchCandidate = candidate; }
     const WatchCandidate &watchCandidate() const { return m_watchCandidate; }
 
+    // The watch lists' hand-over with the workspace and the downloads. Pages count from 1.
+    /// A list read by a project load waits until symbols are loaded.
+    void SetPendingWatchList(const WatchList &list, int page);
+    /// Before a save's reload: pending lists go to their pages, unless no symbols are loaded
+    /// (a page would then find none of its symbols).
+    void FlushPendingWatchLists(bool symbolsLoaded);
+    /// A page's pending list until the window has taken it; else the page's watches.
+    WatchList GetWatchList(int page) const;
+    /// After a download, a verify or a reconnect: every watch (pending or shown) is looked up
+    /// anew, page 1 first.
+    void RebuildWatchWindow();
+    /// Both pages and the pending lists are emptied.
+    void ClearWatchWindow();
+    int RestoreWatchListToPage(const WatchList &list, int page);
+
     void setShowAscii(bool showAscii);
     void clearExternalRegisters();
     // At the program's close: the watches and the external register views are emptied.
@@ -173,6 +191,7 @@ private:
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
     SymbolView *m_symbolView = nullptr;
     WatchCandidate m_watchCandidate{};
+    std::array<std::optional<WatchList>, 2> m_pendingWatch;
 };
 
 } // namespace qm::views

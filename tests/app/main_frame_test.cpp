@@ -7,6 +7,7 @@
 #include "debug/debug_session.h"
 #include "editor/workspace_host.h"
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"

@@ -467,7 +467,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
                                        DirectSpace),
               0);
     std::uint8_t acc = std::uint8_t(~accCopy[0]);
-    ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 1);
+    ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 0);
     EXPECT_EQ(acc, accCopy[0]);
     EXPECT_TRUE(frame->debugSession().sfrif()->pageRead(256));
     std::uint8_t top4[4] = {0x5A, 0x5A, 0x5A, 0x5A};

@@ -1,4 +1,5 @@
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "views/debug_windows.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "tests/views_model/fake_target_memory.h"
 #include "views/address_edit.h"
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/dis_mem_wnd.h"

@@ -11,6 +11,7 @@
 #include "debug/memory_spaces.h"
 #include "objfiles/disassembly.h"
 #include "views/debug_bars.h"
+#include "views/watch_control_bar.h"
 #include "views/debug_windows.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/command_hub.h"
+#include "editor/model/project_nodes.h"
+#include "views/model/symbol_tree_model.h"
+#include "views/model/watch_page.h"
+#include "views/watch_tree_wnd.h"
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qm::adapter {
+class AdapterConnection;
+} // namespace qm::adapter
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
+namespace qm::views {
+class DebugWindows;
+class WatchControlBar;
+} // namespace qm::views
+
+namespace qm::app {
+
+/// The workspace's watch entries and the watch window's records, both ways.
+views::WatchList toWatchList(const std::vector<editor_model::WatchEntry> &entries);
+std::vector<editor_model::WatchEntry> toWatchEntries(const views::WatchList &list);
+
+// The watch commands: the number base, the "Add to Watch" family from the editor's and the
+// Symbol View's context menus, Delete Watch List, Remove Watch and the Watch Window toggle.
+// The set binds the watch bar to the debug session's memory and symbols. User-interface
+// thread only; everything it is given outlives it.
+class WatchCommands final : private views::WatchMemory,
+                            private views::WatchSymbolSource,
+                            private views::WatchContext,
+                            private views::WatchTreeHost
+{
+public:
+    struct Parts
+    {
+        QWidget &window;
+        CommandHub &hub;
+        views::DebugWindows &windows;
+        debug::DebugSession &debug;
+        const adapter::AdapterConnection &adapter;
+        const editor::DocumentManager &documents;
+        const toolchain::BuildManager &build;
+    };
+
+    explicit WatchCommands(Parts parts);
+    ~WatchCommands() override;
+
+    void registerWith(CommandHub &hub);
+
+    // The request of the context menu opened last.
+    void noteEditorRequest(const std::string &word, int line);
+    void noteSymbolViewRequest(const views::WatchCandidate &candidate);
+
+    void OnWatchHex();
+    void OnWatchDecimal();
+    void OnAddWatchTyped(int typeCode);
+    void OnAddWatchArray(int typeCode);
+    void OnDeleteWatchList();
+    void OnRemoveWatch();
+    void OnToggleWatchWindow();
+    /// Adds the request's symbol; a hidden watch window is shown first.
+    bool AddToWatch(int typeCode, const std::string &suffix = {});
+
+    // The symbol look-ups, over the loaded tables.
+    bool FindSymbol(const std::string &name, objfiles::OmfSymbolRecord &out) const override;
+    bool FindSymbolInModule(const std::string &name, const std::string &module, int line,
+                            objfiles::OmfSymbolRecord &out) const override;
+    bool LookupScopedSymbol(const std::string &name, const std::string &module,
+                            const std::string &function,
+                            objfiles::OmfSymbolRecord &out) const override;
+
+private:
+    // The target memory.
+    std::int32_t read(std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+                      std::uint8_t space) override;
+    std::int32_t write(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
+                       std::uint8_t space) override;
+    bool connected() const override;
+    std::int32_t commit(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
+                        std::uint8_t space) override;
+    std::int32_t readSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                 std::uint32_t length, std::uint16_t page) override;
+    void setPassCache(bool on) override;
+    // The context.
+    int vendor() const override;
+    int family() const override;
+    std::string activeDocumentPath() const override;
+    bool connectedIdle() const override;
+    std::optional<int> askSfrPage() override;
+    // The trees.
+    void postCommand(int id) override;
+    void showWatchMenu(const QPoint &globalPos) override;
+
+    views::WatchControlBar &bar() const;
+    /// The request's symbol from the Symbol View: the record of its table index.
+    bool symbolViewRecord(objfiles::OmfSymbolRecord &out) const;
+
+    Parts m_parts;
+    bool m_fromEditor = false;
+    std::string m_editorWord;
+    int m_editorLine = -1;
+    views::WatchCandidate m_candidate;
+    HandlerToken m_handlers;
+};
+
+} // namespace qm::app

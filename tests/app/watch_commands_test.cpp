@@ -1,0 +1,108 @@
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/watch_commands.h"
+#include "app/zed_app.h"
+#include "platform/profile_store.h"
+#include "resources/command_ids.h"
+#include "views/debug_windows.h"
+#include "views/watch_control_bar.h"
+#include "views/watch_tree_wnd.h"
+
+#include "tests/support/scripted_message_box.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::app;
+namespace cmd = qm::resources::cmd;
+
+namespace {
+
+struct WatchFrame : ::testing::Test
+{
+    void SetUp() override
+    {
+        app.setSettingsSection(std::make_unique<MemoryProfileSection>());
+        ASSERT_TRUE(app.InitInstance({}));
+        frame = app.mainFrame();
+        bar = frame->debugWindows().watchBar();
+    }
+
+    void fillBothPages()
+    {
+        qm::views::WatchSymbol s;
+        s.name = "count";
+        s.typeCode = 3;
+        s.symInfo = 2;
+        bar->book().InsertWatch(s, 1);
+        bar->book().InsertWatch(s, 2);
+        bar->showRows();
+    }
+
+    CZedApp app;
+    CMainFrame *frame = nullptr;
+    qm::views::WatchControlBar *bar = nullptr;
+};
+
+} // namespace
+
+TEST_F(WatchFrame, WatchWindowToggleShowsAndChecks)
+{
+    frame->show();
+    CommandHub &hub = *frame->hub();
+    ASSERT_TRUE(bar->isHidden());
+    // The command needs a halted target; its handler is what the hub runs then.
+    frame->watchCommands().OnToggleWatchWindow();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(hub.evaluate(cmd::WatchWindow).checked);
+    frame->watchCommands().OnToggleWatchWindow();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(hub.evaluate(cmd::WatchWindow).checked);
+
+    // An add while the window is hidden shows it first.
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Symbol \"nothing\" not found! ");
+    frame->watchCommands().noteEditorRequest("nothing", 3);
+    EXPECT_FALSE(frame->watchCommands().AddToWatch(-1));
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(WatchFrame, DeleteWatchListAsksFirst)
+{
+    fillBothPages();
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(qm::platform::Answer::Cancel, "You are deleting the entire watch list!");
+    ASSERT_TRUE(frame->hub()->execute(cmd::DeleteWatchList));
+    EXPECT_EQ(bar->watchCount(), 2);
+    boxes.expect(qm::platform::Answer::Ok, "Do you want to proceed?");
+    ASSERT_TRUE(frame->hub()->execute(cmd::DeleteWatchList));
+    EXPECT_EQ(bar->watchCount(), 0);
+    EXPECT_EQ(bar->tree(1)->topLevelItemCount(), 0);
+}
+
+TEST_F(WatchFrame, NumberBaseFollowsTheActivePage)
+{
+    fillBothPages();
+    CommandHub &hub = *frame->hub();
+    ASSERT_TRUE(hub.execute(cmd::WatchHex));
+    EXPECT_TRUE(hub.evaluate(cmd::WatchHex).checked);
+    EXPECT_EQ(bar->GetBase(0), 0);
+    EXPECT_EQ(bar->GetBase(1), 1) << "the other page keeps its base";
+    EXPECT_EQ(frame->GetWatchBase(0), 0);
+    ASSERT_TRUE(hub.execute(cmd::WatchDecimal));
+    EXPECT_TRUE(hub.evaluate(cmd::WatchDecimal).checked);
+}
+
+// Sound: watch lists read by a project load stay pending while no symbols are loaded, so a
+// save before any download writes them back. Faulty: the save read the empty window.
+TEST_F(WatchFrame, PendingListsSurviveAFlushWithoutSymbols)
+{
+    const std::vector<qm::editor_model::WatchEntry> list = {{"counter", "main", "main", 3, 256},
+                                                            {"buf[03][00]", "main", "", 2, 256}};
+    frame->SetPendingWatchList(list, 1);
+    qm::editor::WorkspaceHost &host = *frame;
+    host.FlushPendingWatchLists();
+    EXPECT_EQ(frame->GetWatchList(1), list);
+    EXPECT_TRUE(frame->GetWatchList(2).empty());
+    host.ClearWatchWindow();
+    EXPECT_TRUE(frame->GetWatchList(1).empty());
+}

@@ -1,0 +1,194 @@
+#include "watch_control_bar.h"
+
+#include "objfiles/omf_records.h"
+#include "views/tab_wnd.h"
+#include "views/watch_tree_wnd.h"
+
+namespace qm::views {
+
+namespace {
+
+// The bar before the frame binds it: nothing connected, no symbols.
+class UnboundWatch final : public WatchMemory, public WatchSymbolSource, public WatchContext
+{
+public:
+    std::int32_t read(std::uint8_t *, std::uint32_t, std::uint32_t, std::uint8_t) override
+    {
+        return -1;
+    }
+    std::int32_t write(const std::uint8_t *, std::uint32_t, std::uint32_t,
+                       std::uint8_t) override
+    {
+        return 0;
+    }
+    bool connected() const override { return false; }
+    std::int32_t commit(const std::uint8_t *, std::uint32_t, std::uint32_t,
+                        std::uint8_t) override
+    {
+        return -1;
+    }
+    std::int32_t readSfrSnapshot(std::uint8_t *, std::uint8_t, std::uint32_t,
+                                 std::uint16_t) override
+    {
+        return -1;
+    }
+    void setPassCache(bool) override { }
+    bool FindSymbol(const std::string &, objfiles::OmfSymbolRecord &) const override
+    {
+        return false;
+    }
+    bool FindSymbolInModule(const std::string &, const std::string &, int,
+                            objfiles::OmfSymbolRecord &) const override
+    {
+        return false;
+    }
+    bool LookupScopedSymbol(const std::string &, const std::string &, const std::string &,
+                            objfiles::OmfSymbolRecord &) const override
+    {
+        return false;
+    }
+    int vendor() const override { return -1; }
+    int family() const override { return 0; }
+    std::string activeDocumentPath() const override { return {}; }
+    bool connectedIdle() const override { return false; }
+    std::optional<int> askSfrPage() override { return std::nullopt; }
+};
+
+UnboundWatch &unbound()
+{
+    static UnboundWatch instance;
+    return instance;
+}
+
+} // namespace
+
+WatchControlBar::WatchControlBar(QWidget *parent)
+    : QDockWidget(tr("Watch Window"), parent)
+{
+    setObjectName("WatchWindow");
+    m_tabs = new TabWnd(this);
+    for (int page = 0; page < 2; ++page) {
+        m_trees[std::size_t(page)] = new WatchTreeWnd(3100 + page, m_tabs);
+        m_tabs->addTab(m_trees[std::size_t(page)], page == 0 ? tr("Watch1") : tr("Watch2"));
+    }
+    setWidget(m_tabs);
+    bind(unbound(), unbound(), unbound());
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this](int index) { m_book->setActivePage(index); });
+}
+
+WatchControlBar::~WatchControlBar()
+{
+    // An open value editor commits when it closes: the trees must not reach the pages then.
+    for (WatchTreeWnd *tree : m_trees)
+        tree->setPage(nullptr, nullptr);
+}
+
+void WatchControlBar::bind(WatchMemory &memory, const WatchSymbolSource &symbols,
+                           WatchContext &context)
+{
+    for (WatchTreeWnd *tree : m_trees)
+        tree->setPage(nullptr, nullptr);
+    m_book = std::make_unique<WatchBook>(memory, symbols, context);
+    m_context = &context;
+    m_book->setActivePage(m_tabs->currentIndex());
+    for (int page = 0; page < 2; ++page)
+        m_trees[std::size_t(page)]->setPage(&m_book->page(page), &context);
+}
+
+void WatchControlBar::setHost(WatchTreeHost *host)
+{
+    for (WatchTreeWnd *tree : m_trees)
+        tree->setHost(host);
+}
+
+WatchTreeWnd *WatchControlBar::activeTree() const
+{
+    return tree(m_book->activePage());
+}
+
+int WatchControlBar::watchCount() const
+{
+    return int(m_book->page(0).items().size() + m_book->page(1).items().size());
+}
+
+void WatchControlBar::showRows()
+{
+    for (WatchTreeWnd *tree : m_trees)
+        tree->showRows();
+}
+
+void WatchControlBar::ClearAll()
+{
+    m_book->ClearAll();
+    showRows();
+}
+
+void WatchControlBar::InsertWatch(const WatchSymbol &symbol, int selector)
+{
+    m_book->InsertWatch(symbol, selector);
+    showRows();
+}
+
+bool WatchControlBar::AddWatch(const std::string &typedName, int typeOverride, int line)
+{
+    const bool added = m_book->AddWatch(typedName, typeOverride, line);
+    showRows();
+    return added;
+}
+
+int WatchControlBar::RestoreWatchList(const WatchList &list, int selector)
+{
+    const int result = m_book->RestoreWatchList(list, selector);
+    showRows();
+    return result;
+}
+
+std::optional<WatchList> WatchControlBar::GetWatchList(int selector) const
+{
+    return m_book->GetWatchList(selector);
+}
+
+void WatchControlBar::RefreshAll()
+{
+    m_book->RefreshAll();
+    showRows();
+}
+
+void WatchControlBar::SetActiveBase(int base)
+{
+    m_book->page(m_book->activePage()).setBase(base);
+}
+
+int WatchControlBar::GetActiveBase() const
+{
+    return m_book->page(m_book->activePage()).base();
+}
+
+void WatchControlBar::SetBase(int page, int base)
+{
+    m_book->SetBase(page, base);
+}
+
+int WatchControlBar::GetBase(int page) const
+{
+    return m_book->GetBase(page);
+}
+
+void WatchControlBar::SetHitechProMode(bool pro)
+{
+    m_book->SetHitechProMode(pro);
+}
+
+bool WatchControlBar::RemoveSelectedWatch()
+{
+    return activeTree()->RemoveSelected();
+}
+
+void WatchControlBar::clearActivePage()
+{
+    m_book->page(m_book->activePage()).DeleteAll();
+    showRows();
+}
+
+} // namespace qm::views
