@@ -1,0 +1,262 @@
+// The watch window in the real frame, offscreen, over the simulated adapter on a real pty as
+// COM1, with globals of a real SDCC build: what the chip holds is what the cells show, and a
+// value typed into a cell reaches the chip.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "sim/pty_server.h"
+
+#include "tests/e2e/frame_on_pty.h"
+
+#include "tests/support/run_state_checks.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/views/grab_support.h"
+
+#include "app/build_commands.h"
+#include "app/command_hub.h"
+#include "app/watch_commands.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "devices/device_session.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
+#include "objfiles/sym_file.h"
+#include "toolchain/project_build_config.h"
+#include "platform/gui/modal_dialog.h"
+#include "platform/message_pump.h"
+#include "resources/command_ids.h"
+#include "views/debug_windows.h"
+#include "views/watch_control_bar.h"
+#include "views/watch_tree_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace qm;
+namespace cmd = resources::cmd;
+
+namespace {
+
+constexpr char Source[] = QM_FIXTURES_DIR "/watch/watch.c";
+constexpr int LoopLine = 22; // "        counter++;", counted from 0
+
+class WatchRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                                   {"Load Project", "0"}},
+            oldMapping, frame));
+        frame->resize(1200, 900);
+        frame->show();
+        // An SDCC project: its compiler stores values low byte first.
+        frame->buildCommands().buildConfig().toolChainType = 5;
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
+        frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
+        ASSERT_TRUE(frame->frameState().downloaded);
+        ASSERT_TRUE(frame->documents().openSourceFile(Source));
+        frame->documents().activeView()->setCursorPosition(LoopLine, 0);
+        ASSERT_TRUE(frame->hub()->execute(cmd::ToggleBreakpoint));
+        ASSERT_NO_FATAL_FAILURE(go());
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        bar = frame->debugWindows().watchBar();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
+
+    void go()
+    {
+        debug::RunControl &run = *frame->debugSession().runControl();
+        ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+
+    // The editor's request for a word, then the command the user picks.
+    void addFromEditor(const std::string &word, int command)
+    {
+        editor::EditorContextRecord record;
+        record.watchWord = word;
+        record.line = LoopLine;
+        record.path = Source;
+        static_cast<editor::EditorHost &>(*frame).storeContextRecord(record);
+        ASSERT_TRUE(frame->hub()->execute(command)) << word;
+    }
+
+    // The Symbol View's request for a symbol of the table, then the command.
+    void addFromSymbolView(const std::string &name, int command)
+    {
+        const objfiles::CSymFile &symbols = *frame->debugSession().symFile();
+        objfiles::OmfSymbolRecord record;
+        for (std::size_t i = 0, next = 0; symbols.GetSymbolByIndex(next, record); i = next) {
+            if (record.name == name) {
+                views::WatchCandidate candidate;
+                candidate.text = name + ", 0x" + std::to_string(record.address) + ", Data";
+                candidate.symbolIndex = i;
+                frame->watchCommands().noteSymbolViewRequest(candidate);
+                ASSERT_TRUE(frame->hub()->execute(command)) << name;
+                return;
+            }
+        }
+        FAIL() << name << " is not in the symbol table";
+    }
+
+    std::int32_t addressOf(const std::string &name)
+    {
+        std::int32_t address = -1;
+        EXPECT_TRUE(frame->debugSession().symFile()->FindSymbolAddress(name, address)) << name;
+        return address;
+    }
+    template<typename Fn>
+    auto sim(Fn fn)
+    {
+        return server.with([&](sim::AdapterSim &a) { return fn(a.target()); });
+    }
+    std::vector<std::uint8_t> ram(const std::string &name, int length)
+    {
+        const std::int32_t at = addressOf(name);
+        return sim([&](sim::TargetModel &t) {
+            std::vector<std::uint8_t> bytes;
+            for (int i = 0; i < length; ++i)
+                bytes.push_back(t.readIndirectDebug(std::uint8_t(at + i)));
+            return bytes;
+        });
+    }
+    QTreeWidgetItem *row(const QString &label)
+    {
+        views::WatchTreeWnd *tree = bar->tree(0);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0) == label)
+                return tree->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    QString value(const QString &label)
+    {
+        QTreeWidgetItem *item = row(label);
+        return item ? item->text(1) : QString("(no row)");
+    }
+    // Types into a value cell as the user does: the cell's editor, then Enter.
+    bool type(QTreeWidgetItem *item, const QString &text)
+    {
+        views::WatchTreeWnd *tree = bar->tree(0);
+        tree->setCurrentItem(item, 1);
+        tree->editItem(item, 1);
+        auto *editor = tree->findChild<QLineEdit *>();
+        if (!editor)
+            return false;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits from the event loop, and the refresh it posts runs after that.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    test::TempDir config;
+    sim::PtyServer server{20};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+    views::WatchControlBar *bar = nullptr;
+};
+
+std::uint32_t littleEndian(const std::vector<std::uint8_t> &bytes)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+} // namespace
+
+// Sound: each global shows the chip's bytes read low byte first, as SDCC stores them, in both
+// bases, and follows the program after the next halt.
+TEST_F(WatchRoad, GlobalsShowTheChipsValuesInBothBases)
+{
+    addFromEditor("uc", cmd::WatchUnsignedChar);
+    addFromEditor("sc", cmd::WatchSignedChar);
+    addFromEditor("si", cmd::WatchSignedInt);
+    addFromSymbolView("ui", cmd::WatchUnsignedInt);
+    addFromSymbolView("sl", cmd::WatchSignedLong);
+    addFromSymbolView("ul", cmd::WatchUnsignedLong);
+    addFromEditor("fl", cmd::WatchFloat);
+    addFromEditor("ss", cmd::WatchSignedShort);
+    addFromEditor("counter", cmd::WatchUnsignedChar);
+    EXPECT_TRUE(bar->isVisible()) << "an add shows the window";
+
+    EXPECT_EQ(value("uc"), "251");
+    EXPECT_EQ(value("sc"), QString("-05 '") + QChar(0xFB) + "'");
+    EXPECT_EQ(value("si"), QString::number(std::int16_t(littleEndian(ram("si", 2)))));
+    EXPECT_EQ(value("si"), "4660");
+    EXPECT_EQ(value("ui"), "40000");
+    EXPECT_EQ(value("sl"), "-100000");
+    EXPECT_EQ(value("ul"), "305419896");
+    EXPECT_EQ(value("fl"), "1.500000");
+    EXPECT_EQ(value("ss"), "-02");
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::WatchHex));
+    EXPECT_EQ(value("si"), "0x1234");
+    EXPECT_EQ(value("ul"), "0x12345678");
+    EXPECT_EQ(value("uc"), "0xfb '\u00fb'");
+    char counterHex[16];
+    std::snprintf(counterHex, sizeof counterHex, "0x%02x '.'", ram("counter", 1)[0]);
+    EXPECT_EQ(value("counter"), counterHex);
+
+    const std::uint8_t before = ram("counter", 1)[0];
+    ASSERT_NO_FATAL_FAILURE(go());
+    std::snprintf(counterHex, sizeof counterHex, "0x%02x '.'", std::uint8_t(before + 1));
+    EXPECT_EQ(value("counter"), counterHex) << "the halt refreshed the watch";
+    test::grabbed(*bar, "watch_e2e");
+}
+
+// Sound: a value typed into a cell reaches the chip, and the cell keeps it after the refresh
+// the edit posts; an element of an external RAM array is written where it lies. While the
+// program runs no cell takes typing.
+TEST_F(WatchRoad, EditedCellsReachTheChip)
+{
+    addFromEditor("si", cmd::WatchSignedInt);
+    ASSERT_TRUE(type(row("si"), "0x0102"));
+    EXPECT_EQ(ram("si", 2), (std::vector<std::uint8_t>{0x02, 0x01}));
+    EXPECT_EQ(value("si"), "258");
+
+    // The array command asks for the last index first.
+    platform::ScopedModalResponder rows([](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "Warraydims");
+        dialog.findChild<QLineEdit *>("1228")->setText("7");
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return dialog.result();
+    });
+    bar->ClearAll();
+    addFromSymbolView("xbuf", cmd::WatchUnsignedCharArray);
+    QTreeWidgetItem *array = row("xbuf");
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->childCount(), 8);
+    EXPECT_EQ(array->child(3)->text(1), "04");
+    ASSERT_TRUE(type(array->child(3), "200"));
+    EXPECT_EQ(sim([](sim::TargetModel &t) { return t.xdata()[0x103]; }), 200);
+    EXPECT_EQ(bar->tree(0)->topLevelItem(0)->child(3)->text(1), "200");
+
+    // Running: the cells take no typing.
+    debug::RunControl &run = *frame->debugSession().runControl();
+    bar->tree(0)->topLevelItem(0)->setSelected(true);
+    ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+    ASSERT_TRUE(run.running() || platform::WaitUntil([&] { return run.running(); }, 2000));
+    EXPECT_FALSE(type(bar->tree(0)->topLevelItem(0)->child(2), "9"));
+    ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+}
