@@ -110,6 +110,9 @@ void WatchCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::DeleteWatchList, [this] { OnDeleteWatchList(); });
     m_handlers.setHandler(cmd::RemoveWatch, [this] { OnRemoveWatch(); });
     m_handlers.setHandler(cmd::WatchWindow, [this] { OnToggleWatchWindow(); });
+    // Clear Window empties the watch page while the bar has the focus, else the Build pane.
+    views::WatchControlBar *watch = &bar();
+    hub.setHandler(cmd::ClearWindow, watch, [watch] { watch->clearActivePage(); });
 }
 
 void WatchCommands::noteEditorRequest(const std::string &word, int line)

@@ -1,5 +1,6 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/watch_commands.h"
 #include "app/zed_app.h"
 #include "platform/profile_store.h"
@@ -11,6 +12,9 @@
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QtTest/QTest>
 
 using namespace qm::app;
 namespace cmd = qm::resources::cmd;
@@ -105,4 +109,26 @@ TEST_F(WatchFrame, PendingListsSurviveAFlushWithoutSymbols)
     EXPECT_TRUE(frame->GetWatchList(2).empty());
     host.ClearWatchWindow();
     EXPECT_TRUE(frame->GetWatchList(1).empty());
+}
+
+TEST_F(WatchFrame, ClearWindowFollowsTheFocus)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    fillBothPages();
+    bar->show();
+    frame->outputBar()->appendBuildText("built\n");
+    OutputPane *build = frame->outputBar()->pane(OutputControlBar::BuildTab);
+    build->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->hub()->execute(cmd::ClearWindow));
+    EXPECT_TRUE(build->toPlainText().isEmpty());
+    EXPECT_EQ(bar->watchCount(), 2);
+
+    frame->outputBar()->appendBuildText("built\n");
+    bar->tree(0)->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->hub()->execute(cmd::ClearWindow));
+    EXPECT_EQ(bar->watchCount(), 1) << "the active page only";
+    EXPECT_FALSE(build->toPlainText().isEmpty());
 }
