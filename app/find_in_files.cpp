@@ -275,9 +275,8 @@ private:
                 break;
             number += std::count(region.begin() + lineStart, region.begin() + hit, '\n');
             const std::size_t previousEnd = region.rfind('\n', hit);
-            const std::size_t from = previousEnd == std::string_view::npos || previousEnd < lineStart
-                ? lineStart
-                : previousEnd + 1;
+            const bool inLine = previousEnd != std::string_view::npos && previousEnd >= lineStart;
+            const std::size_t from = inLine ? previousEnd + 1 : lineStart;
             // A hit that spans a line end is no hit: the line it starts in is tested alone.
             const std::size_t to = region.find('\n', hit);
             const std::string_view text = region.substr(from, to - from);

@@ -96,7 +96,8 @@ QString CZedLexer::description(int style) const
 QColor CZedLexer::defaultColor(int style) const
 {
     const int group = groupOfStyle(style);
-    if (group < 0 || !m_config || m_config->groups()[static_cast<size_t>(group)].foregroundAutomatic)
+    if (group < 0 || !m_config
+        || m_config->groups()[static_cast<size_t>(group)].foregroundAutomatic)
         return QApplication::palette().color(QPalette::Text);
     return fromColour(m_config->groups()[static_cast<size_t>(group)].foreground);
 }
@@ -104,7 +105,8 @@ QColor CZedLexer::defaultColor(int style) const
 QColor CZedLexer::defaultPaper(int style) const
 {
     const int group = groupOfStyle(style);
-    if (group < 0 || !m_config || m_config->groups()[static_cast<size_t>(group)].backgroundAutomatic)
+    if (group < 0 || !m_config
+        || m_config->groups()[static_cast<size_t>(group)].backgroundAutomatic)
         return QApplication::palette().color(QPalette::Base);
     return fromColour(m_config->groups()[static_cast<size_t>(group)].background);
 }

@@ -86,7 +86,8 @@ TEST(PeripheralWindows, ChipsGetTheirSetAndFurtherWindows)
         {12, 0x68, 29, RtcInterface | RtcRamViewer | Adc0Calibration, 0},
         {15, 0x5A, 34, UsbWindows, 4}, {15, 0xC1, 41, 0, 0}, {13, 0x00, 31, UsbWindows, 2},
         {25, 0xC1, 56, 0, 0}, {25, 0xC2, 55, UsbWindows, 3},
-        {42, 0x10, 84, RtcInterface | DmaIndirect, 0}, {42, 0xE9, 85, RtcInterface | DmaIndirect, 0},
+        {42, 0x10, 84, RtcInterface | DmaIndirect, 0},
+        {42, 0xE9, 85, RtcInterface | DmaIndirect, 0},
         {30, 0xD4, 60, E2promMemory, 0}, {20, 0x00, 48, 0, 0}, {56, 0x01, 76, 0, 0},
     };
     for (const Case &c : cases) {

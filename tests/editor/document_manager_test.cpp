@@ -102,7 +102,8 @@ TEST_F(Documents, UnreadableFileAndWorkspaceAreSaid)
     const std::string missing = dir.file("gone.c").string();
     boxes.expectOk("Error Opening File: " + missing);
     EXPECT_FALSE(documents.openSourceFile(missing));
-    boxes.expectOk("Invalid workspace. Operation has been cancelled.\n" + dir.file("gone.wsp").string());
+    boxes.expectOk("Invalid workspace. Operation has been cancelled.\n"
+                   + dir.file("gone.wsp").string());
     EXPECT_FALSE(documents.openWorkspace(dir.file("gone.wsp").string()));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(documents.snapshot().openDocuments, 0);

@@ -43,7 +43,8 @@ bool runS51(const std::string &hexPath, const std::vector<std::string> &commands
             havePc = true;
             continue;
         }
-        if (const char *p = std::strstr(line, "ACC= 0x"); p && std::sscanf(p, "ACC= 0x%x", &v) == 1) {
+        const char *acc = std::strstr(line, "ACC= 0x");
+        if (acc && std::sscanf(acc, "ACC= 0x%x", &v) == 1) {
             state.acc = uint8_t(v);
             haveRegisters = true;
         }
@@ -51,7 +52,8 @@ bool runS51(const std::string &hexPath, const std::vector<std::string> &commands
             state.psw = uint8_t(v);
         if (const char *p = std::strstr(line, "SP 0x"); p && std::sscanf(p, "SP 0x%x", &v) == 1)
             state.sp = uint8_t(v);
-        if (const char *p = std::strstr(line, "DPTR= 0x"); p && std::sscanf(p, "DPTR= 0x%x", &w) == 1)
+        const char *dptr = std::strstr(line, "DPTR= 0x");
+        if (dptr && std::sscanf(dptr, "DPTR= 0x%x", &w) == 1)
             state.dptr = uint16_t(w);
         if (!section || s.rfind("0x", 0) != 0)
             continue;
