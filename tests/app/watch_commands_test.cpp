@@ -132,3 +132,19 @@ TEST_F(WatchFrame, ClearWindowFollowsTheFocus)
     EXPECT_EQ(bar->watchCount(), 1) << "the active page only";
     EXPECT_FALSE(build->toPlainText().isEmpty());
 }
+
+// Sound: a project load sets the trees' PRO flag from its "HITECHPRO" value, so a HI-TECH
+// project without PRO shows its values high byte first. Faulty: the trees kept PRO on and
+// heard only from the tool-chain dialog.
+TEST_F(WatchFrame, ProjectLoadSetsTheTreesProFlag)
+{
+    qm::editor::WorkspaceHost &host = *frame;
+    for (int pro : {0, 1}) {
+        SCOPED_TRACE(pro);
+        qm::editor_model::ProjectLoadResult values;
+        values.hitechPro = pro;
+        host.applyProjectValues(values);
+        EXPECT_EQ(bar->book().page(0).proMode(), pro == 1);
+        EXPECT_EQ(bar->book().page(1).proMode(), pro == 1);
+    }
+}
