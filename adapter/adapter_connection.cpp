@@ -67,7 +67,7 @@ AdapterConnection::~AdapterConnection()
 void AdapterConnection::applySettings()
 {
     LinkState &state = m_link->state;
-    state.debugInterface = static_cast<uint8_t>(m_settings.debugInterface);
+    state.debugInterface = m_settings.debugInterface;
     state.adapterKind = static_cast<uint32_t>(m_settings.adapterKind);
     state.serialPort = TargetLink::IsValidComPort(m_settings.serialPort) ? m_settings.serialPort
                                                                           : -1;

@@ -29,11 +29,6 @@ constexpr const char *kUsbUnreachableText =
     "Communication could not be established with the specified USB debug adapter.\nPlease "
     "confirm the current adapter selection and cable connection.";
 
-devices::DebugInterface interfaceOf(const LinkState &state)
-{
-    return state.isC2() ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
-}
-
 } // namespace
 
 ConnectRoad::ConnectRoad(TargetLink &link, devices::DeviceSession &device, Hooks hooks)
@@ -74,7 +69,7 @@ void ConnectRoad::syncLinkState()
 AdapterStatus ConnectRoad::loadDefaults()
 {
     m_device.record() = devices::TargetDeviceRecord{};
-    const uint32_t r = m_device.loadDeviceInfoFor(0, 0, interfaceOf(m_link.state), nullptr);
+    const uint32_t r = m_device.loadDeviceInfoFor(0, 0, m_link.state.debugInterface, nullptr);
     syncLinkState();
     return AdapterStatus(r);
 }
@@ -162,7 +157,7 @@ AdapterStatus ConnectRoad::identify()
         return status::UnknownDevice;
     }
     ProtocolReads reads(m_link.protocol);
-    r = AdapterStatus(m_device.loadDeviceInfo(id, interfaceOf(st), &reads));
+    r = AdapterStatus(m_device.loadDeviceInfo(id, st.debugInterface, &reads));
     syncLinkState();
     if (r < 0) {
         OnTargetFailure(TargetFailedText);

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "adapter/wire/adapter_wire.h"
+#include "devices/target_device_record.h"
 
 #include <cstdint>
 #include <string>
 
 namespace qm::adapter {
 
-// The connection state the link and the protocol read, owned by the main frame and written by
-// the connect road and the connection settings.
+// The connection state the link and the protocol read. The adapter connection writes its
+// settings, the connect road the device record's part and the connection itself.
 struct LinkState
 {
     int32_t connected = 0;
-    uint8_t debugInterface = 1; // 1 C2, 0 JTAG
+    devices::DebugInterface debugInterface = devices::DebugInterface::C2;
     uint32_t adapterKind = wire::AdapterKindSerial;
     int32_t serialPort = -1;    // COM number, -1 when none is valid
 
@@ -35,7 +36,7 @@ struct LinkState
     uint8_t bootloaderMode = 0;
     uint8_t firmwareVersion = 0;
 
-    bool isC2() const { return debugInterface == 1; }
+    bool isC2() const { return debugInterface == devices::DebugInterface::C2; }
     bool isUsb() const { return adapterKind == wire::AdapterKindUsb; }
 };
 

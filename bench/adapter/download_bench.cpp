@@ -73,7 +73,8 @@ struct Session
         counter = counting.get();
         link.board.OpenWithLink(std::move(counting));
         link.state.adapterKind = wire::AdapterKindSerial;
-        link.state.debugInterface = family == 0 ? 0 : 1;
+        link.state.debugInterface = family == 0 ? devices::DebugInterface::Jtag
+                                                : devices::DebugInterface::C2;
         // Autobaud and start the firmware, as the connect road does.
         CBoardIF &b = link.board;
         b.PurgeReceive();

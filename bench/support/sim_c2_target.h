@@ -67,7 +67,7 @@ struct SimC2Target
         link.protocol.BootSetSector(wire::boot::SerialFirmwareSector, &answer);
         link.protocol.BootGo(&version, wire::boot::GoWaitMs);
         link.state.connected = 1;
-        link.state.debugInterface = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
         link.state.familyCode = 15;
         if (device.loadDeviceInfoFor(15, 0x5A, devices::DebugInterface::C2, nullptr) != 0)
             return;

@@ -51,7 +51,7 @@ TEST_F(Connection, StartsWithTheDefaultTimeOutAndTakesTheSettings)
         connection.setSettings(settings);
         EXPECT_EQ(connection.settings().serialPort, p.port) << "the setting is kept as given";
         EXPECT_EQ(connection.link().state.serialPort, p.stored);
-        EXPECT_EQ(connection.link().state.debugInterface, 0);
+        EXPECT_EQ(connection.link().state.debugInterface, qm::devices::DebugInterface::Jtag);
         EXPECT_EQ(connection.link().state.rememberedSerial, "ZX0042");
     }
 }

@@ -65,7 +65,7 @@ protected:
 TEST_F(BreakpointOverJtag, RunPollAndHaltAtTheAddress)
 {
     toFirmware();
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     ASSERT_EQ(proto.JtagResetStart(), status::Ok);
     ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutHalt, 0), status::Ok);
     // Slot 2's address register, then its enable bit.

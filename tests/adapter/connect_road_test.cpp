@@ -83,7 +83,8 @@ protected:
             ASSERT_TRUE(link->SelectSavedUsbAdapter());
             link->board.usbReopenPauseMs = 10;
         }
-        link->state.debugInterface = isC2Family(family) ? 1 : 0;
+        link->state.debugInterface = isC2Family(family) ? devices::DebugInterface::C2
+                                                        : devices::DebugInterface::Jtag;
         road = std::make_unique<ConnectRoad>(*link, device, hooks);
     }
 
@@ -504,7 +505,7 @@ protected:
 
 TEST_F(RoadFrames, C2ResetSendsTheStrobeTimeOnlyOnUsb)
 {
-    link.state.debugInterface = 1;
+    link.state.debugInterface = devices::DebugInterface::C2;
     link.state.c2StrobeTime = 7;
     for (bool usb : {false, true}) {
         SCOPED_TRACE(usb);
@@ -523,7 +524,7 @@ TEST_F(RoadFrames, C2ResetSendsTheStrobeTimeOnlyOnUsb)
 TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
 {
     namespace j = wire::jtag;
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     road.jtagChain = {1, 2, 8, 16};
     std::vector<uint8_t> states;
     ConnectRoad::Hooks hooks;
@@ -556,7 +557,7 @@ TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
 
 TEST_F(RoadFrames, FamilyFourteenDebugModeForcesTheCeBits)
 {
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     device.record().familyCode = 14;
     EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
     for (const Bytes &w : writes)
@@ -570,7 +571,7 @@ TEST_F(RoadFrames, FamilyFourteenDebugModeForcesTheCeBits)
 
 TEST_F(RoadFrames, HaltGivesUpAfterEightPolls)
 {
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     halted = 0;
     EXPECT_EQ(road.HaltTarget(0), status::HaltFailed);
     ASSERT_EQ(writes.size(), 9u) << "one halt and eight polls";
@@ -580,7 +581,7 @@ TEST_F(RoadFrames, HaltGivesUpAfterEightPolls)
 
 TEST_F(RoadFrames, WatchingStateReadsPortZeroBeforeTheHalt)
 {
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     road.setRunState(runstate::Watching);
     EXPECT_EQ(road.HaltTarget(0), status::Ok);
     ASSERT_FALSE(writes.empty());

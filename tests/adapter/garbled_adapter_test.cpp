@@ -52,7 +52,8 @@ TEST(GarbledAdapter, EveryOperationEndsWithAStatus)
     const std::vector<uint8_t> source(300, 0x5A);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        state.debugInterface = uint8_t(round & 1);
+        state.debugInterface = (round & 1) ? qm::devices::DebugInterface::C2
+                                           : qm::devices::DebugInterface::Jtag;
         state.adapterKind = (round & 2) ? 3 : 2;
         state.familyCode = uint16_t(round % 60);
         state.writeOnce = round % 7 == 0;

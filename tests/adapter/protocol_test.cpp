@@ -197,7 +197,7 @@ using JtagProtocol = ScriptedProtocol;
 
 TEST_F(JtagProtocol, DirectReadOnSerialGoesInTwelves)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus(Bytes(12)), withStatus(Bytes(8))});
     uint8_t buf[20];
     ASSERT_EQ(proto.ReadDirect(20, buf, 0x80), status::Ok);
@@ -207,7 +207,7 @@ TEST_F(JtagProtocol, DirectReadOnSerialGoesInTwelves)
 
 TEST_F(JtagProtocol, IdentificationReadsIdDsrVersionAndDerivative)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus({0x21, 0x01, 0x0E, 0x00, 0x03, 0x17}), withStatus({0x99}),
             withStatus({0x04, 0x28, 0x03})});
     uint16_t fam = 0;
@@ -223,7 +223,7 @@ TEST_F(JtagProtocol, IdentificationReadsIdDsrVersionAndDerivative)
 
 TEST_F(JtagProtocol, WrongIdCodeFailsWithAWarning)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus({0x22, 0x01, 0, 0, 0, 0})});
     uint16_t fam;
     uint8_t rev, dsr, der, fw;
@@ -235,7 +235,7 @@ TEST_F(JtagProtocol, WrongIdCodeFailsWithAWarning)
 
 TEST_F(JtagProtocol, RunControlDropsBitSevenAndKeepsTheRunState)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({{0x0D}, withStatus({0}), withStatus({0xAA, 0xBB})});
     EXPECT_EQ(proto.JtagRunControl(0x81, 0), status::Ok);
     EXPECT_EQ(writes[0], (Bytes{0x0B, 2, 1, 0}));
@@ -250,7 +250,7 @@ TEST_F(JtagProtocol, RunControlDropsBitSevenAndKeepsTheRunState)
 
 TEST_F(JtagProtocol, RunControlOnC2SendsNothing)
 {
-    state.debugInterface = 1;
+    state.debugInterface = qm::devices::DebugInterface::C2;
     EXPECT_EQ(proto.JtagRunControl(1, 0), status::Ok);
     uint32_t v = 7;
     EXPECT_EQ(proto.JtagReadIndirect(0x80, 18, &v), status::Ok);
@@ -259,7 +259,7 @@ TEST_F(JtagProtocol, RunControlOnC2SendsNothing)
 
 TEST_F(JtagProtocol, DrScanAlignsInputAndHonoursTheChunkLimit)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus({2}), withStatus({0x11, 0x22}), withStatus({0x33})});
     const uint8_t in[3] = {0x01, 0x00, 0x00};
     uint8_t out[4] = {};
@@ -273,7 +273,7 @@ TEST_F(JtagProtocol, DrScanAlignsInputAndHonoursTheChunkLimit)
 TEST_F(JtagProtocol, ZeroChunkLimitFailsInsteadOfLoopingForEver)
 {
     // Sound: a garbled set-up answer of 0 ends the scan; faulty: it never finishes.
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus({0})});
     const uint8_t in[1] = {0};
     uint8_t out[4];
@@ -282,7 +282,7 @@ TEST_F(JtagProtocol, ZeroChunkLimitFailsInsteadOfLoopingForEver)
 
 TEST_F(JtagProtocol, SfrReadByScanGivesUpOnABusyTarget)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({withStatus({0}), withStatus({0, 0}), withStatus({3}), withStatus({0, 0, 0})});
     for (int i = 0; i < CBoardProtocol::ScanBusyPolls; ++i)
         script({withStatus({3}), withStatus({0x01, 0, 0})});
@@ -293,7 +293,7 @@ TEST_F(JtagProtocol, SfrReadByScanGivesUpOnABusyTarget)
 
 TEST_F(JtagProtocol, BlockWriteSendsDataAsASecondWrite)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({{}, {0x0D}});
     const uint8_t d[3] = {7, 8, 9};
     EXPECT_EQ(proto.JtagWriteBlock(3, d), status::Ok);
@@ -302,7 +302,7 @@ TEST_F(JtagProtocol, BlockWriteSendsDataAsASecondWrite)
 
 TEST_F(JtagProtocol, CodeReadSetsTheFlashAddressPerChunk)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     state.addressWidth = 16;
     script({{0x0D}, withStatus(Bytes(12)), {0x0D}, withStatus(Bytes(3))});
     uint8_t buf[15];
@@ -315,7 +315,7 @@ TEST_F(JtagProtocol, CodeReadSetsTheFlashAddressPerChunk)
 
 TEST_F(JtagProtocol, FlashControlWritesCarryTheFlashControlBits)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({{0x0D}});
     proto.SetFlashControlBits(0x80);
     EXPECT_EQ(proto.JtagWriteFlashControl(0x01), status::Ok);
@@ -359,7 +359,7 @@ TEST_F(C2Protocol, HardwareBreakpointsSetControlBitsThroughThePagedWrite)
 
 TEST_F(JtagProtocol, HardwareBreakpointsAreOneRegisterWrite)
 {
-    state.debugInterface = 0;
+    state.debugInterface = qm::devices::DebugInterface::Jtag;
     script({{0x0D}});
     EXPECT_EQ(proto.SetHardwareBreakpoints(0x0003, BreakpointContext{}), status::Ok);
     EXPECT_EQ(writes, (std::vector<Bytes>{{0x0D, 5, 0x86, 16, 3, 0, 0}}));

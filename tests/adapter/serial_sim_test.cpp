@@ -180,7 +180,7 @@ protected:
 TEST_F(JtagOverPty, EveryCommandFrameByFrame)
 {
     toFirmware();
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     walkJtag(proto);
     EXPECT_TRUE(host.warnings.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(JtagOverPty, EveryCommandFrameByFrame)
 TEST_F(JtagOverPty, WrongIdCodeFails)
 {
     toFirmware();
-    link.state.debugInterface = 0;
+    link.state.debugInterface = devices::DebugInterface::Jtag;
     faults([](sim::Faults &f) { f.jtagId = 0x0122; });
     uint16_t fam;
     uint8_t rev, dsr, der, fw;

@@ -64,7 +64,7 @@ protected:
     void toC2Target(devices::DeviceSession &device, uint8_t family)
     {
         ASSERT_NO_FATAL_FAILURE(toFirmware());
-        link.state.debugInterface = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
         link.state.familyCode = family;
         ASSERT_EQ(device.loadDeviceInfoFor(family, 0, devices::DebugInterface::C2, nullptr), 0u);
         link.state.addressWidth = device.record().addressWidth;

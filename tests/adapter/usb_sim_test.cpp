@@ -168,7 +168,7 @@ TEST_F(UsbSim, EveryJtagCommandOverHid)
 {
     open(sim::Personality::UsbDebug, 0);
     toFirmware();
-    link->state.debugInterface = 0;
+    link->state.debugInterface = devices::DebugInterface::Jtag;
     walkJtag(link->protocol);
     hid->with(0, [](sim::AdapterSim &a) {
         a.identity.derivative = 3;

@@ -292,7 +292,8 @@ TEST(FrameConnect, ConnectionOptionsAppliesTheChosenInterface)
     EXPECT_EQ(shown, "CConnectDlg");
     EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
               devices::DebugInterface::Jtag);
-    EXPECT_EQ(frame->adapterConnection().link().state.debugInterface, 0);
+    EXPECT_EQ(frame->adapterConnection().link().state.debugInterface,
+              devices::DebugInterface::Jtag);
     EXPECT_EQ(frame->adapterConnection().settings().adapterKind, 2);
 
     test::ScriptedMessageBox boxes;

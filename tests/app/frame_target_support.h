@@ -29,7 +29,7 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
     namespace wire = qm::wire;
     adapter::TargetLink &link = frame.adapterConnection().link();
     link.state.adapterKind = wire::AdapterKindSerial;
-    link.state.debugInterface = c2 ? 1 : 0;
+    link.state.debugInterface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
     ASSERT_EQ(link.SetComPort(1), 1);
     ASSERT_EQ(link.OpenAdapterLink(), 1);
     link.state.connected = 0;

@@ -95,7 +95,8 @@ protected:
         ASSERT_EQ(l.protocol.BootSetSector(3, &answer), 0);
         ASSERT_EQ(l.protocol.BootGo(&version, 100), 0);
         l.state.connected = 1;
-        l.state.debugInterface = c2() ? 1 : 0;
+        l.state.debugInterface = c2() ? devices::DebugInterface::C2
+                                      : devices::DebugInterface::Jtag;
         l.state.familyCode = uint16_t(GetParam());
         frame->adapterConnection().setDebugInterface(c2() ? devices::DebugInterface::C2
                                                             : devices::DebugInterface::Jtag);

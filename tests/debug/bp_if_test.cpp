@@ -173,7 +173,7 @@ class C2BreakpointRegisters : public qm::adapter::test::ScriptedProtocol
 protected:
     void use(uint16_t family, uint8_t derivative = 0)
     {
-        state.debugInterface = 1;
+        state.debugInterface = qm::devices::DebugInterface::C2;
         state.familyCode = family;
         device.loadDeviceInfoFor(family, derivative, qm::devices::DebugInterface::C2, nullptr);
         for (int i = 0; i < 64; ++i)

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         state.connected = 1;
-        state.debugInterface = 0;
+        state.debugInterface = devices::DebugInterface::Jtag;
         board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>([this](const Bytes &f) {
             frames.push_back(f);
             if (f[0] == failCode)

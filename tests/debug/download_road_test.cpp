@@ -34,7 +34,7 @@ protected:
     {
         SerialSim::SetUp();
         toFirmware();
-        link.state.debugInterface = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
         session.createDevice(devices::DebugInterface::C2);
         ASSERT_TRUE(session.allocateImages());
         ASSERT_EQ(session.device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2,
@@ -382,7 +382,8 @@ protected:
         const std::uint8_t family = GetParam();
         const bool c2 = family >= 15;
         ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, link, family));
-        link.state.debugInterface = c2 ? 1 : 0;
+        link.state.debugInterface = c2 ? devices::DebugInterface::C2
+                                       : devices::DebugInterface::Jtag;
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         session.createDevice(iface);
         ASSERT_TRUE(session.allocateImages());

@@ -50,7 +50,7 @@ protected:
     {
         device.record().familyCode = family;
         state.familyCode = family;
-        state.debugInterface = c2 ? 1 : 0;
+        state.debugInterface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
     }
 
     std::uint8_t &cell(std::uint8_t page, std::uint8_t sfr) { return sfrs[{page, sfr}]; }

@@ -34,7 +34,7 @@ protected:
     {
         state.connected = 1;
         link.board.OpenWithLink(qm::adapter::test::scriptedAdapter(writes, replies));
-        state.debugInterface = 1;
+        state.debugInterface = devices::DebugInterface::C2;
         state.familyCode = 14;
         ASSERT_EQ(bp.AddBreakpoint(0x100, -1, ""), 0);
         runState.setObserver(&host);

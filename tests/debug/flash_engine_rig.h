@@ -15,7 +15,7 @@ struct FlashEngineRig
     FlashEngineRig()
     {
         state.connected = 1;
-        state.debugInterface = 1;
+        state.debugInterface = devices::DebugInterface::C2;
     }
 
     adapter::test::RecordingHost linkHost;

@@ -96,7 +96,8 @@ protected:
         SerialSim::SetUp();
         toFirmware();
         const SimFamily f = GetParam();
-        link.state.debugInterface = f.c2 ? 1 : 0;
+        link.state.debugInterface = f.c2 ? devices::DebugInterface::C2
+                                         : devices::DebugInterface::Jtag;
         const auto iface = f.c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         ASSERT_EQ(device.loadDeviceInfoFor(f.code, f.derivative, iface, nullptr), 0u);
         link.state.familyCode = f.code;

@@ -41,7 +41,7 @@ protected:
                 // A refused command answers the adapter's failure status byte.
                 return f[0] == refusedCommand ? Bytes{0x02} : send(f);
             }));
-        state.debugInterface = c2 ? 1 : 0;
+        state.debugInterface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         state.familyCode = family;
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);

@@ -28,7 +28,8 @@ protected:
         const bool c2 = family >= 15;
         link = std::make_unique<adapter::TargetLink>(linkHost);
         ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, *link, family));
-        link->state.debugInterface = c2 ? 1 : 0;
+        link->state.debugInterface = c2 ? devices::DebugInterface::C2
+                                        : devices::DebugInterface::Jtag;
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         const std::uint8_t derivative = family == 5 ? 0x30 : family == 15 ? 0x5A : 0;
         ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);

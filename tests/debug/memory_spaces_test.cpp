@@ -25,7 +25,7 @@ protected:
     {
         SerialSim::SetUp();
         toFirmware();
-        link.state.debugInterface = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
         link.state.familyCode = 20;
         ASSERT_EQ(device.loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr), 0u);
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);

@@ -226,7 +226,7 @@ protected:
                 a.target().setCodeByte(uint32_t(i), kCounter[i]);
         });
         toFirmware();
-        link.state.debugInterface = 0;
+        link.state.debugInterface = devices::DebugInterface::Jtag;
         link.state.familyCode = 0;
         ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutHalt, 0), 0);
         ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);

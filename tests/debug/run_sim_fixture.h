@@ -52,7 +52,8 @@ protected:
         const FamilyCase c = GetParam();
         const auto iface = c.c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         ASSERT_EQ(device.loadDeviceInfoFor(c.family, c.derivative, iface, nullptr), 0u);
-        link.state.debugInterface = c.c2 ? 1 : 0;
+        link.state.debugInterface = c.c2 ? devices::DebugInterface::C2
+                                         : devices::DebugInterface::Jtag;
         link.state.familyCode = c.family;
         if (c.c2) {
             ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);

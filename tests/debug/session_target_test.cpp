@@ -59,7 +59,7 @@ protected:
     void start(uint16_t family)
     {
         adapter::TargetLink &link = connection.link();
-        link.state.debugInterface = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
         link.state.familyCode = family;
         link.state.connected = 1;
         link.board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>(

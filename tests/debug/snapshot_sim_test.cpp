@@ -50,7 +50,8 @@ TEST(SnapshotOnSimulator, ShowsTheProgramsRegistersAndKeepsItsPage)
         QuietHost host;
         adapter::TargetLink link(host);
         link.state.adapterKind = wire::AdapterKindSerial;
-        link.state.debugInterface = c.c2 ? 1 : 0;
+        link.state.debugInterface = c.c2 ? devices::DebugInterface::C2
+                                         : devices::DebugInterface::Jtag;
         ASSERT_EQ(link.SetComPort(1), 1);
         devices::DeviceSession device(c.c2 ? devices::DebugInterface::C2
                                             : devices::DebugInterface::Jtag);

@@ -47,7 +47,8 @@ protected:
         toFirmware();
         const FamilyCase c = GetParam();
         const auto iface = c.c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
-        link.state.debugInterface = c.c2 ? 1 : 0;
+        link.state.debugInterface = c.c2 ? devices::DebugInterface::C2
+                                         : devices::DebugInterface::Jtag;
         link.state.familyCode = c.family;
         if (c.c2) {
             ASSERT_EQ(proto.C2Connect(), 0);
