@@ -160,11 +160,13 @@ void CBoardIF::closeSerial()
 {
     if (!m_serial)
         return;
+    // A close that fails has found the line gone already (an adapter unplugged or dead), and
+    // the failure that lost it was said: the close's own failures are only logged.
     platform::SerialPort &port = m_serial->port();
     if (port.isOpen() && !port.purge(true, true).ok())
-        m_host.warn("Error purging COM port buffers.");
+        log::warning("serial", "closing " + m_displayName + ": purging the buffers failed");
     if (port.isOpen() && !port.restoreTimeouts().ok())
-        m_host.warn("Error setting original COM port timeouts.");
+        log::warning("serial", "closing " + m_displayName + ": the original time-outs failed");
     port.close();
     m_serial = nullptr;
 }

@@ -182,6 +182,26 @@ TEST_P(RunRoad, F9AndGoHaltOnTheLineWithItsMarksAndPc)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// The adapter dies while the target runs and the user presses Stop: the halt's one failure
+// message stands, and the close of the lost link only logs. Faulty: "Error purging COM port
+// buffers." and "Error setting original COM port timeouts." followed in boxes of their own.
+TEST_P(RunRoad, AnAdapterLostMidRunIsReportedOnce)
+{
+    frame->adapterConnection().link().board.SetReplyTimeout(300);
+    execute(cmd::Go);
+    ASSERT_TRUE(run().running());
+    server.stop();
+    // JTAG's halt says its own failure before the recovery's.
+    if (!c2())
+        boxes.expectOk("Communication failure.");
+    boxes.expectOk("Target failed to respond");
+    execute(cmd::Stop);
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(boxes.texts().size(), c2() ? 1u : 2u) << boxes.texts().back();
+    EXPECT_FALSE(frame->adapterConnection().link().board.IsOpen());
+}
+
 // Run to Cursor, as a table: an enabled breakpoint on the line stays, a disabled one is disabled
 // again, one the command added is removed.
 TEST_P(RunRoad, RunToCursorLeavesTheBreakpointsAsTheyWere)
