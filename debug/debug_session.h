@@ -190,8 +190,8 @@ public:
     /// The watch window's read of SFR-typed symbols: `length` bytes from `sfr` of the page's
     /// halt snapshot. Inside a refresh pass a page already read is not read again. The
     /// snapshot's status: below 0 when it could not be had.
-    adapter::AdapterStatus ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr, std::uint32_t length,
-                        std::uint16_t page);
+    adapter::AdapterStatus ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                           std::uint32_t length, std::uint16_t page);
     /// The R0-R7 window as the session sees it; the views fill it at creation.
     struct RegisterBankWindow
     {

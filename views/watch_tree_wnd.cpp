@@ -126,14 +126,14 @@ std::pair<int, int> WatchTreeWnd::rowOf(const QTreeWidgetItem *item)
 {
     if (!item)
         return {-1, -1};
-    const QTreeWidgetItem *top = item;
-    const QTreeWidgetItem *under = nullptr;
+    auto *top = const_cast<QTreeWidgetItem *>(item);
+    QTreeWidgetItem *under = nullptr;
     while (top->parent()) {
         under = top;
         top = top->parent();
     }
-    const int index = top->treeWidget() ? top->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(top)) : -1;
-    return {index, under ? top->indexOfChild(const_cast<QTreeWidgetItem *>(under)) : -1};
+    const int index = top->treeWidget() ? top->treeWidget()->indexOfTopLevelItem(top) : -1;
+    return {index, under ? top->indexOfChild(under) : -1};
 }
 
 bool WatchTreeWnd::canEdit(const QTreeWidgetItem *item) const

@@ -154,7 +154,8 @@ TEST_F(WatchWindow, DeleteRemovesTheWatchOfAChild)
     QTest::keyClick(tree, Qt::Key_Delete);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "count");
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), tree->mapToGlobal(QPoint(5, 5)));
+    const QPoint at(5, 5);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &menu);
     EXPECT_EQ(host.menus, 1);
 }

@@ -108,7 +108,8 @@ public:
         return false;
     }
     bool LookupScopedSymbol(const std::string &name, const std::string &module,
-                            const std::string &function, qm::objfiles::OmfSymbolRecord &out) const override
+                            const std::string &function,
+                            qm::objfiles::OmfSymbolRecord &out) const override
     {
         for (const qm::objfiles::OmfSymbolRecord &r : table) {
             if (r.name == name && r.module == module && r.function == function) {

@@ -99,7 +99,8 @@ void WatchPage::buildRows(WatchItem &item, bool build)
             item.row.label = watchLookupName(s.name);
             item.row.children.clear();
             for (int i = 0; i <= std::min(last, fits - 1); ++i)
-                item.row.children.push_back({item.row.label + "[" + std::to_string(i) + "]", {}, {}});
+                item.row.children.push_back(
+                    {item.row.label + "[" + std::to_string(i) + "]", {}, {}});
         }
         int lastIndex = 0;
         for (WatchRow &child : item.row.children) {
