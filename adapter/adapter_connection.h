@@ -64,6 +64,8 @@ public:
     // A port chosen by the user: an illegal one is also warned about.
     void selectSerialPort(int port);
     void setUsbPower(int power);
+    // The C2 strobe time of Connection Options, which the project keeps.
+    void setC2StrobeTime(uint8_t value) { m_link->state.c2StrobeTime = value; }
     // Opens the USB adapter with this serial number, which becomes the remembered one.
     AdapterStatus openUsbAdapter(const std::string &serial);
     // Opens the remembered USB adapter when it is attached; one that is gone is forgotten.

@@ -225,7 +225,7 @@ void ConnectCommands::SelectDebugInterface(int selector)
 
 void ConnectCommands::SetC2StrobeTime(int value)
 {
-    m_parts.adapter.link().state.c2StrobeTime = static_cast<uint8_t>(value);
+    m_parts.adapter.setC2StrobeTime(static_cast<uint8_t>(value));
     if (toolchain::ProjectBuildConfig *record = m_parts.build.record()) {
         if (record->c2StrobeTime != value) {
             record->c2StrobeTime = static_cast<uint8_t>(value);
