@@ -210,7 +210,8 @@ void BuildCommands::OnTargetBuildConfiguration()
         },
         &m_frame);
     dialog.customize = [this] { defineBuildFiles(true); };
-    dialog.showHelpTopic = [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); };
+    dialog.showHelpTopic
+        = [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); };
     if (platform::execModal(dialog, "BuildConfigDialog") != QDialog::Accepted)
         return;
     markBuildDefined();
@@ -383,7 +384,8 @@ void BuildCommands::locateBuildError(const std::string &line, const std::string 
     const toolchain::LocateResult where
         = m_frame.buildManager().locateBuildError(active, line, above, upwardFile);
     // The tools count lines from 1, the views from 0.
-    const int viewLine = static_cast<int>(std::clamp<long long>(where.line - 1, 0, std::numeric_limits<int>::max()));
+    const int viewLine = static_cast<int>(
+        std::clamp<long long>(where.line - 1, 0, std::numeric_limits<int>::max()));
     switch (where.action) {
     case toolchain::LocateResult::Action::Nothing: return;
     case toolchain::LocateResult::Action::Open:

@@ -95,7 +95,8 @@ int ConnectCommands::ToggleConnect()
         return 0;
     }
     ChipWindowsConnectHost host(*this);
-    const debug::ConnectResult result = m_parts.debug.Connect(m_parts.settings.zindleDebugMode == 1, host);
+    const debug::ConnectResult result
+        = m_parts.debug.Connect(m_parts.settings.zindleDebugMode == 1, host);
     if (result.status >= 0 && m_parts.adapter.isConnected())
         m_hardwareResetAsks = 0;
     if (result.pcUnreadable)
@@ -191,7 +192,8 @@ bool ConnectCommands::SelectAdapter(int kind)
         platform::ShowMessage("Adapter selection is not available.");
         return false;
     }
-    if (m_parts.adapter.settings().adapterKind == wire::AdapterKindSerial && m_parts.adapter.isConnected())
+    if (m_parts.adapter.settings().adapterKind == wire::AdapterKindSerial
+        && m_parts.adapter.isConnected())
         ToggleConnect();
     m_parts.adapter.setAdapterKind(kind);
     if (toolchain::ProjectBuildConfig *record = m_parts.build.record()) {
@@ -273,8 +275,9 @@ static void showMenuEntry(CommandHub &hub, std::map<int, int> &positions,
 int ConnectCommands::BuildDebugWindowsMenu(const devices::TargetDeviceRecord &record)
 {
     using resources::MenuId;
-    for (MenuId needed :
-         {MenuId::View, MenuId::Tools, MenuId::Options, MenuId::DebugWindows, MenuId::Peripherals}) {
+    const MenuId menus[]
+        = {MenuId::View, MenuId::Tools, MenuId::Options, MenuId::DebugWindows, MenuId::Peripherals};
+    for (MenuId needed : menus) {
         if (!m_hub->menu(needed))
             return 0;
     }

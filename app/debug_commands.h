@@ -21,9 +21,9 @@ class OutputControlBar;
 struct IdeSettings;
 
 // The debug commands: running and stepping, the breakpoints, the download and verify, the
-// memory tools, and the debug options and hidden switches. They reach the debug session, the documents for the
-// caret line and the gutter marks, the program settings some options live in, and the Build
-// pane for the object-file logs. User-interface thread only.
+// memory tools, and the debug options and hidden switches. They reach the debug session, the
+// documents for the caret line and the gutter marks, the program settings some options live in,
+// and the Build pane for the object-file logs. User-interface thread only.
 class DebugCommands
 {
 public:

@@ -448,7 +448,8 @@ TEST_F(BuildCommands, AddFilesAndGroupsEditTheRecordAndTheTree)
     });
     ASSERT_TRUE(frame->hub()->execute(cmd::AddGroupsToProject));
     std::vector<std::string> names;
-    for (const toolchain::ProjectGroup *g = frame->buildCommands().buildConfig().firstGroup.get(); g; g = g->next.get())
+    const toolchain::ProjectBuildConfig &groups = frame->buildCommands().buildConfig();
+    for (const toolchain::ProjectGroup *g = groups.firstGroup.get(); g; g = g->next.get())
         names.push_back(g->name);
     EXPECT_EQ(names, (std::vector<std::string>{"Docs", "Source Files", "Header Files"}));
     QTreeWidgetItem *root = frame->projectBar()->fileView()->topLevelItem(0);

@@ -193,8 +193,9 @@ TEST_F(ClosingFrame, ReadOnlyProjectKeepsTheFrameOpenUnlessItReallySaves)
     giveProject(wsp);
     qm::test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Yes, "You are about to close this project.");
-    qm::platform::ScopedModalResponder dialog(
-        [&](QDialog &, const std::string &) { return qm::platform::CSaveAsOverwriteDlg::kOverwrite; });
+    qm::platform::ScopedModalResponder dialog([&](QDialog &, const std::string &) {
+        return qm::platform::CSaveAsOverwriteDlg::kOverwrite;
+    });
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(qm::platform::IsFileReadOnly(wsp));
     EXPECT_EQ(qm::test::readFile(wsp).rfind("[WorkState_v1_1]\r\n", 0), 0u);

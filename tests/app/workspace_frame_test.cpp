@@ -73,10 +73,10 @@ struct FrameWorkspace : ::testing::Test
 };
 
 // Sound: the values the frame carries for the project (Multiple Step increment, Disassembly
-// auto view, both watch pages and their bases, the HI-TECH PRO flag) come back from the file, and the symbol file
-// finds a module's source through the project with the project's vendor; closing the project
-// unbinds it. Faulty: the frame wrote defaults and read nothing back, and the symbol file never
-// knew the project.
+// auto view, both watch pages and their bases, the HI-TECH PRO flag) come back from the file,
+// and the symbol file finds a module's source through the project with the project's vendor;
+// closing the project unbinds it. Faulty: the frame wrote defaults and read nothing back, and
+// the symbol file never knew the project.
 TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
 {
     std::filesystem::create_directories(dir.path() / "src");
@@ -257,7 +257,8 @@ TEST_F(FrameWorkspace, GroupsDialogRefusesNamesTheWorkspaceCannotCarry)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::AddGroupsToProject));
     EXPECT_EQ(boxes.pending(), 0u);
     std::vector<std::string> names;
-    for (const toolchain::ProjectGroup *g = frame->buildCommands().buildConfig().firstGroup.get(); g; g = g->next.get())
+    const toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
+    for (const toolchain::ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get())
         names.push_back(g->name);
     EXPECT_EQ(names, std::vector<std::string>{"Docs"});
 }

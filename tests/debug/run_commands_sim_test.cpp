@@ -181,7 +181,8 @@ TEST_P(RunOverPty, ResetProgramsTheBreakpointsAgainAndGoFromZeroHaltsAtTheFirst)
 
 TEST_P(C2Run, RunToCursorOnALineWithoutCodeNamesTheLine)
 {
-    boxes.expectOk("Cannot perform requested operation!\nNo address correlation for line number 12");
+    boxes.expectOk(
+        "Cannot perform requested operation!\nNo address correlation for line number 12");
     run->OnRunToCursor(12, -1);
     EXPECT_EQ(bpif->count(), 0);
     EXPECT_FALSE(run->running());
@@ -287,7 +288,8 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
     EXPECT_FALSE(session.options().canSuspendPending);
     server.with([&](sim::AdapterSim &a) {
-        EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, session.regShadow()[at]}));
+        const std::vector<uint8_t> write{0x03, 2, at, session.regShadow()[at]};
+        EXPECT_EQ(a.stats().recent.back(), write);
     });
 }
 

@@ -62,7 +62,9 @@ protected:
         }
         hardware = std::make_unique<ProtocolBreakpointHardware>(
             proto, device,
-            [this](uint8_t sfr, uint8_t value, uint16_t page) { return pagedWrite(sfr, value, page); });
+            [this](uint8_t sfr, uint8_t value, uint16_t page) {
+                return pagedWrite(sfr, value, page);
+            });
         bpif = std::make_unique<CBPIF>(hardware.get(), device.record().maxHardwareBreakpoints);
         runState.setObserver(&runHost);
         run = std::make_unique<RunControl>(proto, link.state, timers, runHost, runState);

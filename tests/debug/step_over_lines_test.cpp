@@ -111,7 +111,8 @@ protected:
         int32_t address = -1;
         EXPECT_TRUE(session.symFile()->FindSymbolAddress(name, address));
         uint8_t v = 0;
-        server.with([&](sim::AdapterSim &a) { v = a.target().readIndirectDebug(uint8_t(address)); });
+        server.with(
+            [&](sim::AdapterSim &a) { v = a.target().readIndirectDebug(uint8_t(address)); });
         return v;
     }
     bool runTo(uint32_t address)

@@ -161,7 +161,8 @@ TEST_F(DebugWindowsRoad, MemoryWindowsShowTheChipsBytesAndTypedBytesReachIt)
     ASSERT_TRUE(xram->GoToAddress(0x100));
     ASSERT_TRUE(code->GoToAddress(0x1000));
     for (std::uint32_t i = 0; i < 8; ++i) {
-        EXPECT_EQ(test::cellText(ram->grid()->model(), 0x70 + i), hex2(std::uint8_t(0x11 * (i + 1))));
+        EXPECT_EQ(test::cellText(ram->grid()->model(), 0x70 + i),
+                  hex2(std::uint8_t(0x11 * (i + 1))));
         EXPECT_EQ(test::cellText(xram->grid()->model(), 0x100 + i), hex2(std::uint8_t(0xA0 + i)));
         EXPECT_EQ(test::cellText(code->grid()->model(), 0x1000 + i), hex2(std::uint8_t(0x30 + i)));
     }

@@ -290,7 +290,8 @@ TEST_F(Workspace, ReadOnlyWorkspaceAsksBeforeSaving)
     const std::string before = readFile(wsp());
     ASSERT_TRUE(platform::SetFileReadOnly(wsp(), true));
     int answer = platform::CSaveAsOverwriteDlg::kCancel;
-    platform::ScopedModalResponder dialog301([&](QDialog &, const std::string &) { return answer; });
+    platform::ScopedModalResponder dialog301(
+        [&](QDialog &, const std::string &) { return answer; });
     EXPECT_FALSE(manager.OnSaveProject());
     EXPECT_TRUE(platform::IsFileReadOnly(wsp()));
 
