@@ -47,7 +47,8 @@ protected:
         images[256][0x1C] = 0x56;
 
         target.pc = [] { return 0x0ABCu; };
-        target.readPage = [this](std::uint16_t page, const PeripheralPassTarget::PageImage *&image) {
+        using PageImage = PeripheralPassTarget::PageImage;
+        target.readPage = [this](std::uint16_t page, const PageImage *&image) {
             const std::int32_t r = pass.readPageOnce(page, [&] {
                 ++reads[page];
                 return page == failPage ? st::CommandFailed : st::Ok;
