@@ -192,6 +192,10 @@ private:
     void ClearListOutput() override;
     // WorkspaceHost: a closed project takes its breakpoints along.
     void RemoveAllBreakpoints() override;
+    // Nothing yet: a closed project leaves the watchpoint slots and the debug windows as
+    // they were.
+    void ClearWatchpointSlots() override { }
+    void HideDebugWindows() override { }
     // OutputHost
     int projectVendor() const override;
     void locateBuildError(const std::string &line, const std::string &lineAbove,

@@ -34,6 +34,8 @@ public:
     void showResetProgress(const std::string &text) override;
     void refreshBreakpoints() override;
     debug::AdapterStatus restoreLowRamBytes() override;
+    // Nothing yet: after a reset the source view stays where it was.
+    void showLineOfAddress(uint32_t) override { }
     void pumpMessages() override;
     void waitTicks(int ms) override;
     bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;

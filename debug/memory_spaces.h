@@ -52,9 +52,9 @@ public:
     virtual void setInCount(std::uint8_t endpoint, int count) = 0;
     virtual void setOutCount(std::uint8_t endpoint, int count) = 0;
     /// The endpoint's flags as its window shows them.
-    virtual void setEndpointState(std::uint8_t /*endpoint*/, const EndpointState & /*state*/) { }
+    virtual void setEndpointState(std::uint8_t endpoint, const EndpointState &state) = 0;
     /// Endpoint 0 has one FIFO for both directions: its window shows one.
-    virtual void setSingleFifoMode(std::uint8_t /*endpoint*/) { }
+    virtual void setSingleFifoMode(std::uint8_t endpoint) = 0;
 };
 
 /// Endpoint flags from registers 0x11-0x15 of the endpoint's register image.

@@ -57,18 +57,18 @@ public:
     // The common recovery's visible part: its message, the Go and Connect commands, disconnect.
     virtual void onTargetFailure() = 0;
     // Family 14: SFR 0xCE, and the debug-mode button of bar 59401.
-    virtual AdapterStatus forceSfrCEBits() { return adapter::status::Ok; }
-    virtual AdapterStatus writeSavedSfrCE() { return adapter::status::Ok; }
-    virtual void showDebugMode(bool /*online*/) {}
+    virtual AdapterStatus forceSfrCEBits() = 0;
+    virtual AdapterStatus writeSavedSfrCE() = 0;
+    virtual void showDebugMode(bool online) = 0;
 
     // Reset: the wait dialog's text (empty closes it), the breakpoints programmed and marked
     // again, the low data bytes the reset changed, the source line of an address, the debug
     // mode of the device.
-    virtual void showResetProgress(const std::string &) {}
-    virtual void refreshBreakpoints() {}
-    virtual AdapterStatus restoreLowRamBytes() { return adapter::status::Ok; }
-    virtual void showLineOfAddress(uint32_t) {}
-    virtual void applyDeviceDebugMode() {}
+    virtual void showResetProgress(const std::string &text) = 0;
+    virtual void refreshBreakpoints() = 0;
+    virtual AdapterStatus restoreLowRamBytes() = 0;
+    virtual void showLineOfAddress(uint32_t address) = 0;
+    virtual void applyDeviceDebugMode() = 0;
 
     // Handles the events that are waiting (busy while it runs).
     virtual void pumpMessages() = 0;

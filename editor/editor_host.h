@@ -52,11 +52,11 @@ public:
 
     // The check for files changed outside the editor.
     /// True while the target runs or a step is in progress: nothing is offered for reload then.
-    virtual bool targetBusy() const { return false; }
+    virtual bool targetBusy() const = 0;
     /// The check met a busy target: it runs again at a later idle moment.
-    virtual void checkFilesAgainLater() { }
+    virtual void checkFilesAgainLater() = 0;
     /// A document was reloaded from its file changed outside.
-    virtual void sourceReloaded(const std::string &) { }
+    virtual void sourceReloaded(const std::string &path) = 0;
 };
 
 // A host that answers "not connected" and keeps the dialog folder itself: documents opened
@@ -81,6 +81,10 @@ public:
     {
         return std::nullopt;
     }
+    // No target to wait for, and nothing to refresh after a reload.
+    bool targetBusy() const override { return false; }
+    void checkFilesAgainLater() override { }
+    void sourceReloaded(const std::string &) override { }
 
     const EditorContextRecord &record() const { return m_record; }
     const editor_model::EditorContextMenuTexts &menu() const { return m_menu; }

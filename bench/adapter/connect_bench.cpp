@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sleeps as the real host waits, and adds up what the road asked to wait.
-class TimingHost : public LinkHost
+class TimingHost : public LoggingLinkHost
 {
 public:
     void warn(const std::string &) override {}

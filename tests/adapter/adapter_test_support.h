@@ -47,6 +47,7 @@ public:
     }
     void progressStep() override { ++progressSteps; }
     bool progressCancelled() override { return cancelAfter >= 0 && progressSteps >= cancelAfter; }
+    void progressEnd() override { }
 
     std::vector<std::string> warnings;
     std::vector<std::string> questions;

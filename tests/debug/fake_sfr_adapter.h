@@ -23,7 +23,7 @@ namespace qm::debug::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class WarningHost : public adapter::LinkHost
+class WarningHost : public adapter::LoggingLinkHost
 {
 public:
     void warn(const std::string &text) override { warnings.push_back(text); }

@@ -54,6 +54,14 @@ public:
         if (onRefreshBreakpoints)
             onRefreshBreakpoints();
     }
+    // Family 14's SFR and mode, and the reset's steps: not recorded here.
+    AdapterStatus forceSfrCEBits() override { return adapter::status::Ok; }
+    AdapterStatus writeSavedSfrCE() override { return adapter::status::Ok; }
+    void showDebugMode(bool) override { }
+    void showResetProgress(const std::string &) override { }
+    AdapterStatus restoreLowRamBytes() override { return adapter::status::Ok; }
+    void showLineOfAddress(uint32_t) override { }
+    void applyDeviceDebugMode() override { }
     void pumpMessages() override
     {
         ++pumps;

@@ -13,7 +13,7 @@ using namespace qm::debug;
 
 namespace {
 
-class QuietHost : public adapter::LinkHost
+class QuietHost : public adapter::LoggingLinkHost
 {
 public:
     void warn(const std::string &text) override { warnings.push_back(text); }

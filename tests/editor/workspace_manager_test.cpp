@@ -84,6 +84,20 @@ public:
         loadedDevices.push_back(loaded);
         return true;
     }
+    // What the workspace manager keeps or asks without recording it.
+    QWidget *mainWindow() const override { return nullptr; }
+    std::vector<editor::ControlBar> controlBars() const override { return {}; }
+    void applyBarStyle(QWidget *, std::uint32_t) override { }
+    bool QuerySaveProject() override { return true; }
+    std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override
+    {
+        return std::nullopt;
+    }
+    void FlushPendingWatchLists() override { }
+    void FixLegacyTitle() override { }
+    void LoadBrowseInfo() override { }
+    void ApplyDebugWindowFont() override { }
+    int ReadPcAndShowSource() override { return 0; }
 #define QM_RECORD(name) \
     void name() override { calls.push_back(#name); }
     QM_RECORD(ResetSessionState)
