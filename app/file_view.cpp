@@ -60,7 +60,7 @@ FileView::FileView(QWidget *parent)
     ShowNewProjectRoot();
 }
 
-void FileView::setHost(FileViewHost host)
+void FileView::setHost(std::unique_ptr<FileViewHost> host)
 {
     m_host = std::move(host);
 }
@@ -138,9 +138,9 @@ std::string FileView::itemPath(const QTreeWidgetItem *item)
 
 std::optional<std::string> FileView::resolve(const QTreeWidgetItem *item) const
 {
-    if (GetItemKind(item) != TreeItemKind::File || !m_host.findProjectFile)
+    if (GetItemKind(item) != TreeItemKind::File || !m_host)
         return std::nullopt;
-    return m_host.findProjectFile(itemPath(item));
+    return m_host->findProjectFile(itemPath(item));
 }
 
 MenuSubject FileView::subjectOf(const QTreeWidgetItem *item) const
@@ -151,9 +151,9 @@ MenuSubject FileView::subjectOf(const QTreeWidgetItem *item) const
     if (s.kind == TreeItemKind::File) {
         const auto path = resolve(item);
         s.resolves = path.has_value();
-        s.inBuild = s.resolves && m_host.isFileInBuild && m_host.isFileInBuild(*path);
+        s.inBuild = s.resolves && m_host->isFileInBuild(*path);
     } else if (s.kind == TreeItemKind::Project) {
-        s.haveWorkspacePath = m_host.workspacePath && !m_host.workspacePath().empty();
+        s.haveWorkspacePath = m_host && !m_host->workspacePath().empty();
     }
     return s;
 }
@@ -216,56 +216,54 @@ void FileView::contextMenuEvent(QContextMenuEvent *event)
 
 void FileView::forEachSelectedFile(const std::function<void(const std::string &)> &operation)
 {
+    if (!m_host)
+        return;
     // The operations only change the record; the tree is rebuilt once at the end.
     const std::vector<std::string> paths = selectedFilePaths();
     for (const std::string &path : paths)
         operation(path);
-    if (m_host.refreshProjectTree)
-        m_host.refreshProjectTree();
+    m_host->refreshProjectTree();
 }
 
 void FileView::removeSelectedFromProject()
 {
     if (platform::AskQuestion(resources::loadString(kStrRemoveFiles)) != platform::Answer::Yes)
         return;
-    forEachSelectedFile([this](const std::string &path) {
-        if (m_host.removeFileFromProject)
-            m_host.removeFileFromProject(path);
-    });
+    forEachSelectedFile([this](const std::string &path) { m_host->removeFileFromProject(path); });
 }
 
 void FileView::runCommand(int id)
 {
-    auto call = [](const auto &function, auto &&...args) {
-        if (function)
-            function(args...);
-    };
     switch (id) {
     case cmd::AddFilesToProject:
-        call(m_host.addFilesToProjectDialog, std::string());
+        if (m_host)
+            m_host->addFilesToProjectDialog(std::string());
         break;
     case cmd::AddGroupsToProject:
-        call(m_host.addGroupsToProject);
+        if (m_host)
+            m_host->addGroupsToProject();
         break;
     case cmd::SaveProject:
-        call(m_host.saveProject);
+        if (m_host)
+            m_host->saveProject();
         break;
     case cmd::AddToBuild:
-        forEachSelectedFile([&](const std::string &path) { call(m_host.addFileToBuild, path); });
+        forEachSelectedFile([this](const std::string &path) { m_host->addFileToBuild(path); });
         break;
     case cmd::RemoveFromBuild:
         forEachSelectedFile(
-            [&](const std::string &path) { call(m_host.removeFileFromBuild, path); });
+            [this](const std::string &path) { m_host->removeFileFromBuild(path); });
         break;
     case cmd::RemoveFromProject:
         removeSelectedFromProject();
         break;
     case cmd::AddFileToGroup:
-        call(m_host.addFilesToProjectDialog, m_groupName);
+        if (m_host)
+            m_host->addFilesToProjectDialog(m_groupName);
         break;
     case cmd::RemoveGroup:
-        if (QTreeWidgetItem *item = currentItem())
-            call(m_host.removeGroupAndRefresh, toStd(item->text(0)));
+        if (QTreeWidgetItem *item = currentItem(); item && m_host)
+            m_host->removeGroupAndRefresh(toStd(item->text(0)));
         break;
     case cmd::FileProperties:
         showProperties();
@@ -303,8 +301,8 @@ void FileView::openContainingFolder()
     std::string path;
     if (selected.size() == 1) {
         subject = subjectOf(selected.first());
-        if (subject.kind == TreeItemKind::Project && m_host.workspacePath)
-            path = m_host.workspacePath();
+        if (subject.kind == TreeItemKind::Project && m_host)
+            path = m_host->workspacePath();
         else if (subject.kind == TreeItemKind::File)
             path = resolve(selected.first()).value_or(std::string());
     }
@@ -327,8 +325,8 @@ void FileView::openContainingFolder()
 
 void FileView::openFile(const QTreeWidgetItem *item)
 {
-    if (const auto path = resolve(item); path && m_host.openSourceFile)
-        m_host.openSourceFile(*path);
+    if (const auto path = resolve(item))
+        m_host->openSourceFile(*path);
 }
 
 void FileView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,26 +16,27 @@ namespace qm::app {
 
 class CommandHub;
 
-/// What the File View asks of the frame. Every file operation takes the item's full path; an
-/// unset function does nothing. The "no refresh" operations are followed by one
-/// refreshProjectTree after the whole selection.
-struct FileViewHost
+/// What the File View asks of the frame. Every file operation takes the item's full path. The
+/// "no refresh" operations are followed by one refreshProjectTree after the whole selection.
+class FileViewHost
 {
-    std::function<bool(const std::string &path)> openSourceFile;
+public:
+    virtual ~FileViewHost() = default;
+    virtual bool openSourceFile(const std::string &path) = 0;
     /// The project path the item's path still resolves to; nullopt when it left the project.
-    std::function<std::optional<std::string>(const std::string &path)> findProjectFile;
-    std::function<bool(const std::string &path)> isFileInBuild;
-    std::function<void(const std::string &path)> addFileToBuild;
-    std::function<void(const std::string &path)> removeFileFromBuild;
-    std::function<void(const std::string &path)> removeFileFromProject;
-    std::function<void()> refreshProjectTree;
+    virtual std::optional<std::string> findProjectFile(const std::string &path) const = 0;
+    virtual bool isFileInBuild(const std::string &path) const = 0;
+    virtual void addFileToBuild(const std::string &path) = 0;
+    virtual void removeFileFromBuild(const std::string &path) = 0;
+    virtual void removeFileFromProject(const std::string &path) = 0;
+    virtual void refreshProjectTree() = 0;
     /// An empty group adds to the project's top level.
-    std::function<void(const std::string &group)> addFilesToProjectDialog;
-    std::function<void(const std::string &group)> removeGroupAndRefresh;
-    std::function<void()> addGroupsToProject;
-    std::function<void()> saveProject;
+    virtual void addFilesToProjectDialog(const std::string &group) = 0;
+    virtual void removeGroupAndRefresh(const std::string &group) = 0;
+    virtual void addGroupsToProject() = 0;
+    virtual void saveProject() = 0;
     /// Empty without a project record or before the project was saved.
-    std::function<std::string()> workspacePath;
+    virtual std::string workspacePath() const = 0;
 };
 
 // The project's groups and files. Items carry their kind, image and full path as data; the tree
@@ -51,7 +53,9 @@ public:
 
     explicit FileView(QWidget *parent = nullptr);
 
-    void setHost(FileViewHost host);
+    /// Until a host is set (a tree not bound to a frame) no file resolves and the commands do
+    /// nothing.
+    void setHost(std::unique_ptr<FileViewHost> host);
     /// Builds the context menus. Open and Save Project keep the frame's handlers, which are
     /// the ones the tree would run; Save Project As is never the tree's, as it must always ask
     /// for a name.
@@ -92,7 +96,7 @@ private:
     void showProperties();
     void openContainingFolder();
 
-    FileViewHost m_host;
+    std::unique_ptr<FileViewHost> m_host;
     QPointer<CommandHub> m_hub;
     MenuRunner m_menuRunner;
     QTreeWidgetItem *m_root = nullptr;

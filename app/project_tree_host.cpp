@@ -12,47 +12,70 @@
 
 namespace qm::app {
 
+namespace {
+
+// The File View's operations, on the frame's project record and build commands.
+class FrameFileViewHost final : public FileViewHost
+{
+public:
+    explicit FrameFileViewHost(CMainFrame &frame) : m_frame(frame) { }
+
+    bool openSourceFile(const std::string &path) override
+    {
+        return m_frame.documents().openSourceFile(path);
+    }
+    std::optional<std::string> findProjectFile(const std::string &path) const override
+    {
+        return resolveTreeFile(m_frame.buildManager().record(), path);
+    }
+    bool isFileInBuild(const std::string &path) const override
+    {
+        const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+        return record && toolchain::IsFileInBuild(*record, path);
+    }
+    std::string workspacePath() const override
+    {
+        const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+        return record ? record->workspacePath : std::string();
+    }
+    void refreshProjectTree() override { m_frame.buildCommands().refreshProjectTree(); }
+    void addFileToBuild(const std::string &path) override
+    {
+        m_frame.buildCommands().addFileToBuild(path, false);
+    }
+    void removeFileFromBuild(const std::string &path) override
+    {
+        m_frame.buildCommands().removeFileFromBuild(path, false);
+    }
+    void removeFileFromProject(const std::string &path) override
+    {
+        m_frame.buildCommands().removeFileFromProject(path, false);
+    }
+    void addFilesToProjectDialog(const std::string &group) override
+    {
+        m_frame.buildCommands().AddFilesToProjectDialog(group);
+    }
+    void removeGroupAndRefresh(const std::string &group) override
+    {
+        m_frame.buildManager().RemoveProjectGroup(group);
+        m_frame.buildCommands().refreshProjectTree();
+    }
+    void addGroupsToProject() override { m_frame.buildCommands().OnAddGroupsToProject(); }
+    // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
+    void saveProject() override { m_frame.hub()->execute(resources::cmd::SaveProject); }
+
+private:
+    CMainFrame &m_frame;
+};
+
+} // namespace
+
 void connectProjectTree(CMainFrame &frame)
 {
     ProjectWorkspaceWnd *bar = frame.projectBar();
     if (!bar)
         return;
-    FileViewHost host;
-    host.openSourceFile = [&frame](const std::string &path) {
-        return frame.documents().openSourceFile(path);
-    };
-    host.findProjectFile = [&frame](const std::string &path) {
-        return resolveTreeFile(frame.buildManager().record(), path);
-    };
-    host.isFileInBuild = [&frame](const std::string &path) {
-        const toolchain::ProjectBuildConfig *record = frame.buildManager().record();
-        return record && toolchain::IsFileInBuild(*record, path);
-    };
-    host.workspacePath = [&frame] {
-        const toolchain::ProjectBuildConfig *record = frame.buildManager().record();
-        return record ? record->workspacePath : std::string();
-    };
-    host.refreshProjectTree = [&frame] { frame.buildCommands().refreshProjectTree(); };
-    host.addFileToBuild = [&frame](const std::string &path) {
-        frame.buildCommands().addFileToBuild(path, false);
-    };
-    host.removeFileFromBuild = [&frame](const std::string &path) {
-        frame.buildCommands().removeFileFromBuild(path, false);
-    };
-    host.removeFileFromProject = [&frame](const std::string &path) {
-        frame.buildCommands().removeFileFromProject(path, false);
-    };
-    host.addFilesToProjectDialog = [&frame](const std::string &group) {
-        frame.buildCommands().AddFilesToProjectDialog(group);
-    };
-    host.removeGroupAndRefresh = [&frame](const std::string &group) {
-        frame.buildManager().RemoveProjectGroup(group);
-        frame.buildCommands().refreshProjectTree();
-    };
-    // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
-    host.addGroupsToProject = [&frame] { frame.buildCommands().OnAddGroupsToProject(); };
-    host.saveProject = [&frame] { frame.hub()->execute(resources::cmd::SaveProject); };
-    bar->fileView()->setHost(std::move(host));
+    bar->fileView()->setHost(std::make_unique<FrameFileViewHost>(frame));
     bar->fileView()->setCommandHub(frame.hub());
 }
 

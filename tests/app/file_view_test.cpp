@@ -50,6 +50,51 @@ struct ShownMenu
 class FileViewTest : public ::testing::Test
 {
 protected:
+    // The tree's operations on the fixture's record; the group dialogs are not recorded.
+    class Host : public FileViewHost
+    {
+    public:
+        explicit Host(FileViewTest &test) : t(test) { }
+        bool openSourceFile(const std::string &path) override
+        {
+            t.opened.push_back(path);
+            return true;
+        }
+        std::optional<std::string> findProjectFile(const std::string &path) const override
+        {
+            return resolveTreeFile(&t.record, path);
+        }
+        bool isFileInBuild(const std::string &path) const override
+        {
+            return qm::toolchain::IsFileInBuild(t.record, path);
+        }
+        void addFileToBuild(const std::string &path) override
+        {
+            qm::toolchain::AddFileToBuild(t.record, path, false);
+        }
+        void removeFileFromBuild(const std::string &path) override
+        {
+            qm::toolchain::RemoveFileFromBuild(t.record, path, false);
+        }
+        void removeFileFromProject(const std::string &path) override
+        {
+            qm::toolchain::RemoveFileFromProject(t.record, path, false);
+        }
+        void refreshProjectTree() override
+        {
+            ++t.refreshes;
+            t.wnd->refresh(qm::toolchain::projectTreeLayout(t.record));
+        }
+        void addFilesToProjectDialog(const std::string &) override { }
+        void removeGroupAndRefresh(const std::string &) override { }
+        void addGroupsToProject() override { ++t.groupDialogs; }
+        void saveProject() override { ++t.saves; }
+        std::string workspacePath() const override { return t.record.workspacePath; }
+
+    private:
+        FileViewTest &t;
+    };
+
     void SetUp() override
     {
         record.workspacePath = "/qm-none/proj/Blinky.wsp";
@@ -66,34 +111,7 @@ protected:
         window.addDockWidget(Qt::LeftDockWidgetArea, wnd);
         view = wnd->fileView();
 
-        FileViewHost host;
-        host.findProjectFile = [this](const std::string &path) {
-            return resolveTreeFile(&record, path);
-        };
-        host.isFileInBuild = [this](const std::string &path) {
-            return qm::toolchain::IsFileInBuild(record, path);
-        };
-        host.openSourceFile = [this](const std::string &path) {
-            opened.push_back(path);
-            return true;
-        };
-        host.addFileToBuild = [this](const std::string &path) {
-            qm::toolchain::AddFileToBuild(record, path, false);
-        };
-        host.removeFileFromBuild = [this](const std::string &path) {
-            qm::toolchain::RemoveFileFromBuild(record, path, false);
-        };
-        host.removeFileFromProject = [this](const std::string &path) {
-            qm::toolchain::RemoveFileFromProject(record, path, false);
-        };
-        host.refreshProjectTree = [this] {
-            ++refreshes;
-            wnd->refresh(qm::toolchain::projectTreeLayout(record));
-        };
-        host.workspacePath = [this] { return record.workspacePath; };
-        host.saveProject = [this] { ++saves; };
-        host.addGroupsToProject = [this] { ++groupDialogs; };
-        view->setHost(std::move(host));
+        view->setHost(std::make_unique<Host>(*this));
         view->setCommandHub(hub);
         view->setMenuRunner([this](QMenu *menu, const QPoint &pos) {
             ShownMenu shown;
