@@ -259,15 +259,13 @@ bool DeviceWindows::anyVisible() const
 }
 
 // Each page the window lists, then 256 for its unpaged registers.
-static std::int32_t refreshWindow(PeriphWnd &w, const PeripheralPassTarget &target)
+static std::int32_t refreshWindow(PeriphWnd &w, PeripheralPassTarget &target)
 {
     int page = w.NextSfrPage(256);
     for (bool last = false; !last; page = w.NextSfrPage(page)) {
         last = page == 256;
         const PeripheralPassTarget::PageImage *image = nullptr;
-        const std::int32_t r = target.readPage
-                                   ? target.readPage(std::uint16_t(page), image)
-                                   : adapter::status::NotConnected;
+        const std::int32_t r = target.readPage(std::uint16_t(page), image);
         if (r < 0)
             return r;
         if (image)
@@ -276,12 +274,11 @@ static std::int32_t refreshWindow(PeriphWnd &w, const PeripheralPassTarget &targ
     return 0;
 }
 
-std::int32_t DeviceWindows::refreshVisible(const PeripheralPassTarget &target)
+std::int32_t DeviceWindows::refreshVisible(PeripheralPassTarget &target)
 {
     if (m_pcWindow && m_pcWindow->isVisible()) {
         m_pcWindow->SetReadOnly(false);
-        if (target.pc)
-            m_pcWindow->SetProgramCounter(target.pc());
+        m_pcWindow->SetProgramCounter(target.pc());
     }
     for (PeriphWnd *w : m_windows) {
         if (!w->isVisible())
@@ -293,7 +290,7 @@ std::int32_t DeviceWindows::refreshVisible(const PeripheralPassTarget &target)
     return 0;
 }
 
-static std::int32_t writeBackWindow(PeriphWnd &w, const PeripheralPassTarget &target)
+static std::int32_t writeBackWindow(PeriphWnd &w, PeripheralPassTarget &target)
 {
     std::vector<RegisterItem *> edited;
     std::vector<debug::RegisterFieldWrite> writes;
@@ -309,14 +306,13 @@ static std::int32_t writeBackWindow(PeriphWnd &w, const PeripheralPassTarget &ta
         writes.push_back(write);
         edited.push_back(&item);
     }
-    const std::int32_t r = target.writeFields ? target.writeFields(writes)
-                                              : adapter::status::NotConnected;
+    const std::int32_t r = target.writeFields(writes);
     for (std::size_t i = 0; i < edited.size(); ++i)
         edited[i]->edited = writes[i].edited;
     return r;
 }
 
-std::int32_t DeviceWindows::writeBack(const PeripheralPassTarget &target)
+std::int32_t DeviceWindows::writeBack(PeripheralPassTarget &target)
 {
     for (PeriphWnd *w : m_windows) {
         w->SetReadOnly(true);
@@ -330,9 +326,9 @@ std::int32_t DeviceWindows::writeBack(const PeripheralPassTarget &target)
 }
 
 PeripheralSlots peripheralSlots(std::function<DeviceWindows *()> windows,
-                                PeripheralPassTarget target)
+                                std::shared_ptr<PeripheralPassTarget> target)
 {
-    auto shared = std::make_shared<PeripheralPassTarget>(std::move(target));
+    std::shared_ptr<PeripheralPassTarget> shared = std::move(target);
     PeripheralSlots out;
     out.refresh.name = out.writeBack.name = "Peripheral windows";
     out.refresh.visible = [windows] {

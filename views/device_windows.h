@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,18 +28,19 @@ class PeriphWnd;
 // The register line a peripheral window shows for a descriptor of the chip tables.
 RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &descriptor);
 
-// What the peripheral windows' refresh and write-back go through, bound by the frame. An empty
-// member reads as "not connected".
-struct PeripheralPassTarget
+// What the peripheral windows' refresh and write-back go through, bound by the frame.
+class PeripheralPassTarget
 {
+public:
     using Status = std::int32_t;
     using PageImage = std::array<std::uint8_t, 128>; ///< byte k: the SFR at 0x80 + k
-    std::function<std::uint32_t()> pc{};
+    virtual ~PeripheralPassTarget() = default;
+    virtual std::uint32_t pc() const = 0;
     /// The halt snapshot of `page` (256: the page current at the halt), read at most once in a
     /// refresh pass; `image` points at it on success.
-    std::function<Status(std::uint16_t page, const PageImage *&image)> readPage{};
+    virtual Status readPage(std::uint16_t page, const PageImage *&image) = 0;
     /// Writes the edited registers and clears the flag of each one written.
-    std::function<Status(std::span<debug::RegisterFieldWrite> items)> writeFields{};
+    virtual Status writeFields(std::span<debug::RegisterFieldWrite> items) = 0;
 };
 
 // The windows of the identified chip: one register window per peripheral of its set, and the
@@ -76,10 +78,10 @@ public:
     /// After a halt: the program counter window takes the PC, then each visible window is
     /// made writable and takes its pages' snapshots, its page list first and the unpaged
     /// registers last. The first failed read ends it and is returned.
-    std::int32_t refreshVisible(const PeripheralPassTarget &target);
+    std::int32_t refreshVisible(PeripheralPassTarget &target);
     /// Before a run: every window becomes read-only, and each one with edits writes them,
     /// shown or not. The first failure ends it; that window keeps its edited flag.
-    std::int32_t writeBack(const PeripheralPassTarget &target);
+    std::int32_t writeBack(PeripheralPassTarget &target);
 
     const std::vector<DebugBar *> &furtherWindows() const { return m_further; }
     const std::vector<DebugBar *> &usbRegisterWindows() const { return m_usbRegisters; }
@@ -112,7 +114,7 @@ struct PeripheralSlots
     debug::WindowSlot writeBack;
 };
 PeripheralSlots peripheralSlots(std::function<DeviceWindows *()> windows,
-                                PeripheralPassTarget target);
+                                std::shared_ptr<PeripheralPassTarget> target);
 
 // What the memory windows take of an identified chip: the code and Disassembly windows the
 // code size and the banked display, the RAM windows their sizes, the scratch pad its range.

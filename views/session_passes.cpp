@@ -39,23 +39,34 @@ static DebugWindowsWriteBack memoryTarget(debug::DebugSession &session)
     return target;
 }
 
-static PeripheralPassTarget sfrTarget(debug::DebugSession &session)
+namespace {
+
+// The peripheral windows' reads and writes through the session's halt snapshots.
+class SessionSfrTarget final : public PeripheralPassTarget
 {
-    PeripheralPassTarget sfrs;
-    sfrs.pc = [&session] { return std::uint32_t(session.pc()); };
-    sfrs.readPage = [&session](std::uint16_t page, const PeripheralPassTarget::PageImage *&image) {
-        return session.ReadSfrPageOnce(page, image);
-    };
-    sfrs.writeFields = [&session](std::span<debug::RegisterFieldWrite> items) {
-        return session.WriteBackRegisterFields(items);
-    };
-    return sfrs;
-}
+public:
+    explicit SessionSfrTarget(debug::DebugSession &session) : m_session(session) { }
+    std::uint32_t pc() const override { return std::uint32_t(m_session.pc()); }
+    Status readPage(std::uint16_t page, const PageImage *&image) override
+    {
+        return m_session.ReadSfrPageOnce(page, image);
+    }
+    Status writeFields(std::span<debug::RegisterFieldWrite> items) override
+    {
+        return m_session.WriteBackRegisterFields(items);
+    }
+
+private:
+    debug::DebugSession &m_session;
+};
+
+} // namespace
 
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
                        debug::DebugSession &session)
 {
-    PeripheralSlots periph = peripheralSlots(std::move(chip), sfrTarget(session));
+    PeripheralSlots periph = peripheralSlots(std::move(chip),
+                                                   std::make_shared<SessionSfrTarget>(session));
     debug::DebugWindowPass &pass = session.windowPass();
     pass.setRefreshOrder(windows.refreshSlots(std::move(periph.refresh)));
     pass.setWriteBackOrder(

@@ -64,6 +64,26 @@ std::pair<std::uint32_t, std::uint32_t> coveredRange(views::MemWnd &w, std::uint
     return {first, last};
 }
 
+// The peripheral windows' snapshots through the pass's once-a-halt cache; the refresh
+// writes nothing.
+class SfrTarget final : public views::PeripheralPassTarget
+{
+public:
+    SfrTarget(debug::CSFRIF &sfr, debug::DebugWindowPass &pass) : m_sfr(sfr), m_pass(pass) { }
+    std::uint32_t pc() const override { return 0; }
+    Status readPage(std::uint16_t page, const PageImage *&image) override
+    {
+        debug::SfrSnapshot &slot = m_sfr.cacheSlot(page);
+        image = &slot;
+        return m_pass.readPageOnce(page, [&] { return m_sfr.ReadRegisterSnapshot(slot, page); });
+    }
+    Status writeFields(std::span<debug::RegisterFieldWrite>) override { return 0; }
+
+private:
+    debug::CSFRIF &m_sfr;
+    debug::DebugWindowPass &m_pass;
+};
+
 void BM_RefreshPass(benchmark::State &state)
 {
     bench::SimC2Target t;
@@ -96,12 +116,7 @@ void BM_RefreshPass(benchmark::State &state)
         return;
     }
     debug::DebugWindowPass pass;
-    views::PeripheralPassTarget sfrs;
-    sfrs.readPage = [&](std::uint16_t page, const views::PeripheralPassTarget::PageImage *&image) {
-        debug::SfrSnapshot &slot = sfr.cacheSlot(page);
-        image = &slot;
-        return pass.readPageOnce(page, [&] { return sfr.ReadRegisterSnapshot(slot, page); });
-    };
+    auto sfrs = std::make_shared<SfrTarget>(sfr, pass);
     pass.setRefreshOrder(
         windows.refreshSlots(views::peripheralSlots([&chip] { return &chip; }, sfrs).refresh));
 

@@ -25,6 +25,36 @@ namespace st = adapter::status;
 class PeriphPass : public ::testing::Test
 {
 protected:
+    // Snapshots from `images` through the pass's once-a-halt cache; writes recorded.
+    class Target : public PeripheralPassTarget
+    {
+    public:
+        explicit Target(PeriphPass &test) : t(test) { }
+        std::uint32_t pc() const override { return 0x0ABCu; }
+        Status readPage(std::uint16_t page, const PageImage *&image) override
+        {
+            const std::int32_t r = t.pass.readPageOnce(page, [&] {
+                ++t.reads[page];
+                return page == t.failPage ? st::CommandFailed : st::Ok;
+            });
+            if (r >= 0)
+                image = &t.images[page];
+            return r;
+        }
+        Status writeFields(std::span<debug::RegisterFieldWrite> items) override
+        {
+            for (debug::RegisterFieldWrite &item : items) {
+                t.written.push_back(item);
+                if (t.writeStatus >= 0)
+                    item.edited = false;
+            }
+            return t.writeStatus;
+        }
+
+    private:
+        PeriphPass &t;
+    };
+
     void SetUp() override
     {
         ASSERT_TRUE(windows.select(0, 3));
@@ -46,26 +76,8 @@ protected:
         images[2][0x1B] = 0x34;
         images[256][0x1C] = 0x56;
 
-        target.pc = [] { return 0x0ABCu; };
-        using PageImage = PeripheralPassTarget::PageImage;
-        target.readPage = [this](std::uint16_t page, const PageImage *&image) {
-            const std::int32_t r = pass.readPageOnce(page, [&] {
-                ++reads[page];
-                return page == failPage ? st::CommandFailed : st::Ok;
-            });
-            if (r >= 0)
-                image = &images[page];
-            return r;
-        };
-        target.writeFields = [this](std::span<debug::RegisterFieldWrite> items) {
-            for (debug::RegisterFieldWrite &item : items) {
-                written.push_back(item);
-                if (writeStatus >= 0)
-                    item.edited = false;
-            }
-            return writeStatus;
-        };
-        PeripheralSlots passSlots = peripheralSlots([this] { return &windows; }, target);
+        PeripheralSlots passSlots
+            = peripheralSlots([this] { return &windows; }, std::make_shared<Target>(*this));
         pass.setRefreshOrder({passSlots.refresh});
         pass.setWriteBackOrder({passSlots.writeBack});
     }
@@ -96,7 +108,6 @@ protected:
     int failPage = -1;
     std::vector<debug::RegisterFieldWrite> written;
     std::int32_t writeStatus = 0;
-    PeripheralPassTarget target;
     debug::DebugWindowPass pass;
 };
 
