@@ -219,7 +219,7 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     return order;
 }
 
-std::int32_t DebugWindows::writeBackRegisters(const DebugWindowsWriteBack &target)
+std::int32_t DebugWindows::writeBackRegisters(DebugWindowsWriteBack &target)
 {
     m_registers->SetReadOnly(true);
     const auto edited = std::uint8_t(m_registers->GetModifiedFlags());
@@ -227,16 +227,13 @@ std::int32_t DebugWindows::writeBackRegisters(const DebugWindowsWriteBack &targe
         return 0;
     const std::array<std::uint8_t, 8> values = m_registers->TakeEditedValues();
     std::uint8_t psw = 0;
-    if (!target.readPsw)
-        return adapter::status::NotConnected;
     if (const std::int32_t r = target.readPsw(psw); r < 0)
         return r;
     return debug::writeBackRegisterBank(
         psw, edited, values, [this, &target](std::uint8_t address, std::uint8_t value) {
             // Through the RAM image first, so a RAM window over the same byte agrees.
             m_memory.write(&value, address, 1, 19);
-            return target.writeOnboardRam ? target.writeOnboardRam(address, 1, &value)
-                                          : adapter::status::NotConnected;
+            return target.writeOnboardRam(address, 1, &value);
         });
 }
 
@@ -258,23 +255,27 @@ static debug::WindowSlot memoryWriteBack(MemWnd *w, std::function<bool()> dirty,
     return slot;
 }
 
-std::vector<debug::WindowSlot> DebugWindows::writeBackSlots(DebugWindowsWriteBack target,
-                                                            debug::WindowSlot peripherals)
+std::vector<debug::WindowSlot>
+DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
+                             debug::WindowSlot peripherals)
 {
-    auto shared = std::make_shared<DebugWindowsWriteBack>(std::move(target));
+    const std::shared_ptr<DebugWindowsWriteBack> shared = std::move(target);
     std::vector<debug::WindowSlot> order;
     // Only the typed bytes go: the image's other bytes may be older than the target.
-    order.push_back(memoryWriteBack(memoryWindow(RamId), shared->hasDirtyRam, shared->flushRam));
-    order.push_back(memoryWriteBack(memoryWindow(ExternalRamId), shared->hasDirtyXdata,
-                                    shared->flushXdata));
-    order.push_back(memoryWriteBack(memoryWindow(PrivateRamId), shared->shadowDirty,
-                                    shared->writeShadow));
+    order.push_back(memoryWriteBack(
+        memoryWindow(RamId), [shared] { return shared->hasDirtyRam(); },
+        [shared] { return shared->flushRam(); }));
+    order.push_back(memoryWriteBack(
+        memoryWindow(ExternalRamId), [shared] { return shared->hasDirtyXdata(); },
+        [shared] { return shared->flushXdata(); }));
+    order.push_back(memoryWriteBack(
+        memoryWindow(PrivateRamId), [shared] { return shared->shadowDirty(); },
+        [shared] { return shared->writeShadow(); }));
     // The code and Disassembly windows share the code image: programmed at most once.
-    auto flash = [shared]() -> std::int32_t {
-        return shared->programFlash && shared->programFlash() == 1 ? 0 : -1;
-    };
-    order.push_back(memoryWriteBack(memoryWindow(CodeId), shared->hasDirtyPages, flash));
-    order.push_back(memoryWriteBack(m_disassembly, shared->hasDirtyPages, flash));
+    auto dirtyPages = [shared] { return shared->hasDirtyPages(); };
+    auto flash = [shared]() -> std::int32_t { return shared->programFlash() == 1 ? 0 : -1; };
+    order.push_back(memoryWriteBack(memoryWindow(CodeId), dirtyPages, flash));
+    order.push_back(memoryWriteBack(m_disassembly, dirtyPages, flash));
     if (m_registers)
         order.push_back(windowSlot("R0-R7", m_registers, {},
                                    [this, shared] { return writeBackRegisters(*shared); }));

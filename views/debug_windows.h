@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,28 +44,29 @@ struct DebugWindowsBinding
     std::function<const devices::TargetDeviceRecord *()> device{};
 };
 
-// Where the write-back before a run sends what the windows hold, bound by the frame. An empty
-// member reads as "nothing to send".
-struct DebugWindowsWriteBack
+// Where the write-back before a run sends what the windows hold, bound by the frame.
+class DebugWindowsWriteBack
 {
+public:
     using Status = std::int32_t;
+    virtual ~DebugWindowsWriteBack() = default;
     /// Internal data RAM bytes written to the target (the debugger's own copies of bytes 0-2
     /// included).
-    std::function<Status(std::uint32_t address, std::uint32_t count, const std::uint8_t *data)>
-        writeOnboardRam{};
+    virtual Status writeOnboardRam(std::uint32_t address, std::uint32_t count,
+                                   const std::uint8_t *data) = 0;
     /// RAM bytes typed in the RAM window wait in the engine's image until these send them.
-    std::function<bool()> hasDirtyRam{};
-    std::function<Status()> flushRam{};
-    std::function<bool()> hasDirtyXdata{};
-    std::function<Status()> flushXdata{};
+    virtual bool hasDirtyRam() const = 0;
+    virtual Status flushRam() = 0;
+    virtual bool hasDirtyXdata() const = 0;
+    virtual Status flushXdata() = 0;
     /// The private RAM window's direct-space shadow.
-    std::function<bool()> shadowDirty{};
-    std::function<Status()> writeShadow{};
+    virtual bool shadowDirty() const = 0;
+    virtual Status writeShadow() = 0;
     /// Edited code bytes waiting in the code image; programFlash answers 1 on success.
-    std::function<bool()> hasDirtyPages{};
-    std::function<Status()> programFlash{};
+    virtual bool hasDirtyPages() const = 0;
+    virtual Status programFlash() = 0;
     /// PSW as the halted core holds it (its halt copy).
-    std::function<Status(std::uint8_t &psw)> readPsw{};
+    virtual Status readPsw(std::uint8_t &psw) = 0;
 };
 
 // What the command rules read of the debug windows.
@@ -127,7 +129,7 @@ public:
     /// code and Disassembly windows), R0-R7 edits at the bank PSW selects. Each visible window
     /// becomes read-only when its turn comes; the first failure ends the pass. `peripherals`
     /// (the chip's SFR windows) follows R0-R7.
-    std::vector<debug::WindowSlot> writeBackSlots(DebugWindowsWriteBack target,
+    std::vector<debug::WindowSlot> writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
                                                   debug::WindowSlot peripherals = {});
     /// Internal RAM bytes typed in the RAM window that the next write-back sends, by address.
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
@@ -175,7 +177,7 @@ public:
 private:
     void readAgain(MemWnd &w);
     std::int32_t refreshRegisters();
-    std::int32_t writeBackRegisters(const DebugWindowsWriteBack &target);
+    std::int32_t writeBackRegisters(DebugWindowsWriteBack &target);
 
     QMainWindow &m_frame;
     WatchControlBar *m_watch = nullptr;

@@ -8,38 +8,48 @@
 
 namespace qm::views {
 
-static DebugWindowsWriteBack memoryTarget(debug::DebugSession &session)
-{
-    DebugWindowsWriteBack target;
-    target.writeOnboardRam = [&session](std::uint32_t address, std::uint32_t count,
-                                        const std::uint8_t *data) {
-        return session.WriteOnboardRam(address, count, data);
-    };
-    target.hasDirtyRam = [&session] {
-        const debug::MemorySpaces *spaces = session.memorySpaces();
-        return spaces && spaces->HasDirtyRam();
-    };
-    target.flushRam = [&session] { return session.memorySpaces()->FlushRam(); };
-    target.hasDirtyXdata = [&session] {
-        const debug::MemorySpaces *spaces = session.memorySpaces();
-        return spaces && spaces->HasDirtyXdata();
-    };
-    target.flushXdata = [&session] { return session.memorySpaces()->FlushXdata(); };
-    target.shadowDirty = [&session] {
-        const debug::MemorySpaces *spaces = session.memorySpaces();
-        return spaces && spaces->shadowDirty();
-    };
-    target.writeShadow = [&session] { return session.WritePrivateRamShadow(); };
-    target.hasDirtyPages = [&session] {
-        const debug::FlashEngine *flash = session.flashEngine();
-        return flash && flash->HasDirtyPages();
-    };
-    target.programFlash = [&session] { return session.flashEngine()->DownloadAndVerifyFlash(); };
-    target.readPsw = [&session](std::uint8_t &psw) { return session.ReadHaltedPsw(psw); };
-    return target;
-}
-
 namespace {
+
+// The memory windows' and R0-R7's write-back through the session's memory spaces and flash
+// engine; without them there is nothing to send.
+class SessionWriteBack final : public DebugWindowsWriteBack
+{
+public:
+    explicit SessionWriteBack(debug::DebugSession &session) : m_session(session) { }
+    Status writeOnboardRam(std::uint32_t address, std::uint32_t count,
+                           const std::uint8_t *data) override
+    {
+        return m_session.WriteOnboardRam(address, count, data);
+    }
+    bool hasDirtyRam() const override
+    {
+        const debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->HasDirtyRam();
+    }
+    Status flushRam() override { return m_session.memorySpaces()->FlushRam(); }
+    bool hasDirtyXdata() const override
+    {
+        const debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->HasDirtyXdata();
+    }
+    Status flushXdata() override { return m_session.memorySpaces()->FlushXdata(); }
+    bool shadowDirty() const override
+    {
+        const debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->shadowDirty();
+    }
+    Status writeShadow() override { return m_session.WritePrivateRamShadow(); }
+    bool hasDirtyPages() const override
+    {
+        const debug::FlashEngine *flash = m_session.flashEngine();
+        return flash && flash->HasDirtyPages();
+    }
+    Status programFlash() override { return m_session.flashEngine()->DownloadAndVerifyFlash(); }
+    Status readPsw(std::uint8_t &psw) override { return m_session.ReadHaltedPsw(psw); }
+
+private:
+    debug::DebugSession &m_session;
+};
 
 // The peripheral windows' reads and writes through the session's halt snapshots.
 class SessionSfrTarget final : public PeripheralPassTarget
@@ -70,7 +80,8 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
     debug::DebugWindowPass &pass = session.windowPass();
     pass.setRefreshOrder(windows.refreshSlots(std::move(periph.refresh)));
     pass.setWriteBackOrder(
-        windows.writeBackSlots(memoryTarget(session), std::move(periph.writeBack)));
+        windows.writeBackSlots(std::make_shared<SessionWriteBack>(session),
+                               std::move(periph.writeBack)));
 }
 
 } // namespace qm::views

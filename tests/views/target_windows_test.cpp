@@ -114,6 +114,38 @@ protected:
         return v;
     }
 
+    // As the frame binds the write-back: through the engine's RAM, which also ends a waiting
+    // edit; the private RAM shadow is not bound here.
+    class WriteBack : public DebugWindowsWriteBack
+    {
+    public:
+        explicit WriteBack(TargetWindows &test) : t(test) { }
+        Status writeOnboardRam(std::uint32_t address, std::uint32_t count,
+                               const std::uint8_t *data) override
+        {
+            return t.spaces.targetRam().WriteOnboardRam(count, std::uint8_t(address), data);
+        }
+        bool hasDirtyRam() const override { return t.spaces.HasDirtyRam(); }
+        Status flushRam() override { return t.spaces.FlushRam(); }
+        bool hasDirtyXdata() const override { return t.spaces.HasDirtyXdata(); }
+        Status flushXdata() override { return t.spaces.FlushXdata(); }
+        bool shadowDirty() const override { return false; }
+        Status writeShadow() override { return 0; }
+        bool hasDirtyPages() const override { return t.engine.HasDirtyPages(); }
+        Status programFlash() override { return t.engine.DownloadAndVerifyFlash(); }
+        Status readPsw(std::uint8_t &value) override
+        {
+            std::uint8_t copy[2] = {};
+            const std::int32_t r = t.spaces.ReadTargetMemory(
+                copy, t.device.state().haltMap.psw, 2, debug::space::Direct);
+            value = copy[0];
+            return r;
+        }
+
+    private:
+        TargetWindows &t;
+    };
+
     devices::DeviceSession device{devices::DebugInterface::C2};
     debug::CodeImage image{device};
     debug::test::QuietFlashHost flashHost;
@@ -349,26 +381,8 @@ TEST_F(TargetWindows, WriteBackSendsEachWindowsEditsOnce)
     server.with([](sim::AdapterSim &a) { a.target().writeIndirectDebug(0x33, 0x99); });
     const std::uint8_t bank0R3 = ramOnTarget(0x0B);
 
-    DebugWindowsWriteBack target;
-    // As the frame binds it: through the engine's RAM, which also ends a waiting edit.
-    target.writeOnboardRam = [this](std::uint32_t address, std::uint32_t count,
-                                    const std::uint8_t *data) {
-        return spaces.targetRam().WriteOnboardRam(count, std::uint8_t(address), data);
-    };
-    target.hasDirtyRam = [this] { return spaces.HasDirtyRam(); };
-    target.flushRam = [this] { return spaces.FlushRam(); };
-    target.hasDirtyXdata = [this] { return spaces.HasDirtyXdata(); };
-    target.flushXdata = [this] { return spaces.FlushXdata(); };
-    target.hasDirtyPages = [this] { return engine.HasDirtyPages(); };
-    target.programFlash = [this] { return engine.DownloadAndVerifyFlash(); };
-    target.readPsw = [this, psw](std::uint8_t &value) {
-        std::uint8_t copy[2] = {};
-        const std::int32_t r = spaces.ReadTargetMemory(copy, psw, 2, debug::space::Direct);
-        value = copy[0];
-        return r;
-    };
     debug::DebugWindowPass pass;
-    pass.setWriteBackOrder(windows.writeBackSlots(target));
+    pass.setWriteBackOrder(windows.writeBackSlots(std::make_shared<WriteBack>(*this)));
     ASSERT_GE(pass.WriteBackDebugWindows(), 0);
     EXPECT_TRUE(ramWnd->isReadOnly());
     EXPECT_TRUE(regs->isReadOnly());
@@ -407,11 +421,8 @@ TEST_F(TargetWindows, ATypedRamByteStaysOnScreenUntilItIsSent)
 
     windows.toggleMemoryWindow(61875, true);
     ASSERT_FALSE(ramWnd->isVisible());
-    DebugWindowsWriteBack target;
-    target.hasDirtyRam = [this] { return spaces.HasDirtyRam(); };
-    target.flushRam = [this] { return spaces.FlushRam(); };
     debug::DebugWindowPass pass;
-    pass.setWriteBackOrder(windows.writeBackSlots(target));
+    pass.setWriteBackOrder(windows.writeBackSlots(std::make_shared<WriteBack>(*this)));
     ASSERT_GE(pass.WriteBackDebugWindows(), 0);
     EXPECT_FALSE(spaces.HasDirtyRam());
     EXPECT_EQ(ramOnTarget(0x32), 0xE7);
