@@ -167,6 +167,32 @@ bool CMainFrame::OnCreate()
 
 // The debug windows read and write through the session's memory spaces; the download road
 // and the flash engine tell them when the memory they show has changed.
+namespace {
+
+// The debug windows' PC, register bank and part, through the frame's debug session.
+class FrameDebugWindowsSource final : public views::DebugWindowsSource
+{
+public:
+    explicit FrameDebugWindowsSource(CMainFrame &frame) : m_frame(frame) { }
+    std::uint32_t pc() const override { return std::uint32_t(m_frame.debugSession().pc()); }
+    std::int32_t readRegisterBank(std::uint8_t values[8]) override
+    {
+        return m_frame.debugSession().ReadCurrentRegisterBank(values);
+    }
+    const devices::TargetDeviceRecord *device() const override
+    {
+        // The frame's connected state, as its EditorHost answers it.
+        const bool connected = static_cast<const editor::EditorHost &>(m_frame).isConnected();
+        debug::DebugSession &session = m_frame.debugSession();
+        return connected && session.device() ? &session.device()->record() : nullptr;
+    }
+
+private:
+    CMainFrame &m_frame;
+};
+
+} // namespace
+
 void CMainFrame::wireDebugWindows()
 {
     views::BoundTargetMemory memory(
@@ -180,14 +206,7 @@ void CMainFrame::wireDebugWindows()
         },
         [this] { return isConnected(); });
     m_windows->bind({std::move(memory), m_debug->disassembler(),
-                     [this] { return std::uint32_t(m_debug->pc()); },
-                     [this](std::uint8_t values[8]) {
-                         return m_debug->ReadCurrentRegisterBank(values);
-                     },
-                     [this]() -> const devices::TargetDeviceRecord * {
-                         return isConnected() && m_debug->device() ? &m_debug->device()->record()
-                                                                   : nullptr;
-                     }});
+                     std::make_shared<FrameDebugWindowsSource>(*this)});
     views::RnRegWnd *registers = m_windows->registerWindow();
     m_debug->setRegisterBankWindow(
         {[registers] { return registers && registers->isVisible(); },

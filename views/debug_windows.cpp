@@ -115,14 +115,15 @@ void DebugWindows::createViewers()
 void DebugWindows::bind(DebugWindowsBinding binding)
 {
     m_memory = std::move(binding.memory);
-    m_pc = std::move(binding.pc);
-    m_readRegisterBank = std::move(binding.readRegisterBank);
-    m_device = std::move(binding.device);
+    m_source = std::move(binding.source);
     m_deviceKey = 0;
     if (!m_disassembly)
         return;
     m_disassembly->setDisassembler(binding.disassembler);
-    m_disassembly->setPcSource(m_pc);
+    std::function<std::uint32_t()> pc;
+    if (m_source)
+        pc = [source = m_source] { return source->pc(); };
+    m_disassembly->setPcSource(std::move(pc));
 }
 
 // A window whose refresh failed: its read status, or "not connected" when nothing was read.
@@ -154,7 +155,7 @@ std::int32_t DebugWindows::refreshRegisters()
     m_registers->SetReadOnly(false);
     std::uint8_t values[8] = {};
     const std::int32_t status =
-        m_readRegisterBank ? m_readRegisterBank(values) : adapter::status::NotConnected;
+        m_source ? m_source->readRegisterBank(values) : adapter::status::NotConnected;
     if (status >= 0)
         m_registers->SetRegisters(values);
     return status;
@@ -387,7 +388,7 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
         window->hide();
         return;
     }
-    if (const devices::TargetDeviceRecord *record = m_device ? m_device() : nullptr) {
+    if (const devices::TargetDeviceRecord *record = m_source ? m_source->device() : nullptr) {
         const std::uint32_t key = ((std::uint32_t(record->familyCode) << 8)
                                    | record->derivativeId) + 1;
         if (key != m_deviceKey)
@@ -412,7 +413,7 @@ void DebugWindows::toggleRegisterWindow(bool halted)
     m_registers->SetReadOnly(!halted);
     m_registers->show();
     std::uint8_t values[8] = {};
-    if (halted && m_readRegisterBank && m_readRegisterBank(values) >= 0)
+    if (halted && m_source && m_source->readRegisterBank(values) >= 0)
         m_registers->SetRegisters(values);
 }
 

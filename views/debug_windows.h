@@ -31,17 +31,25 @@ class RnRegWnd;
 class SymbolView;
 class WatchControlBar;
 
+// What the debug windows read of the target besides its memory, bound by the frame.
+class DebugWindowsSource
+{
+public:
+    virtual ~DebugWindowsSource() = default;
+    virtual std::uint32_t pc() const = 0;
+    /// R0-R7 of the register bank PSW selects, into `values`; the adapter status.
+    virtual std::int32_t readRegisterBank(std::uint8_t values[8]) = 0;
+    /// The connected part's record; null while none is known.
+    virtual const devices::TargetDeviceRecord *device() const = 0;
+};
+
 // What the frame hands the debug windows once, at creation: the target's memory spaces, the
-// disassembler and the program counter. An empty member reads as "not there".
+// disassembler and the rest of the target. Until then the windows read as not connected.
 struct DebugWindowsBinding
 {
     BoundTargetMemory memory{};
     const objfiles::CDisassembly *disassembler = nullptr;
-    std::function<std::uint32_t()> pc{};
-    /// R0-R7 of the register bank PSW selects, into `values`; the adapter status.
-    std::function<std::int32_t(std::uint8_t values[8])> readRegisterBank{};
-    /// The connected part's record; null while none is known.
-    std::function<const devices::TargetDeviceRecord *()> device{};
+    std::shared_ptr<DebugWindowsSource> source;
 };
 
 // Where the write-back before a run sends what the windows hold, bound by the frame.
@@ -187,9 +195,7 @@ private:
     DissMemWnd *m_disassembly = nullptr;
     RnRegWnd *m_registers = nullptr;
     BoundTargetMemory m_memory;
-    std::function<std::uint32_t()> m_pc;
-    std::function<std::int32_t(std::uint8_t values[8])> m_readRegisterBank;
-    std::function<const devices::TargetDeviceRecord *()> m_device;
+    std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
     SymbolView *m_symbolView = nullptr;
     WatchCandidate m_watchCandidate{};

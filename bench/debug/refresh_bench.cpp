@@ -64,6 +64,20 @@ std::pair<std::uint32_t, std::uint32_t> coveredRange(views::MemWnd &w, std::uint
     return {first, last};
 }
 
+// PC 0 and the register bank through the simulated target; no part record.
+template <typename ReadBank>
+class BankSource final : public views::DebugWindowsSource
+{
+public:
+    explicit BankSource(ReadBank read) : m_read(std::move(read)) { }
+    std::uint32_t pc() const override { return 0; }
+    std::int32_t readRegisterBank(std::uint8_t values[8]) override { return m_read(values); }
+    const devices::TargetDeviceRecord *device() const override { return nullptr; }
+
+private:
+    ReadBank m_read;
+};
+
 // The peripheral windows' snapshots through the pass's once-a-halt cache; the refresh
 // writes nothing.
 class SfrTarget final : public views::PeripheralPassTarget
@@ -108,7 +122,7 @@ void BM_RefreshPass(benchmark::State &state)
     QMainWindow frame;
     views::DebugWindows windows(frame);
     windows.createViewers();
-    windows.bind({memory, &dis, [] { return 0u; }, readBank});
+    windows.bind({memory, &dis, std::make_shared<BankSource<decltype(readBank)>>(readBank)});
     windows.setDevice(t.device.record());
     views::DeviceWindows chip(frame);
     if (!chip.select(15, 0x5A) || chip.count() < 2) {

@@ -44,8 +44,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(toC2Target(device, 20));
         windows.createViewers();
         auto connected = [this] { return link.state.connected != 0; };
-        windows.bind({BoundTargetMemory::over(spaces, connected), &dis, [this] { return simPc(); },
-                      [this](std::uint8_t values[8]) { return readRegisterBank(values); }});
+        windows.bind({BoundTargetMemory::over(spaces, connected), &dis,
+                      std::make_shared<Source>(*this)});
         frame.resize(1100, 900);
         frame.show();
     }
@@ -113,6 +113,22 @@ protected:
         EXPECT_EQ(proto.ReadRam(1, &v, address), Ok);
         return v;
     }
+
+    // The simulated core's PC and register bank; no part record.
+    class Source : public DebugWindowsSource
+    {
+    public:
+        explicit Source(TargetWindows &test) : t(test) { }
+        std::uint32_t pc() const override { return t.simPc(); }
+        std::int32_t readRegisterBank(std::uint8_t values[8]) override
+        {
+            return t.readRegisterBank(values);
+        }
+        const devices::TargetDeviceRecord *device() const override { return nullptr; }
+
+    private:
+        TargetWindows &t;
+    };
 
     // As the frame binds the write-back: through the engine's RAM, which also ends a waiting
     // edit; the private RAM shadow is not bound here.
