@@ -1,5 +1,7 @@
 #pragma once
 
+#include "debug/memory_spaces.h"
+
 #include <cstdint>
 #include <string>
 
@@ -25,15 +27,16 @@ inline constexpr int FirstStructured = 20;
 inline constexpr int BitFieldBit = 38; ///< one bit of a bit field, inside an expansion
 } // namespace watch_type
 
-// Memory-space codes of the target memory: reads even, writes odd.
+// The target memory spaces a watch reads and writes, by the debug engine's codes (a space's
+// write code is its read code + 1).
 namespace watch_space {
 inline constexpr std::uint8_t None = 0;
-inline constexpr std::uint8_t CodeRead = 16;
-inline constexpr std::uint8_t CodeWrite = 17;
-inline constexpr std::uint8_t DataRead = 18;
-inline constexpr std::uint8_t DataWrite = 19;
-inline constexpr std::uint8_t XdataRead = 22;
-inline constexpr std::uint8_t XdataWrite = 23;
+inline constexpr std::uint8_t CodeRead = debug::space::Code;
+inline constexpr std::uint8_t CodeWrite = debug::space::Code + 1;
+inline constexpr std::uint8_t DataRead = debug::space::InternalRam;
+inline constexpr std::uint8_t DataWrite = debug::space::InternalRam + 1;
+inline constexpr std::uint8_t XdataRead = debug::space::Xdata;
+inline constexpr std::uint8_t XdataWrite = debug::space::Xdata + 1;
 } // namespace watch_space
 
 /// Bytes of a scalar type code; a bit counts 1 here, any unknown code 0.
