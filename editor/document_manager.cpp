@@ -14,7 +14,9 @@
 #include <QMdiArea>
 
 #include <algorithm>
-#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::editor {
 
@@ -200,6 +202,13 @@ bool DocumentManager::activeDocumentPath(std::string &path) const
     return true;
 }
 
+static bool isReadableRegularFile(const std::string &path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && ::access(path.c_str(), R_OK) == 0;
+}
+
 void DocumentManager::checkFilesChangedOutside()
 {
     for (CZedDoc *doc : m_template->documents()) {
@@ -207,8 +216,9 @@ void DocumentManager::checkFilesChangedOutside()
         const std::string path = doc->pathName();
         if (stored == 0 || path.empty())
             continue;
-        // A file that cannot be read now is left for a later check.
-        if (!std::ifstream(path, std::ios::binary))
+        // A file that cannot be read now is left for a later check. Only status calls: an
+        // open of a FIFO in the document's place would block the interface.
+        if (!isReadableRegularFile(path))
             continue;
         const std::int64_t now = CZedDoc::readFileTime(path);
         if (now == 0 || now == stored)

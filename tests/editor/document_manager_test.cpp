@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using qm::editor::CZedView;
 using qm::editor::DocumentManager;
 
@@ -161,6 +163,35 @@ TEST_F(Documents, FileChangedOutsideIsOfferedOncePerChange)
     EXPECT_EQ(host.reloaded, std::vector<std::string>{path});
     manager.checkFilesChangedOutside();
     EXPECT_EQ(boxes.requests().size(), 2u);
+}
+
+// Sound: a document whose path turned into a FIFO or a folder is passed over at once, and a
+// changed regular file beside them is still asked about once. Faulty: the check opened each
+// path to see whether it could be read, and the open of a FIFO blocked the interface.
+TEST_F(Documents, ReloadCheckPassesOverFifosAndFoldersWithoutBlocking)
+{
+    ReloadHost host;
+    DocumentManager manager{area, nullptr, &host};
+    const std::string fifo = dir.write("fifo.c", "a\n").string();
+    const std::string folder = dir.write("folder.c", "b\n").string();
+    const std::string plain = dir.write("plain.c", "c\n").string();
+    for (const std::string &path : {fifo, folder, plain})
+        ASSERT_TRUE(manager.openSourceFile(path));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    dir.write("plain.c", "changed\n");
+    std::filesystem::last_write_time(
+        plain, std::filesystem::last_write_time(plain) + std::chrono::seconds(2));
+
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(qm::platform::Answer::No, plain + DocumentManager::kChangedOutsideQuestion);
+    manager.checkFilesChangedOutside();
+    manager.checkFilesChangedOutside();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(host.againLater, 0);
 }
 
 } // namespace
