@@ -41,6 +41,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace qm::app {
@@ -292,6 +293,14 @@ void BuildCommands::OnNewProject()
         NewFileOrProject(true);
 }
 
+static void removeIfEmpty(const std::string &path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0
+        && !ec)
+        std::filesystem::remove(path, ec);
+}
+
 void BuildCommands::NewFileOrProject(bool startOnProjectTab)
 {
     toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
@@ -306,8 +315,14 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
     toolchain::BuildManager &build = m_frame.buildManager();
     if (dialog.projectCreated()) {
         const std::string path = dialog.GetProjectPath();
-        if (!CloseProject())
+        if (!CloseProject()) {
+            // The dialog made these files a moment ago, empty; a cancelled close leaves none
+            // behind, or the next New Project of that name would be refused.
+            removeIfEmpty(path);
+            if (dialog.fileCreated())
+                removeIfEmpty(dialog.GetFilePath());
             return;
+        }
         toolchain::ProjectBuildConfig &record = buildConfig();
         record.workspacePath = path;
         build.AddFileToGroup("Source Files", {}, 0);

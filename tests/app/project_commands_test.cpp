@@ -439,6 +439,48 @@ TEST_F(ProjectCommands, NewFileOpensTheFileAndAddsItToTheProjectAndTheBuild)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// Sound: when New File with a new project meets a cancelled close, the empty files its dialog
+// made are gone and the name can be used again; a workspace that was there stays as it was.
+// Faulty: the zero-byte demo.wsp stayed and the next New Project "demo" was refused.
+TEST_F(ProjectCommands, CancelledCloseAfterNewFileLeavesNoNewFileBehind)
+{
+    projectWith("blink.c");
+    frame->documents().setProjectModified(true);
+    auto answer = [&](const std::string &file, const std::string &project) {
+        return [&, file, project](QDialog &dialog, const std::string &) {
+            auto &create = dynamic_cast<toolchain::CNewFileDialog &>(dialog);
+            create.SetLocation(dir.path().string());
+            create.tabs()->setCurrentIndex(1);
+            create.nameEdit()->setText(QString::fromStdString(project));
+            create.tabs()->setCurrentIndex(0);
+            create.nameEdit()->setText(QString::fromStdString(file));
+            create.kindButton(NewFileKind::CSource)->click();
+            create.addToProjectBox()->setChecked(true);
+            create.accept();
+            return create.result();
+        };
+    };
+    test::ScriptedMessageBox boxes;
+    {
+        platform::ScopedModalResponder dialogs(answer("main", "demo"));
+        boxes.expect(Answer::Cancel, "You are about to close this project.");
+        ASSERT_TRUE(frame->hub()->execute(cmd::NewFile));
+    }
+    EXPECT_FALSE(fs::exists(path("demo.wsp")));
+    EXPECT_FALSE(fs::exists(path("main.c")));
+    EXPECT_EQ(frame->buildManager().record()->workspacePath, path("blink.wsp"));
+
+    // An existing workspace is not the dialog's to create, so it is never removed.
+    dir.write("other.wsp", "[WorkState_v1_1]\r\n");
+    {
+        platform::ScopedModalResponder dialogs(answer("util", "other"));
+        boxes.expectOk("Unable to create new file.");
+        ASSERT_TRUE(frame->hub()->execute(cmd::NewFile));
+    }
+    EXPECT_EQ(qm::test::readFile(dir.file("other.wsp")), "[WorkState_v1_1]\r\n");
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
 // The file dialogs open where the user last worked: the last project's folder at start, and
 // the workspace and document dialogs share the project files' folder.
 TEST(DialogFoldersInFrame, StartInTheLastProjectsFolderAndAreShared)
