@@ -9,6 +9,7 @@
 #include "app/debug_commands.h"
 #include "app/download_environment.h"
 #include "app/editor_commands.h"
+#include "app/engineering_tools_p.h"
 #include "app/find_in_files_command.h"
 #include "app/project_workspace_wnd.h"
 #include "app/run_control_host_p.h"
@@ -237,6 +238,12 @@ void CMainFrame::wireDownloadRoad()
 {
     m_downloadEnvironment = std::make_unique<DownloadEnvironment>(*this);
     m_debug->attachTarget(m_adapter->link(), m_downloadEnvironment->services());
+    m_engineeringTools = std::make_unique<EngineeringTools>(*this);
+}
+
+adapter::ToolHost &CMainFrame::toolHost() const
+{
+    return *m_engineeringTools;
 }
 
 CMainFrame::~CMainFrame()

@@ -25,6 +25,7 @@ class QMdiArea;
 namespace qm::adapter {
 class AdapterConnection;
 class TargetLink;
+class ToolHost;
 } // namespace qm::adapter
 namespace qm::debug {
 class CBPIF;
@@ -63,6 +64,7 @@ class CommandHub;
 class ConnectCommands;
 class DebugCommands;
 class DownloadEnvironment;
+class EngineeringTools;
 struct CommandLineOptions;
 class EditorCommands;
 class FindInFilesCommand;
@@ -150,6 +152,8 @@ public:
     WatchCommands &watchCommands() const { return *m_watchCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
+    /// What the engineering dialogs ask of the program.
+    adapter::ToolHost &toolHost() const;
 
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
@@ -289,6 +293,7 @@ private:
     // The build's host lives longer than the build that calls it.
     std::unique_ptr<BuildCommands> m_buildCommands;
     std::unique_ptr<DownloadEnvironment> m_downloadEnvironment;
+    std::unique_ptr<EngineeringTools> m_engineeringTools;
     std::unique_ptr<toolchain::BuildManager> m_build;
     std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;
