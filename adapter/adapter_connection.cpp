@@ -163,10 +163,11 @@ AdapterSnapshot AdapterConnection::snapshot() const
     return s;
 }
 
-void AdapterConnection::bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
+void AdapterConnection::bindDevice(devices::DeviceSession &device,
+                                   ConnectRoadSession &roadSession,
                                    TargetRam::Session &ramSession)
 {
-    m_road = std::make_unique<ConnectRoad>(*m_link, device, std::move(roadHooks));
+    m_road = std::make_unique<ConnectRoad>(*m_link, device, roadSession);
     m_ram = std::make_unique<TargetRam>(m_link->protocol, *m_host, device, &ramSession);
 }
 

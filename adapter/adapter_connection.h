@@ -83,7 +83,7 @@ public:
     // The connect road and the RAM helpers run over the debug session's device; the session
     // binds them again whenever it makes a new device. Null until the first binding. The RAM
     // session outlives the connection's use of it.
-    void bindDevice(devices::DeviceSession &device, ConnectRoad::Hooks roadHooks,
+    void bindDevice(devices::DeviceSession &device, ConnectRoadSession &roadSession,
                     TargetRam::Session &ramSession);
     ConnectRoad *road() { return m_road.get(); }
     TargetRam *ram() { return m_ram.get(); }

@@ -16,7 +16,7 @@ constexpr uint8_t kTraceConfigSfr = 0xC4;
 constexpr uint8_t kTraceControlSfr = 0xC6;
 constexpr uint8_t kTraceDataSfr = 0xC7;
 constexpr uint8_t kTraceUnlock = 0x7B;
-constexpr uint16_t kUnpagedSfrs = 0xFF;
+constexpr uint16_t kTraceSfrPage = 0xFF;
 
 constexpr const char *kFirmwareQuestion =
     "The debug adapter must be reprogrammed in order to function properly with this version of "
@@ -31,8 +31,9 @@ constexpr const char *kUsbUnreachableText =
 
 } // namespace
 
-ConnectRoad::ConnectRoad(TargetLink &link, devices::DeviceSession &device, Hooks hooks)
-    : m_link(link), m_device(device), m_hooks(std::move(hooks)),
+ConnectRoad::ConnectRoad(TargetLink &link, devices::DeviceSession &device,
+                         ConnectRoadSession &session)
+    : m_link(link), m_device(device), m_session(session),
       m_firmware(link.protocol, link.state, link.host, *this)
 {}
 
@@ -48,14 +49,12 @@ AdapterStatus ConnectRoad::resetTarget()
 
 uint8_t ConnectRoad::runState() const
 {
-    return m_hooks.runState ? m_hooks.runState() : m_runState;
+    return m_session.runState();
 }
 
 void ConnectRoad::setRunState(uint8_t state)
 {
-    m_runState = state;
-    if (m_hooks.setRunState)
-        m_hooks.setRunState(state);
+    m_session.setRunState(state);
 }
 
 void ConnectRoad::syncLinkState()
@@ -85,10 +84,7 @@ void ConnectRoad::dropLink()
 void ConnectRoad::OnTargetFailure(const std::string &text)
 {
     setRunState(runstate::Unknown);
-    if (m_hooks.targetFailure)
-        m_hooks.targetFailure(text);
-    else
-        m_link.host.warn(text);
+    m_session.targetFailure(text);
     // Whatever the session did, nothing stays connected to a target that stopped answering.
     dropLink();
 }
@@ -168,8 +164,7 @@ AdapterStatus ConnectRoad::identify()
         OnTargetFailure(TargetFailedText);
         return r;
     }
-    if (m_hooks.clearBreakpoints)
-        m_hooks.clearBreakpoints();
+    m_session.clearBreakpoints();
     r = readLockBytes();
     if (r < 0) {
         // The lock bytes decide what the flash code may do: no half-connected target.
@@ -184,10 +179,7 @@ AdapterStatus ConnectRoad::readLockBytes()
     const devices::TargetDeviceRecord &rec = m_device.record();
     auto read = [this](uint32_t address) {
         uint8_t byte = 0;
-        if (m_hooks.readLockByte)
-            return m_hooks.readLockByte(address, &byte);
-        uint8_t codeStatus = 0;
-        return m_link.protocol.ReadCode(1, &byte, address, &codeStatus);
+        return m_session.readLockByte(address, &byte);
     };
     if (rec.writeLockAddress == rec.readLockAddress)
         return read(rec.readLockAddress);
@@ -212,10 +204,8 @@ AdapterStatus ConnectRoad::SetConnected(bool connect)
         }
         dropLink();
         setRunState(runstate::Unknown);
-        if (m_hooks.clearSfrState)
-            m_hooks.clearSfrState();
-        if (m_hooks.clearXdataCache)
-            m_hooks.clearXdataCache();
+        m_session.clearSfrState();
+        m_session.clearXdataCache();
         return status::Ok;
     }
     if (st.connected && m_link.board.IsOpen())
@@ -444,7 +434,7 @@ AdapterStatus ConnectRoad::ResetTarget(bool pulseDtr, bool leaveHalted, uint8_t 
             if (r < 0)
                 return r;
             if (family() == 14) {
-                r = m_hooks.forceSfrCEBits ? m_hooks.forceSfrCEBits() : ForceSfrCEBits();
+                r = m_session.forceSfrCEBits();
                 if (r < 0)
                     return r;
             }
@@ -455,10 +445,8 @@ AdapterStatus ConnectRoad::ResetTarget(bool pulseDtr, bool leaveHalted, uint8_t 
 
 AdapterStatus ConnectRoad::HaltTarget(uint8_t /*argument*/)
 {
-    if (m_hooks.clearSfrState)
-        m_hooks.clearSfrState();
-    if (m_hooks.clearXdataCache)
-        m_hooks.clearXdataCache();
+    m_session.clearSfrState();
+    m_session.clearXdataCache();
     if (isUsb())
         m_link.SetAdapterTimeout(UsbShortTimeoutMs);
     const AdapterStatus r = m_link.state.isC2() ? C2HaltTarget() : JtagHaltTarget();
@@ -501,8 +489,7 @@ AdapterStatus ConnectRoad::JtagHaltTarget()
         if (p.JtagPollHalted(&halted) < 0)
             break;
         if (halted) {
-            return m_hooks.writeDebugFlagRegister ? m_hooks.writeDebugFlagRegister(0)
-                                                  : WriteDebugFlagRegister(0);
+            return WriteDebugFlagRegister(0);
         }
     }
     return status::HaltFailed;
@@ -578,27 +565,12 @@ AdapterStatus ConnectRoad::ConnectTarget()
 
 AdapterStatus ConnectRoad::sfrWrite(uint8_t sfr, uint8_t value)
 {
-    if (m_hooks.writeSfr)
-        return m_hooks.writeSfr(sfr, value, kUnpagedSfrs);
-    return m_link.protocol.WriteSfr(sfr, value);
+    return m_session.writeSfr(sfr, value, kTraceSfrPage);
 }
 
 AdapterStatus ConnectRoad::sfrRead(uint8_t sfr, uint8_t *value)
 {
-    if (m_hooks.readSfr)
-        return m_hooks.readSfr(sfr, value, kUnpagedSfrs);
-    return m_link.protocol.ReadSfr(sfr, value);
-}
-
-AdapterStatus ConnectRoad::ForceSfrCEBits()
-{
-    if (!debugMode)
-        return status::Ok;
-    uint8_t value = 0;
-    const AdapterStatus r = sfrRead(0xCE, &value);
-    if (r < 0)
-        return r;
-    return sfrWrite(0xCE, uint8_t((value | 0x20) & ~0x10));
+    return m_session.readSfr(sfr, value, kTraceSfrPage);
 }
 
 AdapterStatus ConnectRoad::InitTraceRecorder(bool doIt)

@@ -6,7 +6,6 @@
 #include "devices/device_session.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace qm::adapter {
@@ -44,44 +43,46 @@ struct JtagChain
     uint16_t irBitsAfter = 0;
 };
 
+// What the connect road needs of the layers above adapter/: the debug session implements it
+// over its SFR interface, breakpoints, code image and run-state cell; road tests record it.
+// Every member is required, so nothing the road relies on is left out silently.
+class ConnectRoadSession
+{
+public:
+    virtual ~ConnectRoadSession() = default;
+
+    // Removes every hardware breakpoint before the lock bytes are read.
+    virtual void clearBreakpoints() = 0;
+    // Page-aware SFR access of the SFR interface; the trace recorder's SFRs sit on page 0xFF.
+    virtual AdapterStatus writeSfr(uint8_t sfr, uint8_t value, uint16_t page) = 0;
+    virtual AdapterStatus readSfr(uint8_t sfr, uint8_t *value, uint16_t page) = 0;
+    // Forgets the SFR page state and per-SFR cache (disconnect and halt).
+    virtual void clearSfrState() = 0;
+    // Zeroes the external-RAM block cache (disconnect and halt).
+    virtual void clearXdataCache() = 0;
+    // Reads one lock byte into dest (and the code image).
+    virtual AdapterStatus readLockByte(uint32_t address, uint8_t *dest) = 0;
+    // Family 14 after a JTAG reset: the hidden debug mode's SFR 0xCE bits.
+    virtual AdapterStatus forceSfrCEBits() = 0;
+    // The session's part of a target failure: message, marks, commands, status bar. The road
+    // itself drops the link afterwards.
+    virtual void targetFailure(const std::string &text) = 0;
+    // The run state lives in the session's run-state cell, its one owner.
+    virtual void setRunState(uint8_t state) = 0;
+    virtual uint8_t runState() const = 0;
+};
+
 // The road from Connect to a halted, identified target and back, with the halt every debug
 // command uses and the trace-recorder set-up. It works over the link, the firmware updater and
-// the device session; what lives above adapter/ comes in through Hooks, each of which may be
-// left empty (the comment says what an empty hook does). User-interface thread only.
+// the device session; what lives above adapter/ comes in through the ConnectRoadSession.
+// User-interface thread only.
 class ConnectRoad : private AdapterFirmware::Road
 {
 public:
-    struct Hooks
-    {
-        // Removes every hardware breakpoint before the lock bytes are read. Empty: nothing.
-        std::function<void()> clearBreakpoints;
-        // Page-aware SFR access of the SFR interface (page 0xFF: the unpaged set). Empty: the
-        // protocol's plain SFR access.
-        std::function<AdapterStatus(uint8_t sfr, uint8_t value, uint16_t page)> writeSfr;
-        std::function<AdapterStatus(uint8_t sfr, uint8_t *value, uint16_t page)> readSfr;
-        // Forgets the SFR page state and per-SFR cache (disconnect and halt). Empty: nothing.
-        std::function<void()> clearSfrState;
-        // Zeroes the external-RAM block cache (disconnect and halt). Empty: nothing.
-        std::function<void()> clearXdataCache;
-        // Reads one lock byte into dest (and the code image). Empty: a one-byte code read.
-        std::function<AdapterStatus(uint32_t address, uint8_t *dest)> readLockByte;
-        // Writes the JTAG debug flag register. Empty: the JTAG SFR write of register 0.
-        std::function<AdapterStatus(uint8_t value)> writeDebugFlagRegister;
-        // Family 14 after a JTAG reset. Empty: the road's own ForceSfrCEBits.
-        std::function<AdapterStatus()> forceSfrCEBits;
-        // The session's part of a target failure: message, marks, commands, status bar. The
-        // road itself drops the link afterwards. Empty: the text as a warning.
-        std::function<void(const std::string &text)> targetFailure;
-        // The run state lives in the debug session. Empty: the road keeps its own byte.
-        std::function<void(uint8_t)> setRunState;
-        std::function<uint8_t()> runState;
-    };
-
-    ConnectRoad(TargetLink &link, devices::DeviceSession &device, Hooks hooks = {});
+    ConnectRoad(TargetLink &link, devices::DeviceSession &device,
+                ConnectRoadSession &session);
     ConnectRoad(const ConnectRoad &) = delete;
     ConnectRoad &operator=(const ConnectRoad &) = delete;
-
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
     // Connect: adapter checks, firmware, reset and halt, identification, lock bytes. Ends
     // connected with the run state Halted, or disconnected with the link closed.
@@ -100,10 +101,8 @@ public:
     AdapterStatus WriteDebugFlagRegister(uint8_t value);
     AdapterStatus JtagHaltTarget();
     AdapterStatus InitTraceRecorder(bool doIt);
-    // With the hidden debug mode on: SFR 0xCE gets bit 5 set and bit 4 cleared.
-    AdapterStatus ForceSfrCEBits();
     AdapterStatus ClearTraceBuffer();
-    // The adapter side of a target failure: the session's hook, then the link goes.
+    // The adapter side of a target failure: the session's part, then the link goes.
     void OnTargetFailure(const std::string &text);
 
     uint8_t runState() const;
@@ -141,6 +140,7 @@ private:
     AdapterStatus identify();
     AdapterStatus readLockBytes();
     AdapterStatus updateFirmware(uint8_t mode, bool goAnswered);
+    // The trace recorder's SFRs, on their page through the session's SFR interface.
     AdapterStatus sfrWrite(uint8_t sfr, uint8_t value);
     AdapterStatus sfrRead(uint8_t sfr, uint8_t *value);
     AdapterStatus jtagResetSequence();
@@ -149,11 +149,10 @@ private:
 
     TargetLink &m_link;
     devices::DeviceSession &m_device;
-    Hooks m_hooks;
+    ConnectRoadSession &m_session;
     AdapterFirmware m_firmware;
     bool m_connectInProgress = false;
     bool m_autobaudDone = false;
-    uint8_t m_runState = runstate::Unknown;
 };
 
 } // namespace qm::adapter

@@ -754,6 +754,61 @@ std::string DebugSession::downloadFilePath() const
 
 namespace qm::debug {
 
+// The connect road's view of the session: SFRs through the SFR interface, the breakpoints,
+// the code image and the run-state cell.
+class DebugSession::RoadSide final : public adapter::ConnectRoadSession
+{
+public:
+    explicit RoadSide(DebugSession &session) : m_s(session) { }
+
+    // The breakpoint list outlives the connection: the connect ends by programming it into
+    // the chip, so the road only clears what the chip may still hold of an older list.
+    void clearBreakpoints() override
+    {
+        if (m_s.m_bpif)
+            m_s.m_bpif->ClearTargetIfChangedOffline();
+    }
+    AdapterStatus writeSfr(uint8_t sfr, uint8_t value, uint16_t page) override
+    {
+        return m_s.m_sfrif ? m_s.m_sfrif->WriteSfr(sfr, value, page)
+                           : adapter::status::NotConnected;
+    }
+    AdapterStatus readSfr(uint8_t sfr, uint8_t *value, uint16_t page) override
+    {
+        return m_s.m_sfrif ? m_s.m_sfrif->ReadSfr(sfr, *value, page)
+                           : adapter::status::NotConnected;
+    }
+    void clearSfrState() override
+    {
+        if (m_s.m_sfrif)
+            m_s.m_sfrif->ClearState();
+    }
+    void clearXdataCache() override
+    {
+        if (MemorySpaces *spaces = m_s.memorySpaces())
+            spaces->clearXdataReadCache();
+    }
+    // A one-byte code read into the code image, until the flash code reads the lock bytes.
+    AdapterStatus readLockByte(uint32_t address, uint8_t *dest) override
+    {
+        if (!m_s.m_connection)
+            return adapter::status::NotConnected;
+        uint8_t codeStatus = 0;
+        const AdapterStatus r
+            = m_s.m_connection->link().protocol.ReadCode(1, dest, address, &codeStatus);
+        if (r >= 0 && address < uint32_t(CodeImageSize) && m_s.m_codeImage)
+            m_s.m_codeImage[address] = *dest;
+        return r;
+    }
+    AdapterStatus forceSfrCEBits() override { return m_s.ForceSfrCEBits(); }
+    void targetFailure(const std::string &text) override { m_s.OnTargetFailure(text); }
+    void setRunState(uint8_t state) override { m_s.m_runState.notifyRunState(state); }
+    uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
+
+private:
+    DebugSession &m_s;
+};
+
 void DebugSession::attachConnection(adapter::AdapterConnection &connection,
                                     SessionDisplay &display)
 {
@@ -769,31 +824,9 @@ void DebugSession::bindConnection()
     adapter::TargetLink &link = m_connection->link();
     m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host);
 
-    adapter::ConnectRoad::Hooks road;
-    // The breakpoint list outlives the connection: the connect ends by programming it into
-    // the chip, so the road only clears what the chip may still hold of an older list.
-    road.clearBreakpoints = [this] {
-        if (m_bpif)
-            m_bpif->ClearTargetIfChangedOffline();
-    };
-    road.clearSfrState = [this] {
-        if (m_sfrif)
-            m_sfrif->ClearState();
-    };
-    // A one-byte code read into the code image, until the flash code reads the lock bytes.
-    road.readLockByte = [this, &link](uint32_t address, uint8_t *dest) {
-        uint8_t codeStatus = 0;
-        const adapter::AdapterStatus r = link.protocol.ReadCode(1, dest, address, &codeStatus);
-        if (r >= 0 && address < uint32_t(CodeImageSize) && m_codeImage)
-            m_codeImage[address] = *dest;
-        return r;
-    };
-    road.setRunState = [this](uint8_t state) { m_runState.notifyRunState(state); };
-    road.runState = [this] { return toByte(m_runState.state()); };
-    road.targetFailure = [this](const std::string &text) { OnTargetFailure(text); };
-    road.forceSfrCEBits = [this] { return ForceSfrCEBits(); };
-
-    m_connection->bindDevice(*m_device, std::move(road), *m_ramSide);
+    if (!m_roadSide)
+        m_roadSide = std::make_unique<RoadSide>(*this);
+    m_connection->bindDevice(*m_device, *m_roadSide, *m_ramSide);
     m_connection->road()->jtagChain = m_jtagChain;
     linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);

@@ -321,6 +321,7 @@ public:
 private:
     class DownloadSide;
     class RamSide;
+    class RoadSide;
     void buildDownloadRoad();
     // Edits waiting in the memory images go to the target before it runs.
     void installMemoryWriteBack();
@@ -346,6 +347,7 @@ private:
     std::unique_ptr<CSFRIF> m_sfrif;
     std::unique_ptr<DownloadSide> m_downloadSide;
     std::unique_ptr<RamSide> m_ramSide;
+    std::unique_ptr<RoadSide> m_roadSide;
     std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;
     std::unique_ptr<DownloadRoad> m_download;

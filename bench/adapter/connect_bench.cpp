@@ -11,6 +11,7 @@
 #include "adapter/connect_road.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
+#include "tests/support/plain_road_session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,8 @@ void connectLoop(benchmark::State &state, TargetLink &link, TimingHost &host, Fr
 {
     devices::DeviceSession device(link.state.isC2() ? devices::DebugInterface::C2
                                                     : devices::DebugInterface::Jtag);
-    ConnectRoad road(link, device);
+    qm::test::PlainRoadSession session(&link);
+    ConnectRoad road(link, device, session);
     double measured = 0, floor = 0;
     for (auto _ : state) {
         host.waited = 0;

@@ -3,6 +3,7 @@
 #include "platform/serial_port.h"
 #include "sim/fake_hid.h"
 #include "sim/pty_server.h"
+#include "tests/support/plain_road_session.h"
 #include "adapter/connect_road.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
@@ -85,7 +86,8 @@ protected:
         }
         link->state.debugInterface = isC2Family(family) ? devices::DebugInterface::C2
                                                         : devices::DebugInterface::Jtag;
-        road = std::make_unique<ConnectRoad>(*link, device, hooks);
+        session.link = link.get();
+        road = std::make_unique<ConnectRoad>(*link, device, session);
     }
 
     template<typename Fn>
@@ -105,7 +107,7 @@ protected:
 
     RecordingHost host;
     devices::DeviceSession device{devices::DebugInterface::C2};
-    ConnectRoad::Hooks hooks;
+    qm::test::PlainRoadSession session;
     std::unique_ptr<sim::PtyServer> server;
     platform::ComPortMapping oldMapping;
     std::shared_ptr<sim::FakeHidLibrary> hid;
@@ -198,11 +200,7 @@ TEST_F(Road, FailuresEndDisconnectedAndAllowAnotherConnect)
         SCOPED_TRACE(c.name);
         TearDown();
         host = RecordingHost{};
-        int failures = 0;
-        hooks.targetFailure = [&](const std::string &text) {
-            ++failures;
-            EXPECT_EQ(text, TargetFailedText);
-        };
+        session.failures.clear();
         start(c.kind, c.family);
         if (c.kind != Kind::Serial)
             link->board.usbReopenPauseMs = 10;
@@ -215,7 +213,9 @@ TEST_F(Road, FailuresEndDisconnectedAndAllowAnotherConnect)
             ASSERT_FALSE(host.warnings.empty());
             EXPECT_EQ(host.warnings.back(), c.warning);
         }
-        EXPECT_EQ(failures > 0, c.targetFailure);
+        EXPECT_EQ(!session.failures.empty(), c.targetFailure);
+        for (const std::string &text : session.failures)
+            EXPECT_EQ(text, TargetFailedText);
 
         adapterSim([](sim::AdapterSim &a) {
             a.faults = sim::Faults{};
@@ -260,13 +260,8 @@ TEST_F(Road, ConnectInProgressCoversTheWholeRoad)
 {
     // The frame keeps other commands out while this is set, also in the road's nested waits.
     std::vector<bool> seen;
-    uint8_t state = runstate::Unknown;
-    hooks.setRunState = [&](uint8_t s) {
-        state = s;
-        seen.push_back(road->connectInProgress());
-    };
-    hooks.runState = [&] { return state; };
-    hooks.readLockByte = [&](uint32_t, uint8_t *) {
+    session.onSetRunState = [&](uint8_t) { seen.push_back(road->connectInProgress()); };
+    session.onReadLockByte = [&](uint32_t, uint8_t *) {
         seen.push_back(road->connectInProgress());
         return status::Ok;
     };
@@ -281,18 +276,16 @@ TEST_F(Road, ConnectInProgressCoversTheWholeRoad)
 TEST_F(Road, LockByteFailureDisconnects)
 {
     // Sound: the failed read ends disconnected; faulty: Connect failed with connected still 1.
-    int failures = 0;
     std::vector<uint32_t> reads;
     AdapterStatus lockResult = status::CommandFailed;
-    hooks.targetFailure = [&](const std::string &) { ++failures; };
-    hooks.readLockByte = [&](uint32_t address, uint8_t *) {
+    session.onReadLockByte = [&](uint32_t address, uint8_t *) {
         reads.push_back(address);
         return lockResult;
     };
     start(Kind::Serial, 20);
     EXPECT_EQ(road->ConnectAndIdentify(), status::CommandFailed);
     expectDisconnected();
-    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(session.failures.size(), 1u);
     ASSERT_EQ(reads.size(), 1u) << "the first failing read ends the road";
     EXPECT_EQ(reads[0], device.record().writeLockAddress);
 
@@ -430,11 +423,11 @@ TEST_F(Road, TraceRecorderOnFamilyFive)
         bool operator==(const Write &) const = default;
     };
     std::vector<Write> writes;
-    hooks.writeSfr = [&](uint8_t sfr, uint8_t value, uint16_t page) {
+    session.onWriteSfr = [&](uint8_t sfr, uint8_t value, uint16_t page) {
         writes.push_back({sfr, value, page});
         return status::Ok;
     };
-    hooks.readSfr = [&](uint8_t sfr, uint8_t *value, uint16_t page) {
+    session.onReadSfr = [&](uint8_t sfr, uint8_t *value, uint16_t page) {
         EXPECT_EQ(sfr, 0xC5);
         EXPECT_EQ(page, 0xFF);
         *value = 2;
@@ -498,7 +491,8 @@ protected:
     RecordingHost host;
     TargetLink link{host};
     devices::DeviceSession device{devices::DebugInterface::Jtag};
-    ConnectRoad road{link, device};
+    qm::test::PlainRoadSession session{&link};
+    ConnectRoad road{link, device, session};
     std::vector<Bytes> writes;
     uint8_t halted = 1;
 };
@@ -526,15 +520,7 @@ TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
     namespace j = wire::jtag;
     link.state.debugInterface = devices::DebugInterface::Jtag;
     road.jtagChain = {1, 2, 8, 16};
-    std::vector<uint8_t> states;
-    ConnectRoad::Hooks hooks;
-    uint8_t state = runstate::Unknown;
-    hooks.setRunState = [&](uint8_t s) {
-        state = s;
-        states.push_back(s);
-    };
-    hooks.runState = [&] { return state; };
-    road.setHooks(hooks);
+    session.states.clear();
     EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
     const std::vector<uint8_t> want = {j::ResetStart, j::SetJtagDevice, j::SetDutState,
                                        j::IrScanSetup, j::ScanData, j::IrScanSetup, j::ScanData,
@@ -547,7 +533,7 @@ TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
     EXPECT_EQ(writes[8], (Bytes{j::ScanData, 2, 0x81, 0x30}));
     EXPECT_EQ(writes[11], (Bytes{j::SetDutState, 2, j::DutHalt, 0}));
     EXPECT_EQ(writes[13], (Bytes{j::WriteSfrByte, 2, 0x00, 0x00})) << "debug flags cleared";
-    EXPECT_EQ(states, (std::vector<uint8_t>{runstate::Reset, runstate::Halted}));
+    EXPECT_EQ(session.states, (std::vector<uint8_t>{runstate::Reset, runstate::Halted}));
 
     // With the DTR pulse asked for, a pty-less in-process link has no DTR to pulse: a failure.
     writes.clear();
@@ -555,18 +541,17 @@ TEST_F(RoadFrames, JtagResetCarriesTheChainThenHalts)
     EXPECT_TRUE(writes.empty());
 }
 
-TEST_F(RoadFrames, FamilyFourteenDebugModeForcesTheCeBits)
+TEST_F(RoadFrames, OnlyFamilyFourteenHasItsCeBitsForcedAfterAJtagReset)
 {
+    // The session decides from the hidden debug-mode setting what the bits become.
     link.state.debugInterface = devices::DebugInterface::Jtag;
-    device.record().familyCode = 14;
-    EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
-    for (const Bytes &w : writes)
-        EXPECT_NE(w, (Bytes{wire::jtag::WriteSfrByte, 2, 0xCE, 0x20})) << "debug mode off";
-    road.debugMode = true;
-    writes.clear();
-    EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
-    EXPECT_EQ(writes.back(), (Bytes{wire::jtag::WriteSfrByte, 2, 0xCE, 0x20}));
-    EXPECT_EQ(writes[writes.size() - 2], (Bytes{wire::jtag::ReadSfrBlock, 2, 0xCE, 1}));
+    for (uint8_t family : {0, 14}) {
+        SCOPED_TRACE(int(family));
+        device.record().familyCode = family;
+        session.ceBitForces = 0;
+        EXPECT_EQ(road.ResetTarget(false, true, 1), status::Ok);
+        EXPECT_EQ(session.ceBitForces, family == 14 ? 1 : 0);
+    }
 }
 
 TEST_F(RoadFrames, HaltGivesUpAfterEightPolls)

@@ -68,7 +68,8 @@ protected:
     CBPIF bp{nullptr, 4};
     RunStateCell runState;
     devices::DeviceSession device{devices::DebugInterface::C2};
-    adapter::ConnectRoad road{link, device, qm::debug::test::runStateHooks(runState)};
+    qm::debug::test::CellRoadSession roadSession{runState, &link};
+    adapter::ConnectRoad road{link, device, roadSession};
     RunControl run{proto, state, timers, host, runState};
 };
 

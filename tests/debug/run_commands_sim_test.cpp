@@ -236,8 +236,8 @@ protected:
         session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
         session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
-        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
-                                                      runStateHooks(session.runStateCell()));
+        roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(), *roadSession);
         session.runControl()->setConnectRoad(road.get());
         session.runControl()->setRunState(RS::Halted);
     }
@@ -258,6 +258,7 @@ protected:
     platform::TimerService timers;
     RecordingRunHost runHost;
     DebugSession session;
+    std::unique_ptr<CellRoadSession> roadSession;
     std::unique_ptr<adapter::ConnectRoad> road;
 };
 

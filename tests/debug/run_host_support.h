@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/connect_road.h"
+#include "tests/support/plain_road_session.h"
 #include "debug/run_control.h"
 #include "platform/message_pump.h"
 #include "platform/progress_display.h"
@@ -100,13 +101,19 @@ public:
     std::function<void()> onRefreshBreakpoints;
 };
 
-// The connect road's run state in the cell the run commands share, as the session binds it.
-inline adapter::ConnectRoad::Hooks runStateHooks(RunStateCell &cell)
+// A connect road's session whose run state is the cell the run commands share, as the
+// debug session binds it.
+class CellRoadSession : public qm::test::PlainRoadSession
 {
-    adapter::ConnectRoad::Hooks hooks;
-    hooks.setRunState = [&cell](uint8_t state) { cell.notifyRunState(state); };
-    hooks.runState = [&cell] { return toByte(cell.state()); };
-    return hooks;
-}
+public:
+    explicit CellRoadSession(RunStateCell &cell, adapter::TargetLink *link = nullptr)
+        : PlainRoadSession(link), m_cell(cell)
+    { }
+    void setRunState(uint8_t state) override { m_cell.notifyRunState(state); }
+    uint8_t runState() const override { return toByte(m_cell.state()); }
+
+private:
+    RunStateCell &m_cell;
+};
 
 } // namespace qm::debug::test

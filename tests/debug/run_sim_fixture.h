@@ -130,7 +130,8 @@ protected:
     std::unique_ptr<ProtocolBreakpointHardware> hardware;
     std::unique_ptr<CBPIF> bpif;
     RunStateCell runState;
-    adapter::ConnectRoad road{link, device, runStateHooks(runState)};
+    CellRoadSession roadSession{runState, &link};
+    adapter::ConnectRoad road{link, device, roadSession};
     std::unique_ptr<RunControl> run;
 };
 

@@ -169,6 +169,20 @@ TEST_F(BoundSession, TheDebugModeKeepsTheSfrCeItChanged)
     EXPECT_EQ(sfrWrites(), (std::vector<W>{{0xA7, 0}, {0xCE, 0x5A}, {0xA7, 0x02}}));
 }
 
+// Sound: the trace recorder's SFRs sit on page 0xFF, so the connect road writes them through
+// the session's SFR interface, which switches there and back. Faulty: they went to whatever
+// page the chip had selected.
+TEST_F(BoundSession, TheTraceRecorderIsSetUpOnItsOwnPage)
+{
+    ASSERT_NO_FATAL_FAILURE(start(5));
+    sfrs[0x84] = 0x00;
+    connection.road()->traceConfiguration = 0x05;
+    EXPECT_EQ(connection.road()->InitTraceRecorder(true), adapter::status::Ok);
+    using W = std::pair<uint8_t, uint8_t>;
+    EXPECT_EQ(sfrWrites(), (std::vector<W>{{0x84, 0xFF}, {0xC5, 0x7B}, {0x84, 0x00},
+                                           {0x84, 0xFF}, {0xC4, 0x05}, {0x84, 0x00}}));
+}
+
 // Sound: the peripheral windows' edits reach the chip where the halted core takes them when it
 // runs: a plain SFR as its direct byte, ACC as its halt copy, family 14's P2 through the C2 SFR
 // command; the item loses its edited flag. Faulty: ACC sent to the live register that the

@@ -5,6 +5,7 @@
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
 #include "debug/sfr_if.h"
+#include "tests/support/plain_road_session.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST(SnapshotOnSimulator, ShowsTheProgramsRegistersAndKeepsItsPage)
         devices::DeviceSession device(c.c2 ? devices::DebugInterface::C2
                                             : devices::DebugInterface::Jtag);
         CSFRIF sfrif(link.protocol, link.state, device, host);
-        adapter::ConnectRoad road(link, device);
+        qm::test::PlainRoadSession roadSession(&link);
+        adapter::ConnectRoad road(link, device, roadSession);
         ASSERT_EQ(road.ConnectAndIdentify(), adapter::status::Ok);
 
         const auto pageReg = sfrPageRegister(c.family);

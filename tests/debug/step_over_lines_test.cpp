@@ -64,8 +64,8 @@ protected:
         };
         session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
-        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(),
-                                                      runStateHooks(session.runStateCell()));
+        roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
+        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(), *roadSession);
         session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         // What the object's download leaves: the code image says its symbols are loaded.
@@ -131,6 +131,7 @@ protected:
     std::vector<std::string> calls;
     debug::test::RecordingDownloadServices program{calls};
     DebugSession session;
+    std::unique_ptr<CellRoadSession> roadSession;
     std::unique_ptr<adapter::ConnectRoad> road;
 };
 
