@@ -3,7 +3,6 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/board_protocol.h"
 #include "adapter/link_state.h"
-#include "adapter/pellum_mem_file.h"
 #include "adapter/target_link.h"
 #include "adapter/protocol_reads.h"
 #include "debug/bp_if.h"
@@ -12,6 +11,7 @@
 #include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
 #include "debug/hex_file.h"
+#include "debug/pellum_mem_file.h"
 #include "debug/program_counter.h"
 #include "debug/session_display.h"
 #include "debug/sfr_if.h"
@@ -157,7 +157,7 @@ private:
 
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
-    , m_memFile(std::make_unique<adapter::CPellumMemFile>())
+    , m_memFile(std::make_unique<CPellumMemFile>())
     , m_symFile(std::make_unique<objfiles::CSymFile>(std::move(symbolContext)))
     , m_disassembler(std::make_unique<objfiles::CDisassembly>())
     , m_browseInfo(std::make_unique<objfiles::CBrowseInfo>())

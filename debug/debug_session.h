@@ -20,10 +20,8 @@
 
 namespace qm::adapter {
 class AdapterConnection;
-class CPellumMemFile;
 class TargetLink;
 class CBoardProtocol;
-class CPellumMemFile;
 struct LinkState;
 } // namespace qm::adapter
 namespace qm::devices {
@@ -42,6 +40,7 @@ namespace qm::debug {
 
 class CBPIF;
 class CHexFile;
+class CPellumMemFile;
 class CSFRIF;
 class ProgramCounter;
 class SessionDisplay;
@@ -126,7 +125,7 @@ public:
     CBPIF *bpif() const { return m_bpif.get(); }
     CSFRIF *sfrif() const { return m_sfrif.get(); }
     CHexFile *hexFile() const { return m_hexFile.get(); }
-    adapter::CPellumMemFile *memFile() const { return m_memFile.get(); }
+    CPellumMemFile *memFile() const { return m_memFile.get(); }
     objfiles::CSymFile *symFile() const { return m_symFile.get(); }
     objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
     objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
@@ -340,7 +339,7 @@ private:
     std::unique_ptr<uint8_t[]> m_codeImage, m_xdataImage, m_regShadow;
     std::unique_ptr<devices::DeviceSession> m_device;
     std::unique_ptr<CHexFile> m_hexFile;
-    std::unique_ptr<adapter::CPellumMemFile> m_memFile;
+    std::unique_ptr<CPellumMemFile> m_memFile;
     std::unique_ptr<objfiles::CSymFile> m_symFile;
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;

@@ -2,6 +2,7 @@
 
 #include "adapter/target_link.h"
 #include "debug/hex_file.h"
+#include "debug/pellum_mem_file.h"
 #include "devices/device_session.h"
 #include "devices/family_capabilities.h"
 #include "objfiles/sym_file.h"
@@ -98,7 +99,7 @@ bool DownloadFiles::takeFilesBeside(const std::string &path)
 
 DownloadRoad::DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &device,
                            objfiles::CSymFile &symbols, CHexFile &hexFile,
-                           adapter::CPellumMemFile &memFile, std::span<std::uint8_t> codeStorage,
+                           CPellumMemFile &memFile, std::span<std::uint8_t> codeStorage,
                            std::span<std::uint8_t> xdataStorage, DownloadSession &session,
                            const DownloadServices &services)
     : m_link(link)
@@ -314,16 +315,34 @@ void DownloadRoad::DownloadMemFile(const std::string &path)
     if (adapter::failed(reset()))
         platform::ShowMessage("Reset prior to .mem file download failed.!\r\n");
     line(downloadingLine(path));
+    const std::shared_ptr<void> busy = m_services.frame.holdBusy();
+    bool ok = false;
     {
         std::unique_ptr<DownloadProgress> progress
             = m_host.createProgress("Prepare code for debugging.");
-        // The memory-file downloader is not part of the program yet: the download fails.
-        (void)m_memFile;
-        m_image.flags().downloaded = false;
-        line(kDownloadFailed);
+        const MemFileResult result = m_memFile.Download(nativeDownloadPath(path), progress.get(),
+                                                        m_memory,
+                                                        m_device.record().externalRamSize);
+        m_services.views.refreshMemoryWindow(kFillExternal);
+        if (result == MemFileResult::Cancelled)
+            line(kDownloadCancelledLine);
+        ok = result == MemFileResult::Done;
+        DownloadFlags &flags = m_image.flags();
+        flags.downloaded = ok;
+        if (ok) {
+            flags.symbolsLoaded = true;
+            flags.hexLoaded = false;
+        }
+        line(ok ? kDownloadSuccessful : kDownloadFailed);
     }
     afterDownload();
-    m_host.onTargetFailure(kTargetFailedString);
+    if (!ok) {
+        m_host.onTargetFailure(kTargetFailedString);
+        return;
+    }
+    m_session.showResetLine({});
+    if (adapter::failed(m_session.readPcAndShowSource()))
+        platform::ShowMessage("Failed update of display after mem file download!\r\n");
 }
 
 void DownloadRoad::DownloadProjectFile()

@@ -13,7 +13,6 @@
 #include <string>
 
 namespace qm::adapter {
-class CPellumMemFile;
 class TargetLink;
 } // namespace qm::adapter
 namespace qm::devices {
@@ -26,6 +25,7 @@ class CSymFile;
 namespace qm::debug {
 
 class CHexFile;
+class CPellumMemFile;
 
 /// The files Download uses without a project: an assembly source with the listing and the HEX
 /// file its assembler wrote beside it.
@@ -53,7 +53,7 @@ public:
     /// `codeStorage` and `xdataStorage` are the session's buffers; every reference, the
     /// session's and the services too, must outlive the road.
     DownloadRoad(adapter::TargetLink &link, devices::DeviceSession &device,
-                 objfiles::CSymFile &symbols, CHexFile &hexFile, adapter::CPellumMemFile &memFile,
+                 objfiles::CSymFile &symbols, CHexFile &hexFile, CPellumMemFile &memFile,
                  std::span<std::uint8_t> codeStorage, std::span<std::uint8_t> xdataStorage,
                  DownloadSession &session, const DownloadServices &services);
     ~DownloadRoad() override;
@@ -67,7 +67,8 @@ public:
 
     void DownloadOmfFile(const std::string &path);
     void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
-    /// The memory-file downloader is not built yet: the road answers failure.
+    /// The memory file's bytes into external RAM from address 0; a failure ends the
+    /// connection.
     void DownloadMemFile(const std::string &path);
     /// 1 when the object's code is in the image, 0 when refused or cancelled.
     int CopyOmfCodeToImage(DownloadProgress *progress);
@@ -121,7 +122,7 @@ private:
     devices::DeviceSession &m_device;
     objfiles::CSymFile &m_symbols;
     CHexFile &m_hexFile;
-    adapter::CPellumMemFile &m_memFile;
+    CPellumMemFile &m_memFile;
     DownloadSession &m_session;
     DownloadServices m_services;
     SessionFlashHost m_host;

@@ -423,7 +423,7 @@ AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t 
     case XdataPath::OnChip: s = onChipXram(count, address, nullptr, data); break;
     case XdataPath::Emif: s = emifXdata(count, address, nullptr, data); break;
     case XdataPath::ProgramSpace:
-        s = m_protocol.C2WriteBlock(0x2F, count, std::uint16_t(address), data, false, true);
+        s = m_protocol.C2WriteBlock(0x2F, count, std::uint16_t(address), data, true, true);
         break;
     case XdataPath::PagedRam: return s;
     }

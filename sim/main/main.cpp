@@ -24,7 +24,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: quillmark-adapter-sim --serial [--family CODE] [--derivative N]\n"
+                 "                             [--present-family CODE]\n"
                  "                             [--bootloader-mode N] [--firmware-version N]\n"
+                 "  --present-family reports another family code on the simulated row.\n"
                  "  Prints the pseudo-terminal path on standard output and serves until\n"
                  "  interrupted.\n"
                  "  Simulated families:");
@@ -39,13 +41,13 @@ int usage()
 int main(int argc, char **argv)
 {
     bool serial = false;
-    long family = 20, derivative = -1, bootMode = -1, version = -1;
+    long family = 20, derivative = -1, presented = -1, bootMode = -1, version = -1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--serial") {
             serial = true;
-        } else if ((arg == "--family" || arg == "--derivative" || arg == "--bootloader-mode"
-                    || arg == "--firmware-version")
+        } else if ((arg == "--family" || arg == "--derivative" || arg == "--present-family"
+                    || arg == "--bootloader-mode" || arg == "--firmware-version")
                    && i + 1 < argc) {
             char *end = nullptr;
             long v = std::strtol(argv[++i], &end, 0);
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
                 family = v;
             else if (arg == "--derivative")
                 derivative = v;
+            else if (arg == "--present-family")
+                presented = v;
             else if (arg == "--bootloader-mode")
                 bootMode = v;
             else
@@ -71,6 +75,8 @@ int main(int argc, char **argv)
     server.with([&](qm::sim::AdapterSim &a) {
         if (derivative >= 0)
             a.identity.derivative = uint8_t(derivative);
+        if (presented >= 0)
+            a.identity.familyCode = uint8_t(presented);
         if (bootMode >= 0)
             a.bootloaderMode = uint8_t(bootMode);
         if (version >= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "debug_test_support.h"
+
 #include "adapter/link_state.h"
 #include "debug/download_services.h"
 
@@ -9,8 +11,9 @@
 
 namespace qm::debug::test {
 
-// The program around a download road in the tests: no progress dialog, both options off, no
-// project until a test names an output file. The calls that change what the user sees are
+// The program around a download road in the tests: no progress dialog (unless a test sets
+// cancelAtPoll: then one that cancels at that poll), both options off, no project until a test
+// names an output file. The calls that change what the user sees are
 // recorded in `log`, in order.
 class RecordingDownloadServices : public DownloadFrame,
                                   public DownloadViews,
@@ -25,7 +28,11 @@ public:
 
     std::unique_ptr<DownloadProgress> createProgress(const std::string &) override
     {
-        return nullptr;
+        if (cancelAtPoll < 0)
+            return nullptr;
+        auto progress = std::make_unique<RecordingProgress>();
+        progress->cancelAtPoll = cancelAtPoll;
+        return progress;
     }
     void buildLine(const std::string &text) override { lines += text; }
     void waitTicks(std::uint32_t) override { }
@@ -56,6 +63,7 @@ public:
     void rememberDownloadFolder(const std::string &f) override { folder = f; }
 
     std::string lines;
+    int cancelAtPoll = -1;
     int busyHolds = 0;
     bool persist = false, smart = false;
     std::string activeDocument;

@@ -1,5 +1,6 @@
 #include "debug_test_support.h"
 #include "download_fakes.h"
+#include "download_road_fixture.h"
 #include "usb_sim_support.h"
 
 #include "tests/adapter/sim_link_support.h"
@@ -21,49 +22,9 @@ namespace qm::debug {
 namespace {
 
 using adapter::AdapterStatus;
+using test::DownloadRoadOverPty;
 
 const std::string kFixtures = QM_FIXTURES_DIR;
-
-// A download road over the simulated serial adapter on the session's objects and buffers,
-// with the session's side and the program around it recorded in the order the road calls
-// them. The session's own road, with the same program around it, serves the session's calls.
-class DownloadRoadOverPty : public adapter::test::SerialSim
-{
-protected:
-    void SetUp() override
-    {
-        SerialSim::SetUp();
-        toFirmware();
-        link.state.debugInterface = devices::DebugInterface::C2;
-        session.createDevice(devices::DebugInterface::C2);
-        ASSERT_TRUE(session.allocateImages());
-        ASSERT_EQ(session.device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2,
-                                                      nullptr),
-                  0u);
-        link.state.familyCode = 20;
-        ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
-        session.attachTarget(link, program.services());
-        // Connected and halted, as the connect road leaves a target.
-        session.runStateCell().notifyRunState(RunState::Halted);
-        road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
-                                              *session.hexFile(), *session.memFile(),
-                                              session.codeImage(), session.xdataImage(),
-                                              target, program.services());
-    }
-
-    void TearDown() override
-    {
-        qm::test::expectListedRunStateChanges(session.runStateCell());
-        SerialSim::TearDown();
-    }
-
-    DebugSession session{objfiles::ObjectContext{}};
-    std::vector<std::string> calls;
-    test::RecordingDownloadServices program{calls};
-    test::RecordingDownloadSession target{calls, link.state};
-    std::unique_ptr<DownloadRoad> road;
-    std::string &lines = program.lines;
-};
 
 TEST_F(DownloadRoadOverPty, OmfRoadResetsDownloadsShowsThePcAndRunsToMain)
 {
@@ -104,8 +65,9 @@ TEST_F(DownloadRoadOverPty, FailuresEndWithoutSuccessAndWithTheirRecovery)
         {"not connected", [this] { link.state.connected = 0; },
          [&] { road->DownloadHexFile({}, ihx, -1); }, "Not connected to the hardware!",
          nullptr},
-        {"memory files are not read yet", [] {}, [&] { road->DownloadMemFile("x.mem"); },
-         nullptr, "targetFailure:62069"},
+        // Sound: a memory file that cannot be read ends the download as failed.
+        {"memory file missing", [] {}, [&] { road->DownloadMemFile("/no/such/x.mem"); },
+         "Could not open file '/no/such/x.mem'!", "targetFailure:62069"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

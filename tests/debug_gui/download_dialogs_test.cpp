@@ -1,4 +1,4 @@
-#include "adapter/pellum_mem_file.h"
+#include "debug/pellum_mem_file.h"
 #include "adapter/target_link.h"
 #include "debug/debug_session.h"
 #include "debug/gui/dl_progress.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qm::sim {
 namespace {
@@ -44,10 +45,15 @@ std::filesystem::path programPath()
     return QM_SIM_PROGRAM;
 }
 
-TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
+// The program started with `args` after "--serial": its pty is served to `talk`, then SIGTERM
+// ends it cleanly.
+template<typename Talk>
+void runProgram(std::vector<const char *> args, Talk talk)
 {
     std::filesystem::path program = programPath();
     ASSERT_TRUE(std::filesystem::exists(program)) << "not built: " << program;
+    args.insert(args.begin(), {program.c_str(), "--serial"});
+    args.push_back(nullptr);
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     pid_t pid = ::fork();
@@ -55,7 +61,7 @@ TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
-        ::execl(program.c_str(), program.c_str(), "--serial", "--family", "0", nullptr);
+        ::execv(program.c_str(), const_cast<char *const *>(args.data()));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -73,13 +79,32 @@ TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
         EXPECT_EQ(line.exchange({0x55}, 1), Bytes{0x5A});
         EXPECT_EQ(line.exchange({0x01, 3, 0}, 1), Bytes{0});
         EXPECT_EQ(line.exchange({0x06, 0, 0}, 1), Bytes{23});
-        EXPECT_EQ(line.exchange({0x0A, 0}, 7), (Bytes{0x21, 0x01, 0, 0, 0, 23, 0x0D}));
+        talk(line);
     }
     ::kill(pid, SIGTERM);
     int status = 0;
     ASSERT_TRUE(waitForExit(pid, 5000, status)) << "no exit within 5 s of SIGTERM";
     guard.reaped = true;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Program, PrintsItsPtyAndServesItUntilTerminated)
+{
+    runProgram({"--family", "0"}, [](test::HostLine &line) {
+        EXPECT_EQ(line.exchange({0x0A, 0}, 7), (Bytes{0x21, 0x01, 0, 0, 0, 23, 0x0D}));
+    });
+}
+
+// A user tries a family the simulator does not model on the row it does.
+TEST(Program, PresentsAnotherFamilyOnTheChosenRow)
+{
+    runProgram({"--present-family", "45", "--derivative", "0xC0"}, [](test::HostLine &line) {
+        EXPECT_EQ(line.exchange({0x20}, 1), Bytes{0x0D});
+        EXPECT_EQ(line.exchange({0x22}, 3), (Bytes{45, 0x00, 0x0D}));
+        const Bytes version = line.exchange({0x23}, 3);
+        ASSERT_EQ(version.size(), 3u);
+        EXPECT_EQ(version[1], 0xC0);
+    });
 }
 
 TEST(Program, RefusesAnUnknownFamily)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "download_fakes.h"
+
+#include "tests/adapter/sim_link_support.h"
+#include "tests/support/run_state_checks.h"
+
+#include "debug/debug_session.h"
+#include "debug/download_road.h"
+#include "devices/device_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::debug::test {
+
+// A download road over the simulated serial adapter on the session's objects and buffers,
+// with the session's side and the program around it recorded in the order the road calls
+// them. The session's own road, with the same program around it, serves the session's calls.
+// The device record is the presented family's, on the simulator's family-20 row.
+class DownloadRoadOverPty : public adapter::test::SerialSim
+{
+protected:
+    explicit DownloadRoadOverPty(std::uint16_t presented = 20)
+        : m_presented(presented)
+    { }
+
+    void SetUp() override
+    {
+        SerialSim::SetUp();
+        toFirmware();
+        link.state.debugInterface = devices::DebugInterface::C2;
+        session.createDevice(devices::DebugInterface::C2);
+        ASSERT_TRUE(session.allocateImages());
+        ASSERT_EQ(session.device()->loadDeviceInfoFor(m_presented, 0,
+                                                      devices::DebugInterface::C2, nullptr),
+                  0u);
+        link.state.familyCode = m_presented;
+        ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
+        session.attachTarget(link, program.services());
+        // Connected and halted, as the connect road leaves a target.
+        session.runStateCell().notifyRunState(RunState::Halted);
+        road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
+                                              *session.hexFile(), *session.memFile(),
+                                              session.codeImage(), session.xdataImage(),
+                                              target, program.services());
+    }
+
+    void TearDown() override
+    {
+        qm::test::expectListedRunStateChanges(session.runStateCell());
+        SerialSim::TearDown();
+    }
+
+    const std::uint16_t m_presented;
+    DebugSession session{objfiles::ObjectContext{}};
+    std::vector<std::string> calls;
+    RecordingDownloadServices program{calls};
+    RecordingDownloadSession target{calls, link.state};
+    std::unique_ptr<DownloadRoad> road;
+    std::string &lines = program.lines;
+};
+
+} // namespace qm::debug::test
