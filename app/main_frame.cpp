@@ -208,11 +208,7 @@ void CMainFrame::wireDebugWindows()
         [this] { return isConnected(); });
     m_windows->bind({std::move(memory), m_debug->disassembler(),
                      std::make_shared<FrameDebugWindowsSource>(*this)});
-    views::RnRegWnd *registers = m_windows->registerWindow();
-    m_debug->setRegisterBankWindow(
-        {[registers] { return registers && registers->isVisible(); },
-         [registers](bool writable) { registers->SetReadOnly(!writable); },
-         [registers](const std::uint8_t values[8]) { registers->SetRegisters(values); }});
+    m_debug->setRegisterBankView(m_windows->registerWindow());
     views::bindSessionPasses(*m_windows, [this] { return m_deviceWindows.get(); }, *m_debug);
 
     // The Symbol View follows each download and verify; a right click on one of its rows

@@ -629,14 +629,13 @@ void DebugSession::SetMultiDeviceJtag(const adapter::JtagChain &chain)
 
 adapter::AdapterStatus DebugSession::RefreshRegisterBankWindow()
 {
-    if (!m_registerBank.visible || !m_registerBank.visible())
+    if (!m_registerBank || !m_registerBank->bankShown())
         return adapter::status::Ok;
-    if (m_registerBank.setWritable)
-        m_registerBank.setWritable(true);
+    m_registerBank->setBankWritable(true);
     std::uint8_t values[8] = {};
     const adapter::AdapterStatus r = ReadCurrentRegisterBank(values);
-    if (r >= 0 && m_registerBank.show)
-        m_registerBank.show(values);
+    if (r >= 0)
+        m_registerBank->showBank(values);
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "debug/download_road.h"
 #include "adapter/connect_road.h"
 #include "adapter/status_codes.h"
+#include "debug/register_bank_view.h"
 #include "debug/run_state.h"
 #include "debug/source_position.h"
 #include "devices/peripheral_windows.h"
@@ -191,14 +192,8 @@ public:
     /// snapshot's status: below 0 when it could not be had.
     adapter::AdapterStatus ReadSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
                                            std::uint32_t length, std::uint16_t page);
-    /// The R0-R7 window as the session sees it; the views fill it at creation.
-    struct RegisterBankWindow
-    {
-        std::function<bool()> visible;
-        std::function<void(bool writable)> setWritable;
-        std::function<void(const std::uint8_t values[8])> show;
-    };
-    void setRegisterBankWindow(RegisterBankWindow window) { m_registerBank = std::move(window); }
+    /// The R0-R7 window, given by the views at creation; null until then.
+    void setRegisterBankView(RegisterBankView *view) { m_registerBank = view; }
     /// Shows the current bank in the R0-R7 window when it is visible; 0 when hidden.
     adapter::AdapterStatus RefreshRegisterBankWindow();
     /// The project's JTAG chain, which every JTAG reset sets up; kept for each new device.
@@ -366,7 +361,7 @@ private:
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
-    RegisterBankWindow m_registerBank;
+    RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
     DebugOptions m_options;
 

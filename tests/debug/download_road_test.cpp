@@ -299,17 +299,23 @@ TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
         for (std::uint8_t i = 0; i < 8; ++i)
             a.target().writeIndirectDebug(std::uint8_t(16 + i), std::uint8_t(0xB0 + i));
     });
-    bool visible = false, writable = false;
-    std::vector<std::uint8_t> shown;
-    session.setRegisterBankWindow({[&] { return visible; }, [&](bool w) { writable = w; },
-                                   [&](const std::uint8_t v[8]) { shown.assign(v, v + 8); }});
+    struct BankView : RegisterBankView
+    {
+        bool bankShown() const override { return visible; }
+        void setBankWritable(bool w) override { writable = w; }
+        void showBank(const std::uint8_t v[8]) override { shown.assign(v, v + 8); }
+        bool visible = false, writable = false;
+        std::vector<std::uint8_t> shown;
+    } view;
+    session.setRegisterBankView(&view);
     EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(writable);
-    visible = true;
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_FALSE(view.writable);
+    view.visible = true;
     EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
-    EXPECT_TRUE(writable);
-    EXPECT_EQ(shown, (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+    EXPECT_TRUE(view.writable);
+    EXPECT_EQ(view.shown,
+              (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
 }
 
 // Edits typed into the RAM and external memory windows reach the target with the write-back
