@@ -149,6 +149,22 @@ CZedApp::~CZedApp()
 {
     delete m_splash.data();
     m_frame.reset();
+    if (m_previousToolChainEnvironment)
+        toolchain::installToolChainEnvironment(std::move(*m_previousToolChainEnvironment));
+}
+
+// Where the tool chains are installed: read only, never written back.
+void CZedApp::installToolChainLocations()
+{
+    toolchain::ToolChainEnvironment environment{m_frame->programFolder(), {}, {}};
+    const ProfileSection &settings = *m_settingsSection;
+    if (settings.has("IAR LastInstallPath"))
+        environment.iarInstallPath = settings.readString("IAR LastInstallPath", {});
+    if (settings.has("Ride7 RKitBin"))
+        environment.ride7KitBin = settings.readString("Ride7 RKitBin", {});
+    auto previous = toolchain::installToolChainEnvironment(std::move(environment));
+    if (!m_previousToolChainEnvironment)
+        m_previousToolChainEnvironment = std::move(previous);
 }
 
 void CZedApp::setSettingsSection(std::unique_ptr<ProfileSection> section)
@@ -181,6 +197,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         return false;
     registerHandlers();
     m_frame->setProfileSection(m_settingsSection.get());
+    installToolChainLocations();
     m_frame->documents().setRecentStore(m_languageStore.get());
     m_frame->documents().registerLanguages(
         m_languageFolder.empty() ? m_frame->programFolder() + "/IDEfiles" : m_languageFolder,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ide_settings.h"
+#include "toolchain/path_options.h"
 
 #include <QPointer>
 #include <QSplashScreen>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,10 +82,13 @@ public:
 private:
     // The application's own commands and the idle check, wired once the frame exists.
     void registerHandlers();
+    void installToolChainLocations();
 
     unsigned char m_status[4] = {};
     std::string m_strIdeVersion;
     std::unique_ptr<ProfileSection> m_settingsSection;
+    /// Put back when the application ends; tests run several in one process.
+    std::optional<toolchain::ToolChainEnvironment> m_previousToolChainEnvironment;
     std::string m_languageFolder;
     std::unique_ptr<platform::ProfileStore> m_languageStore;
     std::unique_ptr<CMainFrame> m_frame;

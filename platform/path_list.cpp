@@ -16,7 +16,7 @@ std::string CPathList::GetAt(int index) const
 int CPathList::Find(const std::string &text, int start) const
 {
     for (int i = std::max(start, 0); i < GetCount(); ++i) {
-        if (PathsEqual(m_entries[static_cast<std::size_t>(i)], text))
+        if (FoldersEqual(m_entries[static_cast<std::size_t>(i)], text))
             return i;
     }
     return -1;
@@ -87,7 +87,7 @@ void CPathList::RemoveDuplicates()
 {
     for (int i = 0; i < GetCount(); ++i) {
         for (int j = GetCount() - 1; j > i; --j) {
-            if (PathsEqual(m_entries[static_cast<std::size_t>(i)],
+            if (FoldersEqual(m_entries[static_cast<std::size_t>(i)],
                            m_entries[static_cast<std::size_t>(j)]))
                 RemoveAt(j);
         }

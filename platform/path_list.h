@@ -7,7 +7,7 @@ namespace qm::platform {
 
 // An ordered list of folders written as one text with ";" between the entries, as tools take
 // their include and library paths. Entries keep their spelling; duplicates stay until
-// RemoveDuplicates. Entries compare ignoring case (PathsEqual).
+// RemoveDuplicates. Entries compare as FoldersEqual says.
 class CPathList
 {
 public:

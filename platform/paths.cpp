@@ -177,6 +177,18 @@ bool PathsEqual(const std::string &a, const std::string &b)
     return lowerAscii(a) == lowerAscii(b);
 }
 
+static bool isWindowsPath(const std::string &path)
+{
+    return hasDriveLetter(path) || path.find('\\') != std::string::npos;
+}
+
+bool FoldersEqual(const std::string &a, const std::string &b)
+{
+    if (isWindowsPath(a) || isWindowsPath(b))
+        return PathsEqual(a, b);
+    return a == b;
+}
+
 // Stored names may differ in case from the file on a case-sensitive disk.
 static std::string onDisk(const std::string &path)
 {

@@ -32,6 +32,9 @@ std::string ExpandPath(const std::string &text, const std::string &placeholder,
                        const std::string &value);
 /// Equal when equal ignoring case; nothing else is normalised.
 bool PathsEqual(const std::string &a, const std::string &b);
+/// Folders of tool settings: a Windows path (a drive letter or a "\" in either) compares
+/// ignoring case, native ones exactly, since "/src/Inc" and "/src/inc" are two folders here.
+bool FoldersEqual(const std::string &a, const std::string &b);
 
 // Read-only attribute: on Linux the file's write permissions. Read-only means the owner may not
 // write; clearing it gives the owner write permission back and keeps every other mode bit.

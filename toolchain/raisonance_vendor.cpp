@@ -1,5 +1,7 @@
 #include "vendors_p.h"
 
+#include "toolchain/path_options.h"
+
 #include "platform/format.h"
 #include "platform/paths.h"
 

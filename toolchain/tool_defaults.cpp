@@ -12,16 +12,6 @@ bool IsProCompilerPath(const std::string &path)
     return lowered.find("/pro/") != std::string::npos;
 }
 
-std::string BuildIncludePathOption(int, ToolKind, const std::string &)
-{
-    return {};
-}
-
-int GetRaisonanceIdeVersion(const std::string &)
-{
-    return 6;
-}
-
 void FillToolDefaults(ProjectBuildConfig &record, bool *proMode)
 {
     toolVendor(record.toolChainType).fillDefaults(record, proMode);

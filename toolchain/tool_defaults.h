@@ -32,13 +32,6 @@ inline constexpr const char *kNoExtension = "no extension";
 /// True when the lower-cased path holds "\pro\" (either separator): the HI-TECH PRO compiler.
 bool IsProCompilerPath(const std::string &path);
 
-/// The include-path option appended to a tool's flags; empty until the include-path settings
-/// exist. Every non-empty option begins with a blank.
-std::string BuildIncludePathOption(int vendor, ToolKind tool, const std::string &executable);
-
-/// 7 when the executable belongs to Ride 7; there is no Windows registry here, so always 6.
-int GetRaisonanceIdeVersion(const std::string &executable);
-
 /// Writes the defaults of the record's vendor code into flags, templates, error formats and
 /// object extension (and the preprocessor settings for Dunfield). The tool paths must be set.
 /// `proMode` receives HI-TECH PRO mode for vendor 4 and is left alone for the others.

@@ -1,5 +1,6 @@
 #include "tool_vendor.h"
 
+#include "toolchain/path_options.h"
 #include "toolchain/vendors_p.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "editor/model/profile_file.h"
 #include "editor/model/ptn_strategy_profile.h"
+#include "toolchain/path_options.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -218,10 +219,14 @@ void fillLegacyDefaults(ProjectBuildConfig &config)
     config.disassemblyListing = config.disassemblyOperands = config.parseErrors = 1;
     config.downloadAfterBuild = config.autoSave = 1;
     config.useMake = 0;
-    // The include-path option of each tool is appended once the option builder exists.
-    config.assemblerFlags = "DEBUG EP QUIET";
-    config.compilerFlags = "DB OE QUIET INTXD OT(7,Speed)";
-    config.linkerFlags = "RS(256) PL(68) PW(78) OUTPUTSUMMARY";
+    using toolchain::BuildIncludePathOption;
+    using toolchain::ToolKind;
+    config.assemblerFlags = "DEBUG EP QUIET"
+                            + BuildIncludePathOption(1, ToolKind::Assembler, config.assemblerPath);
+    config.compilerFlags = "DB OE QUIET INTXD OT(7,Speed)"
+                           + BuildIncludePathOption(1, ToolKind::Compiler, config.compilerPath);
+    config.linkerFlags = "RS(256) PL(68) PW(78) OUTPUTSUMMARY"
+                         + BuildIncludePathOption(1, ToolKind::Linker, config.linkerPath);
     config.assemblerFormat = config.compilerFormat = "<Executable Name> <Input File(s)> <Flags> ";
     config.linkerFormat = "<Executable Name> <Input File(s)> TO( <Output File> ) <Flags> ";
     config.errorFormat = "CS CS CS CS CS LN";

@@ -4,6 +4,7 @@
 #include "editor/model/recent_projects.h"
 #include "editor/model/workspace_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/toolchain/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,8 @@ TEST(ProjectNodes, LibraryFileRulesLookAtTheExtensionOnly)
 
 TEST(ProjectNodes, OldWorkspaceBecomesAProjectOfItsDocuments)
 {
+    qm::toolchain::ScopedToolChainEnvironment environment(
+        {"C:\\IDE", {}, std::string("C:\\Program Files\\Raisonance\\Ride\\bin")});
     SECPTNFactory f;
     SECPersistentTreeNode *root = f.CreateNode(kWorkspaceRoot);
     SECPersistentTreeNode *children = f.CreateNode("ChildFrames", f.CreateNode("Frames", root));
@@ -353,6 +356,10 @@ TEST(ProjectNodes, OldWorkspaceBecomesAProjectOfItsDocuments)
     EXPECT_EQ(c.compilerPath, "C:\\Program Files\\Raisonance\\Ride\\bin\\rc51.exe");
     EXPECT_EQ(c.linkerFormat, "<Executable Name> <Input File(s)> TO( <Output File> ) <Flags> ");
     EXPECT_EQ(c.objectExtension, ".obj");
+    const std::string ride = "C:\\Program Files\\Raisonance\\Ride\\";
+    EXPECT_EQ(c.compilerFlags, "DB OE QUIET INTXD OT(7,Speed) PIN(C:\\IDE\\Inc;" + ride + "inc;"
+                                   + ride + "inc\\51)");
+    EXPECT_EQ(c.linkerFlags, "RS(256) PL(68) PW(78) OUTPUTSUMMARY LIBPATH(" + ride + "lib\\51)");
 
     ProjectBuildConfig withVendor;
     SECPTNFactory g;

@@ -110,7 +110,9 @@ TEST(PathList, SplitsJoinsFindsAndRemoves)
     EXPECT_EQ(list.GetAt(-1), "");
     EXPECT_EQ(list.GetAt(list.GetCount()), "");
     EXPECT_EQ(list.Join(), "a;b; c ");
-    EXPECT_EQ(list.Find("B"), 1);
+    // Native names compare exactly: "B" and "b" are two folders on this disk.
+    EXPECT_EQ(list.Find("B"), -1);
+    EXPECT_EQ(list.Find("b"), 1);
     EXPECT_EQ(list.Find("a", 1), -1);
     EXPECT_EQ(list.Find("a", 99), -1);
     EXPECT_EQ(CPathList().Join(), "");
@@ -119,6 +121,11 @@ TEST(PathList, SplitsJoinsFindsAndRemoves)
     dupes.AddPaths("C:\\Inc;c:\\inc;D:\\x;C:\\INC");
     dupes.RemoveDuplicates();
     EXPECT_EQ(dupes.Join(), "C:\\Inc;D:\\x");
+
+    CPathList native;
+    native.AddPaths("/src/Inc;/src/inc;/src/inc");
+    native.RemoveDuplicates();
+    EXPECT_EQ(native.Join(), "/src/Inc;/src/inc");
 
     CPathList expanded;
     expanded.AddPathsExpanding("%PATH%\\..\\inc;%PATH%\\..\\lib", "%PATH%", "C:\\K\\BIN");

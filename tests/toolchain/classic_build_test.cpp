@@ -6,10 +6,12 @@
 
 #include "fake_tool.h"
 #include "recording_host.h"
+#include "scoped_environment.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <QElapsedTimer>
+
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,9 @@ struct StoppingHost : RecordingHost
 
 struct ClassicProject : ::testing::Test
 {
+    // No program Inc folder, so the default flags hold no include option: these tests are
+    // about the steps.
+    ScopedToolChainEnvironment environment{{"", {}, {}}};
     qm::test::TempDir temp;
     fs::path src = temp.path() / "src dir";
     FakeTool cc = FakeTool::install(temp.path() / "bin", "c51");
@@ -189,8 +194,11 @@ TEST_F(ClassicProject, BankGroupsOnlyWithABankedPart)
     record->bankingPartNumber = 3;
     road.Rebuild();
     ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
-    // Each group ends in a blank, and the template keeps its own after the flags.
-    EXPECT_TRUE(commandFile().ends_with(") RS(256) PL(68) PW(78) BANK1{a} BANK2{b}  "))
+    // Each group ends in a blank, and the template keeps its own after the flags; the
+    // linker's library folder lies beside its bin folder.
+    const std::string lib = (temp.path() / "lib").string();
+    EXPECT_TRUE(commandFile().ends_with(") RS(256) PL(68) PW(78) LIBPATH(" + lib
+                                        + ") BANK1{a} BANK2{b}  "))
         << commandFile();
 }
 

@@ -6,8 +6,10 @@
 
 #include "fake_tool.h"
 #include "recording_host.h"
+#include "scoped_environment.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
+
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,9 @@ struct PathPrefix
 
 struct DriverProject : ::testing::Test
 {
+    // No program Inc folder, so the default flags hold no include option: these tests are
+    // about the steps.
+    ScopedToolChainEnvironment environment{{"", {}, {}}};
     qm::test::TempDir temp;
     fs::path bin = temp.path() / "bin";
     fs::path src = temp.path() / "src";

@@ -1,11 +1,16 @@
 #include "toolchain/tool_defaults.h"
 
+#include "scoped_environment.h"
+
 #include <gtest/gtest.h>
 
 using namespace qm::toolchain;
 
 TEST(FillToolDefaults, VendorTable)
 {
+    // Each compiler's flags end with its include option; without tool paths only the
+    // program's own Inc folder is in it.
+    ScopedToolChainEnvironment environment({"C:\\IDE", {}, {}});
     const struct
     {
         int vendor;
@@ -14,20 +19,20 @@ TEST(FillToolDefaults, VendorTable)
         const char *errorFormat;
         const char *ext;
     } cases[] = {
-        {kVendorKeil, "DB OE BR", "<Executable Name> <Input File(s)> TO <Output File> <Flags> ",
+        {kVendorKeil, "DB OE BR INCDIR(C:\\IDE\\Inc)", "<Executable Name> <Input File(s)> TO <Output File> <Flags> ",
          "CS CS CS CS CS LN", ".obj"},
-        {kVendorRaisonance, "DB OE QUIET INTXD OT(6,Speed)",
+        {kVendorRaisonance, "DB OE QUIET INTXD OT(6,Speed) PIN(C:\\IDE\\Inc)",
          "<Executable Name> <Input File(s)> TO( <Output File> ) <Flags> ", "CS CS CS CS CS LN",
          ".obj"},
-        {kVendorTasking, "-g -l -e -O0",
+        {kVendorTasking, "-g -l -e -O0 -I\"C:\\IDE\\Inc\"",
          "<Executable Name> <Input File(s)> -o <Output File> <Flags> ", "CS LN CS CS CS CS",
          ".obj"},
         {kVendorDunfield, "-c -l -s m=3",
          "<Executable Name> <Input File(s)> <Flags> <Output File> ", "CS CS CS CS CS LN", ".obj"},
-        {kVendorSdcc, "-c --debug --use-stdout -V",
+        {kVendorSdcc, "-c --debug --use-stdout -V -I\"C:\\IDE\\Inc\"",
          "<Executable Name> <Flags> -o<Output File> <Input File(s)> ", "CS:LN: CS CS CS CS ",
          ".rel"},
-        {kVendorIar, "-v0 --debug -e",
+        {kVendorIar, "-v0 --debug -e -I\"C:\\IDE\\Inc\"",
          "<Executable Name> <Input File(s)> -o <Output File> <Flags> ", "CS:LN: CS CS CS CS ",
          ".r51"},
     };
