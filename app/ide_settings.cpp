@@ -64,6 +64,9 @@ IdeSettings readIdeSettings(const ProfileSection &s, IdeSettingsReadSteps *steps
         steps->afterShowAscii(v);
     v.zindleDebugMode
         = static_cast<unsigned char>(s.readInt("Zindle debug mode", v.zindleDebugMode));
+    v.updateSite = s.readString("Update Site", v.updateSite);
+    v.updateVersionFile = s.readString("Update Version File", v.updateVersionFile);
+    v.updateDownloadsPage = s.readString("Update Downloads Page", v.updateDownloadsPage);
     return v;
 }
 

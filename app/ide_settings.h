@@ -56,6 +56,11 @@ struct IdeSettings
     std::string projectName;
     int showAsciiInMemory = 1;
     int zindleDebugMode = 1;
+    // The update check's addresses: read, never written back, so a deployment's values stay.
+    // The defaults are under the reserved example.com and reach no real server.
+    std::string updateSite = "https://www.example.com/";
+    std::string updateVersionFile = "https://www.example.com/quillmark/version.txt";
+    std::string updateDownloadsPage = "https://www.example.com/quillmark/downloads/";
 
     static bool validAdapterKind(int kind) { return (kind & 0xFF) >= 1 && (kind & 0xFF) <= 3; }
     static bool validSerialPort(int port) { return port >= 1 && port <= 512; }

@@ -144,7 +144,7 @@ bool CMainFrame::OnCreate()
     m_hub->installAccelerators();
     m_windowCommands = std::make_unique<WindowCommands>(
         WindowCommands::Windows{*this, m_toolBars, *m_wndOutput, *m_wndProject, *m_windows},
-        *m_adapter, *m_debug, m_strHelpFile);
+        *m_adapter, *m_debug, m_strHelpFile, m_settings, m_strVersion);
     m_windowCommands->registerWith(*m_hub);
     m_editorCommands = std::make_unique<EditorCommands>(*this, *m_documents, *m_findInFiles,
                                                         m_programFolder);
@@ -322,6 +322,7 @@ commands::FrameState CMainFrame::frameState() const
     s.canGoBack = documents.canGoBack;
     s.canGoForward = documents.canGoForward;
     s.recentProjectCount = documents.recentProjectCount;
+    s.updateCheckRunning = m_windowCommands && m_windowCommands->updateCheckRunning();
     s.currentRecentProject = documents.currentRecentProject;
 
     s.flashPersist = m_settings.flashPersist != 0;

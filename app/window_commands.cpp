@@ -2,10 +2,12 @@
 
 #include "adapter/adapter_connection.h"
 #include "app/cool_ex_dialog.h"
+#include "app/ide_settings.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
 #include "app/string_messages.h"
 #include "app/toolbar_dialogs.h"
+#include "app/update_check.h"
 #include "debug/debug_session.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -15,6 +17,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QUrl>
 
 namespace qm::app {
@@ -51,12 +55,31 @@ bool openHelp(const std::string &file, const std::string &topic)
 }
 
 WindowCommands::WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                               const debug::DebugSession &debug, const std::string &helpFile)
+                               const debug::DebugSession &debug, const std::string &helpFile,
+                               const IdeSettings &settings, const std::string &version)
     : m_windows(windows)
     , m_adapter(adapter)
     , m_debug(debug)
     , m_helpFile(helpFile)
+    , m_settings(settings)
+    , m_version(version)
 { }
+
+WindowCommands::~WindowCommands() = default;
+
+namespace {
+
+// The desktop's proxy set-up, for this manager only.
+class SystemProxyFactory final : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        return systemProxyForQuery(query);
+    }
+};
+
+} // namespace
 
 void WindowCommands::registerWith(CommandHub &hub)
 {
@@ -77,6 +100,7 @@ void WindowCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::ClearWindow, [this] { m_windows.output.clearBuild(); });
     for (int id : {cmd::HelpIndex, cmd::ContextHelp, cmd::Help, cmd::DefaultHelp, cmd::IdeHelp})
         m_handlers.setHandler(id, [this] { OnHelp(); });
+    m_handlers.setHandler(cmd::CheckForUpdates, [this] { CheckForUpdates(); });
 }
 
 bool WindowCommands::targetHalted() const
@@ -115,6 +139,28 @@ void WindowCommands::OnToolbarExtendedStyles()
 void WindowCommands::OnHelp()
 {
     openHelp(m_helpFile, {});
+}
+
+void WindowCommands::CheckForUpdates()
+{
+    if (!m_updateCheck) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setProxyFactory(new SystemProxyFactory);
+        m_updateCheck = std::make_unique<UpdateCheck>(*m_network, kUpdateTimeoutMs);
+    }
+    m_updateCheck->start(
+        {m_settings.updateSite, m_settings.updateVersionFile, m_settings.updateDownloadsPage},
+        m_version);
+}
+
+bool WindowCommands::updateCheckRunning() const
+{
+    return m_updateCheck && m_updateCheck->running();
+}
+
+void WindowCommands::setUpdateCheck(std::unique_ptr<UpdateCheck> check)
+{
+    m_updateCheck = std::move(check);
 }
 
 } // namespace qm::app

@@ -4,11 +4,13 @@
 
 #include <QList>
 
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 
 class QMainWindow;
+class QNetworkAccessManager;
 class QToolBar;
 
 namespace qm::adapter {
@@ -25,6 +27,8 @@ namespace qm::app {
 
 class OutputControlBar;
 class ProjectWorkspaceWnd;
+class UpdateCheck;
+struct IdeSettings;
 
 /// The View commands of the memory and Disassembly windows, with the windows' bar ids.
 std::span<const std::pair<int, int>> memoryWindowCommands();
@@ -34,7 +38,7 @@ std::span<const std::pair<int, int>> memoryWindowCommands();
 bool openHelp(const std::string &file, const std::string &topic);
 
 // The window commands: the debug windows' and the docked bars' toggles, the tool-bar dialogs,
-// Clear Window and the help. The window and its bars are the frame's and outlive the set.
+// Clear Window, the help and the update check. The window and its bars are the frame's and outlive the set.
 // User-interface thread only.
 class WindowCommands
 {
@@ -48,9 +52,12 @@ public:
         views::DebugWindows &debugWindows;
     };
 
-    /// helpFile is read at each help command: it follows the program folder.
+    /// helpFile is read at each help command: it follows the program folder. The settings
+    /// give the update check its addresses, the version what it looks for.
     WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                   const debug::DebugSession &debug, const std::string &helpFile);
+                   const debug::DebugSession &debug, const std::string &helpFile,
+                   const IdeSettings &settings, const std::string &version);
+    ~WindowCommands();
 
     void registerWith(CommandHub &hub);
 
@@ -60,6 +67,14 @@ public:
     void OnToolbarConfiguration();
     void OnToolbarExtendedStyles();
     void OnHelp();
+    /// Starts the update check and returns; the reply's handler answers.
+    void CheckForUpdates();
+    bool updateCheckRunning() const;
+    /// Tests put in a check on a manager of their own, with a short time-out.
+    void setUpdateCheck(std::unique_ptr<UpdateCheck> check);
+
+    /// The whole transfer's time-out of the update check.
+    static constexpr int kUpdateTimeoutMs = 10000;
 
 private:
     // A debug window opened while the target is connected and halted takes edits.
@@ -69,6 +84,10 @@ private:
     const adapter::AdapterConnection &m_adapter;
     const debug::DebugSession &m_debug;
     const std::string &m_helpFile;
+    const IdeSettings &m_settings;
+    const std::string &m_version;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
     HandlerToken m_handlers;
 };
 

@@ -44,6 +44,7 @@ enum class Rule : std::uint8_t {
     GoForward,
     References,
     DaisytabTerminal,
+    UpdateCheck,        ///< no update check awaits its reply
     UserTool,           ///< range: the index is below the number of defined user tools
     RecentProject,      ///< range: the index is below the number of stored workspaces
 };

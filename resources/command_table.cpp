@@ -580,7 +580,7 @@ constexpr CommandRow kCommands[] = {
     {QM_COMMAND(TerminalBufferedSend), .route = Route::Dialog, .mark = Mark::Check,
       .markRule = MarkRule::TerminalBufferedSend, .keyScope = KeyScope::Dialog,
       .label = "Buffered Send"},
-    {QM_COMMAND(CheckForUpdates), .place = {MenuId::Help, 20},
+    {QM_COMMAND(CheckForUpdates), .rule = Rule::UpdateCheck, .place = {MenuId::Help, 20},
       .text = "Check for Updates...", .label = "Check for Updates"},
     {QM_COMMAND(TerminalSettings), .route = Route::Dialog,
       .place = {MenuId::TerminalOptions, 20, true}, .text = "&Settings...",

@@ -67,6 +67,7 @@ struct FrameState
     bool canGoBack = false;
     bool canGoForward = false;
     bool hasReferences = false;     ///< the current symbol has references
+    bool updateCheckRunning = false; ///< an update check awaits its reply
     int userToolCount = 0;
     int recentProjectCount = 0;
     int currentRecentProject = -1;  ///< entry of the open workspace in the recent list

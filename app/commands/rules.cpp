@@ -185,6 +185,11 @@ CommandState hasReferences(const FrameState &s)
     return on(s.hasReferences);
 }
 
+CommandState canCheckForUpdates(const FrameState &s)
+{
+    return on(!s.updateCheckRunning);
+}
+
 // Only the small USB adapter bridges a UART.
 CommandState canOpenDaisytabTerminal(const FrameState &s)
 {
@@ -286,6 +291,8 @@ CommandState evaluateRule(Rule rule, const FrameState &s, int index)
         return hasReferences(s);
     case Rule::DaisytabTerminal:
         return canOpenDaisytabTerminal(s);
+    case Rule::UpdateCheck:
+        return canCheckForUpdates(s);
     case Rule::UserTool:
         return userTool(s, index);
     case Rule::RecentProject:

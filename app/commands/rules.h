@@ -43,6 +43,7 @@ CommandState browseLoaded(const FrameState &s);
 CommandState canGoBack(const FrameState &s);
 CommandState canGoForward(const FrameState &s);
 CommandState hasReferences(const FrameState &s);
+CommandState canCheckForUpdates(const FrameState &s);
 CommandState canOpenDaisytabTerminal(const FrameState &s);
 CommandState peripheralWindow(const FrameState &s, int index);
 CommandState usbFifoWindow(const FrameState &s, int index);

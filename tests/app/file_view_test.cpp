@@ -5,6 +5,7 @@
 #include "app/project_workspace_wnd.h"
 #include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/url_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
@@ -28,18 +29,11 @@ namespace cmd = qm::resources::cmd;
 using namespace qm::app;
 using qm::platform::Answer;
 
+using qm::test::UrlRecorder;
+
 namespace {
 
 // Stands in for the desktop's file viewer so that no program is started.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    std::vector<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-};
-
 struct ShownMenu
 {
     QStringList texts;
@@ -491,5 +485,3 @@ TEST_F(FileViewTest, LayoutKeyboardMenuTabsAndScreenshot)
     }
     EXPECT_TRUE(green);
 }
-
-#include "file_view_test.moc"

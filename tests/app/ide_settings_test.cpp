@@ -132,4 +132,32 @@ TEST(IdeSettings, ValuesSurviveAWriteAndARead)
     EXPECT_EQ(back.smartDownload, 1);
 }
 
+// Sound: a deployment's update addresses are read and never written back, and a fresh profile
+// points at the reserved example.com. Faulty: the close wrote the defaults over them.
+TEST(IdeSettings, UpdateAddressesAreReadAndNeverWritten)
+{
+    MemoryProfileSection empty;
+    const IdeSettings fresh = readIdeSettings(empty);
+    for (const std::string &address :
+         {fresh.updateSite, fresh.updateVersionFile, fresh.updateDownloadsPage}) {
+        EXPECT_EQ(address.rfind("https://www.example.com/", 0), 0u) << address;
+    }
+    MemoryProfileSection section;
+    section.values["Update Site"] = "https://updates.example.org/";
+    section.values["Update Version File"] = "https://updates.example.org/v.txt";
+    section.values["Update Downloads Page"] = "https://updates.example.org/get";
+    IdeSettings s = readIdeSettings(section);
+    EXPECT_EQ(s.updateSite, "https://updates.example.org/");
+    EXPECT_EQ(s.updateVersionFile, "https://updates.example.org/v.txt");
+    EXPECT_EQ(s.updateDownloadsPage, "https://updates.example.org/get");
+    s.updateSite = "https://changed.example.org/";
+    struct NoUsb : IdeSettingsWriteSteps
+    {
+        void closeUsbConnection() override { }
+    } steps;
+    writeIdeSettings(section, s, {}, steps);
+    EXPECT_EQ(section.values["Update Site"], "https://updates.example.org/");
+    EXPECT_EQ(std::count(section.writeOrder.begin(), section.writeOrder.end(), "Update Site"), 0);
+}
+
 } // namespace
