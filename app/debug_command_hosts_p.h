@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/memory_upload.h"
 #include "debug/source_breakpoints.h"
 #include "views/breakpoint_dialog.h"
 #include "views/model/fill_request.h"
@@ -68,6 +69,19 @@ public:
                     std::uint32_t value) override;
     void OpenResultsLog(const std::string &path) override;
     void CloseResultsLog() override;
+
+private:
+    debug::DebugSession &m_debug;
+};
+
+// The upload's reads, through the session's memory spaces.
+class SessionUploadSource final : public debug::UploadSource
+{
+public:
+    explicit SessionUploadSource(debug::DebugSession &debug) : m_debug(debug) {}
+
+    adapter::AdapterStatus readMemory(std::uint8_t *buffer, std::uint32_t address,
+                                      std::uint32_t length, std::uint8_t space) override;
 
 private:
     debug::DebugSession &m_debug;

@@ -8,6 +8,7 @@
 #include "debug/debug_session.h"
 #include "debug/flash_engine.h"
 #include "debug/gui/download_dlg.h"
+#include "debug/gui/out_file_mem.h"
 #include "debug/memory_tools.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
@@ -116,14 +117,22 @@ void SessionMemoryFiller::CloseResultsLog()
         flash->CloseResultsLog();
 }
 
+adapter::AdapterStatus SessionUploadSource::readMemory(std::uint8_t *buffer,
+                                                      std::uint32_t address,
+                                                      std::uint32_t length, std::uint8_t space)
+{
+    return m_debug.ReadTargetMemory(buffer, address, length, space);
+}
+
 DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
                              editor::DocumentManager &documents, IdeSettings &settings,
-                             OutputControlBar &output)
+                             OutputControlBar &output, adapter::ToolHost &tools)
     : m_window(window)
     , m_debug(debug)
     , m_documents(documents)
     , m_settings(settings)
     , m_output(output)
+    , m_tools(tools)
     , m_breakpointViews(std::make_unique<EditorBreakpointViews>(documents))
 {
     m_debug.attachViews(*m_breakpointViews);
@@ -172,6 +181,7 @@ void DebugCommands::registerWith(CommandHub &hub)
         {cmd::FillExternal, &DebugCommands::OnFillExternal},
         {cmd::EraseCodeSpace, &DebugCommands::OnEraseCodeSpace},
         {cmd::LoadSymbols, &DebugCommands::OnLoadSymbols},
+        {cmd::UploadMemory, &DebugCommands::OnUploadMemory},
     };
     for (const auto &[id, member] : handlers)
         m_handlers.setHandler(id, [this, member] { (this->*member)(); });
@@ -381,6 +391,17 @@ static void runFillDialog(debug::DebugSession &session, QWidget &window, debug::
     views::CFillDlg dialog(filler, device->record(), &window);
     dialog.SetAddressRange(debug::fillKindText(space), 0, *top);
     platform::execModal(dialog, "CFillDlg");
+}
+
+void DebugCommands::OnUploadMemory()
+{
+    debug::DownloadRoad *road = m_debug.downloadRoad();
+    devices::DeviceSession *device = m_debug.device();
+    if (!road || !device)
+        return;
+    SessionUploadSource source(m_debug);
+    debug::gui::OutFileMem::run(m_debug.uploadSettings(), device->record(), source,
+                                road->services().frame, m_tools, &m_window);
 }
 
 void DebugCommands::OnFillRam()

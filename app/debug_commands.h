@@ -7,6 +7,9 @@
 
 class QWidget;
 
+namespace qm::adapter {
+class ToolHost;
+} // namespace qm::adapter
 namespace qm::debug {
 class DebugSession;
 } // namespace qm::debug
@@ -30,7 +33,7 @@ public:
     /// The breakpoints take their marks from the documents from here on.
     DebugCommands(QWidget &window, debug::DebugSession &debug,
                   editor::DocumentManager &documents, IdeSettings &settings,
-                  OutputControlBar &output);
+                  OutputControlBar &output, adapter::ToolHost &tools);
     ~DebugCommands();
 
     void registerWith(CommandHub &hub);
@@ -71,6 +74,7 @@ public:
     void OnFillExternal();
     void OnEraseCodeSpace();
     void OnLoadSymbols();
+    void OnUploadMemory();
 
     // Options and hidden switches.
     void OnEnableAutoOpen();
@@ -93,6 +97,7 @@ private:
     editor::DocumentManager &m_documents;
     IdeSettings &m_settings;
     OutputControlBar &m_output;
+    adapter::ToolHost &m_tools;
     std::unique_ptr<EditorBreakpointViews> m_breakpointViews;
     HandlerToken m_handlers;
 };

@@ -158,7 +158,7 @@ bool CMainFrame::OnCreate()
     adapter::TargetLink &link = m_adapter->link();
     m_debug->attachRunControl(link.protocol, link.state, m_timers, *m_runHost);
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
-                                                      *m_wndOutput);
+                                                      *m_wndOutput, toolHost());
     m_debugCommands->registerWith(*m_hub);
     m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
         *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build});

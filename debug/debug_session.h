@@ -9,6 +9,7 @@
 #include "devices/peripheral_windows.h"
 #include "devices/target_device_record.h"
 #include "debug/debug_window_pass.h"
+#include "debug/memory_upload.h"
 #include "debug/sfr_if.h"
 #include "objfiles/object_context.h"
 
@@ -199,6 +200,8 @@ public:
     /// The project's JTAG chain, which every JTAG reset sets up; kept for each new device.
     void SetMultiDeviceJtag(const adapter::JtagChain &chain);
     const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
+    /// Upload Memory to File's choices, kept for the program's run.
+    UploadSettings &uploadSettings() { return m_uploadSettings; }
 
     // --- connection, run state and status bar ---
 
@@ -363,6 +366,7 @@ private:
     DebugWindowPass m_windowPass;
     RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
+    UploadSettings m_uploadSettings;
     DebugOptions m_options;
 
     std::uint8_t m_savedSfrCE = 0;
