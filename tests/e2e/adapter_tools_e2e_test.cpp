@@ -1,0 +1,109 @@
+// The adapter tools in the real frame, offscreen, over the simulated adapter on a real pty as
+// COM1: a RAM range uploaded to a file through Tools > Upload Memory to File.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
+#include "sim/pty_server.h"
+
+#include "tests/e2e/frame_on_pty.h"
+
+#include "tests/app/frame_target_support.h"
+#include "tests/support/run_state_checks.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "devices/device_session.h"
+#include "platform/gui/modal_dialog.h"
+#include "resources/command_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+using namespace qm;
+namespace cmd = resources::cmd;
+
+namespace {
+
+class AdapterTools : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                                   {"Load Project", "0"}},
+            oldMapping, frame));
+    }
+    void TearDown() override
+    {
+        if (frame)
+            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
+
+    void connect(std::uint16_t family)
+    {
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, family);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+
+    test::TempDir config;
+    sim::PtyServer server{20};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+TEST_F(AdapterTools, UploadWritesTheRamRangeAsCrLfLines)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(20));
+    // Above the bytes the debug logic keeps for itself.
+    auto pattern = [](int i) { return std::uint8_t(0xC3 ^ (i * 7)); };
+    server.with([&](sim::AdapterSim &a) {
+        for (int i = 0; i < 0x40; ++i)
+            a.target().writeIndirectDebug(std::uint8_t(0x40 + i), pattern(i));
+    });
+    test::TempDir dir;
+    const std::string file = dir.file("ram.mem").string();
+    std::vector<std::string> dialogs;
+    {
+        platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+            dialogs.push_back(name);
+            d.findChild<QComboBox *>("1463")->setCurrentIndex(0);
+            d.findChild<QLineEdit *>("1170")->setText("0x40");
+            d.findChild<QLineEdit *>("1171")->setText("0x7F");
+            d.findChild<QLineEdit *>("1182")->setText(QString::fromStdString(file));
+            d.findChild<QRadioButton *>("1180")->click();
+            d.findChild<QPushButton *>("1")->click();
+            return d.result();
+        });
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::UploadMemory));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    EXPECT_EQ(dialogs, std::vector<std::string>{"OutFileMem"});
+    std::string expected;
+    for (int i = 0; i < 0x40; ++i) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02x\r\n", unsigned(pattern(i)));
+        expected += line;
+    }
+    EXPECT_EQ(test::readFile(file), expected);
+}
+
+} // namespace
