@@ -6,7 +6,9 @@
 #include "adapter/target_link.h"
 #include "adapter/protocol_reads.h"
 #include "debug/bp_if.h"
+#include "debug/c2_full_erase.h"
 #include "debug/debug_transport.h"
+#include "debug/dsp_access.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
@@ -460,6 +462,7 @@ void DebugSession::releaseAll()
     m_symFile.reset();
     m_device.reset();
     m_bpif.reset();
+    m_dsp.reset();
     m_sfrif.reset();
 }
 
@@ -808,6 +811,13 @@ private:
     DebugSession &m_s;
 };
 
+adapter::AdapterStatus DebugSession::C2FullSpaceErase(std::uint8_t *received)
+{
+    if (!m_connection)
+        return adapter::status::NotConnected;
+    return debug::C2FullSpaceErase(m_connection->link().protocol, received);
+}
+
 void DebugSession::attachConnection(adapter::AdapterConnection &connection,
                                     SessionDisplay &display)
 {
@@ -821,7 +831,9 @@ void DebugSession::bindConnection()
     if (!m_connection || !m_device)
         return;
     adapter::TargetLink &link = m_connection->link();
+    m_dsp.reset();
     m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host);
+    m_dsp = std::make_unique<DspAccess>(*m_sfrif, link.protocol, link.host);
 
     if (!m_roadSide)
         m_roadSide = std::make_unique<RoadSide>(*this);

@@ -44,6 +44,7 @@ class CBPIF;
 class CHexFile;
 class CPellumMemFile;
 class CSFRIF;
+class DspAccess;
 class ProgramCounter;
 class SessionDisplay;
 class ProtocolBreakpointHardware;
@@ -126,6 +127,11 @@ public:
     devices::DeviceSession *device() const { return m_device.get(); }
     CBPIF *bpif() const { return m_bpif.get(); }
     CSFRIF *sfrif() const { return m_sfrif.get(); }
+    /// The DSP core's memories and registers; null until a connection is attached.
+    DspAccess *dsp() const { return m_dsp.get(); }
+    /// The C2 full erase over the connection's link (see C2FullSpaceErase); "not connected"
+    /// without one.
+    adapter::AdapterStatus C2FullSpaceErase(std::uint8_t *received = nullptr);
     CHexFile *hexFile() const { return m_hexFile.get(); }
     CPellumMemFile *memFile() const { return m_memFile.get(); }
     objfiles::CSymFile *symFile() const { return m_symFile.get(); }
@@ -342,6 +348,7 @@ private:
     std::unique_ptr<objfiles::CDisassembly> m_disassembler;
     std::unique_ptr<objfiles::CBrowseInfo> m_browseInfo;
     std::unique_ptr<CSFRIF> m_sfrif;
+    std::unique_ptr<DspAccess> m_dsp;
     std::unique_ptr<DownloadSide> m_downloadSide;
     std::unique_ptr<RamSide> m_ramSide;
     std::unique_ptr<RoadSide> m_roadSide;

@@ -72,6 +72,8 @@ protected:
             direct[sfr] = value;
         else
             cell(reg ? page : 0, sfr) = value;
+        if (stored)
+            stored(sfr, value);
     }
 
     Bytes answer(const Bytes &f)
@@ -102,6 +104,19 @@ protected:
             case c2::WriteIndDataRegister:
                 c2Written.push_back({f[1], f[3]});
                 store(f[1], f[3]);
+                break;
+            case c2::WriteAddressRegister:
+                c2Address = f[1];
+                c2Registers.push_back({'A', f[1]});
+                break;
+            case c2::WriteDataRegister:
+                c2Registers.push_back({'D', f[1]});
+                break;
+            case c2::ReadDataRegister:
+                out.push_back(c2DataRead ? c2DataRead(c2Address) : 0);
+                break;
+            case c2::ReadAddressRegister:
+                out.push_back(c2AddressRead ? c2AddressRead() : 0);
                 break;
             }
         } else {
@@ -135,6 +150,13 @@ protected:
     std::function<bool(const Bytes &)> fail;
     std::function<bool(const Bytes &)> busy;
     std::function<std::uint8_t(std::uint8_t)> c2Read;
+    // A peripheral behind the SFRs: called after each SFR store.
+    std::function<void(std::uint8_t sfr, std::uint8_t value)> stored;
+    // The C2 address and data registers: ('A' or 'D', byte) per write, and the reads' answers.
+    std::uint8_t c2Address = 0;
+    std::vector<std::pair<char, std::uint8_t>> c2Registers;
+    std::function<std::uint8_t(std::uint8_t address)> c2DataRead;
+    std::function<std::uint8_t()> c2AddressRead;
 };
 
 } // namespace qm::debug::test
