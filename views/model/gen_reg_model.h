@@ -115,6 +115,14 @@ public:
 protected:
     /// Every descriptor, for the shared walks (commit after an edit, FieldAt).
     virtual std::vector<RegisterField *> fieldList() { return {}; }
+    template<typename Fields>
+    static std::vector<RegisterField *> pointersTo(Fields &fields)
+    {
+        std::vector<RegisterField *> list;
+        for (RegisterField &field : fields)
+            list.push_back(&field);
+        return list;
+    }
     /// FieldAt over fieldList(): the enabled field whose text end matches FindFieldEnd(pos).
     RegisterField *fieldAtPosition(int pos);
     /// The value the field's cells show now, in its width.
