@@ -4,6 +4,7 @@
 #include "toolchain/build_steps_p.h"
 #include "toolchain/message_scan_p.h"
 #include "toolchain/tool_argv.h"
+#include "toolchain/tool_definition.h"
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -13,9 +14,6 @@
 namespace qm::toolchain {
 
 namespace {
-
-constexpr const char *kHiTechPro = "C:\\Program Files\\HTSOFT\\PRO\\9.70\\bin\\C51.EXE";
-constexpr const char *kHiTech901 = "C:\\HTSOFT\\8051-C_9.01\\bin\\c51.exe";
 
 // "--Chip=none" takes the connected part's name, in the record too.
 std::string withChip(BuildHost &host, std::string &flags)
@@ -58,8 +56,7 @@ public:
             {.assemblerFlags = "-C -G --Chip=none" + includeOption(r, ToolKind::Assembler),
              .assemblerFormat = kFlagsFirstTemplate,
              .compilerFlags
-             = std::string(pro ? "-Bs --pass1 -G \"--errformat=Error  [%n] %f %l %s\" --Chip=none"
-                               : "-Bs -C -G --Chip=none")
+             = std::string(pro ? kHiTechProCompilerFlags : kHiTechCompilerFlags)
                  + includeOption(r, ToolKind::Compiler),
              .compilerFormat = kFlagsFirstTemplate,
              .linkerFlags
@@ -70,7 +67,8 @@ public:
     }
     std::string defaultExecutable(ToolKind tool, bool proMode) const override
     {
-        return tool == ToolKind::Assembler && !proMode ? kHiTech901 : kHiTechPro;
+        return tool == ToolKind::Assembler && !proMode ? kHiTechExecutable
+                                                       : kHiTechProExecutable;
     }
     std::string upToDateExtension(ToolKind step) const override
     {

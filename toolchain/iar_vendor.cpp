@@ -2,6 +2,7 @@
 
 #include "toolchain/build_host.h"
 #include "toolchain/build_steps_p.h"
+#include "toolchain/tool_definition.h"
 #include "toolchain/tool_argv.h"
 
 #include "platform/message_box.h"
@@ -13,11 +14,6 @@ namespace {
 
 constexpr const char *kIarBin
     = "C:\\Program Files\\IAR Systems\\Embedded Workbench 7.60\\8051\\bin\\";
-constexpr const char *kIarLinkFlags
-    = "-Faomf8051 -D_PDATA_STACK_SIZE=0x80 -D_XDATA_STACK_SIZE=0xFFF -D_IDATA_STACK_SIZE=0x40 "
-      "-D_EXTENDED_STACK_START=0x00 -D_EXTENDED_STACK_END=0x00 -D_EXTENDED_STACK_SIZE=0x00 "
-      "-D_NR_OF_VIRTUAL_REGISTERS=8 -D_CODEBANK_START=0 -D_CODEBANK_END=0 -s __program_start "
-      "cl-pli-nsid-1e16x01.r51";
 
 class IarVendor final : public DriverVendor
 {
@@ -99,9 +95,7 @@ bool IarVendor::link(BuildSteps &steps) const
     const std::string outputFolder = link.prepareOutput(".a51", {".map", ".d51"}, {});
     const std::string testOut = outputFolder + "test.out";
     if (!steps.aborted()) {
-        // The installation root: the linker's folder without its "\8051\bin\".
-        std::string root = platform::GetPathFolder(tool.executable);
-        root = root.size() >= 10 ? root.substr(0, root.size() - 10) : std::string();
+        const std::string root = iarInstallRoot(tool.executable);
         const std::string config = root + "/8051/config";
         const std::string library = root + "/8051/LIB/clib";
         std::vector<std::string> inputs;
