@@ -80,6 +80,16 @@ std::optional<unsigned long long> RecordLines::hex()
     return std::stoull(line->substr(i), nullptr, 16);
 }
 
+void RecordLines::version(unsigned expected)
+{
+    const auto found = hex();
+    if (found && *found != expected) {
+        char text[64];
+        std::snprintf(text, sizeof text, "version 0x%04llX is not 0x%04X", *found, expected);
+        fail(text);
+    }
+}
+
 void RecordWriter::text(const std::string &field)
 {
     if (field.find_first_of("\r\n") != std::string::npos)

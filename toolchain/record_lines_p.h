@@ -21,6 +21,9 @@ public:
     /// The next line as a hexadecimal number, "0x" allowed, wholly.
     std::optional<unsigned long long> hex();
 
+    /// The version line: a hexadecimal number that must be `expected`.
+    void version(unsigned expected);
+
     /// Set after a failed read: "line <n>: <reason>".
     const std::string &damage() const { return m_damage; }
     void fail(const std::string &reason);

@@ -6,7 +6,6 @@
 
 #include <QLockFile>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,13 +74,6 @@ std::optional<std::string> readWholeFile(const std::string &path, bool &missing)
     return bytes.str();
 }
 
-std::string hexText(unsigned long long value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "0x%04llX", value);
-    return buffer;
-}
-
 std::optional<ToolDefinition> readDefinition(RecordLines &lines)
 {
     ToolDefinition d;
@@ -125,9 +117,7 @@ Result<CToolPresetMap> readPresetFile(const std::string &path)
     if (bytes->empty())
         return presets;
     RecordLines lines(*bytes);
-    const auto version = lines.hex();
-    if (version && *version != kPresetsVersion)
-        lines.fail("version " + hexText(*version) + " is not 0x0100");
+    lines.version(kPresetsVersion);
     const auto count = lines.decimal();
     if (count && *count < 0)
         lines.fail("a negative count of presets");

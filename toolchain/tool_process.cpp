@@ -1,5 +1,7 @@
 #include "tool_process.h"
 
+#include "toolchain/tool_process_p.h"
+
 #include "platform/paths.h"
 
 #include <QElapsedTimer>
@@ -97,34 +99,51 @@ std::optional<std::string> resolveToolProgram(const std::string &path)
     return std::nullopt;
 }
 
+void prepareToolChild(QProcess &process)
+{
+    process.setChildProcessModifier([] {
+        // A session of its own is a process group of its own; descriptors above 2 close at exec
+        // (closing them here would also close the pipe that reports a failed exec).
+        ::setsid();
+        ::close_range(3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    });
+}
+
+// SIGTERM to the whole group; what has not ended 2 s later gets SIGKILL. The tool itself is
+// reaped by QProcess; members that outlive it are waited for within the same grace time.
+void endProcessGroup(QProcess &process)
+{
+    constexpr int graceMs = ToolProcess::kTerminateGraceMs;
+    if (process.state() == QProcess::NotRunning)
+        return;
+    const pid_t group = static_cast<pid_t>(process.processId());
+    if (group <= 0)
+        return;
+    ::kill(-group, SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    process.waitForFinished(graceMs);
+    while (groupHasLiveMembers(group) && clock.elapsed() < graceMs)
+        QThread::msleep(10);
+    ::kill(-group, SIGKILL);
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(graceMs);
+    // SIGKILL is not instant: wait until nothing of the group runs any more.
+    clock.restart();
+    while (groupHasLiveMembers(group) && clock.elapsed() < graceMs)
+        QThread::msleep(5);
+}
+
 struct ToolProcess::Private
 {
     QProcess *process = nullptr;
     bool running = false;
     bool terminated = false;
 
-    // SIGTERM to the whole group; what has not ended 2 s later gets SIGKILL. The tool itself is
-    // reaped by QProcess; members that outlive it are waited for within the same grace time.
     void endGroup()
     {
-        if (!process || process->state() == QProcess::NotRunning)
-            return;
-        const pid_t group = static_cast<pid_t>(process->processId());
-        if (group <= 0)
-            return;
-        ::kill(-group, SIGTERM);
-        QElapsedTimer clock;
-        clock.start();
-        process->waitForFinished(kTerminateGraceMs);
-        while (groupHasLiveMembers(group) && clock.elapsed() < kTerminateGraceMs)
-            QThread::msleep(10);
-        ::kill(-group, SIGKILL);
-        if (process->state() != QProcess::NotRunning)
-            process->waitForFinished(kTerminateGraceMs);
-        // SIGKILL is not instant: wait until nothing of the group runs any more.
-        clock.restart();
-        while (groupHasLiveMembers(group) && clock.elapsed() < kTerminateGraceMs)
-            QThread::msleep(5);
+        if (process)
+            endProcessGroup(*process);
     }
 };
 
@@ -179,12 +198,7 @@ ToolRunResult ToolProcess::run(const ToolRun &request, Watcher *watcher)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(decoded(request.outputPath), QIODevice::Append);
-    process.setChildProcessModifier([] {
-        // A session of its own is a process group of its own; descriptors above 2 close at exec
-        // (closing them here would also close the pipe that reports a failed exec).
-        ::setsid();
-        ::close_range(3u, ~0u, CLOSE_RANGE_CLOEXEC);
-    });
+    prepareToolChild(process);
 
     d->process = &process;
     d->running = true;
