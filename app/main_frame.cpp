@@ -161,7 +161,8 @@ bool CMainFrame::OnCreate()
                                                       *m_wndOutput, toolHost());
     m_debugCommands->registerWith(*m_hub);
     m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
-        *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build});
+        *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build,
+        m_strHelpFile});
     m_watchCommands->registerWith(*m_hub);
     return true;
 }

@@ -1,11 +1,15 @@
 #include "watch_commands.h"
 
 #include "adapter/adapter_connection.h"
+#include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "debug/memory_spaces.h"
+#include "debug/run_control.h"
+#include "debug/watchpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "objfiles/sym_file.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/command_table.h"
@@ -83,12 +87,14 @@ WatchCommands::WatchCommands(Parts parts)
     views::WatchControlBar &watch = bar();
     watch.bind(*this, *this, *this);
     watch.setHost(this);
+    m_parts.windows.setWatchpointHaltHandler(this);
 }
 
 WatchCommands::~WatchCommands()
 {
     if (views::WatchControlBar *watch = m_parts.windows.watchBar())
         watch->setHost(nullptr);
+    m_parts.windows.setWatchpointHaltHandler(nullptr);
 }
 
 views::WatchControlBar &WatchCommands::bar() const
@@ -110,6 +116,7 @@ void WatchCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::DeleteWatchList, [this] { OnDeleteWatchList(); });
     m_handlers.setHandler(cmd::RemoveWatch, [this] { OnRemoveWatch(); });
     m_handlers.setHandler(cmd::WatchWindow, [this] { OnToggleWatchWindow(); });
+    m_handlers.setHandler(cmd::Watchpoints, [this] { OnWatchpointsDialog(); });
     // Clear Window empties the watch page while the bar has the focus, else the Build pane.
     views::WatchControlBar *watch = &bar();
     hub.setHandler(cmd::ClearWindow, watch, [watch] { watch->clearActivePage(); });
@@ -216,6 +223,40 @@ void WatchCommands::OnToggleWatchWindow()
 {
     views::WatchControlBar &watch = bar();
     watch.setVisible(!watch.isVisible());
+}
+
+void WatchCommands::OnWatchpointsDialog()
+{
+    debug::WatchpointList *list = m_parts.debug.watchpoints();
+    if (!list)
+        return;
+    views::WatchpointNames names;
+    if (const devices::DeviceSession *device = m_parts.debug.device()) {
+        names.paged = device->state().haltMap.pagedSfrNames != 0;
+        names.table = device->sfrNameTable();
+        names.list = &device->pagedSfrNames();
+    }
+    views::CWatchPointDlg dialog(*list, m_parts.debug.watchpointDialogSettings(), names, *this,
+                                 &m_parts.window);
+    platform::execModal(dialog, "CWatchPointDlg");
+}
+
+void WatchCommands::afterHalt()
+{
+    debug::RunControl *run = m_parts.debug.runControl();
+    const debug::WatchpointList *list = m_parts.debug.watchpoints();
+    if (!run || !list || !run->watchpointMatched() || !list->enabled())
+        return;
+    // The matched SFR values come from this halt's snapshot of the unpaged registers.
+    const debug::SfrSnapshot *image = nullptr;
+    m_parts.debug.ReadSfrPageOnce(256, image);
+    OnWatchpointsDialog();
+    run->clearWatchpointMatch();
+}
+
+void WatchCommands::showHelpTopic(const std::string &topic)
+{
+    openHelp(m_parts.helpFile, topic);
 }
 
 bool WatchCommands::FindSymbol(const std::string &name, objfiles::OmfSymbolRecord &out) const

@@ -3,7 +3,9 @@
 #include "app/command_hub.h"
 #include "editor/model/project_nodes.h"
 #include "views/model/symbol_tree_model.h"
+#include "views/debug_windows.h"
 #include "views/model/watch_page.h"
+#include "views/watch_point_dlg.h"
 #include "views/watch_tree_wnd.h"
 
 #include <string>
@@ -41,7 +43,9 @@ std::vector<editor_model::WatchEntry> toWatchEntries(const views::WatchList &lis
 class WatchCommands final : private views::WatchMemory,
                             private views::WatchSymbolSource,
                             private views::WatchContext,
-                            private views::WatchTreeHost
+                            private views::WatchTreeHost,
+                            private views::WatchpointHaltHandler,
+                            private views::WatchpointDialogHost
 {
 public:
     struct Parts
@@ -53,6 +57,7 @@ public:
         const adapter::AdapterConnection &adapter;
         const editor::DocumentManager &documents;
         const toolchain::BuildManager &build;
+        const std::string &helpFile;
     };
 
     explicit WatchCommands(Parts parts);
@@ -71,6 +76,8 @@ public:
     void OnDeleteWatchList();
     void OnRemoveWatch();
     void OnToggleWatchWindow();
+    /// The Internal Watchpoints dialog over the session's list.
+    void OnWatchpointsDialog();
     /// Adds the request's symbol; a hidden watch window is shown first.
     bool AddToWatch(int typeCode, const std::string &suffix = {});
 
@@ -103,6 +110,10 @@ private:
     // The trees.
     void postCommand(int id) override;
     void showWatchMenu(const QPoint &globalPos) override;
+
+    // After a halt that a watchpoint caused, the dialog shows what matched.
+    void afterHalt() override;
+    void showHelpTopic(const std::string &topic) override;
 
     views::WatchControlBar &bar() const;
     /// The request's symbol from the Symbol View: the record of its table index.

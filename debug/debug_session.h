@@ -11,6 +11,7 @@
 #include "debug/debug_window_pass.h"
 #include "debug/memory_upload.h"
 #include "debug/sfr_if.h"
+#include "debug/watchpoints.h"
 #include "objfiles/object_context.h"
 
 #include <cstdint>
@@ -260,6 +261,8 @@ public:
     uint8_t runStateByte() const;
     void setRunStateByte(uint8_t state);
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
+    /// The watchpoint dialog's bases and "all" choice; they outlive each device's list.
+    WatchpointDialogSettings &watchpointDialogSettings() { return m_watchpointDialogSettings; }
     // The paged write of the breakpoint registers of the paged C2 families. Empty (the
     // default): the session's SFR interface once a connection is attached.
     void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
@@ -368,6 +371,7 @@ private:
     std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<WatchpointContext> m_watchContext;
     std::unique_ptr<WatchpointList> m_watchpoints;
+    WatchpointDialogSettings m_watchpointDialogSettings;
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;

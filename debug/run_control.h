@@ -159,6 +159,8 @@ public:
     void clearStepping() { m_runState.notifySequence(StepSequence::None); }
     bool stepOver() const { return m_stepOver; }
     bool watchpointMatched() const { return m_watchpointMatched; }
+    /// After the halt's watchpoint dialog has shown the match.
+    void clearWatchpointMatch() { m_watchpointMatched = false; }
     bool temporaryPending() const { return m_tempPending; }
     bool runToMainSet() const { return m_runToMain; }
     bool watchpointsEnabled() const;

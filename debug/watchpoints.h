@@ -26,6 +26,15 @@ struct WatchpointNode
     uint32_t slot = 0;
 };
 
+// The watchpoint dialog's bases and "all expressions" choice, kept between its openings.
+struct WatchpointDialogSettings
+{
+    bool valueBinary = false;
+    bool maskBinary = false;
+    bool ramHex = false;
+    bool all = false;
+};
+
 // What the watchpoints need of the debug engine: the data-RAM shadow through which the debug
 // registers are written, paged SFR access, the page snapshot and data-memory reads.
 class WatchpointContext

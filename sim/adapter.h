@@ -114,7 +114,7 @@ public:
 
     struct Stats
     {
-        static constexpr size_t RecentFrames = 32;
+        static constexpr size_t RecentFrames = 256;
         int frames = 0;
         int malformed = 0;
         std::array<int, 256> byCode{}; // frames per command code

@@ -208,6 +208,16 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     if (m_registers)
         order.push_back(
             windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
+    // Its handler comes after the passes are bound, so it is looked up at each pass.
+    debug::WindowSlot watchpoints;
+    watchpoints.name = "Watchpoints";
+    watchpoints.refresh = [this] {
+        if (m_watchpointHalt)
+            m_watchpointHalt->afterHalt();
+        return 0;
+    };
+    watchpoints.failure = debug::SlotFailure::NotChecked;
+    order.push_back(std::move(watchpoints));
     if (WatchControlBar *w = m_watch) {
         // A watch that cannot be read shows why in its cell; it never ends the pass.
         debug::WindowSlot slot = windowSlot("Watch Window", w, [w] {

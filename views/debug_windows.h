@@ -77,6 +77,14 @@ public:
     virtual Status readPsw(std::uint8_t &psw) = 0;
 };
 
+// What the refresh after a halt does about a watchpoint match, before the watches are read.
+class WatchpointHaltHandler
+{
+public:
+    virtual ~WatchpointHaltHandler() = default;
+    virtual void afterHalt() = 0;
+};
+
 // What the command rules read of the debug windows.
 struct DebugWindowsSnapshot
 {
@@ -131,7 +139,10 @@ public:
     /// scratch pad, Disassembly (moved to the program counter), R0-R7. Each visible window is
     /// made writable and read; the first failed read ends the pass. `peripherals` (the chip's
     /// SFR windows) goes between the Disassembly and R0-R7 windows.
+    /// The watchpoint step and the watch window come last, in that order.
     std::vector<debug::WindowSlot> refreshSlots(debug::WindowSlot peripherals = {});
+    /// Not owned; null removes it.
+    void setWatchpointHaltHandler(WatchpointHaltHandler *handler) { m_watchpointHalt = handler; }
     /// The write-back before a run, in its order: RAM bytes typed since the last write-back,
     /// dirty external RAM, the private RAM shadow, the code image's dirty pages (once for the
     /// code and Disassembly windows), R0-R7 edits at the bank PSW selects. Each visible window
@@ -198,6 +209,7 @@ private:
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
     SymbolView *m_symbolView = nullptr;
+    WatchpointHaltHandler *m_watchpointHalt = nullptr;
     WatchCandidate m_watchCandidate{};
     std::array<std::optional<WatchList>, 2> m_pendingWatch;
 };

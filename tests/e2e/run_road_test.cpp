@@ -34,6 +34,7 @@
 #include "toolchain/build_road.h"
 #include "toolchain/gui/build_config_dialog.h"
 #include "toolchain/project_build_config.h"
+#include "views/watch_point_dlg.h"
 #include "tests/support/s51_runner.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -43,8 +44,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <array>
@@ -512,9 +517,17 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     debug::WatchpointList &watch = *frame->debugSession().watchpoints();
     ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF, 0, 0));
     watch.setEnabled(true);
+    // The halt's refresh shows the watchpoint dialog; Cancel leaves the list as it is.
+    int dialogs = 0;
+    platform::ScopedModalResponder cancel([&](QDialog &dialog, const std::string &) {
+        ++dialogs;
+        dialog.reject();
+        return dialog.result();
+    });
     execute(cmd::Go);
     EXPECT_EQ(run().runState(), debug::RunState::Watching);
     ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(counter(), 2);
     // The increment is its line's last instruction: the PC is on the one after it.
     EXPECT_EQ(pc(), lineAddress(IncrementLine + 1));
@@ -533,7 +546,60 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     ASSERT_TRUE(waitForHalt());
     EXPECT_EQ(pc(), flagLine);
     EXPECT_EQ(counter(), 2);
+    EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Debug > Watchpoints defines counter == 2 in RAM, enabled; Go halts after the write and the
+// halt's refresh opens the dialog with row 1's value in red. Clear Matched and OK empty the list,
+// and Go runs on to a breakpoint after the loop.
+TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
+{
+    int32_t address = -1;
+    ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
+    int opened = 0;
+    bool matchedRed = false;
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "CWatchPointDlg");
+        auto &dlg = dynamic_cast<views::CWatchPointDlg &>(dialog);
+        if (++opened == 1) {
+            emit dlg.row(0).type->activated(1);
+            dlg.radio(1414)->click();
+            dlg.row(0).address->setEditText(QString::number(address & 0xFF, 16));
+            dlg.row(0).value->setText("2");
+            dlg.radio(1440)->click();
+        } else {
+            matchedRed = dlg.row(0).value->palette().color(QPalette::Text) == QColor(255, 0, 0);
+            dlg.button(1442)->click();
+        }
+        dlg.accept();
+        return dlg.result();
+    });
+    execute(cmd::Watchpoints);
+    ASSERT_EQ(opened, 1);
+    debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+    ASSERT_NE(watch.GetWatchpointList(), nullptr);
+    EXPECT_EQ(watch.GetWatchpointList()->address, uint32_t(address) & 0xFF);
+    EXPECT_TRUE(watch.enabled());
+
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Watching);
+    ASSERT_TRUE(waitForHalt());
+    ASSERT_TRUE(platform::WaitUntil([&] { return opened == 2; }, 5000));
+    EXPECT_EQ(counter(), 2);
+    EXPECT_TRUE(matchedRed);
+    EXPECT_FALSE(run().watchpointMatched());
+    EXPECT_EQ(watch.GetWatchpointList(), nullptr);
+
+    constexpr int SpinLine = 19;
+    const uint32_t spin = lineAddress(SpinLine);
+    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(spin, -1, ""), 0);
+    execute(cmd::Go);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(pc(), spin);
+    EXPECT_EQ(counter(), 3);
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Jtag, WatchRoad, ::testing::Values(0),
