@@ -14,6 +14,8 @@
 #include "app/project_workspace_wnd.h"
 #include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
+#include "app/source_navigation.h"
+#include "app/source_navigation_host_p.h"
 #include "app/startup_options.h"
 #include "app/status_pane_row_p.h"
 #include "app/string_messages.h"
@@ -150,6 +152,9 @@ bool CMainFrame::OnCreate()
                                                         m_programFolder);
     m_editorCommands->registerWith(*m_hub);
     m_buildCommands->registerWith(*m_hub);
+    m_navigationHost = std::make_unique<FrameNavigationHost>(*this);
+    m_navigation = std::make_unique<SourceNavigation>(*m_navigationHost);
+    m_navigation->registerWith(*m_hub, this);
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
@@ -324,6 +329,7 @@ commands::FrameState CMainFrame::frameState() const
     s.canGoForward = documents.canGoForward;
     s.recentProjectCount = documents.recentProjectCount;
     s.updateCheckRunning = m_windowCommands && m_windowCommands->updateCheckRunning();
+    s.hasReferences = m_navigation && m_navigation->hasReferences();
     s.currentRecentProject = documents.currentRecentProject;
 
     s.flashPersist = m_settings.flashPersist != 0;
@@ -747,6 +753,8 @@ void CMainFrame::ResetSessionState()
 {
     m_build->resetSession();
     m_debug->resetSession();
+    // The records belong to the project's build; the current symbol stays.
+    m_debug->clearBrowseInfo();
     m_documents->resetSession();
 }
 

@@ -70,6 +70,8 @@ class EditorCommands;
 class FindInFilesCommand;
 class WindowRunHost;
 class ProjectWorkspaceWnd;
+class NavigationHost;
+class SourceNavigation;
 class WatchCommands;
 class WindowCommands;
 
@@ -152,6 +154,9 @@ public:
     WatchCommands &watchCommands() const { return *m_watchCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
+    SourceNavigation &sourceNavigation() const { return *m_navigation; }
+    /// What the editor's context menu stored when it last opened.
+    const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
     /// What the engineering dialogs ask of the program.
     adapter::ToolHost &toolHost() const;
 
@@ -305,6 +310,8 @@ private:
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::unique_ptr<WatchCommands> m_watchCommands;
+    std::unique_ptr<NavigationHost> m_navigationHost;
+    std::unique_ptr<SourceNavigation> m_navigation;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

@@ -430,6 +430,12 @@ void DebugSession::loadBrowseInfo(const std::string &outputFile)
     m_browseResult = m_browseInfo->Load(outputFile) ? 1 : 0;
 }
 
+void DebugSession::clearBrowseInfo()
+{
+    m_browseInfo = std::make_unique<objfiles::CBrowseInfo>();
+    m_browseResult = 0;
+}
+
 bool DebugSession::resetSession()
 {
     m_downloaded = false;

@@ -141,6 +141,8 @@ public:
 
     // The browse records of the linker's absolute output.
     void loadBrowseInfo(const std::string &outputFile);
+    /// Forgets the browse records and the load result, as when a project closes.
+    void clearBrowseInfo();
     int browseResult() const { return m_browseResult; }
 
     // A new project's session: run state, breakpoints and browse result start afresh, and the

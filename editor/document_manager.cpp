@@ -264,6 +264,12 @@ static int placeLine(const CZedView &view)
     return fromLine >= 0 ? fromLine : view.GetCaretLine();
 }
 
+int DocumentManager::activePlaceLine() const
+{
+    const CZedView *view = m_template->activeView();
+    return view ? placeLine(*view) : -1;
+}
+
 void DocumentManager::pushNavigationEntry(bool toBack, bool clearForward)
 {
     std::string path;

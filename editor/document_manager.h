@@ -96,6 +96,9 @@ public:
 
     // Navigation history: a jump remembers where it came from.
     void pushNavigationEntry(bool toBack, bool clearForward);
+    /// The active view's line as a history entry takes it (where a selection starts, else the
+    /// caret's), from 0; -1 without a view.
+    int activePlaceLine() const;
     // Opens `file` when given (found through the path resolver, a missing one is said), then
     // selects line `line` (from 0) with ten lines below it in view.
     void goToFileLine(int line, const std::string &file, const std::string &folderHint = {});

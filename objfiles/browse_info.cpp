@@ -11,20 +11,62 @@ namespace qm::objfiles {
 // path to a huge file cannot exhaust memory.
 static constexpr std::size_t kMaxBrowseFileSize = 64u << 20;
 
-static std::string afterBackslash(const std::string &file)
+// Object files hold Windows paths and the editor native ones: either separator ends a folder.
+static std::string fileNameOf(const std::string &file)
 {
-    const auto cut = file.rfind('\\');
-    return toUpper(cut == std::string::npos ? file : file.substr(cut + 1));
+    const auto cut = file.find_last_of("\\/");
+    return cut == std::string::npos ? file : file.substr(cut + 1);
+}
+
+static std::string comparableName(const std::string &file)
+{
+    return toUpper(fileNameOf(file));
 }
 
 bool CBrowseLocation::IsSameFileAndLine(const CBrowseLocation &other) const
 {
-    return line == other.line && afterBackslash(file) == afterBackslash(other.file);
+    return line == other.line && comparableName(file) == comparableName(other.file);
 }
 
 bool CBrowseLocation::PrecedesInSameFile(const CBrowseLocation &other) const
 {
-    return afterBackslash(file) == afterBackslash(other.file) && line <= other.line;
+    return comparableName(file) == comparableName(other.file) && line <= other.line;
+}
+
+std::vector<DefinitionLine> definitionLines(const std::vector<CBrowseSymbol> &symbols, int mode)
+{
+    std::vector<DefinitionLine> lines;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const CBrowseSymbol &s = symbols[i];
+        if (mode == 1 ? s.definition.IsEmpty() : s.references.empty())
+            continue;
+        lines.push_back({std::string(s.typeInfo.GetKindName()) + "("
+                             + s.typeInfo.GetDataTypeName() + "): "
+                             + fileNameOf(s.definition.file) + "("
+                             + std::to_string(s.definition.line) + ")",
+                         i});
+    }
+    return lines;
+}
+
+int preselectedLine(const std::vector<DefinitionLine> &lines,
+                    const std::vector<CBrowseSymbol> &symbols, const CBrowseLocation &caret)
+{
+    if (lines.empty())
+        return -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CBrowseSymbol &s = symbols[lines[i].symbol];
+        bool here = s.definition.IsSameFileAndLine(caret);
+        for (const CBrowseLocation &ref : s.references)
+            here = here || ref.IsSameFileAndLine(caret);
+        if (here)
+            return int(i);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (symbols[lines[i].symbol].definition.PrecedesInSameFile(caret))
+            return int(i);
+    }
+    return 0;
 }
 
 const char *CBrowseTypeInfo::GetKindName() const

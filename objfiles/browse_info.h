@@ -14,8 +14,10 @@ struct CBrowseLocation
     int line = 0;
 
     bool IsEmpty() const { return module.empty() && file.empty() && line == 0; }
-    /// Same line, and the file names after their last backslash agree ignoring case.
+    /// Same line, and the file names after their last separator (either kind) agree ignoring
+    /// case, so an object file's "C:\\SRC\\MAIN.C" meets a native "/src/main.c".
     bool IsSameFileAndLine(const CBrowseLocation &other) const;
+    /// Same file name as above, and this line at or before the other's.
     bool PrecedesInSameFile(const CBrowseLocation &other) const;
 };
 
@@ -40,6 +42,23 @@ struct CBrowseSymbol
 
     void Clear() { *this = CBrowseSymbol(); }
 };
+
+/// One line of the definition list: its text and the symbol's position in the list given.
+struct DefinitionLine
+{
+    std::string text;
+    std::size_t symbol = 0;
+};
+
+/// The definition list's lines, "kind(data type): file.ext(line)". Mode 1 (definitions) leaves
+/// out the symbols without a definition, mode 0 (references) those without references.
+std::vector<DefinitionLine> definitionLines(const std::vector<CBrowseSymbol> &symbols, int mode);
+
+/// The line to preselect: the first whose symbol is defined or used at the caret, else the
+/// first defined in the caret's file at or before its line, else 0. The caret's line counts
+/// from 1; -1 for no lines.
+int preselectedLine(const std::vector<DefinitionLine> &lines,
+                    const std::vector<CBrowseSymbol> &symbols, const CBrowseLocation &caret);
 
 /// Where symbols are defined and used, from the cross-reference records of an object file.
 class CBrowseInfo

@@ -6,53 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace qm::objfiles;
+using qm::test::Browse;
 using qm::test::OmfBuilder;
-
-namespace {
-
-// Browse records are framed like object records; their fields sit at fixed offsets from the
-// record start, so the builder pads to them. It adds a checksum the reader ignores.
-struct Browse
-{
-    OmfBuilder b;
-    Browse &file(unsigned number, const std::string &name)
-    {
-        b.record('a', OmfBuilder::P().u32(0).u16(number).name(name));
-        return *this;
-    }
-    Browse &symbol(const std::string &name)
-    {
-        b.record('b', OmfBuilder::P().u32(0).name(name));
-        return *this;
-    }
-    Browse &type(unsigned kind, unsigned dataType)
-    {
-        b.record('c', OmfBuilder::P().u16(kind).u16(0).u16(dataType).u16(0));
-        return *this;
-    }
-    struct Use
-    {
-        unsigned usage, file, line;
-    };
-    Browse &uses(const std::vector<Use> &entries)
-    {
-        OmfBuilder::Payload p;
-        p.u32(std::uint32_t(entries.size()));
-        for (const Use &u : entries)
-            p.u16(u.usage).u16(u.file).u32(u.line).u32(0).u32(0);
-        b.record('d', p);
-        return *this;
-    }
-    std::vector<CBrowseSymbol> load(CBrowseInfo &info, const std::string &name)
-    {
-        info.Parse(reinterpret_cast<const std::uint8_t *>(b.bytes().data()), b.bytes().size());
-        std::vector<CBrowseSymbol> out;
-        info.FindSymbol(name, out);
-        return out;
-    }
-};
-
-} // namespace
 
 TEST(BrowseInfo, MergesReferencesAndFillsLateDefinitions)
 {
@@ -117,6 +72,11 @@ TEST(BrowseInfo, LocationsAndDamagedRecords)
     EXPECT_TRUE(a.PrecedesInSameFile(c));
     EXPECT_FALSE(c.PrecedesInSameFile(a));
     EXPECT_TRUE(CBrowseLocation().IsEmpty());
+    // Sound: a native caret path meets the object file's Windows path. Faulty: only a
+    // backslash ended the folder, so "/src/main.c" never matched.
+    const CBrowseLocation caret{"", "/home/dev/src/main.c", 10};
+    EXPECT_TRUE(a.IsSameFileAndLine(caret));
+    EXPECT_TRUE(caret.PrecedesInSameFile(c));
 
     // A 'd' record that claims a million entries holds one; a cut-off record ends parsing.
     Browse br;
@@ -135,4 +95,57 @@ TEST(BrowseInfo, LocationsAndDamagedRecords)
     EXPECT_EQ(info.GetSymbolCount(), 0u);
     EXPECT_TRUE(info.Load(dir.write("plain.obj", "no browse records here").string()));
     EXPECT_EQ(info.GetSymbolCount(), 0u);
+}
+
+namespace {
+
+CBrowseSymbol symbolAt(const std::string &file, int line, std::vector<CBrowseLocation> refs = {})
+{
+    CBrowseSymbol s;
+    s.name = "go";
+    s.typeInfo.kind = 8;
+    s.typeInfo.dataType = 17;
+    if (!file.empty())
+        s.definition = {"m", file, line};
+    s.references = std::move(refs);
+    return s;
+}
+
+} // namespace
+
+TEST(DefinitionList, LinesFollowTheModeAndTheCaretPicksTheLine)
+{
+    const std::vector<CBrowseSymbol> symbols = {
+        symbolAt("", 0, {{"m", "C:\\PROJ\\UTIL.C", 3}}),
+        symbolAt("C:\\PROJ\\MAIN.C", 12),
+        symbolAt("C:\\PROJ\\UTIL.C", 40, {{"m", "C:\\PROJ\\MAIN.C", 30}}),
+    };
+    const std::vector<DefinitionLine> definitions = definitionLines(symbols, 1);
+    ASSERT_EQ(definitions.size(), 2u);
+    EXPECT_EQ(definitions[0].text, "function(" + std::string(symbols[1].typeInfo.GetDataTypeName())
+                                       + "): MAIN.C(12)");
+    EXPECT_EQ(definitions[0].symbol, 1u);
+    EXPECT_EQ(definitions[1].symbol, 2u);
+    const std::vector<DefinitionLine> references = definitionLines(symbols, 0);
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[0].symbol, 0u);
+    EXPECT_EQ(references[1].symbol, 2u);
+
+    const struct
+    {
+        const char *what;
+        CBrowseLocation caret;
+        int line;
+    } cases[] = {
+        {"on the second definition", {"", "/src/util.c", 40}, 1},
+        {"on a use of the second", {"", "/src/main.c", 30}, 1},
+        {"below the first definition", {"", "/src/main.c", 20}, 0},
+        {"below the second only", {"", "/src/util.c", 41}, 1},
+        {"in another file", {"", "/src/other.c", 40}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(preselectedLine(definitions, symbols, c.caret), c.line);
+    }
+    EXPECT_EQ(preselectedLine({}, symbols, {}), -1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objfiles/browse_info.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,5 +82,49 @@ public:
 private:
     std::string m_bytes;
 };
+
+// Browse records are framed like object records; their fields sit at fixed offsets from the
+// record start, so the builder pads to them. It adds a checksum the reader ignores.
+struct Browse
+{
+    OmfBuilder b;
+    Browse &file(unsigned number, const std::string &name)
+    {
+        b.record('a', OmfBuilder::P().u32(0).u16(number).name(name));
+        return *this;
+    }
+    Browse &symbol(const std::string &name)
+    {
+        b.record('b', OmfBuilder::P().u32(0).name(name));
+        return *this;
+    }
+    Browse &type(unsigned kind, unsigned dataType)
+    {
+        b.record('c', OmfBuilder::P().u16(kind).u16(0).u16(dataType).u16(0));
+        return *this;
+    }
+    struct Use
+    {
+        unsigned usage, file, line;
+    };
+    Browse &uses(const std::vector<Use> &entries)
+    {
+        OmfBuilder::Payload p;
+        p.u32(std::uint32_t(entries.size()));
+        for (const Use &u : entries)
+            p.u16(u.usage).u16(u.file).u32(u.line).u32(0).u32(0);
+        b.record('d', p);
+        return *this;
+    }
+    const std::string &bytes() const { return b.bytes(); }
+    std::vector<objfiles::CBrowseSymbol> load(objfiles::CBrowseInfo &info, const std::string &name)
+    {
+        info.Parse(reinterpret_cast<const std::uint8_t *>(b.bytes().data()), b.bytes().size());
+        std::vector<objfiles::CBrowseSymbol> out;
+        info.FindSymbol(name, out);
+        return out;
+    }
+};
+
 
 } // namespace qm::test
