@@ -198,6 +198,10 @@ void DebugSession::releaseImages()
     m_codeImage.reset();
     m_xdataImage.reset();
     m_regShadow.reset();
+    // Teardown comes here too, when the connection may be gone: only the memory road goes.
+    TargetPeripheralBus::Roads roads = m_peripheralBus.roads();
+    roads.memory = nullptr;
+    m_peripheralBus.bind(roads);
 }
 
 void DebugSession::createDevice(devices::DebugInterface debugInterface)
@@ -282,6 +286,32 @@ void DebugSession::attachRunControl(adapter::CBoardProtocol &protocol,
     m_linkState = &link;
     m_run = std::make_unique<RunControl>(protocol, link, timers, host, m_runState);
     rebuildTargetObjects();
+    bindPeripheralBus();
+}
+
+PeripheralBus &DebugSession::peripheralBus()
+{
+    bindPeripheralBus();
+    return m_peripheralBus;
+}
+
+// The bus holds plain pointers: it is bound again whenever one of its roads is rebuilt or freed.
+void DebugSession::bindPeripheralBus()
+{
+    TargetPeripheralBus::Roads roads;
+    if (m_connection) {
+        adapter::TargetLink &link = m_connection->link();
+        roads.protocol = &link.protocol;
+        roads.link = &link.state;
+        roads.connectRoad = m_connection->road();
+    } else {
+        roads.protocol = m_protocol;
+        roads.link = m_linkState;
+    }
+    roads.device = m_device.get();
+    roads.sfrif = m_sfrif.get();
+    roads.memory = m_download ? &m_download->memory() : nullptr;
+    m_peripheralBus.bind(roads);
 }
 
 void DebugSession::OnToggleCanSuspend()
@@ -470,6 +500,7 @@ void DebugSession::releaseAll()
     m_bpif.reset();
     m_dsp.reset();
     m_sfrif.reset();
+    m_peripheralBus.bind({});
 }
 
 DebugSnapshot DebugSession::snapshot() const
@@ -517,6 +548,7 @@ void DebugSession::buildDownloadRoad()
     if (!m_link || !m_services || !m_device || !m_codeImage || !m_xdataImage || !m_symFile
         || !m_hexFile || !m_memFile) {
         m_download.reset();
+        bindPeripheralBus();
         return;
     }
     // A new device record: the image bytes are in the session's buffer; options, flags and
@@ -540,6 +572,7 @@ void DebugSession::buildDownloadRoad()
     m_download->image().setSmartDownload(smart);
     m_download->setDownloadFilePath(file);
     linkTargetRam();
+    bindPeripheralBus();
 }
 
 void DebugSession::linkTargetRam()
@@ -848,6 +881,7 @@ void DebugSession::bindConnection()
     linkTargetRam();
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
     bindRunControlRoad();
+    bindPeripheralBus();
 }
 
 std::uint16_t DebugSession::pc() const

@@ -10,6 +10,7 @@
 #include "devices/target_device_record.h"
 #include "debug/debug_window_pass.h"
 #include "debug/memory_upload.h"
+#include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
 #include "debug/watchpoints.h"
 #include "objfiles/object_context.h"
@@ -309,6 +310,10 @@ public:
     /// The peripheral windows' edited registers, sent as the connected chip takes them.
     adapter::AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items);
 
+    /// The target access of the peripheral register windows, over the roads of the moment
+    /// (NotConnected where one is missing). The object lives as long as the session.
+    PeripheralBus &peripheralBus();
+
     // The editor side of the breakpoints, wired once at the frame's creation.
     void attachViews(BreakpointViews &views);
     SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
@@ -339,6 +344,7 @@ private:
     // The breakpoint list, its hardware and the watchpoints follow the device record.
     void rebuildTargetObjects();
     void bindRunControlRoad();
+    void bindPeripheralBus();
 
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
@@ -377,6 +383,7 @@ private:
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
+    TargetPeripheralBus m_peripheralBus;
     RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
     UploadSettings m_uploadSettings;

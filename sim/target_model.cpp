@@ -288,12 +288,65 @@ uint16_t TargetModel::xdataPointer()
     return uint16_t(sfrCell(m_family.xadrh) << 8 | sfrCell(m_family.xadrl));
 }
 
+void TargetModel::attachSfrHook(uint8_t address, int page, SfrHook &hook)
+{
+    m_sfrHooks.insert(m_sfrHooks.begin(), SfrHookEntry{address, page, &hook});
+}
+
+void TargetModel::attachXdataHook(uint16_t first, uint32_t count, XdataHook &hook)
+{
+    m_xdataHooks.insert(m_xdataHooks.begin(), XdataHookEntry{first, count, &hook});
+}
+
+uint8_t TargetModel::currentPage()
+{
+    return m_sfrPages.empty() ? 0 : m_sfr[m_family.sfrPageRegister & 0x7F];
+}
+
+SfrHook *TargetModel::sfrHook(uint8_t address)
+{
+    if (m_sfrHooks.empty())
+        return nullptr;
+    const int page = currentPage();
+    for (const SfrHookEntry &e : m_sfrHooks) {
+        if (e.address == address && (e.page == kEveryPage || e.page == page))
+            return e.hook;
+    }
+    return nullptr;
+}
+
+XdataHook *TargetModel::xdataHook(uint16_t address)
+{
+    for (const XdataHookEntry &e : m_xdataHooks) {
+        if (address >= e.first && uint32_t(address - e.first) < e.count)
+            return e.hook;
+    }
+    return nullptr;
+}
+
+uint8_t TargetModel::readXdata(uint16_t address)
+{
+    if (XdataHook *hook = xdataHook(address))
+        return hook->readXdata(address);
+    return m_xdata[address];
+}
+
+void TargetModel::writeXdata(uint16_t address, uint8_t value)
+{
+    if (XdataHook *hook = xdataHook(address))
+        hook->writeXdata(address, value);
+    else
+        m_xdata[address] = value;
+}
+
 uint8_t TargetModel::readSfr(uint8_t address)
 {
+    if (SfrHook *hook = sfrHook(address))
+        return hook->readSfr(address, currentPage());
     if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         // The data port reads on-chip xdata and moves the pointer on.
         uint16_t p = xdataPointer();
-        uint8_t v = m_xdata[p % m_family.xramSize];
+        uint8_t v = readXdata(uint16_t(p % m_family.xramSize));
         p = uint16_t(p + 1);
         sfrCell(m_family.xadrl) = uint8_t(p);
         sfrCell(m_family.xadrh) = uint8_t(p >> 8);
@@ -320,6 +373,10 @@ void TargetModel::deliverUart()
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
 {
+    if (SfrHook *hook = sfrHook(address)) {
+        hook->writeSfr(address, currentPage(), value);
+        return;
+    }
     if (address == sfr::kSbuf) {
         // Nobody may be reading the line: keep only the latest bytes.
         if (uartSent.size() >= 4096)
@@ -330,7 +387,7 @@ void TargetModel::writeSfr(uint8_t address, uint8_t value)
     }
     if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         uint16_t p = xdataPointer();
-        m_xdata[p % m_family.xramSize] = value;
+        writeXdata(uint16_t(p % m_family.xramSize), value);
         p = uint16_t(p + 1);
         sfrCell(m_family.xadrl) = uint8_t(p);
         sfrCell(m_family.xadrh) = uint8_t(p >> 8);

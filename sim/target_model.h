@@ -20,6 +20,25 @@ struct ChipIdentity
     uint8_t dsrVersion = 1;
 };
 
+// A peripheral's registers in place of plain SFR storage. Called on every access, by the core and
+// by the debugger alike; `page` is the SFR page in force (0 on an unpaged family).
+class SfrHook
+{
+public:
+    virtual ~SfrHook() = default;
+    virtual uint8_t readSfr(uint8_t address, uint8_t page) = 0;
+    virtual void writeSfr(uint8_t address, uint8_t page, uint8_t value) = 0;
+};
+
+// The same for a range of external data (a FIFO RAM, a controller's buffers).
+class XdataHook
+{
+public:
+    virtual ~XdataHook() = default;
+    virtual uint8_t readXdata(uint16_t address) = 0;
+    virtual void writeXdata(uint16_t address, uint8_t value) = 0;
+};
+
 // The chip behind the adapter: memories, SFRs, the halt register copies, breakpoints and the run
 // state. Not thread-safe; the adapter serialises every call.
 class TargetModel : public CoreBus
@@ -87,12 +106,19 @@ public:
     // Debug logic version: decides how the watchpoint control byte is read.
     uint8_t dsrVersion = 1;
 
+    // Peripheral models (tests/support) take over SFRs and xdata ranges; the hooks must outlive
+    // the model. `page` kEveryPage hooks the address on every page. A later hook for the same
+    // place wins.
+    static constexpr int kEveryPage = -1;
+    void attachSfrHook(uint8_t address, int page, SfrHook &hook);
+    void attachXdataHook(uint16_t first, uint32_t count, XdataHook &hook);
+
     // CoreBus
     uint8_t readCode(uint16_t address) override { return codeByte(address); }
     uint8_t readSfr(uint8_t address) override;
     void writeSfr(uint8_t address, uint8_t value) override;
-    uint8_t readXdata(uint16_t address) override { return m_xdata[address]; }
-    void writeXdata(uint16_t address, uint8_t value) override { m_xdata[address] = value; }
+    uint8_t readXdata(uint16_t address) override;
+    void writeXdata(uint16_t address, uint8_t value) override;
 
 private:
     // While halted, direct 0x20-0x3F is the debug logic's private RAM: the copies of PC low
@@ -115,6 +141,22 @@ private:
     uint8_t &sfrCellOnPage(uint8_t address, uint8_t page);
     void deliverUart();
     bool onEveryPage(uint8_t address) const;
+    uint8_t currentPage();
+    SfrHook *sfrHook(uint8_t address);
+    XdataHook *xdataHook(uint16_t address);
+
+    struct SfrHookEntry
+    {
+        uint8_t address;
+        int page;
+        SfrHook *hook;
+    };
+    struct XdataHookEntry
+    {
+        uint16_t first;
+        uint32_t count;
+        XdataHook *hook;
+    };
 
     const FamilyRow &m_family;
     Core8051 m_core{*this};
@@ -123,6 +165,8 @@ private:
     std::array<uint8_t, 128> m_sfr{};                 // unpaged, or shared by all pages
     std::vector<std::array<uint8_t, 128>> m_sfrPages; // 256 pages on a paged family
     std::vector<uint8_t> m_scratch;
+    std::vector<SfrHookEntry> m_sfrHooks;     // newest first
+    std::vector<XdataHookEntry> m_xdataHooks; // newest first
     uint8_t m_uartReceived = 0; // SBUF as read; a write goes out instead
     std::array<uint8_t, kPrivateSize> m_private{};
     uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt
