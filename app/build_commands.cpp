@@ -6,6 +6,7 @@
 #include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
+#include "app/project_import_host_p.h"
 #include "app/project_workspace_wnd.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
@@ -630,9 +631,18 @@ std::optional<std::string> BuildCommands::activeDocumentPath()
 
 std::string BuildCommands::connectedPartName()
 {
-    if (!m_frame.adapterConnection().isConnected() || !m_frame.debugSession().device())
+    if (!m_frame.adapterConnection().isConnected())
         return {};
-    return std::string(devices::partNameOf(m_frame.debugSession().device()->record()));
+    const std::string_view name = m_frame.debugSession().device()
+                                      ? devices::partNameOf(m_frame.debugSession().device()->record())
+                                      : std::string_view();
+    return name.empty() ? m_partNumberText : std::string(name);
+}
+
+int BuildCommands::ImportProjectXml(const std::string &path)
+{
+    FrameProjectImportHost host(m_frame);
+    return app::ImportProjectXml(path, host, IdeSettings::SerialNumberMax);
 }
 
 void BuildCommands::loadBrowseInfo()

@@ -95,7 +95,14 @@ public:
     void markBuildDefined() override;
     void toolStepStarted() override;
     std::optional<std::string> activeDocumentPath() override;
+    /// The chip's part name while connected; when its record names none, the part-number
+    /// text a project import set ("none" until then).
     std::string connectedPartName() override;
+    void setPartNumberText(const std::string &text) { m_partNumberText = text; }
+    const std::string &partNumberText() const { return m_partNumberText; }
+    /// Builds the project a ".wsx" file describes; 1 when one was built. A refused file says
+    /// why and leaves the open project as it was.
+    int ImportProjectXml(const std::string &path);
     bool browseOutputFile(std::string &path) override;
     void loadBrowseInfo() override;
     void showWaitDialog(const std::string &title, const std::string &text) override;
@@ -114,6 +121,7 @@ private:
     CMainFrame &m_frame;
     HandlerToken m_handlers;
     bool m_closeAfterBuild = false;
+    std::string m_partNumberText = "none";
     std::unique_ptr<adapter::CResetDlg> m_waitDialog;
 };
 

@@ -806,8 +806,8 @@ void CMainFrame::LoadLastProject()
 
 void CMainFrame::ImportProjectXmlFile(const std::string &path)
 {
-    platform::ShowMessage("The project file \"" + path + "\" could not be imported.",
-                          platform::Icon::Warning, platform::Buttons::Ok);
+    if (m_buildCommands->ImportProjectXml(path) == 1)
+        m_editorCommands->refreshRecentProjects();
 }
 
 void CMainFrame::InitDialogFoldersFromLastProject()

@@ -12,6 +12,7 @@
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
 #include "tests/objfiles/omf_builder.h"
+#include "frame_start.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -188,12 +189,8 @@ class NavigationFrame : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto section = std::make_unique<MemoryProfileSection>();
-        section->values = {{"Vendor", "0"}, {"Load Project", "0"}};
-        app.setSettingsSection(std::move(section));
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.mainFrame();
-        frame->hub()->setRefreshInterval(0);
+        frame = test::startFrame(app, {{"Vendor", "0"}, {"Load Project", "0"}});
+        ASSERT_NE(frame, nullptr);
         std::string text;
         for (int i = 0; i < 60; ++i)
             text += "line " + std::to_string(i) + "\n";

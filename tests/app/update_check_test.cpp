@@ -6,6 +6,7 @@
 #include "app/window_commands.h"
 #include "app/zed_app.h"
 #include "resources/command_ids.h"
+#include "frame_start.h"
 #include "tests/support/canned_http_server.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/url_recorder.h"
@@ -154,12 +155,8 @@ TEST_F(Network, FollowsARedirectAndSaysWhenTheHostCannotBeReached)
 TEST_F(Network, TheCommandWaitsBesideTheInterfaceAndRunsOnceAtATime)
 {
     CZedApp app;
-    auto section = std::make_unique<MemoryProfileSection>();
-    section->values = {{"Load Project", "0"}};
-    app.setSettingsSection(std::move(section));
-    ASSERT_TRUE(app.InitInstance({}));
-    CMainFrame *frame = app.mainFrame();
-    frame->hub()->setRefreshInterval(0);
+    CMainFrame *frame = test::startFrame(app, {{"Load Project", "0"}});
+    ASSERT_NE(frame, nullptr);
     frame->settings().updateSite = server.url("/");
     frame->settings().updateVersionFile = server.url("/silent");
     auto owned = std::make_unique<UpdateCheck>(manager, 300);
