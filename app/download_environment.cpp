@@ -65,6 +65,11 @@ void DownloadEnvironment::toggleConnect()
     m_frame.connectCommands().ToggleConnect();
 }
 
+int DownloadEnvironment::askHardwareReset()
+{
+    return m_frame.connectCommands().AskHardwareReset();
+}
+
 void DownloadEnvironment::rebuildSymbolViews()
 {
     const debug::DebugSession &session = m_frame.debugSession();

@@ -28,6 +28,7 @@ public:
     bool smartDownload() const override;
     void disconnect() override;
     void toggleConnect() override;
+    int askHardwareReset() override;
 
     // DownloadViews
     void rebuildSymbolViews() override;

@@ -68,6 +68,8 @@ public:
     virtual void disconnect() = 0;
     /// The Connect command: connect again and identify the part.
     virtual void toggleConnect() = 0;
+    /// The hardware-reset question after flash failures; 1 when the target answers again.
+    virtual int askHardwareReset() = 0;
 };
 
 /// The windows a download changes: the debug windows and the editor's active document.

@@ -469,9 +469,12 @@ AdapterStatus FlashEngine::RestorePsctl()
 void FlashEngine::LoadScratchImage(std::uint32_t count, std::uint32_t address,
                                    const std::uint8_t *data)
 {
-    auto &scratch = m_device.state().scratchImage;
-    for (std::uint32_t i = 0; i < count && address + i < scratch.size(); ++i)
-        scratch[address + i] = data[i];
+    // A byte the user edited keeps its pending value until it is written.
+    devices::DeviceState &state = m_device.state();
+    for (std::uint32_t i = 0; i < count && address + i < state.scratchImage.size(); ++i) {
+        if (!state.scratchEdited[address + i])
+            state.scratchImage[address + i] = data[i];
+    }
 }
 
 // ---- Reads and lock bytes
@@ -928,7 +931,8 @@ AdapterStatus FlashEngine::ErasePage(std::uint32_t address)
 }
 
 PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count,
-                                      DownloadProgress *progress, bool inlineVerify)
+                                      DownloadProgress *progress, bool inlineVerify,
+                                      const std::uint8_t *source)
 {
     m_flashBusy = true;
     struct BusyGuard
@@ -937,7 +941,7 @@ PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count
         ~BusyGuard() { flag = false; }
     } guard{m_flashBusy};
     count = std::min(count, kCodeImageSize - std::min(address, kCodeImageSize));
-    const std::uint8_t *image = m_image.data();
+    const std::uint8_t *image = source ? source : m_image.data();
     PageWrite result = PageWrite::Written;
 
     AdapterStatus s = m_protocol.JtagWriteFlashControl(kFlashControlWrite);
@@ -990,7 +994,10 @@ PageWrite FlashEngine::WriteFlashPage(std::uint32_t address, std::uint32_t count
             result = PageWrite::Cancelled;
         } else if (inlineVerify && !m_image.lockWritten()) {
             int ok = 0;
-            if (m_host.adapterSynchronised() && isC2() && !codeBankSfr())
+            // The page CRC commands cover code flash only: another source is read back.
+            if (source)
+                ok = ReadBackVerify(count, address, image + address, true);
+            else if (m_host.adapterSynchronised() && isC2() && !codeBankSfr())
                 ok = C2CrcVerify(count, address, image + address, true, nullptr);
             else if (m_host.adapterSynchronised())
                 ok = BankedCrcVerify(count, address, image + address, true, true);

@@ -67,8 +67,10 @@ public:
 
     // ---- Page primitives
     adapter::AdapterStatus ErasePage(std::uint32_t address);
+    /// Writes `count` bytes from `source` (null: the code image), indexed by address; a
+    /// source other than the code image is verified by reading it back.
     PageWrite WriteFlashPage(std::uint32_t address, std::uint32_t count, DownloadProgress *progress,
-                             bool inlineVerify);
+                             bool inlineVerify, const std::uint8_t *source = nullptr);
     VerifyResult VerifyFlashPage(std::uint32_t address, std::uint32_t count,
                                  DownloadProgress *progress, bool interactive,
                                  adapter::AdapterStatus *statusOut = nullptr);

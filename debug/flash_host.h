@@ -34,6 +34,9 @@ public:
     virtual void disconnect() = 0;
     /// Connects again and identifies the part.
     virtual void toggleConnect() = 0;
+    /// After repeated flash failures: asks whether to reset the hardware and does so when the
+    /// user agrees; 1 when the target answers again, else 0.
+    virtual int askHardwareReset() = 0;
     /// The execution mark leaves the source view (the PC line itself is kept).
     virtual void clearPcMark() = 0;
     /// The code memory and disassembly windows show the target again.

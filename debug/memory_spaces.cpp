@@ -68,6 +68,7 @@ MemorySpaces::MemorySpaces(adapter::CBoardProtocol &protocol, adapter::LinkState
     , m_image(image)
     , m_flash(flash)
     , m_host(host)
+    , m_scratch(flash, protocol, device, host)
     , m_ownXdata(kXdataImageSize, 0xFF)
     , m_xdata(m_ownXdata)
 {
@@ -116,7 +117,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
                                              std::uint32_t length, std::uint8_t code)
 {
     const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
-        || code == space::Xdata || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
+        || code == space::Xdata || code == space::Scratch
+        || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
     if (!m_link.connected) {
@@ -136,6 +138,7 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
         return s;
     }
     case space::Xdata: return readXdataSpace(buffer, address, length);
+    case space::Scratch: return m_scratch.ReadScratchBlock(length, address, buffer);
     default: {
         const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
         const std::uint8_t endpoint = n / 2;
@@ -166,6 +169,7 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
         m_shadowDirty = true;
         return 1;
     case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
+    case space::Scratch + 1: return m_scratch.WriteScratchImage(length, address, buffer);
     default: return 1;
     }
 }
@@ -194,6 +198,7 @@ adapter::AdapterStatus MemorySpaces::CommitTargetWrite(const std::uint8_t *buffe
         }
         return 0;
     case space::Xdata + 1: return WriteXdataMemory(length, address, buffer);
+    case space::Scratch + 1: return m_scratch.dirty() ? m_scratch.SyncFlashCache() : 0;
     default: return 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/flash_host.h"
+#include "debug/scratch_pad.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@ inline constexpr std::uint8_t Code = 16;
 inline constexpr std::uint8_t InternalRam = 18;
 inline constexpr std::uint8_t Direct = 20;
 inline constexpr std::uint8_t Xdata = 22;
+inline constexpr std::uint8_t Scratch = 24;
 inline constexpr std::uint8_t UsbFifoFirst = 32;
 inline constexpr std::uint8_t UsbFifoLast = 39;
 } // namespace space
@@ -131,6 +133,9 @@ public:
     /// The flags a FIFO window shows, read again (a View command, the USB refresh).
     adapter::AdapterStatus UpdateUsbFifoWindow(std::uint8_t endpoint);
 
+    // ---- Scratch pad (spaces 24 and 25)
+    ScratchPad &scratchPad() { return m_scratch; }
+
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
 
@@ -174,6 +179,7 @@ private:
     FlashEngine &m_flash;
     FlashHost &m_host;
     UsbFifoHost *m_usb = nullptr;
+    ScratchPad m_scratch;
     adapter::LoggingLinkHost m_logHost;
     std::unique_ptr<adapter::TargetRam> m_ownRam;
     adapter::TargetRam *m_targetRam = nullptr;

@@ -22,6 +22,7 @@ public:
     adapter::AdapterStatus connectTarget() override;
     void disconnect() override;
     void toggleConnect() override;
+    int askHardwareReset() override { return m_services.frame.askHardwareReset(); }
     void clearPcMark() override;
     void refreshCodeWindows() override;
     void waitTicks(std::uint32_t ms) override;

@@ -50,6 +50,7 @@ void resetScratchImage(std::uint32_t scratchSize, DeviceState &state)
     const std::size_t erased = std::min<std::size_t>(scratchSize, kScratchImageSize);
     std::fill(state.scratchImage.begin(), state.scratchImage.begin() + erased, 0xFF);
     std::fill(state.scratchImage.begin() + erased, state.scratchImage.end(), 0);
+    state.scratchEdited.reset();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -111,6 +112,8 @@ struct DeviceState
     bool writeOnce = false;
     std::uint8_t massEraseScale = 0;
     std::array<std::uint8_t, kScratchImageSize> scratchImage{};
+    /// Scratch bytes edited and not yet written to the target.
+    std::bitset<kScratchImageSize> scratchEdited;
     ExternalMemoryRegisters externalMemory;
     std::array<std::uint8_t, 4> breakpointLowRegisters{};  // BPL0 to BPL3
     std::string partName = "none";

@@ -287,6 +287,9 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
     auto flash = [shared]() -> std::int32_t { return shared->programFlash() == 1 ? 0 : -1; };
     order.push_back(memoryWriteBack(memoryWindow(CodeId), dirtyPages, flash));
     order.push_back(memoryWriteBack(m_disassembly, dirtyPages, flash));
+    order.push_back(memoryWriteBack(
+        memoryWindow(ScratchPadId), [shared] { return shared->hasDirtyScratch(); },
+        [shared] { return shared->syncScratch(); }));
     if (m_registers)
         order.push_back(windowSlot("R0-R7", m_registers, {},
                                    [this, shared] { return writeBackRegisters(*shared); }));

@@ -73,6 +73,9 @@ public:
     /// Edited code bytes waiting in the code image; programFlash answers 1 on success.
     virtual bool hasDirtyPages() const = 0;
     virtual Status programFlash() = 0;
+    /// Scratch-pad bytes typed and not yet written; syncScratch writes the whole pad.
+    virtual bool hasDirtyScratch() const = 0;
+    virtual Status syncScratch() = 0;
     /// PSW as the halted core holds it (its halt copy).
     virtual Status readPsw(std::uint8_t &psw) = 0;
 };

@@ -45,6 +45,15 @@ public:
         return flash && flash->HasDirtyPages();
     }
     Status programFlash() override { return m_session.flashEngine()->DownloadAndVerifyFlash(); }
+    bool hasDirtyScratch() const override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->scratchPad().dirty();
+    }
+    Status syncScratch() override
+    {
+        return m_session.memorySpaces()->scratchPad().SyncFlashCache();
+    }
     Status readPsw(std::uint8_t &psw) override { return m_session.ReadHaltedPsw(psw); }
 
 private:

@@ -38,6 +38,7 @@ public:
     adapter::AdapterStatus connectTarget() override { return 0; }
     void disconnect() override { }
     void toggleConnect() override { }
+    int askHardwareReset() override { return 0; }
     void clearPcMark() override { }
     void refreshCodeWindows() override { }
     void waitTicks(std::uint32_t) override { }

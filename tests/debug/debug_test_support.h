@@ -81,12 +81,18 @@ public:
     adapter::AdapterStatus connectTarget() override { return 0; }
     void disconnect() override { }
     void toggleConnect() override { }
+    int askHardwareReset() override
+    {
+        ++resetQuestions;
+        return 0;
+    }
     void clearPcMark() override { }
     void refreshCodeWindows() override { }
     void waitTicks(std::uint32_t) override { }
 
     std::uint8_t state = 1; // halted
     int failures = 0;
+    int resetQuestions = 0;
 };
 
 // One Intel HEX record with its checksum.

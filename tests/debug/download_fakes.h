@@ -45,6 +45,11 @@ public:
     bool smartDownload() const override { return smart; }
     void disconnect() override { m_log.push_back("disconnect"); }
     void toggleConnect() override { m_log.push_back("toggleConnect"); }
+    int askHardwareReset() override
+    {
+        m_log.push_back("askHardwareReset");
+        return 0;
+    }
 
     void rebuildSymbolViews() override { m_log.push_back("rebuildSymbols"); }
     void resetMemoryCaches() override { m_log.push_back("resetCaches"); }

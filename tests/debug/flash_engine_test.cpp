@@ -62,10 +62,16 @@ public:
         ++toggles;
         m_state.connected = 1;
     }
+    int askHardwareReset() override
+    {
+        ++resetQuestions;
+        return 0;
+    }
     void clearPcMark() override { }
     void refreshCodeWindows() override { }
     void waitTicks(std::uint32_t) override { }
 
+    int resetQuestions = 0;
     std::vector<std::string> titles, lines;
     std::vector<int> failures;
     std::uint8_t state = 1;

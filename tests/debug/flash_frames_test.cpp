@@ -8,6 +8,7 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/memory_spaces.h"
+#include "debug/scratch_pad.h"
 #include "sim/adapter.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,115 @@ TEST_F(CrcEngineScript, OtpCrcOfAWriteOncePart)
     EXPECT_EQ(run(0x1204), adapter::status::CrcMismatch);
     otpBusy = true;
     EXPECT_EQ(run(0x1203), adapter::status::CrcMismatch); // still busy after its second
+}
+
+} // namespace
+} // namespace qm::debug
+
+namespace qm::debug {
+namespace {
+
+// Family 5's 128-byte scratch pad, reached through the flash control bit 0x80.
+class ScratchPadSim : public RecordedSim
+{
+protected:
+    void SetUp() override
+    {
+        open(5, 0x30, false);
+        for (std::size_t i = 0; i < sim->target().scratch().size(); ++i)
+            sim->target().scratch()[i] = std::uint8_t(0x30 + i);
+    }
+    std::vector<std::uint8_t> onTarget() const { return sim->target().scratch(); }
+    const devices::DeviceState &deviceState() { return device.state(); }
+    ScratchPad pad{engine, proto, device, host};
+};
+
+TEST_F(ScratchPadSim, ReadFillsTheImageAndAnEditOutlivesReadsUntilWritten)
+{
+    std::uint8_t buffer[128] = {};
+    ASSERT_GE(pad.ReadScratchBlock(128, 0, buffer), 0);
+    EXPECT_EQ(buffer[5], 0x35);
+    EXPECT_EQ(deviceState().scratchImage[5], 0x35);
+    EXPECT_FALSE(pad.dirty()) << "a read marks nothing";
+
+    const std::uint8_t typed = 0x42;
+    EXPECT_EQ(pad.WriteScratchImage(1, 5, &typed), 1);
+    EXPECT_TRUE(pad.dirty());
+    // Sound: a read before Go shows the pending byte and keeps it; it used to put the
+    // target's old value over the edit, which the write-back then wrote back.
+    sim->target().scratch()[6] = 0x77;
+    ASSERT_GE(pad.ReadScratchBlock(128, 0, buffer), 0);
+    EXPECT_EQ(buffer[5], 0x42);
+    EXPECT_EQ(deviceState().scratchImage[5], 0x42);
+    EXPECT_EQ(deviceState().scratchImage[6], 0x77);
+
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_GE(pad.SyncFlashCache(), 0);
+    std::vector<std::uint8_t> expected(128);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = std::uint8_t(0x30 + i);
+    expected[5] = 0x42;
+    expected[6] = 0x77;
+    EXPECT_EQ(onTarget(), expected) << "the whole pad is rewritten, its other bytes kept";
+    EXPECT_FALSE(pad.dirty());
+    EXPECT_EQ(proto.flashControlBits(), 0);
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_EQ(host.resetQuestions, 0);
+}
+
+TEST_F(ScratchPadSim, FailedPageWriteKeepsTheEditAndClosesTheBracket)
+{
+    // Sound: the image stays dirty and 0x8100001A comes back; it used to be marked clean
+    // after the failure, so the edit was lost without a word.
+    std::uint8_t buffer[128] = {};
+    ASSERT_GE(pad.ReadScratchBlock(128, 0, buffer), 0);
+    const std::uint8_t typed = 0x42;
+    pad.WriteScratchImage(1, 9, &typed);
+    sim->faults.flashWriteFails = true;
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Failed erasing scratch flash address 0000H");
+    EXPECT_EQ(pad.SyncFlashCache(), adapter::status::FlashFailure);
+    EXPECT_TRUE(pad.dirty());
+    EXPECT_EQ(proto.flashControlBits(), 0);
+    EXPECT_FALSE(engine.flashAccessOpen());
+    EXPECT_EQ(host.resetQuestions, 1);
+
+    sim->faults.flashWriteFails = false;
+    ASSERT_GE(pad.SyncFlashCache(), 0);
+    EXPECT_EQ(onTarget()[9], 0x42) << "the next write-back tries again";
+    EXPECT_FALSE(pad.dirty());
+}
+
+} // namespace
+} // namespace qm::debug
+
+namespace qm::debug {
+namespace {
+
+class ScratchSwitch : public ::testing::Test, protected test::FlashEngineRig
+{
+protected:
+    void SetUp() override
+    {
+        board.OpenWithLink(std::make_unique<adapter::InProcessByteLink>([this](const Bytes &f) {
+            frames.push_back(f);
+            return f[0] == wire::c2::ReadDirectBlock ? Bytes{0x00, 0x0D} : Bytes{0x0D};
+        }));
+    }
+    std::vector<Bytes> frames;
+};
+
+TEST_F(ScratchSwitch, FamiliesWithoutTheSwitchNeverTouchPsctl)
+{
+    for (std::uint16_t family : {36, 28, 32, 33, 34, 5}) {
+        SCOPED_TRACE(family);
+        frames.clear();
+        state.familyCode = family;
+        device.record().familyCode = family;
+        EXPECT_EQ(engine.SetScratchAccess(true), 0);
+        EXPECT_EQ(engine.RestorePsctl(), 0);
+        EXPECT_EQ(frames.empty(), family != 5);
+    }
 }
 
 } // namespace

@@ -149,6 +149,8 @@ protected:
         Status writeShadow() override { return 0; }
         bool hasDirtyPages() const override { return t.engine.HasDirtyPages(); }
         Status programFlash() override { return t.engine.DownloadAndVerifyFlash(); }
+        bool hasDirtyScratch() const override { return t.spaces.scratchPad().dirty(); }
+        Status syncScratch() override { return t.spaces.scratchPad().SyncFlashCache(); }
         Status readPsw(std::uint8_t &value) override
         {
             std::uint8_t copy[2] = {};
