@@ -145,8 +145,13 @@ bool WatchTreeWnd::commitEdit(const QTreeWidgetItem *item, const QString &text)
 {
     if (!canEdit(item))
         return false;
-    const auto [index, child] = rowOf(item);
-    if (!m_page->EditValue(index, child, text.toLatin1().toStdString()))
+    // The child index at each level under the top-level row, so a member at any depth is found.
+    std::vector<int> path;
+    auto *top = const_cast<QTreeWidgetItem *>(item);
+    for (; top->parent(); top = top->parent())
+        path.insert(path.begin(), top->parent()->indexOfChild(top));
+    const int index = top->treeWidget() ? top->treeWidget()->indexOfTopLevelItem(top) : -1;
+    if (!m_page->EditValue(index, path, text.toLatin1().toStdString()))
         return false;
     if (m_host)
         m_host->postCommand(RefreshCommand);

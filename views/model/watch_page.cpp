@@ -100,7 +100,7 @@ void WatchPage::buildRows(WatchItem &item, bool build)
             item.row.children.clear();
             for (int i = 0; i <= std::min(last, fits - 1); ++i)
                 item.row.children.push_back(
-                    {item.row.label + "[" + std::to_string(i) + "]", {}, {}});
+                    {item.row.label + "[" + std::to_string(i) + "]", {}, {}, {}});
         }
         int lastIndex = 0;
         for (WatchRow &child : item.row.children) {
@@ -117,7 +117,7 @@ void WatchPage::buildRows(WatchItem &item, bool build)
     item.row.value = value(s.address);
 }
 
-void WatchPage::AddSymbol(const WatchSymbol &symbol, bool append)
+void WatchPage::AddSymbol(const WatchSymbol &symbol, bool append, objfiles::TypeRef type)
 {
     if (symbol.typeCode == None) {
         tell("Unable to retrieve type information for the selected variable.  Please add the "
@@ -126,10 +126,9 @@ void WatchPage::AddSymbol(const WatchSymbol &symbol, bool append)
     }
     WatchItem item;
     item.symbol = symbol;
+    item.type = std::move(type);
     if (symbol.typeCode >= FirstStructured) {
-        // Structures, unions, arrays and pointers of typed objects are not expanded yet.
-        item.row.label = symbol.name;
-        item.row.value = "{...}";
+        item.row = expand(item, true);
         m_items.push_back(std::move(item));
         return;
     }
@@ -145,6 +144,8 @@ void WatchPage::RefreshValues()
     for (WatchItem &item : m_items) {
         if (item.symbol.typeCode < FirstStructured)
             buildRows(item, false);
+        else
+            item.row = expand(item, false);
     }
 }
 
@@ -164,58 +165,134 @@ WatchList WatchPage::BuildWatchList() const
     return list;
 }
 
+WatchRow WatchPage::expand(const WatchItem &item, bool messages)
+{
+    const WatchSymbol &s = item.symbol;
+    // A structured display type without its tree (a typed override) has nothing to walk.
+    if (!item.type)
+        return {s.name, "{...}", {}, {}};
+    return TypeExpander(m_reader, format(), messages)
+        .ExpandType(item.type, s.name, s.address, s.memoryClass());
+}
+
+static bool isSfrCell(int typeCode, std::uint32_t address)
+{
+    return typeCode == Sfr || typeCode == Sfr16 || (typeCode == Sbit && address >= 0x80);
+}
+
+static std::optional<std::uint32_t> typedNumber(int typeCode, const std::string &text)
+{
+    if (typeCode == Float)
+        return parseWatchFloat(text);
+    return parseWatchNumber(text, typeCode == BitFieldBit ? 1 : std::max(TypeSize(typeCode), 1));
+}
+
 bool WatchPage::EditValue(int index, int child, const std::string &text)
+{
+    return EditValue(index, child < 0 ? std::vector<int>{} : std::vector<int>{child}, text);
+}
+
+bool WatchPage::EditValue(int index, const std::vector<int> &path, const std::string &text)
 {
     if (index < 0 || index >= int(m_items.size()) || !m_context.connectedIdle())
         return false;
     const WatchItem &item = m_items[std::size_t(index)];
     const WatchSymbol &s = item.symbol;
-    const bool array = isArrayWatch(s);
-    if (s.typeCode >= FirstStructured || (array && child < 0)
-        || (child >= int(item.row.children.size()))) {
-        tell(EditRefused);
-        return false;
+    WatchCell cell;
+    std::string message;
+    if (s.typeCode >= FirstStructured) {
+        // The row is found again over fresh reads, so a pointer's target is today's.
+        m_reader.clear();
+        const WatchRow fresh = expand(item, false);
+        const WatchRow *row = &fresh;
+        for (int i : path) {
+            if (i < 0 || i >= int(row->children.size())) {
+                row = nullptr;
+                break;
+            }
+            row = &row->children[std::size_t(i)];
+        }
+        if (!row || !row->cell.editable) {
+            tell(EditRefused);
+            return false;
+        }
+        cell = row->cell;
+    } else {
+        const int child = path.empty() ? -1 : path.front();
+        const bool array = isArrayWatch(s);
+        if ((array && child < 0) || path.size() > 1 || child >= int(item.row.children.size())) {
+            tell(EditRefused);
+            return false;
+        }
+        cell.readSpace = MemoryClassToReadSpace(s.memoryClass(), &message);
+        cell.writeSpace = MemoryClassToWriteSpace(s.memoryClass(), &message);
+        cell.typeCode = s.typeCode;
+        cell.address = std::uint32_t(s.address);
+        if (array && s.typeCode != Bit && s.typeCode != Sbit) {
+            const int element = watchIndexOf(item.row.children[std::size_t(child)].label);
+            cell.address +=
+                std::uint32_t(std::max(TypeSize(s.typeCode), 1) * std::max(element, 0));
+        }
     }
-    const int size = std::max(TypeSize(s.typeCode), 1);
-    std::optional<std::uint32_t> number = s.typeCode == Float ? parseWatchFloat(text)
-                                                              : parseWatchNumber(text, size);
+    const std::optional<std::uint32_t> number = typedNumber(cell.typeCode, text);
     if (!number)
         return false;
     objfiles::OmfSymbolRecord found;
     if (!m_symbols.LookupScopedSymbol(watchLookupName(s.name), s.module, s.function, found))
         return false;
-    if (s.typeCode == Sfr || s.typeCode == Sfr16 || (s.typeCode == Sbit && s.address >= 0x80)) {
+    if (isSfrCell(cell.typeCode, cell.address)) {
         tell(SfrRefused);
         return false;
     }
-    std::string message;
-    std::uint8_t readSpace = MemoryClassToReadSpace(s.memoryClass(), &message);
-    std::uint8_t writeSpace = MemoryClassToWriteSpace(s.memoryClass(), &message);
     if (!message.empty()) {
         tell(message);
         return false;
     }
+    return writeCell(cell, *number);
+}
+
+bool WatchPage::writeCell(const WatchCell &cell, std::uint32_t number)
+{
     WatchMemory &memory = m_reader.memory();
     std::uint8_t bytes[4] = {};
-    std::uint32_t address = std::uint32_t(s.address);
-    int length = size;
-    if (s.typeCode == Bit || s.typeCode == Sbit) {
-        address = 0x20 + std::uint32_t(s.address) / 8;
+    std::uint32_t address = cell.address;
+    std::uint8_t readSpace = cell.readSpace;
+    std::uint8_t writeSpace = cell.writeSpace;
+    int length = std::max(TypeSize(cell.typeCode), 1);
+    const bool lowFirst = lowByteFirst(m_context.vendor(), m_format.proMode);
+    if (cell.typeCode == Bit || cell.typeCode == Sbit) {
+        address = 0x20 + cell.address / 8;
         readSpace = watch_space::DataRead;
         writeSpace = watch_space::DataWrite;
         if (memory.read(bytes, address, 1, readSpace) < 0)
             return false;
-        const std::uint8_t mask = std::uint8_t(1u << (s.address % 8));
-        bytes[0] = *number ? bytes[0] | mask : bytes[0] & ~mask;
+        const std::uint8_t mask = std::uint8_t(1u << (cell.address % 8));
+        bytes[0] = number ? bytes[0] | mask : bytes[0] & ~mask;
         length = 1;
+    } else if (cell.typeCode == BitFieldBit) {
+        // One bit of its unit, the unit's other bits kept.
+        length = cell.unitLength == 2 ? 2 : 1;
+        if (address + std::uint32_t(length) - 1 > spaceEnd(readSpace)
+            || memory.read(bytes, address, std::uint32_t(length), readSpace) < 0)
+            return false;
+        if (length == 2 && lowFirst)
+            ReverseBytes(bytes, 2);
+        std::uint32_t unit = length == 2 ? std::uint32_t(bytes[0]) << 8 | bytes[1] : bytes[0];
+        const std::uint32_t mask = 1u << (cell.bitNumber & 15);
+        unit = number ? unit | mask : unit & ~mask;
+        if (length == 2) {
+            bytes[0] = std::uint8_t(unit >> 8);
+            bytes[1] = std::uint8_t(unit);
+            if (lowFirst)
+                ReverseBytes(bytes, 2);
+        } else {
+            bytes[0] = std::uint8_t(unit);
+        }
     } else {
-        for (int i = 0; i < size; ++i)
-            bytes[i] = std::uint8_t(*number >> (8 * (size - 1 - i)));
-        if (s.typeCode > UnsignedChar && lowByteFirst(m_context.vendor(), m_format.proMode))
-            ReverseBytes(bytes, size);
-        if (array)
-            address += std::uint32_t(size * std::max(
-                watchIndexOf(item.row.children[std::size_t(child)].label), 0));
+        for (int i = 0; i < length; ++i)
+            bytes[i] = std::uint8_t(number >> (8 * (length - 1 - i)));
+        if (cell.typeCode > UnsignedChar && lowFirst)
+            ReverseBytes(bytes, length);
     }
     m_reader.clear();
     if (address + std::uint32_t(length) - 1 > spaceEnd(readSpace))
@@ -248,11 +325,12 @@ void WatchBook::ClearAll()
     m_pages[1].DeleteAll();
 }
 
-void WatchBook::InsertWatch(const WatchSymbol &symbol, int selector, bool append)
+void WatchBook::InsertWatch(const WatchSymbol &symbol, int selector, bool append,
+                            objfiles::TypeRef type)
 {
     if (selector < 0 || selector > 2)
         return;
-    page(selector == 0 ? m_active : selector - 1).AddSymbol(symbol, append);
+    page(selector == 0 ? m_active : selector - 1).AddSymbol(symbol, append, std::move(type));
 }
 
 static bool needsPage(int family, const WatchSymbol &s)
@@ -294,7 +372,7 @@ void WatchBook::addRecord(const objfiles::OmfSymbolRecord &record, const std::st
         const std::optional<int> page = m_context.askSfrPage();
         s.sfrPage = page && *page >= 0 && *page <= 256 ? *page : WatchSymbol::AllPages;
     }
-    InsertWatch(s, 0);
+    InsertWatch(s, 0, false, record.type);
 }
 
 int WatchBook::AddWatchQualified(const std::string &name, const std::string &module,
@@ -313,7 +391,7 @@ int WatchBook::AddWatchQualified(const std::string &name, const std::string &mod
     if (typeOverride >= 0)
         s.typeCode = typeOverride;
     s.sfrPage = page;
-    InsertWatch(s, selector, true);
+    InsertWatch(s, selector, true, found.type);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/model/watch_expand.h"
 #include "views/model/watch_symbol.h"
 #include "views/model/watch_values.h"
 
@@ -50,19 +51,12 @@ protected:
     ~WatchContext() = default;
 };
 
-// One row of a page: its label, its value and the rows an expansion put under it.
-struct WatchRow
-{
-    std::string label;
-    std::string value;
-    std::vector<WatchRow> children;
-};
-
 // A top-level row with the watch it owns; child rows reach the watch through it.
 struct WatchItem
 {
     WatchSymbol symbol;
     WatchRow row;
+    objfiles::TypeRef type; ///< the type tree of a structured watch; null for scalars
 };
 
 // One watch page ("Watch1" or "Watch2"): its rows in tree order, its number base and PRO flag.
@@ -80,7 +74,8 @@ public:
 
     /// Builds the rows of a watch: a scalar goes to the top, anything else to the bottom,
     /// unless `append` (a restore keeps the stored order). Tells the user what it cannot show.
-    void AddSymbol(const WatchSymbol &symbol, bool append = false);
+    /// A structured watch expands from its type tree.
+    void AddSymbol(const WatchSymbol &symbol, bool append = false, objfiles::TypeRef type = {});
     /// Reads and shows every value again. A refresh shows no box: a watch that cannot be read
     /// carries the reason in its value cell.
     void RefreshValues();
@@ -93,9 +88,14 @@ public:
     /// Writes the text typed into the value cell of row `child` (-1: the top-level row) of
     /// watch `index`. True only when the target took the bytes.
     bool EditValue(int index, int child, const std::string &text);
+    /// The same for a row at any depth: `path` holds the child index at each level under the
+    /// top-level row (empty: the top-level row itself).
+    bool EditValue(int index, const std::vector<int> &path, const std::string &text);
 
 private:
     void buildRows(WatchItem &item, bool pass0);
+    WatchRow expand(const WatchItem &item, bool messages);
+    bool writeCell(const WatchCell &cell, std::uint32_t number);
     WatchFormat format() const;
 
     WatchReader &m_reader;
@@ -119,7 +119,8 @@ public:
 
     void ClearAll();
     /// Selector 1 and 2 name a page, 0 the active one; other values add nothing.
-    void InsertWatch(const WatchSymbol &symbol, int selector, bool append = false);
+    void InsertWatch(const WatchSymbol &symbol, int selector, bool append = false,
+                     objfiles::TypeRef type = {});
     /// Adds by name (an index suffix names an array watch); `line` is the editor line (from
     /// 0) of the word, -1 for a look-up by name alone. False with a message when not found.
     bool AddWatch(const std::string &typedName, int typeOverride, int line);
