@@ -103,7 +103,8 @@ protected:
                 break;
             case c2::WriteIndDataRegister:
                 c2Written.push_back({f[1], f[3]});
-                store(f[1], f[3]);
+                if (!c2Write || !c2Write(f[1], f[3]))
+                    store(f[1], f[3]);
                 break;
             case c2::WriteAddressRegister:
                 c2Address = f[1];
@@ -150,6 +151,8 @@ protected:
     std::function<bool(const Bytes &)> fail;
     std::function<bool(const Bytes &)> busy;
     std::function<std::uint8_t(std::uint8_t)> c2Read;
+    // A register file behind an SFR: true when it took the write (the SFR cell stays as it was).
+    std::function<bool(std::uint8_t, std::uint8_t)> c2Write;
     // A peripheral behind the SFRs: called after each SFR store.
     std::function<void(std::uint8_t sfr, std::uint8_t value)> stored;
     // The C2 address and data registers: ('A' or 'D', byte) per write, and the reads' answers.
