@@ -9,6 +9,7 @@
 #include "app/debug_commands.h"
 #include "app/download_environment.h"
 #include "app/editor_commands.h"
+#include "app/engineering_commands.h"
 #include "app/engineering_tools_p.h"
 #include "app/find_in_files_command.h"
 #include "app/project_workspace_wnd.h"
@@ -165,6 +166,8 @@ bool CMainFrame::OnCreate()
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
                                                       *m_wndOutput, toolHost());
     m_debugCommands->registerWith(*m_hub);
+    m_engineeringCommands = std::make_unique<EngineeringCommands>(*this, *m_adapter);
+    m_engineeringCommands->registerWith(*m_hub);
     m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
         *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build,
         m_strHelpFile});
@@ -260,6 +263,7 @@ CMainFrame::~CMainFrame()
     if (m_debug)
         m_debug->releaseAll();
     m_runHost.reset();
+    m_engineeringCommands.reset();
     m_debugCommands.reset();
     m_watchCommands.reset();
     m_debug.reset();

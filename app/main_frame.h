@@ -63,6 +63,7 @@ class BuildCommands;
 class CommandHub;
 class ConnectCommands;
 class DebugCommands;
+class EngineeringCommands;
 class DownloadEnvironment;
 class EngineeringTools;
 struct CommandLineOptions;
@@ -151,6 +152,7 @@ public:
     BuildCommands &buildCommands() const { return *m_buildCommands; }
     ConnectCommands &connectCommands() const { return *m_connectCommands; }
     DebugCommands &debugCommands() const { return *m_debugCommands; }
+    EngineeringCommands &engineeringCommands() const { return *m_engineeringCommands; }
     WatchCommands &watchCommands() const { return *m_watchCommands; }
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
@@ -306,6 +308,7 @@ private:
     std::unique_ptr<views::DebugWindows> m_windows;
     std::unique_ptr<WindowRunHost> m_runHost;
     std::unique_ptr<DebugCommands> m_debugCommands;
+    std::unique_ptr<EngineeringCommands> m_engineeringCommands;
     std::unique_ptr<ConnectCommands> m_connectCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;

@@ -1,5 +1,6 @@
 // The adapter tools in the real frame, offscreen, over the simulated adapter on a real pty as
-// COM1: a RAM range uploaded to a file through Tools > Upload Memory to File.
+// COM1: a RAM range uploaded to a file through Tools > Upload Memory to File, and the
+// engineering launchers with their connection handling.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "adapter/adapter_connection.h"
@@ -13,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/command_hub.h"
+#include "app/engineering_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -104,6 +106,100 @@ TEST_F(AdapterTools, UploadWritesTheRamRangeAsCrLfLines)
         expected += line;
     }
     EXPECT_EQ(test::readFile(file), expected);
+}
+
+// Records which tool ran and whether the target was connected while it ran.
+class RecordingEntries : public app::EngineeringEntries
+{
+public:
+    explicit RecordingEntries(adapter::AdapterConnection &adapter) : m_adapter(adapter) {}
+    void run(app::EngineeringTool tool, QWidget &) override
+    {
+        runs.push_back({tool, m_adapter.isConnected()});
+    }
+    struct Run
+    {
+        app::EngineeringTool tool;
+        bool connected;
+        bool operator==(const Run &) const = default;
+    };
+    std::vector<Run> runs;
+
+private:
+    adapter::AdapterConnection &m_adapter;
+};
+
+TEST_F(AdapterTools, EngineeringLaunchersConnectAsTheirToolsNeed)
+{
+    using app::EngineeringTool;
+    app::EngineeringCommands &commands = frame->engineeringCommands();
+    RecordingEntries entries(frame->adapterConnection());
+    commands.setEntries(&entries);
+    // Their keys are bound but the table disables them: nothing runs from the interface.
+    for (int id : {cmd::FirmwareCommandConsole, cmd::JtagConsole, cmd::C2Console,
+                   cmd::DsrDownload, cmd::BootloaderConsole, cmd::FirmwareHeader,
+                   cmd::DspAssembler})
+        EXPECT_FALSE(frame->hub()->execute(id)) << id;
+    EXPECT_TRUE(entries.runs.empty());
+
+    const struct
+    {
+        const char *name;
+        void (app::EngineeringCommands::*launcher)();
+        bool connectedBefore;
+        EngineeringTool tool;
+        bool connectedDuring;
+        bool connectedAfter;
+    } cases[] = {
+        {"C2 console", &app::EngineeringCommands::OnC2Console, false, EngineeringTool::C2Console,
+         true, false},
+        {"JTAG console while connected", &app::EngineeringCommands::OnJtagConsole, true,
+         EngineeringTool::JtagConsole, true, false},
+        {"DSR tool", &app::EngineeringCommands::OnDsrDownload, false,
+         EngineeringTool::DsrDownload, true, false},
+        {"firmware console", &app::EngineeringCommands::OnFirmwareCommandDialogConnected, false,
+         EngineeringTool::FirmwareConsole, true, false},
+        {"firmware console kept connected",
+         &app::EngineeringCommands::OnFirmwareCommandDialogConnected, true,
+         EngineeringTool::FirmwareConsole, true, true},
+        {"bootloader console", &app::EngineeringCommands::OnBootloaderConsole, false,
+         EngineeringTool::BootloaderConsole, false, false},
+        {"header generator", &app::EngineeringCommands::OnFirmwareHeader, false,
+         EngineeringTool::FirmwareHeader, false, false},
+        {"DSP assembler", &app::EngineeringCommands::OnDspAssembler, true,
+         EngineeringTool::DspAssembler, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.connectedBefore != frame->adapterConnection().isConnected()) {
+            test::ScriptedMessageBox boxes;
+            ASSERT_TRUE(frame->hub()->execute(c.connectedBefore ? cmd::Connect : cmd::Disconnect));
+        }
+        ASSERT_EQ(frame->adapterConnection().isConnected(), c.connectedBefore);
+        entries.runs.clear();
+        (commands.*c.launcher)();
+        EXPECT_EQ(entries.runs, (std::vector<RecordingEntries::Run>{{c.tool, c.connectedDuring}}));
+        EXPECT_EQ(frame->adapterConnection().isConnected(), c.connectedAfter);
+    }
+
+    // A target the connect road cannot reach runs no tool.
+    if (frame->adapterConnection().isConnected()) {
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
+    }
+    server.with([](sim::AdapterSim &a) {
+        a.faults.status = 0x02;
+        a.faults.statusCode = 0x20;
+    });
+    entries.runs.clear();
+    {
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk();
+        commands.OnC2Console();
+    }
+    EXPECT_TRUE(entries.runs.empty());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
+    commands.setEntries(nullptr);
 }
 
 } // namespace

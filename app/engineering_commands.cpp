@@ -1,0 +1,128 @@
+#include "engineering_commands.h"
+
+#include "adapter/adapter_connection.h"
+#include "adapter/connect_road.h"
+#include "adapter/status_codes.h"
+#include "debug/gui/create_fw_dlg.h"
+#include "platform/log.h"
+#include "resources/command_ids.h"
+
+#include <QWidget>
+
+#include <string>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+
+namespace {
+
+// The tools' own entries; the consoles that are not part of the program yet log their call.
+class DialogEntries final : public EngineeringEntries
+{
+public:
+    void run(EngineeringTool tool, QWidget &parent) override
+    {
+        switch (tool) {
+        case EngineeringTool::FirmwareHeader:
+            debug::gui::CCreateFWDlg::run(&parent);
+            return;
+        case EngineeringTool::FirmwareConsole:
+        case EngineeringTool::JtagConsole:
+        case EngineeringTool::C2Console:
+        case EngineeringTool::DsrDownload:
+        case EngineeringTool::BootloaderConsole:
+        case EngineeringTool::DspAssembler:
+            break;
+        }
+        qm::log::warning("app", "engineering dialog " + std::to_string(int(tool)) + " is not built");
+    }
+};
+
+} // namespace
+
+EngineeringCommands::EngineeringCommands(QWidget &window, adapter::AdapterConnection &adapter)
+    : m_window(window)
+    , m_adapter(adapter)
+    , m_dialogs(std::make_unique<DialogEntries>())
+    , m_entries(m_dialogs.get())
+{ }
+
+EngineeringCommands::~EngineeringCommands() = default;
+
+void EngineeringCommands::registerWith(CommandHub &hub)
+{
+    m_handlers = hub.handlerToken(&m_window);
+    using Member = void (EngineeringCommands::*)();
+    const std::pair<int, Member> handlers[] = {
+        {cmd::FirmwareCommandConsole, &EngineeringCommands::OnFirmwareCommandDialogConnected},
+        {cmd::JtagConsole, &EngineeringCommands::OnJtagConsole},
+        {cmd::C2Console, &EngineeringCommands::OnC2Console},
+        {cmd::DsrDownload, &EngineeringCommands::OnDsrDownload},
+        {cmd::BootloaderConsole, &EngineeringCommands::OnBootloaderConsole},
+        {cmd::FirmwareHeader, &EngineeringCommands::OnFirmwareHeader},
+        {cmd::DspAssembler, &EngineeringCommands::OnDspAssembler},
+    };
+    for (const auto &[id, member] : handlers)
+        m_handlers.setHandler(id, [this, member] { (this->*member)(); });
+}
+
+void EngineeringCommands::setEntries(EngineeringEntries *entries)
+{
+    m_entries = entries ? entries : m_dialogs.get();
+}
+
+void EngineeringCommands::launch(EngineeringTool tool, Link link)
+{
+    if (link == Link::None) {
+        m_entries->run(tool, m_window);
+        return;
+    }
+    adapter::ConnectRoad *road = m_adapter.road();
+    if (!road)
+        return;
+    const bool wasConnected = m_adapter.isConnected();
+    // The tool runs only on a target the connect road reached.
+    if (adapter::failed(road->ConnectTarget()))
+        return;
+    m_entries->run(tool, m_window);
+    if (link == Link::ConnectFirstAlwaysDisconnect || !wasConnected)
+        road->SetConnected(false);
+}
+
+void EngineeringCommands::OnFirmwareCommandDialogConnected()
+{
+    launch(EngineeringTool::FirmwareConsole, Link::ConnectFirstKeepIfConnected);
+}
+
+void EngineeringCommands::OnJtagConsole()
+{
+    launch(EngineeringTool::JtagConsole, Link::ConnectFirstAlwaysDisconnect);
+}
+
+void EngineeringCommands::OnC2Console()
+{
+    launch(EngineeringTool::C2Console, Link::ConnectFirstAlwaysDisconnect);
+}
+
+void EngineeringCommands::OnDsrDownload()
+{
+    launch(EngineeringTool::DsrDownload, Link::ConnectFirstAlwaysDisconnect);
+}
+
+void EngineeringCommands::OnBootloaderConsole()
+{
+    launch(EngineeringTool::BootloaderConsole, Link::None);
+}
+
+void EngineeringCommands::OnFirmwareHeader()
+{
+    launch(EngineeringTool::FirmwareHeader, Link::None);
+}
+
+void EngineeringCommands::OnDspAssembler()
+{
+    launch(EngineeringTool::DspAssembler, Link::None);
+}
+
+} // namespace qm::app
