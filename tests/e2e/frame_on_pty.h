@@ -15,15 +15,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 
 // The simulated adapter on its pty as COM1, and the application started with `settings` as
-// its "IDE Settings" and its language files kept in `config`. The mapping it replaced goes to
-// `oldMapping`, for the fixture's TearDown to put back.
+// its "IDE Settings" and its language files kept in `config`, and `args` as its command line.
+// The mapping it replaced goes to `oldMapping`, for the fixture's TearDown to put back.
 inline void startFrameOnPty(sim::PtyServer &server, app::CZedApp &application,
                             const TempDir &config, std::map<std::string, std::string> settings,
-                            platform::ComPortMapping &oldMapping, app::CMainFrame *&frame)
+                            platform::ComPortMapping &oldMapping, app::CMainFrame *&frame,
+                            const std::vector<std::string> &args = {})
 {
     ASSERT_TRUE(server.start().ok());
     const std::string pty = server.slavePath();
@@ -34,7 +36,7 @@ inline void startFrameOnPty(sim::PtyServer &server, app::CZedApp &application,
     application.setSettingsSection(std::move(section));
     application.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
     application.setLanguageStore(std::make_unique<platform::ProfileStore>(config.path()));
-    ASSERT_TRUE(application.InitInstance({}));
+    ASSERT_TRUE(application.InitInstance(args));
     frame = application.mainFrame();
     ASSERT_NE(frame, nullptr);
 }
