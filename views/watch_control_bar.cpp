@@ -4,6 +4,9 @@
 #include "views/tab_wnd.h"
 #include "views/watch_tree_wnd.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 namespace qm::views {
 
 namespace {
@@ -189,6 +192,35 @@ void WatchControlBar::clearActivePage()
 {
     m_book->page(m_book->activePage()).DeleteAll();
     showRows();
+}
+
+QMenu *WatchControlBar::buildBarMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *docking = menu->addAction(tr("Allow Docking"));
+    docking->setCheckable(true);
+    docking->setChecked(allowedAreas() != Qt::NoDockWidgetArea);
+    connect(docking, &QAction::toggled, this, [this](bool on) {
+        // A bar that may not dock floats where it is.
+        setAllowedAreas(on ? Qt::AllDockWidgetAreas : Qt::NoDockWidgetArea);
+        if (!on)
+            setFloating(true);
+    });
+    connect(menu->addAction(tr("Hide")), &QAction::triggered, this, &QWidget::hide);
+    menu->addSeparator();
+    QAction *clear = menu->addAction(tr("Clear Window"));
+    clear->setData(32787);
+    connect(clear, &QAction::triggered, this, &WatchControlBar::clearActivePage);
+    return menu;
+}
+
+void WatchControlBar::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A right click on a page shows the watch menu there; this is the rest of the bar.
+    QMenu *menu = buildBarMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 } // namespace qm::views

@@ -4,6 +4,8 @@
 
 #include <QDockWidget>
 
+class QMenu;
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -50,6 +52,12 @@ public:
     void clearActivePage();
     /// Shows what the pages hold after a change made through book().
     void showRows();
+    /// The bar's own menu: "Allow Docking", "Hide", a separator and "Clear Window". The
+    /// caller owns it.
+    QMenu *buildBarMenu(QWidget *parent);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     TabWnd *m_tabs = nullptr;

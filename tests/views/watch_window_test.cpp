@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -158,4 +159,36 @@ TEST_F(WatchWindow, DeleteRemovesTheWatchOfAChild)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &menu);
     EXPECT_EQ(host.menus, 1);
+}
+
+TEST_F(WatchWindow, TheBarsOwnMenuDocksHidesAndClears)
+{
+    ASSERT_TRUE(bar.AddWatch("count", -1, -1));
+    bar.tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(bar.AddWatch("flag", -1, -1));
+    std::unique_ptr<QMenu> menu(bar.buildBarMenu(nullptr));
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), "Allow Docking");
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_EQ(actions[1]->text(), "Hide");
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), "Clear Window");
+
+    // Clear Window empties the page on show only.
+    actions[3]->trigger();
+    EXPECT_TRUE(bar.book().page(1).items().empty());
+    EXPECT_EQ(bar.tree(1)->topLevelItemCount(), 0);
+    EXPECT_EQ(bar.book().page(0).items().size(), 1u);
+
+    actions[0]->trigger();
+    EXPECT_EQ(bar.allowedAreas(), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(bar.isFloating());
+    std::unique_ptr<QMenu> again(bar.buildBarMenu(nullptr));
+    EXPECT_FALSE(again->actions()[0]->isChecked());
+    again->actions()[0]->trigger();
+    EXPECT_EQ(bar.allowedAreas(), Qt::AllDockWidgetAreas);
+
+    actions[1]->trigger();
+    EXPECT_FALSE(bar.isVisible());
 }
