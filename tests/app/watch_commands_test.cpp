@@ -3,9 +3,12 @@
 #include "app/output_control_bar.h"
 #include "app/watch_commands.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
+#include "views/model/watch_types.h"
 #include "views/watch_control_bar.h"
 #include "views/watch_tree_wnd.h"
 
@@ -147,4 +150,57 @@ TEST_F(WatchFrame, ProjectLoadSetsTheTreesProFlag)
         EXPECT_EQ(bar->book().page(0).proMode(), pro == 1);
         EXPECT_EQ(bar->book().page(1).proMode(), pro == 1);
     }
+}
+
+// Sound: a Symbol View row names its symbol by its table index, and its text gives only an
+// index suffix. Faulty: the text was parsed, so a bank row's class ("Bank 1Data") matched no
+// class, a banked address lost its last digits and a local could be another function's.
+TEST_F(WatchFrame, SymbolViewRowsAddTheirOwnRecords)
+{
+    bool types = false;
+    qm::objfiles::CSymFile &symbols = *frame->debugSession().symFile();
+    ASSERT_TRUE(symbols.LoadSymbols(QM_FIXTURES_DIR "/objfiles/blink.omf", types));
+    const struct
+    {
+        const char *name;
+        const char *text;
+        int typeCode;
+        const char *label;
+        std::size_t rows;
+    } cases[] = {
+        {"k", "k, 0x18000, Bank 1Data", qm::views::watch_type::UnsignedChar, "k", 0},
+        {"origin", "origin, 0x0008, Data", qm::views::watch_type::Int, "origin", 0},
+        {"buffer", "buffer[03], 0x0000, XData", qm::views::watch_type::UnsignedChar, "buffer", 4},
+        {"ticks", "not a row text at all", qm::views::watch_type::UnsignedInt, "ticks", 0},
+    };
+    qm::test::ScriptedMessageBox boxes;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qm::objfiles::OmfSymbolRecord record;
+        std::size_t index = 0;
+        bool found = false;
+        for (std::size_t i = 0, next = 0; !found && symbols.GetSymbolByIndex(next, record);
+             i = next) {
+            found = record.name == c.name;
+            index = i;
+        }
+        ASSERT_TRUE(found);
+        qm::views::WatchCandidate candidate;
+        candidate.text = c.text;
+        candidate.symbolIndex = index;
+        frame->watchCommands().noteSymbolViewRequest(candidate);
+        bar->ClearAll();
+        // What the typed add commands run; their menu rule asks for a connection.
+        ASSERT_TRUE(frame->watchCommands().AddToWatch(c.typeCode));
+        const auto &items = bar->book().page(0).items();
+        ASSERT_EQ(items.size(), 1u);
+        const qm::views::WatchSymbol &s = items.front().symbol;
+        EXPECT_EQ(items.front().row.label, c.label);
+        EXPECT_EQ(items.front().row.children.size(), c.rows);
+        EXPECT_EQ(s.address, record.address);
+        EXPECT_EQ(s.memoryClass(), int(record.symInfo & 7));
+        EXPECT_EQ(s.function, record.function);
+        EXPECT_EQ(s.module, record.module);
+    }
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }

@@ -25,6 +25,7 @@
 #include "platform/message_pump.h"
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
+#include "views/model/watch_types.h"
 #include "views/watch_control_bar.h"
 #include "views/watch_tree_wnd.h"
 
@@ -259,4 +260,23 @@ TEST_F(WatchRoad, EditedCellsReachTheChip)
     EXPECT_FALSE(type(bar->tree(0)->topLevelItem(0)->child(2), "9"));
     ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+}
+
+// Sound: two watches in one 64-byte block of external RAM cost the adapter one read per
+// refresh, as one watch does. Faulty: each watch read the block again.
+TEST_F(WatchRoad, TwoWatchesInOneXdataBlockReadItOnce)
+{
+    const auto framesOfARefresh = [&] {
+        const int before = server.with([](sim::AdapterSim &a) { return a.stats().frames; });
+        bar->RefreshAll();
+        return server.with([](sim::AdapterSim &a) { return a.stats().frames; }) - before;
+    };
+    ASSERT_TRUE(bar->AddWatch("xbuf", views::watch_type::UnsignedChar, -1));
+    const int one = framesOfARefresh();
+    ASSERT_GT(one, 0);
+    ASSERT_TRUE(bar->AddWatch("xbuf[07][00]", views::watch_type::UnsignedChar, -1));
+    EXPECT_EQ(framesOfARefresh(), one);
+    EXPECT_EQ(value("xbuf"), "01");
+    ASSERT_EQ(bar->tree(0)->topLevelItemCount(), 2);
+    EXPECT_EQ(bar->tree(0)->topLevelItem(1)->child(7)->text(1), "08");
 }
