@@ -77,8 +77,8 @@ AdapterStatus ReadIndirectRegisterBlock(PeripheralBus &bus,
                                         std::span<std::uint8_t, kIndirectBlockSize> out,
                                         const IndirectBlockSfrs &sfrs)
 {
-    RestoreGuard guard;
     SavedIndirectIndex saved;
+    RestoreGuard guard;
     AdapterStatus r = saveIndex(bus, sfrs.pair, saved, guard);
     if (r < 0)
         return guard.finish(r);
@@ -141,8 +141,8 @@ AdapterStatus ReadIndirectRegisters(PeripheralBus &bus, std::span<std::uint8_t> 
     constexpr std::uint8_t FlagIndexSfr = 0xAB;
     constexpr std::uint8_t FlagRegister = 0x40;
     constexpr std::uint8_t FlagSfr = 0xF8;
-    RestoreGuard guard;
     SavedIndirectIndex saved;
+    RestoreGuard guard;
     AdapterStatus r = saveIndex(bus, sfrs, saved, guard);
     if (r < 0)
         return guard.finish(r);
@@ -196,8 +196,8 @@ AdapterStatus WriteIndirectRegister(PeripheralBus &bus, std::span<const std::uin
 {
     if (n >= values.size())
         return st::InvalidArgument;
-    RestoreGuard guard;
     SavedIndirectIndex saved;
+    RestoreGuard guard;
     AdapterStatus r = saveIndex(bus, sfrs, saved, guard);
     if (r >= 0 && (r = bus.writeSfrC2(sfrs.index, n)) >= 0)
         r = bus.writeSfrC2(sfrs.data, values[n]);

@@ -42,7 +42,8 @@ public:
     RestoreGuard &operator=(const RestoreGuard &) = delete;
 
     /// A restore may read state the body changes afterwards (capture by reference): the value
-    /// at finish() is what goes back.
+    /// at finish() is what goes back. Declare what it captures before the guard, so it outlives
+    /// the restores the destructor may run.
     void onExit(Restore restore) { m_restores.push_back(std::move(restore)); }
 
     adapter::AdapterStatus finish(adapter::AdapterStatus bodyStatus)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ protected:
             return page;
         if (sfr < 0x80)
             return direct[sfr];
+        if (modelRead) {
+            if (const std::optional<std::uint8_t> v = modelRead(sfr))
+                return *v;
+        }
         return cell(reg ? page : 0, sfr);
     }
     void store(std::uint8_t sfr, std::uint8_t value)
@@ -70,7 +75,7 @@ protected:
             page = value;
         else if (sfr < 0x80)
             direct[sfr] = value;
-        else
+        else if (!modelWrite || !modelWrite(sfr, value))
             cell(reg ? page : 0, sfr) = value;
         if (stored)
             stored(sfr, value);
@@ -153,6 +158,10 @@ protected:
     std::function<std::uint8_t(std::uint8_t)> c2Read;
     // A register file behind an SFR: true when it took the write (the SFR cell stays as it was).
     std::function<bool(std::uint8_t, std::uint8_t)> c2Write;
+    // A peripheral model behind some SFRs, asked first by every read and write of the fake
+    // (the page register aside): a value, or nothing for a plain cell; true when it took it.
+    std::function<std::optional<std::uint8_t>(std::uint8_t)> modelRead;
+    std::function<bool(std::uint8_t, std::uint8_t)> modelWrite;
     // A peripheral behind the SFRs: called after each SFR store.
     std::function<void(std::uint8_t sfr, std::uint8_t value)> stored;
     // The C2 address and data registers: ('A' or 'D', byte) per write, and the reads' answers.
