@@ -115,6 +115,16 @@ inline std::string hexRecord(std::uint8_t type, std::uint16_t address,
     return out;
 }
 
+// A DSP word file: `first`, then 1023 lines of `rest`, each ended by `end`.
+inline std::string dspWords(const std::string &first, const std::string &rest,
+                            const char *end = "\r\n")
+{
+    std::string text = first + end;
+    for (int i = 1; i < 1024; ++i)
+        text += rest + end;
+    return text;
+}
+
 inline std::string readFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "debug/code_image.h"
+#include "debug/dsp_code.h"
 #include "debug/flash_engine.h"
 #include "debug/hex_file.h"
 #include "debug/memory_spaces.h"
@@ -550,6 +551,42 @@ INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
                          [](const auto &info) {
                              return "family" + std::to_string(info.param.code);
                          });
+// The DSP front end's code reaches the flash through the code image, all three word files or
+// none; a damaged file changes neither image nor flash.
+class DspCodeFlash : public FlashOverPty
+{
+};
+
+TEST_P(DspCodeFlash, AllThreeFilesOrNothingEnterTheImage)
+{
+    qm::test::TempDir dir;
+    const DspFiles files = dspFilesOf(dir.file("prog.asm").string());
+    dir.write("prog.x.hex", test::dspWords("ABCD", "0000"));
+    dir.write("prog.y.hex", test::dspWords("1111", "2222"));
+    dir.write("prog.p.hex", test::dspWords("1234567", "0000000").substr(9)); // a line short
+    const CodeImage::Snapshot before = image.snapshot();
+    // Sound: the faulty loader left the X and Y files in the image as dirty pages.
+    EXPECT_EQ(loadDspCode(files, image), "Error occured processing: " + files.p);
+    EXPECT_EQ(image.snapshot().image, before.image);
+    EXPECT_FALSE(image.HasDirtyPages());
+
+    dir.write("prog.p.hex", test::dspWords("1234567", "0000000"));
+    EXPECT_EQ(loadDspCode(files, image), std::nullopt);
+    EXPECT_EQ(image.at(0xD000), 0x67);
+    EXPECT_EQ(image.at(0xD003), 0x01);
+    EXPECT_EQ(image.at(0xE000), 0xCD);
+    EXPECT_EQ(image.at(0xE001), 0xAB);
+    EXPECT_EQ(image.at(0xE802), 0x22);
+    EXPECT_EQ(engine.DownloadAndVerifyFlash(), 1);
+    const std::vector<std::uint8_t> code = targetCode();
+    EXPECT_EQ(code[0xD000], 0x67);
+    EXPECT_EQ(code[0xD002], 0x23);
+    EXPECT_EQ(code[0xE000], 0xCD);
+    EXPECT_EQ(code[0xE801], 0x11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family5, DspCodeFlash, ::testing::Values(SimFamily{5, 0x30, false}),
+                         [](const auto &) { return std::string("family5"); });
 INSTANTIATE_TEST_SUITE_P(Families, C2FlashOverPty,
                          ::testing::Values(SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
                          [](const auto &info) {
