@@ -24,6 +24,7 @@
 #include "toolchain/project_build_config.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/periph_wnd.h"
 
 #include <QMainWindow>
 
@@ -46,6 +47,11 @@ void ConnectCommands::registerWith(CommandHub &hub)
     m_handlers = hub.handlerToken(&m_parts.window);
     m_handlers.setHandler(cmd::Connect, [this] { OnConnect(); });
     m_handlers.setHandler(cmd::Disconnect, [this] { OnDisconnect(); });
+    m_handlers.setHandler(cmd::ReconnectWithoutDownload,
+                          [this] { OnReconnectWithoutDownload(); });
+    m_handlers.setHandler(cmd::SystemSfrs, [this] { OnToggleSystemSfrs(); });
+    m_handlers.setHandler(cmd::StandardDebugMode, [this] { OnDebugMode(false); });
+    m_handlers.setHandler(cmd::OnlineDebugMode, [this] { OnDebugMode(true); });
     m_handlers.setHandler(cmd::ConnectBeforeOpen, [this] { OnConnectBeforeOpen(); });
     m_handlers.setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
     for (int command : devices::peripheralCommands()) {
@@ -119,6 +125,50 @@ void ConnectCommands::finishToggle()
 void ConnectCommands::OnConnect()
 {
     ToggleConnect();
+}
+
+void ConnectCommands::OnReconnectWithoutDownload()
+{
+    if (m_parts.adapter.isConnected()) {
+        OnDisconnect();
+    } else {
+        ToggleConnect();
+        m_parts.debugWindows.RebuildWatchWindow();
+    }
+    if (!m_parts.adapter.isConnected())
+        return;
+    m_parts.debug.takeProgramAsDownloaded();
+    m_parts.debug.ReadPcAndShowSource();
+}
+
+void ConnectCommands::OnToggleSystemSfrs()
+{
+    views::DeviceWindows &chip = m_parts.deviceWindows;
+    views::PeriphWnd *wnd = chip.programCounterWindow();
+    if (!wnd)
+        wnd = chip.window(0);
+    if (!wnd)
+        return;
+    // Through the window's own View command, so it reads as that command reads.
+    const auto commands = devices::peripheralCommands();
+    const auto it = std::find_if(commands.begin(), commands.end(),
+                                 [&](int c) { return chip.windowForCommand(c) == wnd; });
+    if (it == commands.end() || !m_hub->execute(*it))
+        return;
+    if (wnd->isVisible())
+        wnd->SetProgramCounter(std::uint32_t(m_parts.debug.pc()));
+}
+
+void ConnectCommands::OnDebugMode(bool online)
+{
+    m_parts.settings.zindleDebugMode = online ? 1 : 0;
+    debug::RunControl *run = m_parts.debug.runControl();
+    if (!run)
+        return;
+    if (online)
+        run->SetOnlineDebugMode();
+    else
+        run->SetStandardDebugMode();
 }
 
 void ConnectCommands::OnDisconnect()

@@ -62,6 +62,15 @@ public:
     int ToggleConnect();
     void OnConnect();
     void OnDisconnect();
+    // Reconnect without Download: a connected target is disconnected; otherwise it connects,
+    // and the program it holds counts as downloaded, its PC line shown.
+    void OnReconnectWithoutDownload();
+    // Family 14's standard and online debug modes: the setting, the tool-bar button and, when
+    // connected and idle, bit 1 of SFR 0xB9.
+    void OnDebugMode(bool online);
+    // "8052 SFRs": the chip's window that shows the program counter (else its first window),
+    // through its View command, with the PC filled in.
+    void OnToggleSystemSfrs();
     void OnConnectionOptions();
     void OnConnectBeforeOpen();
     // Before a project opens while disconnected: with "Show Connect Before Dlg" on, the

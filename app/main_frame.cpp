@@ -48,6 +48,7 @@
 #include "views/session_passes.h"
 #include "views/symbol_view.h"
 #include "views/device_windows.h"
+#include "views/periph_wnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -196,6 +197,15 @@ public:
         debug::DebugSession &session = m_frame.debugSession();
         return connected && session.device() ? &session.device()->record() : nullptr;
     }
+    std::int32_t readStack(debug::StackWindowRead &out) override
+    {
+        return m_frame.debugSession().ReadStackWindow(out);
+    }
+    std::int32_t writeStack(const debug::StackState &edited, std::uint32_t mask) override
+    {
+        return m_frame.debugSession().WriteStackWindow(edited, mask);
+    }
+    void reportStackError() override { ShowMessageId(61897); }
 
 private:
     CMainFrame &m_frame;
@@ -351,6 +361,8 @@ commands::FrameState CMainFrame::frameState() const
     s.watchBaseHex = windows.watchBaseHex;
     if (windows.registersVisible)
         s.visibleWindows.insert(resources::cmd::Registers);
+    if (windows.stackVisible)
+        s.visibleWindows.insert(resources::cmd::Stack);
     for (const auto &[command, barId] : memoryWindowCommands()) {
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
                       barId)
@@ -362,6 +374,12 @@ commands::FrameState CMainFrame::frameState() const
         s.usbFifoWindowCount = m_deviceWindows->usbFifoCount();
         for (int command : m_deviceWindows->visibleCommands())
             s.visibleWindows.insert(command);
+        // "8052 SFRs" shows the window with the program counter, else the first one.
+        const views::PeriphWnd *system = m_deviceWindows->programCounterWindow();
+        if (!system)
+            system = m_deviceWindows->window(0);
+        if (system && system->isVisible())
+            s.visibleWindows.insert(resources::cmd::SystemSfrs);
     }
     return s;
 }
@@ -669,11 +687,8 @@ void CMainFrame::applySettings(const IdeSettings &settings)
 
 void CMainFrame::ApplyDebugWindowFont()
 {
-    if (m_settings.typeface.empty())
-        return;
-    QFont font(QString::fromStdString(m_settings.typeface));
-    font.setStyleHint(QFont::Monospace);
-    m_wndOutput->setPaneFont(font);
+    if (m_windowCommands)
+        m_windowCommands->ApplyDebugWindowFont();
 }
 
 

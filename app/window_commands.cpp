@@ -12,13 +12,24 @@
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "resources/string_table.h"
+#include "views/address_edit.h"
+#include "views/debug_bar.h"
+#include "views/mask_edit.h"
+#include "views/mem_edit.h"
+#include "views/mem_wnd.h"
 #include "views/debug_windows.h"
+#include "views/watch_tree_wnd.h"
 
+#include <QChildEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontDialog>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace qm::app {
@@ -27,8 +38,56 @@ namespace cmd = resources::cmd;
 
 static constexpr std::pair<int, int> MemoryWindowCommands[] = {
     {cmd::CodeMemory, 61871},     {cmd::Ram, 61875},         {cmd::ExternalMemory, 61956},
-    {cmd::ScratchPad, 62014},     {cmd::Disassembly, 61905},
+    {cmd::ScratchPad, 62014},     {cmd::Disassembly, 61905},    {cmd::PrivateRam, 61939},
 };
+
+// The stored font's pitch-and-family byte (fixed pitch, modern family) and character set.
+constexpr int kFixedModernPitch = 0x31;
+constexpr int kDefaultCharSet = 0;
+constexpr int kUnsetCharSet = 0xFF;
+constexpr int kRamViewerId = 61875;
+
+// Everything inside `root` that draws target values in the debug-window font.
+static void applyFontUnder(QWidget &root, const QFont &font)
+{
+    for (views::CMaskEdit *grid : root.findChildren<views::CMaskEdit *>())
+        grid->ApplyFont(font);
+    for (views::CAddressEdit *box : root.findChildren<views::CAddressEdit *>())
+        box->SetLogFont(font);
+    for (views::WatchTreeWnd *tree : root.findChildren<views::WatchTreeWnd *>())
+        tree->SetTreeFont(font);
+}
+
+namespace {
+// A chip's windows are made at each identification: each new debug bar takes the font the
+// others have, once it is built.
+class NewBarStyler final : public QObject
+{
+public:
+    NewBarStyler(QMainWindow &window, const std::optional<QFont> &font)
+        : QObject(&window), m_font(font)
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
+            QTimer::singleShot(0, this, [this, child] { style(child.data()); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void style(QObject *child)
+    {
+        if (auto *bar = qobject_cast<views::DebugBar *>(child); bar && m_font)
+            applyFontUnder(*bar, *m_font);
+    }
+
+    const std::optional<QFont> &m_font;
+};
+} // namespace
 
 std::span<const std::pair<int, int>> memoryWindowCommands()
 {
@@ -55,15 +114,21 @@ bool openHelp(const std::string &file, const std::string &topic)
 }
 
 WindowCommands::WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                               const debug::DebugSession &debug, const std::string &helpFile,
-                               const IdeSettings &settings, const std::string &version)
+                               debug::DebugSession &debug, const std::string &helpFile,
+                               IdeSettings &settings, const std::string &version)
     : m_windows(windows)
     , m_adapter(adapter)
     , m_debug(debug)
-    , m_helpFile(helpFile)
     , m_settings(settings)
+    , m_helpFile(helpFile)
     , m_version(version)
-{ }
+{
+    new NewBarStyler(m_windows.window, m_font);
+    for (views::CMemEdit *grid : m_windows.window.findChildren<views::CMemEdit *>()) {
+        QObject::connect(grid, &views::CMemEdit::dockOrFloatRequested, &m_windows.window,
+                         [this](int id, bool dock) { DockOrFloatViewer(id, dock); });
+    }
+}
 
 WindowCommands::~WindowCommands() = default;
 
@@ -92,6 +157,10 @@ void WindowCommands::registerWith(CommandHub &hub)
             m_windows.debugWindows.toggleMemoryWindow(barId, targetHalted());
         });
     }
+    m_handlers.setHandler(cmd::Stack, [this] { OnToggleStack(); });
+    m_handlers.setHandler(cmd::DebugWindowFont, [this] { OnDebugWindowFont(); });
+    m_handlers.setHandler(cmd::ShowAscii, [this] { OnShowAscii(); });
+    m_handlers.setHandler(cmd::LoadRecentProject, [this] { OnLoadRecentProject(); });
     m_handlers.setHandler(cmd::OutputWindow, [this] { OnViewOutput(); });
     m_handlers.setHandler(cmd::ProjectWindow, [this] { OnViewProject(); });
     m_handlers.setHandler(cmd::Toolbars, [this] { OnToolbars(); });
@@ -106,6 +175,86 @@ void WindowCommands::registerWith(CommandHub &hub)
 bool WindowCommands::targetHalted() const
 {
     return m_adapter.isConnected() && !m_debug.snapshot().running;
+}
+
+void WindowCommands::OnToggleStack()
+{
+    if (m_windows.debugWindows.toggleStackWindow(targetHalted()) < 0)
+        m_debug.OnTargetFailure(resources::loadString(62069));
+}
+
+void WindowCommands::OnDebugWindowFont()
+{
+    QFontDialog dialog(m_font ? *m_font : QFont(QString::fromStdString(m_settings.typeface)),
+                       &m_windows.window);
+    dialog.setOption(QFontDialog::MonospacedFonts);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (platform::execModal(dialog, "DebugWindowFont") != QDialog::Accepted)
+        return;
+    const QFont font = dialog.selectedFont();
+    ApplyFontToDebugWindows(font);
+    m_settings.typeface = font.family().toStdString();
+    m_settings.pitch = kFixedModernPitch;
+    m_settings.charSet = kDefaultCharSet;
+    m_fontSize = font.pointSize();
+}
+
+void WindowCommands::ApplyFontToDebugWindows(const QFont &font)
+{
+    m_font = font;
+    applyFontUnder(m_windows.window, font);
+    m_windows.output.setPaneFont(font);
+}
+
+void WindowCommands::ApplyDebugWindowFont()
+{
+    if (m_settings.typeface.empty() || m_settings.pitch == 0
+        || m_settings.charSet == kUnsetCharSet)
+        return;
+    QFont font(QString::fromStdString(m_settings.typeface));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (m_fontSize > 0)
+        font.setPointSize(m_fontSize);
+    ApplyFontToDebugWindows(font);
+}
+
+void WindowCommands::OnShowAscii()
+{
+    m_settings.showAsciiInMemory = m_settings.showAsciiInMemory ? 0 : 1;
+    SetMemoryWindowsOption(m_settings.showAsciiInMemory != 0);
+}
+
+void WindowCommands::SetMemoryWindowsOption(bool showAscii)
+{
+    m_windows.debugWindows.setShowAscii(showAscii);
+}
+
+void WindowCommands::OnLoadRecentProject()
+{
+    m_settings.loadProject = m_settings.loadProject ? 0 : 1;
+}
+
+void WindowCommands::DockOrFloatViewer(int viewerId, bool dockable)
+{
+    if (viewerId != kRamViewerId)
+        return;
+    views::MemWnd *ram = m_windows.debugWindows.memoryWindow(kRamViewerId);
+    if (!ram)
+        return;
+    QMainWindow &frame = m_windows.window;
+    if (dockable) {
+        ram->setAllowedAreas(Qt::AllDockWidgetAreas);
+        ram->setFloating(false);
+        frame.addDockWidget(Qt::RightDockWidgetArea, ram);
+        ram->SetDockable(true);
+        return;
+    }
+    ram->setAllowedAreas(Qt::NoDockWidgetArea);
+    ram->setFloating(true);
+    const QRect client(frame.mapToGlobal(QPoint(0, 0)), frame.size());
+    ram->move(client.width() - client.width() / 10, client.top() + client.height() / 10);
+    ram->SetDockable(false);
 }
 
 void WindowCommands::OnViewOutput()

@@ -2,9 +2,11 @@
 
 #include "app/command_hub.h"
 
+#include <QFont>
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -55,8 +57,8 @@ public:
     /// helpFile is read at each help command: it follows the program folder. The settings
     /// give the update check its addresses, the version what it looks for.
     WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                   const debug::DebugSession &debug, const std::string &helpFile,
-                   const IdeSettings &settings, const std::string &version);
+                   debug::DebugSession &debug, const std::string &helpFile,
+                   IdeSettings &settings, const std::string &version);
     ~WindowCommands();
 
     void registerWith(CommandHub &hub);
@@ -76,18 +78,35 @@ public:
     /// The whole transfer's time-out of the update check.
     static constexpr int kUpdateTimeoutMs = 10000;
 
+    void OnToggleStack();
+    void OnDebugWindowFont();
+    void OnShowAscii();
+    void OnLoadRecentProject();
+
+    /// The font of every debug window's grids, tree and address boxes, and of the output
+    /// panes; windows made later for a chip take it when they are made.
+    void ApplyFontToDebugWindows(const QFont &font);
+    /// The stored "Typeface", "Pitch" and "CharSet", when they make a font.
+    void ApplyDebugWindowFont();
+    /// "Show Ascii in Memory Windows" in the memory windows' grids.
+    void SetMemoryWindowsOption(bool showAscii);
+    /// A memory grid's dock or undock command; only the RAM window moves.
+    void DockOrFloatViewer(int viewerId, bool dockable);
+
 private:
     // A debug window opened while the target is connected and halted takes edits.
     bool targetHalted() const;
 
     Windows m_windows;
     const adapter::AdapterConnection &m_adapter;
-    const debug::DebugSession &m_debug;
+    debug::DebugSession &m_debug;
+    IdeSettings &m_settings;
     const std::string &m_helpFile;
-    const IdeSettings &m_settings;
     const std::string &m_version;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<UpdateCheck> m_updateCheck;
+    int m_fontSize = 0; ///< the chosen size lasts for the run; the settings keep none
+    std::optional<QFont> m_font;
     HandlerToken m_handlers;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/window_commands.h"
 #include "app/startup_options.h"
 #include "editor/document_manager.h"
 #include "platform/file_dialog_service.h"
@@ -257,7 +258,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         }
         void afterShowAscii(IdeSettings &s) override
         {
-            frame.debugWindows().setShowAscii(s.showAsciiInMemory != 0);
+            frame.windowCommands().SetMemoryWindowsOption(s.showAsciiInMemory != 0);
         }
         CMainFrame &frame;
     } steps(*frame);

@@ -468,7 +468,6 @@ void DebugSession::clearBrowseInfo()
 
 bool DebugSession::resetSession()
 {
-    m_downloaded = false;
     bool writeOnce = false;
     if (m_device) {
         writeOnce = devices::isWriteOnceFamily(m_device->record().familyCode);
@@ -506,7 +505,6 @@ void DebugSession::releaseAll()
 DebugSnapshot DebugSession::snapshot() const
 {
     DebugSnapshot s;
-    s.downloaded = m_downloaded;
     s.running = m_runState.running();
     s.stepping = m_runState.stepping() ? 1 : 0;
     if (m_device) {
@@ -519,7 +517,7 @@ DebugSnapshot DebugSession::snapshot() const
     s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;
     if (m_download) {
         const DownloadFlags &flags = m_download->flags();
-        s.downloaded = s.downloaded || flags.downloaded;
+        s.downloaded = flags.downloaded;
         s.hexLoaded = flags.downloaded && flags.hexLoaded;
     }
     s.symbolsLoaded = symbolsLoaded();
@@ -529,9 +527,14 @@ DebugSnapshot DebugSession::snapshot() const
 
 void DebugSession::clearDownloaded()
 {
-    m_downloaded = false;
     if (m_download)
         m_download->image().flags().downloaded = false;
+}
+
+void DebugSession::takeProgramAsDownloaded()
+{
+    if (m_download)
+        m_download->image().flags().downloaded = true;
 }
 
 // ---- Download road
@@ -975,7 +978,7 @@ void DebugSession::OnTargetFailure(const std::string &text)
         m_display->showDisconnectCommand(false);
     UpdateStatusBar(false);
     ResetTargetName();
-    m_downloaded = false;
+    clearDownloaded();
 }
 
 adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
@@ -1009,7 +1012,7 @@ void DebugSession::OnDisconnected()
         UpdateConnectAndRunCommands();
     UpdateStatusBar(false);
     ResetTargetName();
-    m_downloaded = false;
+    clearDownloaded();
 }
 
 void DebugSession::ShowTargetName()

@@ -12,6 +12,7 @@
 #include "debug/memory_upload.h"
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
+#include "debug/stack_window.h"
 #include "debug/watchpoints.h"
 #include "objfiles/object_context.h"
 
@@ -282,6 +283,8 @@ public:
     bool runToMainOption() const { return m_options.runToMain; }
     // The code no longer matches the downloaded source: run commands need a new download.
     void clearDownloaded();
+    // Reconnect without Download: the program the chip holds is taken as the one loaded.
+    void takeProgramAsDownloaded();
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
@@ -307,6 +310,12 @@ public:
     /// During a refresh: the halt snapshot of `page` (256: unpaged), read from the target at
     /// most once in the pass; `image` points at it on success.
     adapter::AdapterStatus ReadSfrPageOnce(std::uint16_t page, const SfrSnapshot *&image);
+    /// The stack window's read: the unpaged snapshot (once in a refresh), the stack monitor's
+    /// registers, the stack pointer and the stack bytes up to it.
+    adapter::AdapterStatus ReadStackWindow(StackWindowRead &out);
+    /// The stack window's edits: limit and checks into the monitor's limit register, the stack
+    /// pointer into SFR 0x81. The count is the monitor's and is not written.
+    adapter::AdapterStatus WriteStackWindow(const StackState &edited, std::uint32_t editedMask);
     /// The peripheral windows' edited registers, sent as the connected chip takes them.
     adapter::AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items);
 
@@ -390,7 +399,6 @@ private:
     DebugOptions m_options;
 
     std::uint8_t m_savedSfrCE = 0;
-    bool m_downloaded = false;
     int m_browseResult = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "adapter/target_link.h"
 #include "adapter/target_ram.h"
 #include "debug/memory_spaces.h"
+#include "debug/run_control.h"
 #include "devices/device_session.h"
 
 #include <algorithm>
@@ -63,6 +64,47 @@ adapter::AdapterStatus DebugSession::ReadSfrPageOnce(std::uint16_t page,
     if (r >= 0)
         image = &slot;
     return r;
+}
+
+adapter::AdapterStatus DebugSession::ReadStackWindow(StackWindowRead &out)
+{
+    MemorySpaces *spaces = memorySpaces();
+    if (!m_run || !spaces)
+        return adapter::status::NotConnected;
+    const SfrSnapshot *unpaged = nullptr;
+    adapter::AdapterStatus r = ReadSfrPageOnce(kUnpaged, unpaged);
+    if (r < 0)
+        return r;
+    if ((r = m_run->ReadDebugStatusRegisters(out.state)) < 0)
+        return r;
+    constexpr std::uint8_t kSp = 0x81, kStackStatus = 0x97;
+    out.state.stackPointer = (*unpaged)[kSp - 0x80];
+    if ((r = spaces->ReadStackPointer(out.sp)) < 0)
+        return r;
+    const StackRange range = stackReadRange(out.state.count, out.sp);
+    r = ReadTargetMemory(out.ram.data() + range.start, range.start, range.length,
+                         space::InternalRam);
+    if (r < 0)
+        return r;
+    out.stackError = out.state.anyCheckArmed() && ((*unpaged)[kStackStatus - 0x80] & 0x08);
+    return adapter::status::Ok;
+}
+
+adapter::AdapterStatus DebugSession::WriteStackWindow(const StackState &edited,
+                                                      std::uint32_t editedMask)
+{
+    if (!m_protocol)
+        return adapter::status::NotConnected;
+    constexpr std::uint8_t kLimitRegister = 0xB2, kLimitBits = 11;
+    std::uint32_t limit = 0;
+    adapter::AdapterStatus r = m_protocol->JtagReadIndirect(kLimitRegister, kLimitBits, &limit);
+    if (r < 0)
+        return r;
+    if ((editedMask & stackedit::StackPointer)
+        && (r = m_protocol->WriteSfr(0x81, edited.stackPointer)) < 0)
+        return r;
+    return m_protocol->JtagWriteIndirect(kLimitRegister, kLimitBits,
+                                         stackLimitRegister(limit, edited, editedMask));
 }
 
 adapter::AdapterStatus DebugSession::WriteBackRegisterFields(std::span<RegisterFieldWrite> items)

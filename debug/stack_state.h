@@ -4,6 +4,12 @@
 
 namespace qm::debug {
 
+// The stack window's edited-field bits, as the window marks them and the write-back reads them.
+namespace stackedit {
+inline constexpr uint32_t Limit = 0x01, Count = 0x02, Underflow = 0x08, Overflow = 0x10,
+                          StackPointer = 0x20;
+} // namespace stackedit
+
 // The debug logic's stack monitor as the JTAG status registers give it; all zero on C2, which
 // has no monitor. Filled after Go and each halt, shown by the stack window.
 struct StackState

@@ -121,6 +121,8 @@ public:
         std::deque<std::vector<uint8_t>> recent; // the last frames, oldest first
     };
     const Stats &stats() const { return m_stats; }
+    // The stack monitor's limit register (JTAG 0xB2) as the debugger last wrote it.
+    uint32_t stackControl() const { return m_stackControl; }
 
 private:
     struct Answer

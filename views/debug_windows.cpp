@@ -91,9 +91,9 @@ void DebugWindows::createViewers()
     };
     QObject::connect(code, &MemWnd::bytesWritten, m_disassembly, patch(m_disassembly));
     QObject::connect(m_disassembly, &MemWnd::bytesWritten, code, patch(code));
-    auto *stack = new StackRegWnd(61891, QObject::tr("Stack Viewer"), 150, &m_frame);
-    stack->SetShowContents(false);
-    m_viewers.push_back(stack);
+    m_stack = new StackRegWnd(61891, QObject::tr("Stack Viewer"), 150, &m_frame);
+    m_stack->SetShowContents(false);
+    m_viewers.push_back(m_stack);
     m_registers = new RnRegWnd(62007, QObject::tr("Register Viewer"), 150, &m_frame);
     m_viewers.push_back(m_registers);
     m_viewers.push_back(new CANRegWnd(62062, QObject::tr("CAN SFR's"), 150, &m_frame));
@@ -208,6 +208,9 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     if (m_registers)
         order.push_back(
             windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
+    // The CAN, trace, DMA0, ADC calibration and cache windows come between.
+    if (m_stack)
+        order.push_back(windowSlot("Stack", m_stack, [this] { return readStackInto(true); }, {}));
     // Its handler comes after the passes are bound, so it is looked up at each pass.
     debug::WindowSlot watchpoints;
     watchpoints.name = "Watchpoints";
@@ -295,7 +298,59 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
                                    [this, shared] { return writeBackRegisters(*shared); }));
     if (peripherals.writeBack)
         order.push_back(std::move(peripherals));
+    // The USB and indirect register windows come between; the CAN ones follow.
+    if (m_stack) {
+        // Like the memory windows: an edit typed before the window closed still goes.
+        debug::WindowSlot slot
+            = windowSlot("Stack", m_stack, {}, [this] { return writeBackStack(); });
+        slot.visible = {};
+        order.push_back(std::move(slot));
+    }
     return order;
+}
+
+std::int32_t DebugWindows::readStackInto(bool reportError)
+{
+    if (!m_source)
+        return adapter::status::NotConnected;
+    m_stack->SetReadOnly(false);
+    debug::StackWindowRead read;
+    const std::int32_t r = m_source->readStack(read);
+    if (r < 0)
+        return r;
+    m_stack->SetStackTop(read.ram, read.sp);
+    m_stack->ShowStack(read.state);
+    m_stack->RecalcLayout();
+    m_stack->SetShowContents(true);
+    if (reportError && read.stackError)
+        m_source->reportStackError();
+    return 0;
+}
+
+std::int32_t DebugWindows::writeBackStack()
+{
+    m_stack->SetReadOnly(true);
+    const std::uint32_t edited = m_stack->GetModifiedFlags();
+    if (edited == 0 || !m_source)
+        return 0;
+    return m_source->writeStack(m_stack->TakeEditedValues(), edited);
+}
+
+std::int32_t DebugWindows::toggleStackWindow(bool halted)
+{
+    if (!m_stack)
+        return 0;
+    if (m_stack->isVisible()) {
+        m_stack->hide();
+        return 0;
+    }
+    if (halted) {
+        if (const std::int32_t r = readStackInto(false); r < 0)
+            return r;
+    }
+    m_stack->SetReadOnly(!halted);
+    m_stack->show();
+    return 0;
 }
 
 // A window whose memory another operation changed reads it again; the Disassembly window
@@ -443,6 +498,7 @@ DebugWindowsSnapshot DebugWindows::snapshot() const
     s.watchVisible = m_watch && m_watch->isVisible();
     s.watchBaseHex = m_watch && m_watch->GetActiveBase() == 0;
     s.registersVisible = m_registers && m_registers->isVisible();
+    s.stackVisible = m_stack && m_stack->isVisible();
     for (DebugBar *bar : m_viewers) {
         auto *memory = qobject_cast<MemWnd *>(bar);
         if (memory && memory->isVisible())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug/debug_window_pass.h"
+#include "debug/stack_window.h"
 #include "devices/target_device_record.h"
 #include "views/bound_target_memory.h"
 #include "views/model/symbol_tree_model.h"
@@ -28,6 +29,7 @@ class DebugBar;
 class DissMemWnd;
 class MemWnd;
 class RnRegWnd;
+class StackRegWnd;
 class SymbolView;
 class WatchControlBar;
 
@@ -41,6 +43,11 @@ public:
     virtual std::int32_t readRegisterBank(std::uint8_t values[8]) = 0;
     /// The connected part's record; null while none is known.
     virtual const devices::TargetDeviceRecord *device() const = 0;
+    /// The stack window's contents and its edits (see DebugSession's stack window reads).
+    virtual std::int32_t readStack(debug::StackWindowRead &out) = 0;
+    virtual std::int32_t writeStack(const debug::StackState &edited, std::uint32_t mask) = 0;
+    /// A refresh found the stack monitor's error: the user is told.
+    virtual void reportStackError() = 0;
 };
 
 // What the frame hands the debug windows once, at creation: the target's memory spaces, the
@@ -95,6 +102,7 @@ struct DebugWindowsSnapshot
     bool watchBaseHex = false; ///< the active watch page shows hexadecimal
     std::vector<int> visibleMemoryWindows; ///< bar ids of the shown memory and Disassembly windows
     bool registersVisible = false;
+    bool stackVisible = false;
 };
 
 // The debug windows the frame docks for its whole life: the watch bar, the four external
@@ -137,6 +145,10 @@ public:
     void toggleMemoryWindow(int barId, bool halted);
     /// The same for the R0-R7 window, read through the bound register-bank reader.
     void toggleRegisterWindow(bool halted);
+    /// A shown stack window hides; otherwise it reads the stack, then shows (writable only
+    /// while halted). A failed read shows nothing and is returned.
+    std::int32_t toggleStackWindow(bool halted);
+    StackRegWnd *stackWindow() const { return m_stack; }
     std::int32_t refreshVisible();
     /// The refresh after a halt, in its order: RAM, external RAM, private RAM, code and
     /// scratch pad, Disassembly (moved to the program counter), R0-R7. Each visible window is
@@ -200,6 +212,9 @@ private:
     void readAgain(MemWnd &w);
     std::int32_t refreshRegisters();
     std::int32_t writeBackRegisters(DebugWindowsWriteBack &target);
+    // The stack window from a read: writable, the listing from SP, the monitor's fields.
+    std::int32_t readStackInto(bool reportError);
+    std::int32_t writeBackStack();
 
     QMainWindow &m_frame;
     WatchControlBar *m_watch = nullptr;
@@ -208,6 +223,7 @@ private:
     std::vector<MemWnd *> m_memWnds; // the five primary memory windows
     DissMemWnd *m_disassembly = nullptr;
     RnRegWnd *m_registers = nullptr;
+    StackRegWnd *m_stack = nullptr;
     BoundTargetMemory m_memory;
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1

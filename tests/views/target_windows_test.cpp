@@ -125,6 +125,15 @@ protected:
             return t.readRegisterBank(values);
         }
         const devices::TargetDeviceRecord *device() const override { return nullptr; }
+        std::int32_t readStack(debug::StackWindowRead &) override
+        {
+            return adapter::status::NotConnected;
+        }
+        std::int32_t writeStack(const debug::StackState &, std::uint32_t) override
+        {
+            return adapter::status::NotConnected;
+        }
+        void reportStackError() override { }
 
     private:
         TargetWindows &t;

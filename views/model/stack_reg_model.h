@@ -17,8 +17,11 @@ class StackRegModel : public GenRegModel
 {
 public:
     // Edited-mask bits of the fields.
-    static constexpr std::uint32_t kLimitBit = 0x01, kCountBit = 0x02, kUnderflowBit = 0x08,
-                                   kOverflowBit = 0x10, kSpBit = 0x20;
+    static constexpr std::uint32_t kLimitBit = debug::stackedit::Limit,
+                                   kCountBit = debug::stackedit::Count,
+                                   kUnderflowBit = debug::stackedit::Underflow,
+                                   kOverflowBit = debug::stackedit::Overflow,
+                                   kSpBit = debug::stackedit::StackPointer;
 
     StackRegModel() { DefineFields(); }
 
