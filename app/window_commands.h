@@ -40,7 +40,8 @@ std::span<const std::pair<int, int>> memoryWindowCommands();
 bool openHelp(const std::string &file, const std::string &topic);
 
 // The window commands: the debug windows' and the docked bars' toggles, the tool-bar dialogs,
-// Clear Window, the help and the update check. The window and its bars are the frame's and outlive the set.
+// Clear Window, the help and the update check.
+// The window and its bars are the frame's and outlive the set.
 // User-interface thread only.
 class WindowCommands
 {

@@ -286,7 +286,8 @@ std::string RebuildPathOptions(int vendor, ToolKind tool, const std::string &fla
 int GetRaisonanceIdeVersion(const std::string &executable)
 {
     std::string kit;
-    if (!ReadRegistryString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Raisonance\\Ride7\\Default Directories",
+    if (!ReadRegistryString("HKEY_LOCAL_MACHINE",
+                            "SOFTWARE\\Raisonance\\Ride7\\Default Directories",
                             "RKitBin", kit))
         return 6;
     const std::string folder = withoutTrailingSeparators(folderKeepingSeparators(executable));

@@ -104,7 +104,8 @@ std::optional<ToolDefinition> builtInPreset(int index)
     };
     switch (index) {
     case 1:
-        set({0, "C:\\Keil\\C51\\BIN\\A51.EXE", "XR GEN DB EP NOMOD51", "C:\\Keil\\C51\\BIN\\c51.exe",
+        set({0, "C:\\Keil\\C51\\BIN\\A51.EXE", "XR GEN DB EP NOMOD51",
+             "C:\\Keil\\C51\\BIN\\c51.exe",
              "DB OE BR", "C:\\Keil\\C51\\BIN\\BL51.EXE", "RS(256) PL(68) PW(78)", 1, ".obj"});
         break;
     case 2:

@@ -19,7 +19,8 @@ TEST(FillToolDefaults, VendorTable)
         const char *errorFormat;
         const char *ext;
     } cases[] = {
-        {kVendorKeil, "DB OE BR INCDIR(C:\\IDE\\Inc)", "<Executable Name> <Input File(s)> TO <Output File> <Flags> ",
+        {kVendorKeil, "DB OE BR INCDIR(C:\\IDE\\Inc)",
+         "<Executable Name> <Input File(s)> TO <Output File> <Flags> ",
          "CS CS CS CS CS LN", ".obj"},
         {kVendorRaisonance, "DB OE QUIET INTXD OT(6,Speed) PIN(C:\\IDE\\Inc)",
          "<Executable Name> <Input File(s)> TO( <Output File> ) <Flags> ", "CS CS CS CS CS LN",
