@@ -633,9 +633,9 @@ std::string BuildCommands::connectedPartName()
 {
     if (!m_frame.adapterConnection().isConnected())
         return {};
-    const std::string_view name = m_frame.debugSession().device()
-                                      ? devices::partNameOf(m_frame.debugSession().device()->record())
-                                      : std::string_view();
+    const devices::DeviceSession *device = m_frame.debugSession().device();
+    const std::string_view name
+        = device ? devices::partNameOf(device->record()) : std::string_view();
     return name.empty() ? m_partNumberText : std::string(name);
 }
 
