@@ -35,7 +35,8 @@ public:
         case EngineeringTool::DspAssembler:
             break;
         }
-        qm::log::warning("app", "engineering dialog " + std::to_string(int(tool)) + " is not built");
+        qm::log::warning("app",
+                         "engineering dialog " + std::to_string(int(tool)) + " is not built");
     }
 };
 
