@@ -1,7 +1,7 @@
 // The shell's periphery on the user's road, in the real frame offscreen: a project made from a
 // project XML file at start-up, built with real SDCC and downloaded to the simulated family-20
 // adapter over C2; a new project of a shipped family with its example header; the update check
-// against a local server.
+// against a local server; a Keil build's browse records walked with the navigation commands.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
@@ -21,6 +21,7 @@
 #include "editor/document_manager.h"
 #include "editor/model/project_nodes.h"
 #include "editor/model/workspace_file.h"
+#include "editor/editor_host.h"
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
@@ -28,6 +29,9 @@
 #include "toolchain/gui/new_file_dialog.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
+#include "toolchain/tool_defaults.h"
+#include "tests/toolchain/fake_tool.h"
+#include "tests/objfiles/omf_builder.h"
 #include "tests/support/canned_http_server.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -239,4 +243,84 @@ TEST_F(ShellPeriphery, CheckForUpdatesAnswersFromTheLocalServer)
     ASSERT_TRUE(answered());
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_GT(ticks, 0) << "the interface's timers ran while the replies were awaited";
+}
+
+namespace {
+
+// Browse records for the navigation project, with the Windows names a Keil linker writes, in
+// capitals: "go" is defined in MAIN.C and used three times, in both files.
+std::string navigationObject()
+{
+    test::Browse br;
+    br.file(1, "C:\\NAV\\MAIN.C").file(2, "C:\\NAV\\UTIL.C");
+    br.symbol("go").type(8, 17).uses({{2, 1, 12}, {1, 2, 4}, {1, 2, 30}, {1, 1, 40}});
+    return br.bytes();
+}
+
+} // namespace
+
+TEST_F(ShellPeriphery, BrowseRecordsOfAKeilBuildLeadToDefinitionsAndReferences)
+{
+    fs::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const fs::path bin = temp.path() / "bin";
+    const test::FakeTool cc = test::FakeTool::install(bin, "c51");
+    const test::FakeTool as = test::FakeTool::install(bin, "a51");
+    const test::FakeTool ld = test::FakeTool::install(bin, "bl51");
+    cc.script("write C51 COMPILATION COMPLETE.\\n\noutfromarg 1 .obj\n");
+    // The linker leaves the prepared object, browse records and all, as the project's output.
+    ld.script("write LINKED\\n\ncopy prepared.obj nav.omf\n");
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "/* line " + std::to_string(i + 1) + " */\n";
+    for (const char *name : {"main.c", "util.c"})
+        temp.write(std::string("my project/") + name, text);
+    temp.write("my project/prepared.obj", navigationObject());
+
+    toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
+    record.toolChainType = 0;
+    toolchain::FillToolDefaults(record);
+    record.compilerPath = cc.pathString();
+    record.assemblerPath = as.pathString();
+    record.linkerPath = ld.pathString();
+    record.workspacePath = (dir / "nav.wsp").string();
+    record.outputFile = (dir / "nav.omf").string();
+    for (const char *name : {"main.c", "util.c"}) {
+        ASSERT_EQ(frame->buildCommands().addFileToGroup("", (dir / name).string(), 0), 1);
+        ASSERT_EQ(frame->buildCommands().addFileToBuild((dir / name).string(), false), 1);
+    }
+    test::ScriptedMessageBox boxes;
+    ASSERT_NO_FATAL_FAILURE(build());
+    ASSERT_TRUE(frame->frameState().browseLoaded);
+
+    // Where the user stands when the jumps start.
+    ASSERT_TRUE(frame->documents().openSourceFile((dir / "util.c").string()));
+    frame->documents().goToFileLine(50, (dir / "util.c").string());
+    editor::EditorContextRecord context;
+    context.browseWord = "go";
+    static_cast<editor::EditorHost &>(*frame).storeContextRecord(context);
+    const auto place = [&] {
+        std::string path;
+        frame->documents().activeDocumentPath(path);
+        return std::make_pair(fs::path(path).filename().string(),
+                              frame->documents().activePlaceLine());
+    };
+    using Place = std::pair<std::string, int>;
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::GoToDefinition));
+    EXPECT_EQ(place(), Place("main.c", 11));
+    ASSERT_TRUE(frame->hub()->execute(cmd::GoToReference));
+    EXPECT_EQ(place(), Place("util.c", 3));
+    ASSERT_TRUE(frame->hub()->execute(cmd::NextReference));
+    EXPECT_EQ(place(), Place("util.c", 29));
+    ASSERT_TRUE(frame->hub()->execute(cmd::NextReference));
+    EXPECT_EQ(place(), Place("main.c", 39));
+    ASSERT_TRUE(frame->hub()->execute(cmd::NextReference));
+    EXPECT_EQ(place(), Place("util.c", 3)) << "the walk wraps to the first reference";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(frame->hub()->execute(cmd::GoBack));
+    EXPECT_EQ(place(), Place("main.c", 11));
+    ASSERT_TRUE(frame->hub()->execute(cmd::GoBack));
+    EXPECT_EQ(place(), Place("util.c", 50)) << "back where the first jump started";
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }

@@ -5,6 +5,7 @@
 //   repeat N TEXT       TEXT N times to standard output
 //   file NAME TEXT      writes NAME (relative to the working folder)
 //   outfromarg N EXT [TEXT]  writes argument N with its extension replaced by EXT
+//   copy FROM TO        copies a prepared file (names relative to the working folder)
 //   sleep MS
 //   ignore-term         SIGTERM does nothing from here on
 //   child               starts a child that ignores SIGTERM; its pid goes to "<path>.child"
@@ -103,6 +104,12 @@ int main(int argc, char **argv)
                     name.erase(dot);
                 std::ofstream(name + ext) << (text.empty() ? "object\n" : unescape(text));
             }
+        } else if (cmd == "copy") {
+            std::istringstream r(rest);
+            std::string from, to;
+            r >> from >> to;
+            std::ifstream source(from, std::ios::binary);
+            std::ofstream(to, std::ios::binary) << source.rdbuf();
         } else if (cmd == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(rest.c_str())));
         } else if (cmd == "ignore-term") {
