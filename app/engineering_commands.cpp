@@ -3,7 +3,9 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/connect_road.h"
 #include "adapter/status_codes.h"
+#include "debug/debug_session.h"
 #include "debug/gui/create_fw_dlg.h"
+#include "debug/gui/dsp_config_dlg.h"
 #include "platform/log.h"
 #include "resources/command_ids.h"
 
@@ -17,35 +19,48 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-// The tools' own entries; the consoles that are not part of the program yet log their call.
+// The tools' own entries; the consoles that are not part of the program yet log the call.
 class DialogEntries final : public EngineeringEntries
 {
 public:
+    DialogEntries(debug::DebugSession &debug, adapter::ToolHost &tools)
+        : m_debug(debug)
+        , m_tools(tools)
+    { }
+
     void run(EngineeringTool tool, QWidget &parent) override
     {
         switch (tool) {
         case EngineeringTool::FirmwareHeader:
             debug::gui::CCreateFWDlg::run(&parent);
             return;
+        case EngineeringTool::DspAssembler:
+            debug::gui::CDSPConfigDlg::run(m_tools, m_debug.downloadRoad(), m_debug.dsp(),
+                                           &parent);
+            return;
         case EngineeringTool::FirmwareConsole:
         case EngineeringTool::JtagConsole:
         case EngineeringTool::C2Console:
         case EngineeringTool::DsrDownload:
         case EngineeringTool::BootloaderConsole:
-        case EngineeringTool::DspAssembler:
             break;
         }
         qm::log::warning("app",
                          "engineering dialog " + std::to_string(int(tool)) + " is not built");
     }
+
+private:
+    debug::DebugSession &m_debug;
+    adapter::ToolHost &m_tools;
 };
 
 } // namespace
 
-EngineeringCommands::EngineeringCommands(QWidget &window, adapter::AdapterConnection &adapter)
+EngineeringCommands::EngineeringCommands(QWidget &window, adapter::AdapterConnection &adapter,
+                                         debug::DebugSession &debug, adapter::ToolHost &tools)
     : m_window(window)
     , m_adapter(adapter)
-    , m_dialogs(std::make_unique<DialogEntries>())
+    , m_dialogs(std::make_unique<DialogEntries>(debug, tools))
     , m_entries(m_dialogs.get())
 { }
 

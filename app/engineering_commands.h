@@ -8,7 +8,11 @@ class QWidget;
 
 namespace qm::adapter {
 class AdapterConnection;
+class ToolHost;
 } // namespace qm::adapter
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
 
 namespace qm::app {
 
@@ -39,7 +43,8 @@ class EngineeringCommands
 {
 public:
     /// Every reference must outlive the set.
-    EngineeringCommands(QWidget &window, adapter::AdapterConnection &adapter);
+    EngineeringCommands(QWidget &window, adapter::AdapterConnection &adapter,
+                        debug::DebugSession &debug, adapter::ToolHost &tools);
     ~EngineeringCommands();
 
     void registerWith(CommandHub &hub);

@@ -167,7 +167,8 @@ bool CMainFrame::OnCreate()
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
                                                       *m_wndOutput, toolHost());
     m_debugCommands->registerWith(*m_hub);
-    m_engineeringCommands = std::make_unique<EngineeringCommands>(*this, *m_adapter);
+    m_engineeringCommands = std::make_unique<EngineeringCommands>(*this, *m_adapter, *m_debug,
+                                                                  toolHost());
     m_engineeringCommands->registerWith(*m_hub);
     m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
         *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build,
