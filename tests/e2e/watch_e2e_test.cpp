@@ -18,6 +18,8 @@
 #include "debug/run_control.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/source_doc_template.h"
+#include "editor/workspace_manager.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "toolchain/project_build_config.h"
@@ -26,6 +28,7 @@
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
 #include "views/model/watch_types.h"
+#include "views/tab_wnd.h"
 #include "views/watch_control_bar.h"
 #include "views/watch_tree_wnd.h"
 
@@ -37,6 +40,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace qm;
 namespace cmd = resources::cmd;
@@ -279,4 +283,70 @@ TEST_F(WatchRoad, TwoWatchesInOneXdataBlockReadItOnce)
     EXPECT_EQ(value("xbuf"), "01");
     ASSERT_EQ(bar->tree(0)->topLevelItemCount(), 2);
     EXPECT_EQ(bar->tree(0)->topLevelItem(1)->child(7)->text(1), "08");
+}
+
+// Sound: both pages survive a save, a reopen and a second save before any download without a
+// box, byte for byte, and the next download brings them back in their order with values; a
+// stored watch the object no longer has is dropped with one box. Faulty: the save before the
+// download wrote the still empty window and every watch was lost.
+TEST_F(WatchRoad, WatchListsSurviveSaveReopenSaveAndDownload)
+{
+    test::TempDir dir;
+    const std::string path = (dir.path() / "watch.wsp").string();
+    toolchain::ProjectBuildConfig &project = frame->buildCommands().buildConfig();
+    project.workspacePath = path;
+    // No source travels with the file here, only the watches.
+    project.projectFiles.clear();
+    frame->documents().sourceDocuments().closeAllDocuments();
+    using namespace views::watch_type;
+    // SDCC writes no types: each watch goes in with its detailed type.
+    ASSERT_TRUE(bar->AddWatch("si", Int, -1));
+    ASSERT_TRUE(bar->AddWatch("text[05][00]", SignedChar, -1));
+    ASSERT_TRUE(bar->AddWatch("uc", UnsignedChar, -1));
+    bar->tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(bar->AddWatch("counter", UnsignedChar, -1));
+    bar->tabs()->setCurrentIndex(0);
+    const auto labels = [&](int page) {
+        std::vector<std::string> out;
+        for (const views::WatchItem &item : bar->book().page(page).items())
+            out.push_back(item.row.label + "=" + item.row.value);
+        return out;
+    };
+    const std::vector<std::string> page1 = labels(0), page2 = labels(1);
+    ASSERT_EQ(page1.size(), 3u);
+
+    // The watch nodes of the saved file, in their order.
+    const auto watchNodes = [&] {
+        const std::string text = test::readFile(path);
+        std::string nodes;
+        for (std::size_t at = text.find("[WorkState_v1_1.Watch"); at != std::string::npos;
+             at = text.find("[WorkState_v1_1.Watch", at + 1))
+            nodes += text.substr(at, text.find("\n[", at) - at) + "|";
+        return nodes;
+    };
+    test::ScriptedMessageBox boxes;
+    editor::CCustomWrkspcEx &workspace = frame->documents().workspaceManager();
+    ASSERT_TRUE(workspace.OnSaveProject());
+    const std::string saved = watchNodes();
+    ASSERT_NE(saved.find("Name=counter"), std::string::npos);
+    ASSERT_EQ(workspace.OpenWorkspaceFile(path, true), 1);
+    ASSERT_TRUE(workspace.OnSaveProject());
+    EXPECT_EQ(watchNodes(), saved);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+
+    frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
+    EXPECT_EQ(labels(0), page1);
+    EXPECT_EQ(labels(1), page2);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+
+    // A list whose second watch the object does not have.
+    std::vector<editor_model::WatchEntry> stored = frame->GetWatchList(2);
+    ASSERT_EQ(stored.size(), 1u);
+    stored.push_back({"gone", stored[0].module, stored[0].function, 3, 256});
+    frame->SetPendingWatchList(stored, 2);
+    boxes.expectOk("Symbol \"gone\" not found!");
+    frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(labels(0), page1);
+    EXPECT_EQ(labels(1), page2);
 }
