@@ -24,6 +24,7 @@
 #include "app/watch_commands.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
+#include "debug/watchpoints.h"
 #include "debug/source_breakpoints.h"
 #include "debug/gui/dl_progress.h"
 #include "debug/gui/download_dlg.h"
@@ -548,6 +549,19 @@ bool CMainFrame::makeNumberedBackup(const std::string &path)
 void CMainFrame::RemoveAllBreakpoints()
 {
     m_debug->breakpoints()->RemoveAllBreakpoints();
+}
+
+void CMainFrame::ClearWatchpointSlots()
+{
+    if (debug::WatchpointList *watchpoints = m_debug->watchpoints())
+        watchpoints->ClearWatchpointSlots();
+}
+
+void CMainFrame::HideDebugWindows()
+{
+    m_windows->hideAll();
+    if (m_deviceWindows)
+        m_deviceWindows->hideAll();
 }
 
 

@@ -203,10 +203,10 @@ private:
     void ClearListOutput() override;
     // WorkspaceHost: a closed project takes its breakpoints along.
     void RemoveAllBreakpoints() override;
-    // Nothing yet: a closed project leaves the watchpoint slots and the debug windows as
-    // they were.
-    void ClearWatchpointSlots() override { }
-    void HideDebugWindows() override { }
+    // A closed project leaves no watchpoint armed in the chip and no debug window open, but
+    // for the E2PROM and the external memory windows.
+    void ClearWatchpointSlots() override;
+    void HideDebugWindows() override;
     // OutputHost
     int projectVendor() const override;
     void locateBuildError(const std::string &line, const std::string &lineAbove,

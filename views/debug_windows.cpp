@@ -336,6 +336,14 @@ std::int32_t DebugWindows::writeBackStack()
     return m_source->writeStack(m_stack->TakeEditedValues(), edited);
 }
 
+void DebugWindows::hideAll()
+{
+    for (DebugBar *bar : m_viewers)
+        bar->hide();
+    if (m_watch)
+        m_watch->hide();
+}
+
 std::int32_t DebugWindows::toggleStackWindow(bool halted)
 {
     if (!m_stack)

@@ -148,6 +148,8 @@ public:
     /// A shown stack window hides; otherwise it reads the stack, then shows (writable only
     /// while halted). A failed read shows nothing and is returned.
     std::int32_t toggleStackWindow(bool halted);
+    /// A project closed or reset: the viewers and the watch bar hide.
+    void hideAll();
     StackRegWnd *stackWindow() const { return m_stack; }
     std::int32_t refreshVisible();
     /// The refresh after a halt, in its order: RAM, external RAM, private RAM, code and

@@ -366,4 +366,21 @@ void sizeMemoryWindows(DebugWindows &windows, const devices::TargetDeviceRecord 
     }
 }
 
+void DeviceWindows::hideAll()
+{
+    for (PeriphWnd *w : m_windows)
+        w->hide();
+    // The E2PROM window stays as the user left it.
+    for (DebugBar *bar : m_further) {
+        if (bar->windowTitle() != QLatin1String("E2PROM Memory"))
+            bar->hide();
+    }
+    for (DebugBar *bar : m_onceWindows)
+        bar->hide();
+    for (DebugBar *bar : m_usbRegisters)
+        bar->hide();
+    for (MemWnd *w : m_usbFifos)
+        w->hide();
+}
+
 } // namespace qm::views

@@ -75,6 +75,8 @@ public:
     /// The window that shows the program counter; null when the chip's windows have none.
     PeriphWnd *programCounterWindow() const { return m_pcWindow; }
     bool anyVisible() const;
+    /// A project closed or reset: every chip window hides, but the E2PROM window.
+    void hideAll();
     /// After a halt: the program counter window takes the PC, then each visible window is
     /// made writable and takes its pages' snapshots, its page list first and the unpaged
     /// registers last. The first failed read ends it and is returned.

@@ -13,6 +13,10 @@
 #include "views/device_windows.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/debug_windows.h"
+#include "views/rn_reg_wnd.h"
+#include "views/watch_control_bar.h"
+#include "editor/workspace_host.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +189,34 @@ TEST(DeviceWindows, ViewCommandTogglesItsWindow)
     EXPECT_FALSE(wnd->isVisible());
     w.toggle(command, false);
     EXPECT_TRUE(wnd->isReadOnly()) << "a running target's window takes no typing";
+}
+
+// Sound: closing or resetting the project hides every debug window and chip window, the watch
+// bar too, but the E2PROM window the user opened. Faulty: they stayed open over the next project.
+TEST(DeviceWindows, AClosedProjectHidesTheWindowsButTheE2prom)
+{
+    Frame f;
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.identify(30, 0xD0), 1);
+    views::DeviceWindows &chip = f.frame->deviceWindows();
+    std::vector<QWidget *> shown = {chip.window(0), f.frame->debugWindows().watchBar(),
+                                    f.frame->debugWindows().memoryWindow(61875),
+                                    f.frame->debugWindows().registerWindow()};
+    QWidget *e2prom = nullptr;
+    for (views::DebugBar *bar : chip.furtherWindows()) {
+        if (bar->windowTitle() == "E2PROM Memory")
+            e2prom = bar;
+    }
+    ASSERT_NE(e2prom, nullptr);
+    for (QWidget *w : shown) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+    }
+    e2prom->show();
+    static_cast<editor::WorkspaceHost &>(*f.frame).HideDebugWindows();
+    for (QWidget *w : shown)
+        EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    EXPECT_TRUE(e2prom->isVisible());
 }
 
 } // namespace
