@@ -3,12 +3,13 @@
 #include "app/command_hub.h"
 #include "toolchain/gui/find_in_files_dialog.h"
 #include "platform/paths.h"
-#include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -20,8 +21,8 @@ namespace qm::app {
 
 namespace cmd = resources::cmd;
 
-FindInFilesCommand::FindInFilesCommand(CMainFrame &frame)
-    : m_frame(frame)
+FindInFilesCommand::FindInFilesCommand(Parts parts)
+    : m_parts(parts)
 {
     m_settings.fileTypes = "*.c;*.asm;*.a51;*.src;*.h;*.inc;*.txt";
 }
@@ -38,25 +39,22 @@ void FindInFilesCommand::stopAndWait()
 
 void FindInFilesCommand::clear()
 {
-    if (OutputControlBar *bar = m_frame.outputBar())
-        bar->clearFind();
+    m_parts.output.clearFind();
 }
 
 void FindInFilesCommand::append(const std::string &text)
 {
-    if (OutputControlBar *bar = m_frame.outputBar())
-        bar->appendFindText(text);
+    m_parts.output.appendFindText(text);
 }
 
 void FindInFilesCommand::showIdleText()
 {
-    if (CommandHub *hub = m_frame.hub())
-        hub->setText(cmd::FindInFiles, QString::fromLatin1(kIdleText));
+    m_parts.hub.setText(cmd::FindInFiles, QString::fromLatin1(kIdleText));
 }
 
 std::string FindInFilesCommand::textFromActiveView() const
 {
-    QMdiSubWindow *active = m_frame.mdiArea() ? m_frame.mdiArea()->currentSubWindow() : nullptr;
+    QMdiSubWindow *active = m_parts.documents.currentSubWindow();
     auto *view = active ? qobject_cast<QPlainTextEdit *>(active->widget()) : nullptr;
     if (!view)
         return m_settings.findText;
@@ -69,7 +67,7 @@ std::string FindInFilesCommand::textFromActiveView() const
 
 void FindInFilesCommand::OnFindInFiles()
 {
-    if (const std::string *workspace = m_frame.buildManager().workspacePath()) {
+    if (const std::string *workspace = m_parts.build.workspacePath()) {
         std::string folder = platform::GetPathFolder(*workspace);
         if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
@@ -84,7 +82,7 @@ void FindInFilesCommand::OnFindInFiles()
         showIdleText();
         return;
     }
-    toolchain::CFindInFilesDlg dialog(&m_frame);
+    toolchain::CFindInFilesDlg dialog(&m_parts.window);
     dialog.findText = textFromActiveView();
     dialog.findHistory = m_findHistory;
     dialog.fileTypes = m_settings.fileTypes;
@@ -104,15 +102,13 @@ void FindInFilesCommand::OnFindInFiles()
     m_settings.matchCase = dialog.matchCase;
     m_settings.subfolders = dialog.subfolders;
 
-    if (CommandHub *hub = m_frame.hub())
-        hub->setText(cmd::FindInFiles, QString::fromLatin1(kRunningText));
-    if (OutputControlBar *bar = m_frame.outputBar())
-        bar->activateFindTab();
+    m_parts.hub.setText(cmd::FindInFiles, QString::fromLatin1(kRunningText));
+    m_parts.output.activateFindTab();
     // The worker's end is told on the interface thread; by then a newer search may run, whose
     // menu text stays.
     auto finished = [this] {
         QMetaObject::invokeMethod(
-            &m_frame,
+            &m_parts.window,
             [this] {
                 if (!m_worker.isRunning())
                     showIdleText();

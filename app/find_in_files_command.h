@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+class QMainWindow;
+class QMdiArea;
+
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
+
 namespace qm::app {
 
-class CMainFrame;
+class CommandHub;
+class OutputControlBar;
 
 // Edit > Find in Files: the dialog, the settings kept between searches, and the worker whose
 // lines go to the Find pane. The menu item reads "Stop F&ind in Files..." while a search runs,
@@ -16,7 +24,17 @@ class CMainFrame;
 class FindInFilesCommand : private FindResultSink
 {
 public:
-    explicit FindInFilesCommand(CMainFrame &frame);
+    // The window owns the dialog; the documents' area gives the word to look for, the
+    // project its folder; the lines go to the output's Find pane.
+    struct Parts
+    {
+        QMainWindow &window;
+        QMdiArea &documents;
+        OutputControlBar &output;
+        CommandHub &hub;
+        const toolchain::BuildManager &build;
+    };
+    explicit FindInFilesCommand(Parts parts);
     /// Stops a running search and waits for its worker.
     ~FindInFilesCommand() override;
 
@@ -37,7 +55,7 @@ private:
     void showIdleText();
     std::string textFromActiveView() const;
 
-    CMainFrame &m_frame;
+    Parts m_parts;
     FindInFilesSettings m_settings;
     std::vector<std::string> m_findHistory;
     std::vector<std::string> m_folderHistory;

@@ -142,7 +142,8 @@ bool CMainFrame::OnCreate()
     createDockBars();
     m_windows->createViewers();
     wireDebugWindows();
-    m_findInFiles = std::make_unique<FindInFilesCommand>(*this);
+    m_findInFiles = std::make_unique<FindInFilesCommand>(
+        FindInFilesCommand::Parts{*this, *m_mdiArea, *m_wndOutput, *m_hub, *m_build});
 
     // The menu bar comes after the bars, as the hub needs every window it toggles.
     m_hub->buildMenuBar(menuBar());
@@ -162,7 +163,8 @@ bool CMainFrame::OnCreate()
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
     wireConnection();
-    m_runHost = std::make_unique<WindowRunHost>(*this);
+    m_runHost = std::make_unique<WindowRunHost>(WindowRunHost::Parts{
+        *this, *m_debug, *m_documents, *m_connectCommands, *m_hub, *m_build, m_pump});
     adapter::TargetLink &link = m_adapter->link();
     m_debug->attachRunControl(link.protocol, link.state, m_timers, *m_runHost);
     m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,

@@ -5,13 +5,13 @@
 #include "adapter/target_link.h"
 #include "app/command_hub.h"
 #include "app/connect_commands.h"
-#include "app/main_frame.h"
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
 #include "debug/source_breakpoints.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
+#include "platform/busy_pump.h"
 #include "objfiles/sym_file.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
@@ -26,50 +26,50 @@ namespace qm::app {
 namespace cmd = resources::cmd;
 using resources::ToolBarId;
 
-WindowRunHost::WindowRunHost(CMainFrame &frame)
-    : m_frame(frame)
+WindowRunHost::WindowRunHost(Parts parts)
+    : m_parts(parts)
 { }
 
 WindowRunHost::~WindowRunHost() = default;
 
 debug::AdapterStatus WindowRunHost::writeBackDebugWindows()
 {
-    return m_frame.debugSession().windowPass().WriteBackDebugWindows();
+    return m_parts.debug.windowPass().WriteBackDebugWindows();
 }
 
 int WindowRunHost::lineForAddress(uint32_t address)
 {
-    const objfiles::CSymFile *symbols = m_frame.debugSession().symFile();
+    const objfiles::CSymFile *symbols = m_parts.debug.symFile();
     std::string file;
     return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
 }
 
 void WindowRunHost::updateStatusBar()
 {
-    m_frame.debugSession().UpdateStatusBar(false);
+    m_parts.debug.UpdateStatusBar(false);
 }
 
 void WindowRunHost::clearPcMark()
 {
-    if (editor::CZedView *view = m_frame.documents().activeView())
+    if (editor::CZedView *view = m_parts.documents.activeView())
         clearPcMarks(*view);
 }
 
 debug::AdapterStatus WindowRunHost::readPcAndShowSource()
 {
-    return m_frame.debugSession().ReadPcAndShowSource();
+    return m_parts.debug.ReadPcAndShowSource();
 }
 
 void WindowRunHost::onTargetFailure()
 {
     // The common recovery: its message, the PC mark off, the link closed.
-    m_frame.connectCommands().OnTargetFailure(62069);
+    m_parts.connect.OnTargetFailure(62069);
 }
 
 bool WindowRunHost::checkSourceUnchanged()
 {
-    debug::DebugSession &session = m_frame.debugSession();
-    editor::CZedView *view = m_frame.documents().activeView();
+    debug::DebugSession &session = m_parts.debug;
+    editor::CZedView *view = m_parts.documents.activeView();
     if (session.options().allowModifiedDebug || !view || !view->IsBufferModified())
         return true;
     ShowMessageId(61924, platform::Icon::Warning);
@@ -81,27 +81,27 @@ bool WindowRunHost::checkSourceUnchanged()
 
 void WindowRunHost::applyDeviceDebugMode()
 {
-    m_frame.connectCommands().ApplyZindleDebugMode();
+    m_parts.connect.ApplyZindleDebugMode();
 }
 
 debug::AdapterStatus WindowRunHost::forceSfrCEBits()
 {
-    return m_frame.debugSession().ForceSfrCEBits();
+    return m_parts.debug.ForceSfrCEBits();
 }
 
 debug::AdapterStatus WindowRunHost::writeSavedSfrCE()
 {
-    return m_frame.debugSession().WriteSavedSfrCE();
+    return m_parts.debug.WriteSavedSfrCE();
 }
 
 // The Configure bar's button offers the other mode.
 void WindowRunHost::showDebugMode(bool online)
 {
     if (online)
-        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::OnlineDebugMode,
+        m_parts.hub.swapToolBarButton(ToolBarId::Configure, cmd::OnlineDebugMode,
                                          cmd::StandardDebugMode);
     else
-        m_frame.hub()->swapToolBarButton(ToolBarId::Configure, cmd::StandardDebugMode,
+        m_parts.hub.swapToolBarButton(ToolBarId::Configure, cmd::StandardDebugMode,
                                          cmd::OnlineDebugMode);
 }
 
@@ -117,30 +117,37 @@ void WindowRunHost::showResetProgress(const std::string &text)
     }
     if (!m_resetDialog) {
         m_resetDialog = std::make_unique<adapter::CResetDlg>(
-            std::string(), [build = &m_frame.buildManager()] { build->RequestBuildAbort(); });
-        m_resetDialog->CreateModeless(&m_frame);
+            std::string(), [build = &m_parts.build] { build->RequestBuildAbort(); });
+        m_resetDialog->CreateModeless(&m_parts.window);
     }
     m_resetDialog->SetMessageText(text);
 }
 
 debug::AdapterStatus WindowRunHost::restoreLowRamBytes()
 {
-    return m_frame.debugSession().RestoreLowRamBytes();
+    return m_parts.debug.RestoreLowRamBytes();
 }
 
 void WindowRunHost::refreshBreakpoints()
 {
-    m_frame.debugSession().breakpoints()->RefreshBreakpoints();
+    m_parts.debug.breakpoints()->RefreshBreakpoints();
+}
+
+void WindowRunHost::showLineOfAddress(uint32_t address)
+{
+    // A reset leaves the core at address 0: its line takes the PC mark.
+    if (address == 0)
+        m_parts.debug.ShowResetLine(std::string());
 }
 
 void WindowRunHost::pumpMessages()
 {
-    m_frame.PumpMessages();
+    m_parts.pump.PumpMessages();
 }
 
 void WindowRunHost::waitTicks(int ms)
 {
-    m_frame.WaitTicks(ms);
+    m_parts.pump.WaitTicks(ms);
 }
 
 bool WindowRunHost::waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -150,7 +157,7 @@ bool WindowRunHost::waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        m_frame.WaitTicks(10);
+        m_parts.pump.WaitTicks(10);
     }
     return true;
 }

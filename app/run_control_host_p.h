@@ -4,20 +4,45 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace qm::adapter {
 class CResetDlg;
 } // namespace qm::adapter
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+namespace qm::platform {
+class BusyPump;
+} // namespace qm::platform
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
 
 namespace qm::app {
 
-class CMainFrame;
+class CommandHub;
+class ConnectCommands;
 
 // The run control's host in the window: the waits through the frame's busy pump, the source
 // lines of the symbol file, the status bar and the PC line through the debug session.
 class WindowRunHost final : public debug::RunControlHost
 {
 public:
-    explicit WindowRunHost(CMainFrame &frame);
+    struct Parts
+    {
+        QWidget &window; ///< owns the Reset's wait dialog
+        debug::DebugSession &debug;
+        editor::DocumentManager &documents;
+        ConnectCommands &connect;
+        CommandHub &hub;
+        toolchain::BuildManager &build;
+        platform::BusyPump &pump;
+    };
+    explicit WindowRunHost(Parts parts);
     ~WindowRunHost() override;
 
     void updateStatusBar() override;
@@ -34,8 +59,7 @@ public:
     void showResetProgress(const std::string &text) override;
     void refreshBreakpoints() override;
     debug::AdapterStatus restoreLowRamBytes() override;
-    // Nothing yet: after a reset the source view stays where it was.
-    void showLineOfAddress(uint32_t) override { }
+    void showLineOfAddress(uint32_t address) override;
     void pumpMessages() override;
     void waitTicks(int ms) override;
     bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;
@@ -44,7 +68,7 @@ public:
     adapter::CResetDlg *resetDialog() const { return m_resetDialog.get(); }
 
 private:
-    CMainFrame &m_frame;
+    Parts m_parts;
     std::unique_ptr<adapter::CResetDlg> m_resetDialog;
 };
 

@@ -26,7 +26,9 @@ TEST(SourceUnchanged, AModifiedBufferStopsTheRunUnlessAllowed)
     app.setSettingsSection(std::make_unique<app::MemoryProfileSection>());
     ASSERT_TRUE(app.InitInstance({}));
     app::CMainFrame *frame = app.mainFrame();
-    app::WindowRunHost host(*frame);
+    app::WindowRunHost host({*frame, frame->debugSession(), frame->documents(),
+                             frame->connectCommands(), *frame->hub(), frame->buildManager(),
+                             frame->busyPump()});
     test::ScriptedMessageBox boxes;
 
     // No view at all, then an unchanged one: the target may run.
