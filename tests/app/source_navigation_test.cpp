@@ -11,7 +11,7 @@
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
-#include "tests/objfiles/omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "frame_start.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 #include "debug/code_image.h"
 #include "debug/hex_file.h"
 #include "objfiles/sym_file.h"
-#include "tests/objfiles/omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>

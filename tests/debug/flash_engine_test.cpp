@@ -11,7 +11,7 @@
 #include "debug/memory_spaces.h"
 #include "objfiles/sym_file.h"
 #include "platform/format.h"
-#include "tests/objfiles/omf_builder.h"
+#include "tests/support/omf_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 #include "toolchain/project_record.h"
 #include "toolchain/tool_defaults.h"
 #include "tests/toolchain/fake_tool.h"
-#include "tests/objfiles/omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/canned_http_server.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/frame_on_pty.h"
 
+#include "tests/support/omf_builder.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -41,6 +42,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 using namespace qm;
 namespace cmd = resources::cmd;
@@ -349,4 +351,97 @@ TEST_F(WatchRoad, WatchListsSurviveSaveReopenSaveAndDownload)
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(labels(0), page1);
     EXPECT_EQ(labels(1), page2);
+}
+
+namespace {
+
+// An object with type records: a structure, a union, a pointer, an array of structures and a
+// bit field in internal RAM, and code that spins on itself.
+std::string typedObject(const test::TempDir &dir)
+{
+    using test::OmfBuilder;
+    OmfBuilder::Payload t;
+    t.u8(0x20).u16(2).u16(0).u8(4).name("a").u16(2).u8(3).name("c"); // #32 int a; uchar c
+    t.u8(0x25).u16(3).u8(32).u8(0);                                    // #33 structure
+    t.u8(0x24).u8(0).name("union u_tag");                              // #34 its tag's name
+    t.u8(0x25).u16(2).u8(32).u8(34);                                   // #35 union
+    t.u8(0x21).u8(3);                                                  // #36 uchar pointer
+    t.u8(0x22).u8(1).u16(2).u8(33);                                    // #37 [2] structures
+    t.u8(0x26).u8(0).u8(1).u8(1);                                      // #38 bit 1 of a byte
+    t.u8(0x20).u16(2).u16(0).u8(38).name("f1").u16(1).u8(3).name("after"); // #39
+    t.u8(0x25).u16(2).u8(39).u8(0);                                    // #40 with a bit field
+    OmfBuilder::Payload symbols = OmfBuilder::P().u8(1);
+    for (const auto &[name, address, index] :
+         {std::tuple<const char *, unsigned, unsigned>{"s", 0x30, 33}, {"u", 0x34, 35},
+          {"p", 0x36, 36}, {"arr", 0x38, 37}, {"bf", 0x3E, 40}})
+        symbols.u8(0).u8(2).u16(address).u8(index).name(name);
+    OmfBuilder b;
+    b.header("typed").scope(0, "TYPED").record(0x20, t).record(0x22, symbols);
+    b.content(0, 0, "\x80\xFE"); // SJMP $
+    b.scope(3, "TYPED").end("typed");
+    return dir.write("typed.omf", b.bytes()).string();
+}
+
+// Every row under a top-level row, label=value, in tree order.
+std::vector<std::string> rowsOf(const QTreeWidgetItem *item)
+{
+    std::vector<std::string> out{(item->text(0) + "=" + item->text(1)).toStdString()};
+    for (int i = 0; i < item->childCount(); ++i) {
+        const std::vector<std::string> more = rowsOf(item->child(i));
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+} // namespace
+
+// Sound: a typed object's structure, union, pointer, array of structures and bit field expand
+// with the chip's bytes, and an edited member changes only its own bytes on the chip.
+TEST_F(WatchRoad, TypedObjectsExpandWithTheChipsBytes)
+{
+    test::TempDir dir;
+    test::ScriptedMessageBox boxes;
+    frame->debugSession().DownloadOmfFile(typedObject(dir));
+    ASSERT_TRUE(frame->frameState().downloaded);
+    const std::vector<std::uint8_t> bytes = {0x34, 0x12, 0x41, 0,    0x78, 0x56, 0x40, 0,
+                                             1,    0,    2,    3,    0,    4,    0x02, 0x5A};
+    sim([&](sim::TargetModel &t) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            t.writeIndirectDebug(std::uint8_t(0x30 + i), bytes[i]);
+        t.writeIndirectDebug(0x40, 0x39);
+        return 0;
+    });
+    bar->SetActiveBase(0);
+    for (const char *name : {"s", "u", "p", "arr", "bf"})
+        ASSERT_TRUE(bar->AddWatch(name, -1, -1)) << name;
+    bar->RefreshAll();
+    std::vector<std::string> shown;
+    for (int i = 0; i < bar->tree(0)->topLevelItemCount(); ++i) {
+        const std::vector<std::string> rows = rowsOf(bar->tree(0)->topLevelItem(i));
+        shown.insert(shown.end(), rows.begin(), rows.end());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "s={...}", "a=0x1234", "c=0x41 'A'",
+                         "u={...}", "a=0x5678", "c=0x78 'x'",
+                         "p=0x0040", "*p=0x39 '9'",
+                         "arr=0x38", "arr[0]={...}", "a=0x0001", "c=0x02 '.'",
+                         "arr[1]={...}", "a=0x0003", "c=0x04 '.'",
+                         "bf={...}", "f1=1", "after=0x5a 'Z'"}));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+
+    // The member c of s: one byte written, its neighbours as they were.
+    QTreeWidgetItem *s = row("s");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(type(s->child(1), "0x7E"));
+    const std::vector<std::uint8_t> after = sim([&](sim::TargetModel &t) {
+        std::vector<std::uint8_t> out;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            out.push_back(t.readIndirectDebug(std::uint8_t(0x30 + i)));
+        return out;
+    });
+    std::vector<std::uint8_t> want = bytes;
+    want[2] = 0x7E;
+    EXPECT_EQ(after, want);
+    bar->RefreshAll();
+    EXPECT_EQ(row("s")->child(1)->text(1), "0x7e '~'");
 }

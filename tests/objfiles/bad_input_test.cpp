@@ -2,7 +2,7 @@
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "platform/log.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "objfiles/browse_info.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

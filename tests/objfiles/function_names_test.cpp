@@ -2,7 +2,7 @@
 // tables take a shorter road than long ones, names at the file's end or tables that are full.
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "objfiles/omf_line_items_p.h"
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

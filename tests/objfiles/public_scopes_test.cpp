@@ -3,7 +3,7 @@
 // the next function scope first; publics in any other order must get the same lines.
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

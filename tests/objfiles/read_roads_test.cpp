@@ -2,7 +2,7 @@
 // on, when every record takes the general one. Both must fill the tables alike.
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "objfiles/common_file_format.h"
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "objfiles/sym_file.h"
 #include "objfiles/symbol_tables.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 
 #include <gtest/gtest.h>
 

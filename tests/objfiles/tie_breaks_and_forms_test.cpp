@@ -4,7 +4,7 @@
 #include "objfiles/disassembly.h"
 #include "objfiles/sym_file.h"
 
-#include "omf_builder.h"
+#include "tests/support/omf_builder.h"
 
 #include <gtest/gtest.h>
 
