@@ -125,11 +125,14 @@ TEST(ProjectXmlImport, SmallFilesApplyTheirElements)
           "build next.c", "tree", "modified", "save as"}},
         {"interface and serial", "<KeltProtocol>1</KeltProtocol><AdapterSN>QM7</AdapterSN>",
          {"close", "interface 1", "serial QM7", "tree", "modified", "save as"}},
+        {"texts trimmed, after a byte-order mark",
+         "<Vendor> 5 </Vendor><AdapterSN>\n  QM8\t</AdapterSN>",
+         {"close", "defaults 5", "serial QM8", "tree", "modified", "save as"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        const std::string path = dir.write("p.wsx", project(c.body)).string();
+        const std::string path = dir.write("p.wsx", "\xEF\xBB\xBF" + project(c.body)).string();
         RecordingImportHost host;
         test::ScriptedMessageBox boxes;
         EXPECT_EQ(ImportProjectXml(path, host, 127), 1);
