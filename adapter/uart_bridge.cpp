@@ -253,12 +253,36 @@ int UartBridge::QueueUartTransmit(const uint8_t *data, size_t length, bool buffe
     return 1;
 }
 
+bool UartBridge::waitForRoom(size_t length, int timeoutMs)
+{
+    // A stopped bridge frees nothing: the wait then simply runs out, so a waiting sender
+    // neither spins nor hangs.
+    std::unique_lock lock(m_ringMutex);
+    return m_ringCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return length < m_free; });
+}
+
+void UartBridge::discardBuffered()
+{
+    {
+        std::lock_guard lock(m_ringMutex);
+        if (m_directLength > 0)
+            return; // the ring holds typed text, which resets it anyway
+        m_write = m_read = 0;
+        m_free = RingSize - 1;
+        m_buffered = 0;
+        ++m_discards;
+    }
+    m_ringCv.notify_all();
+}
+
 void UartBridge::transmit()
 {
     std::vector<uint8_t> chunk;
     while (!m_stop.load()) {
         size_t direct = 0;
         uint32_t generation = 0;
+        uint32_t discards = 0;
         {
             std::unique_lock lock(m_ringMutex);
             m_ringCv.wait_for(lock, std::chrono::milliseconds(PollMs),
@@ -270,6 +294,7 @@ void UartBridge::transmit()
             m_requests = 0; // all pending requests are taken at once
             direct = m_directLength;
             generation = m_directGeneration;
+            discards = m_discards;
             if (direct) {
                 chunk.assign(m_ring.begin(), m_ring.begin() + ptrdiff_t(direct));
             } else {
@@ -284,23 +309,26 @@ void UartBridge::transmit()
             continue;
         size_t sent = 0;
         const uint8_t r = m_daisytab.SendUartData(chunk.data(), chunk.size(), &sent);
-        std::lock_guard lock(m_ringMutex);
-        if (r != CDaisytab::Done) {
-            // Back to waiting: the bytes stay queued for the next request. Asking again at
-            // once would spin on an adapter that has gone away.
-            continue;
+        {
+            std::lock_guard lock(m_ringMutex);
+            if (r != CDaisytab::Done) {
+                // Back to waiting: the bytes stay queued for the next request. Asking again
+                // at once would spin on an adapter that has gone away.
+                continue;
+            }
+            if (direct) {
+                // Text queued while this send was on its way is still to go.
+                if (m_directGeneration == generation)
+                    m_directLength = 0;
+            } else if (m_directGeneration == generation && m_discards == discards) {
+                m_free += sent;
+                m_buffered -= sent;
+                m_read = (m_read + sent) % RingSize;
+            } // else a direct send reset the ring meanwhile: nothing of it is left to count
+            if (m_buffered > 0)
+                ++m_requests;
         }
-        if (direct) {
-            // Text queued while this send was on its way is still to go.
-            if (m_directGeneration == generation)
-                m_directLength = 0;
-        } else if (m_directGeneration == generation) {
-            m_free += sent;
-            m_buffered -= sent;
-            m_read = (m_read + sent) % RingSize;
-        } // else a direct send reset the ring meanwhile: nothing of it is left to account for
-        if (m_buffered > 0)
-            ++m_requests;
+        m_ringCv.notify_all(); // a file sender may wait for the room
     }
 }
 

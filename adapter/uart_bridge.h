@@ -2,6 +2,7 @@
 
 #include "adapter/hid_channel.h"
 #include "adapter/link_host.h"
+#include "adapter/terminal_model.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,14 +49,14 @@ private:
 // The terminal's UART bridge: a receive forwarder that hands queued UART bytes to the user
 // interface thread, and a transmit thread that sends the transmit ring. Both end by stop flag
 // and join. The ring's lock is never held together with another.
-class UartBridge
+class UartBridge final : public UartTransmitQueue
 {
 public:
     static constexpr size_t RingSize = 4096;
     static constexpr int PollMs = 20;
 
     UartBridge(HidChannel &channel, CDaisytab &daisytab, LinkHost &host);
-    ~UartBridge();
+    ~UartBridge() override;
     UartBridge(const UartBridge &) = delete;
     UartBridge &operator=(const UartBridge &) = delete;
 
@@ -79,6 +80,16 @@ public:
     int QueueUartTransmit(const uint8_t *data, size_t length, bool buffered);
     void resetRing();
     size_t freeCount();
+
+    // The file sender's queue: the buffered transmit, and a wait for the transmit thread to
+    // free ring space (it tells every send it accounts for).
+    int queueBuffered(const uint8_t *data, size_t length) override
+    {
+        return QueueUartTransmit(data, length, true);
+    }
+    bool waitForRoom(size_t length, int timeoutMs) override;
+    /// Drops the file bytes still in the ring (a cancelled file send); typed text stays.
+    void discardBuffered();
 
     /// Switches the UART off and puts back the configuration StartUartBridge found on the
     /// adapter; nothing when the bridge never read one.
@@ -121,6 +132,7 @@ private:
     size_t m_directLength = 0;
     uint32_t m_directGeneration = 0; // counts direct sends, so one queued mid-send is kept
     size_t m_buffered = 0; // ring bytes queued by the file sender and not yet sent
+    uint32_t m_discards = 0; // counts discardBuffered, so a send on its way is not counted
     int m_requests = 0;
 
     std::atomic<bool> m_stop{false};

@@ -2,6 +2,7 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/target_ram.h"
+#include "app/adapter_tool_commands.h"
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/connect_commands.h"
@@ -177,6 +178,9 @@ bool CMainFrame::OnCreate()
         *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build,
         m_strHelpFile});
     m_watchCommands->registerWith(*m_hub);
+    m_adapterToolCommands = std::make_unique<AdapterToolCommands>(*this, *m_adapter,
+                                                                  *m_engineeringTools, *m_hub);
+    m_adapterToolCommands->registerWith(*m_hub);
     return true;
 }
 
@@ -271,6 +275,9 @@ CMainFrame::~CMainFrame()
     // connection itself, with the threads' locks, goes last.
     if (m_adapter)
         m_adapter->stopThreads();
+    // The terminal's file sender queues through the UART bridge: it has ended before the
+    // connection that holds the bridge goes.
+    m_adapterToolCommands.reset();
     // The search worker writes into the output bar: it ends before the bar goes.
     m_findInFiles.reset();
     m_hub.reset();
@@ -385,6 +392,8 @@ commands::FrameState CMainFrame::frameState() const
         if (system && system->isVisible())
             s.visibleWindows.insert(resources::cmd::SystemSfrs);
     }
+    if (m_adapterToolCommands)
+        m_adapterToolCommands->fillTerminalState(s);
     return s;
 }
 

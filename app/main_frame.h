@@ -59,6 +59,7 @@ class WatchControlBar;
 
 namespace qm::app {
 
+class AdapterToolCommands;
 class BuildCommands;
 class CommandHub;
 class ConnectCommands;
@@ -159,6 +160,7 @@ public:
     SourceNavigation &sourceNavigation() const { return *m_navigation; }
     /// What the editor's context menu stored when it last opened.
     const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
+    AdapterToolCommands &adapterToolCommands() const { return *m_adapterToolCommands; }
     /// What the engineering dialogs ask of the program.
     adapter::ToolHost &toolHost() const;
 
@@ -315,6 +317,7 @@ private:
     std::unique_ptr<WatchCommands> m_watchCommands;
     std::unique_ptr<NavigationHost> m_navigationHost;
     std::unique_ptr<SourceNavigation> m_navigation;
+    std::unique_ptr<AdapterToolCommands> m_adapterToolCommands;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;
