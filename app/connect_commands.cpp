@@ -54,18 +54,8 @@ void ConnectCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::OnlineDebugMode, [this] { OnDebugMode(true); });
     m_handlers.setHandler(cmd::ConnectBeforeOpen, [this] { OnConnectBeforeOpen(); });
     m_handlers.setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
-    for (int command : devices::peripheralCommands()) {
-        m_handlers.setHandler(command, [this, command] {
-            m_parts.deviceWindows.toggle(command, targetHalted());
-        });
-    }
 }
 
-// A window opened while the target is connected and halted takes edits.
-bool ConnectCommands::targetHalted() const
-{
-    return m_parts.adapter.isConnected() && !m_parts.debug.snapshot().running;
-}
 
 
 // No stepping sequence outlives a connect or a disconnect.

@@ -97,7 +97,6 @@ public:
 private:
     // What Connect and Disconnect both end with.
     void finishToggle();
-    bool targetHalted() const;
 
     Parts m_parts;
     CommandHub *m_hub;

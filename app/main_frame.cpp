@@ -6,6 +6,7 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/connect_commands.h"
+#include "app/peripheral_commands.h"
 #include "app/cool_ex_dialog.h"
 #include "app/debug_commands.h"
 #include "app/download_environment.h"
@@ -638,6 +639,9 @@ void CMainFrame::wireConnection()
                                *m_documents, *m_build, m_settings},
         *m_hub);
     m_connectCommands->registerWith(*m_hub);
+    m_peripheralCommands = std::make_unique<PeripheralCommands>(
+        PeripheralCommands::Parts{*this, *m_adapter, *m_debug, *m_deviceWindows});
+    m_peripheralCommands->registerWith(*m_hub);
 }
 
 // --- the start-up switches ---

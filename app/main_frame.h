@@ -63,6 +63,7 @@ class AdapterToolCommands;
 class BuildCommands;
 class CommandHub;
 class ConnectCommands;
+class PeripheralCommands;
 class DebugCommands;
 class EngineeringCommands;
 class DownloadEnvironment;
@@ -312,6 +313,7 @@ private:
     std::unique_ptr<DebugCommands> m_debugCommands;
     std::unique_ptr<EngineeringCommands> m_engineeringCommands;
     std::unique_ptr<ConnectCommands> m_connectCommands;
+    std::unique_ptr<PeripheralCommands> m_peripheralCommands;
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::unique_ptr<WatchCommands> m_watchCommands;

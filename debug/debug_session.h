@@ -316,6 +316,9 @@ public:
     /// The stack window's edits: limit and checks into the monitor's limit register, the stack
     /// pointer into SFR 0x81. The count is the monitor's and is not written.
     adapter::AdapterStatus WriteStackWindow(const StackState &edited, std::uint32_t editedMask);
+    /// Outside a pass (a window opened by its command): the halt snapshot of `page` read now,
+    /// kept in the page cache and marked current there.
+    adapter::AdapterStatus ReadSfrPage(std::uint16_t page, const SfrSnapshot *&image);
     /// The peripheral windows' edited registers, sent as the connected chip takes them.
     adapter::AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items);
 

@@ -274,6 +274,25 @@ static std::int32_t refreshWindow(PeriphWnd &w, PeripheralPassTarget &target)
     return 0;
 }
 
+std::int32_t DeviceWindows::ShowPagedSfrWindow(int command, PeripheralPassTarget &target,
+                                               bool halted)
+{
+    PeriphWnd *wnd = windowForCommand(command);
+    if (!wnd)
+        return 0;
+    if (wnd->isVisible()) {
+        wnd->hide();
+        return 0;
+    }
+    wnd->SetReadOnly(!halted);
+    if (const std::int32_t r = refreshWindow(*wnd, target); r < 0)
+        return r;
+    wnd->show();
+    if (wnd == m_pcWindow)
+        wnd->SetProgramCounter(target.pc());
+    return 0;
+}
+
 std::int32_t DeviceWindows::refreshVisible(PeripheralPassTarget &target)
 {
     if (m_pcWindow && m_pcWindow->isVisible()) {

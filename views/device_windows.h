@@ -71,6 +71,11 @@ public:
     std::vector<int> visibleCommands() const;
     /// A shown window hides; otherwise it shows, writable only while the target is halted.
     void toggle(int command, bool halted);
+    /// The View command of a peripheral window: a shown window hides without reading; a
+    /// hidden one reads each of its pages (its page list, then 256) and shows the values, the
+    /// program counter window its PC too. A failed read is returned and the window stays
+    /// hidden. A command without a window does nothing.
+    std::int32_t ShowPagedSfrWindow(int command, PeripheralPassTarget &target, bool halted);
 
     /// The window that shows the program counter; null when the chip's windows have none.
     PeriphWnd *programCounterWindow() const { return m_pcWindow; }

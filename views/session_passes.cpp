@@ -60,15 +60,20 @@ private:
     debug::DebugSession &m_session;
 };
 
-// The peripheral windows' reads and writes through the session's halt snapshots.
+// The peripheral windows' reads and writes through the session's halt snapshots: once per
+// pass inside the passes, anew for a command.
 class SessionSfrTarget final : public PeripheralPassTarget
 {
 public:
-    explicit SessionSfrTarget(debug::DebugSession &session) : m_session(session) { }
+    SessionSfrTarget(debug::DebugSession &session, bool fresh)
+        : m_session(session)
+        , m_fresh(fresh)
+    { }
     std::uint32_t pc() const override { return std::uint32_t(m_session.pc()); }
     Status readPage(std::uint16_t page, const PageImage *&image) override
     {
-        return m_session.ReadSfrPageOnce(page, image);
+        return m_fresh ? m_session.ReadSfrPage(page, image)
+                       : m_session.ReadSfrPageOnce(page, image);
     }
     Status writeFields(std::span<debug::RegisterFieldWrite> items) override
     {
@@ -77,6 +82,7 @@ public:
 
 private:
     debug::DebugSession &m_session;
+    bool m_fresh;
 };
 
 } // namespace
@@ -84,13 +90,18 @@ private:
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
                        debug::DebugSession &session)
 {
-    PeripheralSlots periph = peripheralSlots(std::move(chip),
-                                                   std::make_shared<SessionSfrTarget>(session));
+    PeripheralSlots periph
+        = peripheralSlots(std::move(chip), std::make_shared<SessionSfrTarget>(session, false));
     debug::DebugWindowPass &pass = session.windowPass();
     pass.setRefreshOrder(windows.refreshSlots(std::move(periph.refresh)));
     pass.setWriteBackOrder(
         windows.writeBackSlots(std::make_shared<SessionWriteBack>(session),
                                std::move(periph.writeBack)));
+}
+
+std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session)
+{
+    return std::make_unique<SessionSfrTarget>(session, true);
 }
 
 } // namespace qm::views

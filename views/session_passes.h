@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace qm::debug {
 class DebugSession;
@@ -10,6 +11,7 @@ namespace qm::views {
 
 class DebugWindows;
 class DeviceWindows;
+class PeripheralPassTarget;
 
 // Sets the session's refresh and write-back orders to the windows' slots, reading and writing
 // through the session. The session rebuilds its memory spaces and flash engine for each device
@@ -17,5 +19,8 @@ class DeviceWindows;
 // them up afresh (`chip` finds the windows; null: none).
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
                        debug::DebugSession &session);
+
+// The peripheral windows' target for a View command outside a pass: every page is read anew.
+std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session);
 
 } // namespace qm::views

@@ -183,3 +183,69 @@ TEST_F(PeriphPass, EditedRegistersGoBeforeTheRun)
 
 } // namespace
 } // namespace qm::views
+
+namespace qm::views {
+namespace {
+
+// The View command's reads: every page anew, as the command target does.
+class CommandTarget : public PeripheralPassTarget
+{
+public:
+    explicit CommandTarget(std::map<int, PageImage> &images) : m_images(images) {}
+    std::uint32_t pc() const override { return 0x0123u; }
+    Status readPage(std::uint16_t page, const PageImage *&image) override
+    {
+        ++reads[page];
+        if (page == failPage)
+            return st::CommandFailed;
+        image = &m_images[page];
+        return st::Ok;
+    }
+    Status writeFields(std::span<debug::RegisterFieldWrite>) override { return st::Ok; }
+    std::map<int, int> reads;
+    int failPage = -1;
+
+private:
+    std::map<int, PageImage> &m_images;
+};
+
+// Sound: the View command shows its window with each of its pages read once, so the values
+// are there at once, and a second use hides it without a read; a failed read leaves it
+// hidden. Faulty: a bare toggle that shows old values, or a read on hiding.
+TEST_F(PeriphPass, ViewCommandReadsOnOpenAndHidesWithoutReading)
+{
+    core->hide();
+    other->hide();
+    images[5][0x1D] = 0x77;
+    CommandTarget target(images);
+    const int command = devices::peripheralCommand(2);
+    ASSERT_EQ(windows.windowForCommand(command), hidden);
+    hidden->setFloating(true);
+    hidden->resize(260, 400);
+
+    target.failPage = 5;
+    EXPECT_LT(windows.ShowPagedSfrWindow(command, target, true), 0);
+    EXPECT_FALSE(hidden->isVisible());
+
+    target.failPage = -1;
+    target.reads.clear();
+    ASSERT_EQ(windows.ShowPagedSfrWindow(command, target, true), 0);
+    EXPECT_TRUE(hidden->isVisible());
+    EXPECT_FALSE(hidden->isReadOnly());
+    EXPECT_EQ(target.reads, (std::map<int, int>{{5, 1}, {256, 1}}));
+    const int last = int(hidden->GetItemList().size()) - 1;
+    EXPECT_EQ(line(hidden, last), "TD     = 77");
+
+    ASSERT_EQ(windows.ShowPagedSfrWindow(command, target, true), 0);
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_EQ(target.reads, (std::map<int, int>{{5, 1}, {256, 1}}));
+
+    // The core window shows the PC as it opens.
+    ASSERT_EQ(windows.ShowPagedSfrWindow(devices::peripheralCommand(0), target, true), 0);
+    EXPECT_TRUE(core->isVisible());
+    EXPECT_EQ(line(core, 0), "PC     = 0123");
+    EXPECT_EQ(windows.ShowPagedSfrWindow(9999, target, true), 0) << "no window, nothing done";
+}
+
+} // namespace
+} // namespace qm::views
