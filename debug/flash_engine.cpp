@@ -249,6 +249,24 @@ AdapterStatus FlashEngine::jtagBegin()
             return s;
         }
     }
+    if (failed(s = SaveAndSetFlashClock()))
+        return s;
+    m_save.runState = m_host.runState();
+    m_host.setRunState(runstate::CoreSuspend);
+    m_save.suspended = true;
+    if (failed(s = suspendCore())) {
+        m_host.setRunState(runstate::Unknown);
+        return s;
+    }
+    if (r.flashScaleByScan)
+        return WriteFlsclBanked();
+    return m_protocol.JtagWriteFlashScale(record().flashScale);
+}
+
+AdapterStatus FlashEngine::SaveAndSetFlashClock()
+{
+    const FlashFamilyRow r = row();
+    AdapterStatus s = st::Ok;
     if (failed(s = readSfr(r.oscillatorSfr, r.oscillatorPage, m_save.oscillator))) {
         warnWithStatus("Failed Reading INTOSC Value.\r\n", s);
         return s;
@@ -269,25 +287,43 @@ AdapterStatus FlashEngine::jtagBegin()
             return s;
         }
     }
-    m_save.runState = m_host.runState();
-    m_host.setRunState(runstate::CoreSuspend);
-    m_save.suspended = true;
-    if (failed(s = suspendCore())) {
-        m_host.setRunState(runstate::Unknown);
-        return s;
-    }
-    if (r.flashScaleByScan) {
-        std::uint8_t page = 0;
-        s = m_protocol.JtagReadSfrByScan(0x84, &page);
+    return s;
+}
+
+AdapterStatus FlashEngine::RestoreFlashClock()
+{
+    const FlashFamilyRow r = row();
+    AdapterStatus first = st::Ok;
+    auto keep = [&](AdapterStatus s, const char *message) {
         if (!failed(s))
-            s = m_protocol.JtagWriteSfrByScan(0x84, 0);
-        if (!failed(s))
-            s = m_protocol.JtagWriteSfrByScan(0xB7, record().flashScale);
-        if (!failed(s))
-            s = m_protocol.JtagWriteSfrByScan(0x84, page);
-        return s;
-    }
-    return m_protocol.JtagWriteFlashScale(record().flashScale);
+            return;
+        warnWithStatus(message, s);
+        if (!failed(first))
+            first = s;
+    };
+    if (m_save.clkselSaved)
+        keep(writeSfr(0x97, m_save.clksel, 15), "Failed setting CLKSEL value.\n");
+    if (m_save.oscillatorSaved)
+        keep(writeSfr(r.oscillatorSfr, m_save.oscillator, r.oscillatorPage),
+             "Failed setting INTOSC value.\n");
+    m_save.clkselSaved = m_save.oscillatorSaved = false;
+    return first;
+}
+
+AdapterStatus FlashEngine::WriteFlsclBanked()
+{
+    if (!row().flashScaleByScan)
+        return st::Ok;
+    // The flash scale register lies on SFR page 0 of this family; the page is put back.
+    std::uint8_t page = 0;
+    AdapterStatus s = m_protocol.JtagReadSfrByScan(0x84, &page);
+    if (!failed(s))
+        s = m_protocol.JtagWriteSfrByScan(0x84, 0);
+    if (!failed(s))
+        s = m_protocol.JtagWriteSfrByScan(0xB7, record().flashScale);
+    if (!failed(s))
+        s = m_protocol.JtagWriteSfrByScan(0x84, page);
+    return s;
 }
 
 AdapterStatus FlashEngine::suspendCore()
@@ -342,11 +378,7 @@ AdapterStatus FlashEngine::jtagEnd()
     if (m_save.flsclSaved)
         keep(writeSfr(r.flsclSfr, m_save.flscl, r.flsclPage), "Failed setting FLSCL value.\n",
              this);
-    if (m_save.clkselSaved)
-        keep(writeSfr(0x97, m_save.clksel, 15), "Failed setting CLKSEL value.\n", this);
-    if (m_save.oscillatorSaved)
-        keep(writeSfr(r.oscillatorSfr, m_save.oscillator, r.oscillatorPage),
-             "Failed setting INTOSC value.\n", this);
+    keep(RestoreFlashClock(), nullptr, this);
     if (m_save.cacheLockSaved)
         keep(writeSfr(r.cacheLockSfr, m_save.cacheLock, 15),
              "Failed setting Cache Lock Register.\n", this);

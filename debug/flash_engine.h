@@ -58,6 +58,16 @@ public:
     /// 1 when every dirty page was programmed and verified; 0 otherwise, and then no page is
     /// left dirty (a later write-back must not program pages nobody asked for).
     int DownloadAndVerifyFlash(adapter::AdapterStatus *statusOut = nullptr);
+
+    /// JTAG parts: saves the oscillator (and on the families that have it the clock select)
+    /// and sets the clock flash writing needs; a failure is told and what was saved stays
+    /// saved for RestoreFlashClock. The flash access bracket runs it too.
+    adapter::AdapterStatus SaveAndSetFlashClock();
+    /// Writes back what SaveAndSetFlashClock saved, each register even when one fails; the
+    /// first failure is told and returned.
+    adapter::AdapterStatus RestoreFlashClock();
+    /// The banked family's flash scale through its SFR page 0 by scan; 0 on every other.
+    adapter::AdapterStatus WriteFlsclBanked();
     bool HasDirtyPages() const { return m_image.HasDirtyPages(); }
 
     /// Compares the target's flash with the object file page by page without programming

@@ -551,13 +551,14 @@ INSTANTIATE_TEST_SUITE_P(Families, FlashOverPty,
                          [](const auto &info) {
                              return "family" + std::to_string(info.param.code);
                          });
-// The DSP front end's code reaches the flash through the code image, all three word files or
-// none; a damaged file changes neither image nor flash.
-class DspCodeFlash : public FlashOverPty
+// Family 5 (64 KB, JTAG) alone, for what needs its whole code space or its clock registers.
+class Family5Flash : public FlashOverPty
 {
 };
 
-TEST_P(DspCodeFlash, AllThreeFilesOrNothingEnterTheImage)
+// The DSP front end's code reaches the flash through the code image, all three word files or
+// none; a damaged file changes neither image nor flash.
+TEST_P(Family5Flash, DspCodeAllThreeFilesOrNothingEnterTheImage)
 {
     qm::test::TempDir dir;
     const DspFiles files = dspFilesOf(dir.file("prog.asm").string());
@@ -585,7 +586,32 @@ TEST_P(DspCodeFlash, AllThreeFilesOrNothingEnterTheImage)
     EXPECT_EQ(code[0xE801], 0x11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Family5, DspCodeFlash, ::testing::Values(SimFamily{5, 0x30, false}),
+// The console's clock operations are the bracket's own: the oscillator is set for flash
+// writing and put back as found.
+TEST_P(Family5Flash, FlashClockIsSetAndPutBackAsFound)
+{
+    struct Oscillator : sim::SfrHook
+    {
+        std::uint8_t readSfr(std::uint8_t, std::uint8_t) override { return value; }
+        void writeSfr(std::uint8_t, std::uint8_t, std::uint8_t v) override
+        {
+            value = v;
+            writes.push_back(v);
+        }
+        std::uint8_t value = 0x12;
+        std::vector<std::uint8_t> writes;
+    } oscillator;
+    server.with([&](sim::AdapterSim &a) { a.target().attachSfrHook(0x8A, 15, oscillator); });
+    EXPECT_EQ(engine.SaveAndSetFlashClock(), adapter::status::Ok);
+    EXPECT_EQ(engine.RestoreFlashClock(), adapter::status::Ok);
+    EXPECT_EQ(engine.RestoreFlashClock(), adapter::status::Ok); // nothing saved: nothing sent
+    server.with([&](sim::AdapterSim &) {
+        EXPECT_EQ(oscillator.writes, (std::vector<std::uint8_t>{0x80, 0x12}));
+    });
+    EXPECT_EQ(engine.WriteFlsclBanked(), adapter::status::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family5, Family5Flash, ::testing::Values(SimFamily{5, 0x30, false}),
                          [](const auto &) { return std::string("family5"); });
 INSTANTIATE_TEST_SUITE_P(Families, C2FlashOverPty,
                          ::testing::Values(SimFamily{15, 0x5A, true}, SimFamily{20, 0, true}),
