@@ -31,10 +31,16 @@
 #include "toolchain/gui/backup_count_dialog.h"
 #include "toolchain/gui/build_config_dialog.h"
 #include "toolchain/gui/build_dialog.h"
+#include "toolchain/gui/com_integrate_dialog.h"
 #include "toolchain/gui/new_file_dialog.h"
 #include "toolchain/gui/project_groups_dialog.h"
+#include "toolchain/gui/user_tool_dialog.h"
 #include "toolchain/new_project.h"
 #include "toolchain/project_tree_layout.h"
+#include "toolchain/tool_defaults.h"
+#include "toolchain/toolchain_integration.h"
+#include "views/debug_windows.h"
+#include "views/watch_control_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,6 +78,82 @@ void BuildCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::TargetBuildConfiguration,
                           [this] { OnTargetBuildConfiguration(); });
     m_handlers.setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
+    m_handlers.setHandler(cmd::ToolChainIntegration, [this] { toolChainIntegration(); });
+    m_handlers.setHandler(cmd::EditUserTools, [this] { editUserTools(); });
+    hub.setRangeHandler(cmd::UserTool, &m_frame, [this](int index) { runUserTool(index); });
+
+    toolchain::BuildManager &build = m_frame.buildManager();
+    build.setUserToolHost(*this);
+    if (const std::optional<std::string> damaged = build.userTools().load())
+        platform::ShowMessage(*damaged, platform::Icon::Warning);
+    showUserToolsInMenu();
+}
+
+void BuildCommands::showUserToolsInMenu()
+{
+    QStringList texts;
+    for (const toolchain::UserTool &tool : m_frame.buildManager().userTools().tools())
+        texts << QString::fromStdString(tool.menuText);
+    m_frame.hub()->setRangeItems(cmd::UserTool, texts);
+}
+
+void BuildCommands::toolChainIntegration()
+{
+    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::ProjectBuildConfig &record = buildConfig();
+    const bool oldPro = build.proMode();
+    toolchain::CComIntegrate dialog(toolchain::integrationValuesOf(record, oldPro),
+                                    build.dialogFolders(), toolchain::presetsFilePath(), &m_frame);
+    dialog.open({[this] { return m_frame.adapterConnection().snapshot().connected; },
+                 [this] { return connectedPartName(); },
+                 [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); }});
+    if (platform::execModal(dialog, "ToolChainIntegrationDialog") != QDialog::Accepted)
+        return;
+    build.setBuildDefined(true);
+    markProjectModified();
+    m_frame.debugSession().clearBrowseInfo();
+    const bool pro = dialog.values.definition.proMode != 0;
+    build.setProMode(pro);
+    if (dialog.values.definition.vendor == toolchain::kVendorHiTech) {
+        if (views::WatchControlBar *watch = m_frame.debugWindows().watchBar())
+            watch->SetHitechProMode(pro);
+    }
+    toolchain::applyToolChainIntegration(record, dialog.values, oldPro);
+    refreshProjectTree();
+}
+
+void BuildCommands::editUserTools()
+{
+    toolchain::UserToolList &list = m_frame.buildManager().userTools();
+    toolchain::CUserToolDlg dialog(list.tools(), &m_frame);
+    dialog.showHelp = [this] { m_frame.hub()->execute(cmd::IdeHelp); };
+    if (platform::execModal(dialog, "UserToolDialog") != QDialog::Accepted)
+        return;
+    if (const std::optional<std::string> failure = list.store(dialog.tools()))
+        platform::ShowMessage(*failure, platform::Icon::Warning);
+    showUserToolsInMenu();
+}
+
+void BuildCommands::runUserTool(int index)
+{
+    toolchain::BuildManager &build = m_frame.buildManager();
+    const std::vector<toolchain::UserTool> &tools = build.userTools().tools();
+    toolchain::UserToolRunner *runner = build.userToolRunner();
+    if (!runner || index < 0 || index >= static_cast<int>(tools.size()))
+        return;
+    const toolchain::ProjectBuildConfig *record = build.record();
+    const std::string project = record && !record->workspacePath.empty()
+                                    ? platform::GetDirectoryPart(record->workspacePath)
+                                    : std::string();
+    if (const std::optional<std::string> failure
+        = runner->start(tools[static_cast<std::size_t>(index)], project))
+        platform::ShowMessage(*failure, platform::Icon::Warning);
+    showToolOutput(0);
+}
+
+void BuildCommands::userToolEnded()
+{
+    m_frame.hub()->refresh();
 }
 
 void BuildCommands::runCommand(const std::function<void()> &command)
@@ -453,9 +535,15 @@ void BuildCommands::keepRememberedTools(const toolchain::RememberedTools &tools)
 toolchain::ProjectBuildConfig &BuildCommands::buildConfig()
 {
     toolchain::RememberedTools tools = rememberedTools();
-    toolchain::ProjectBuildConfig &record
-        = m_frame.buildManager().GetBuildConfig(frameSettings(), tools);
+    toolchain::BuildManager &build = m_frame.buildManager();
+    const bool made = build.record() == nullptr;
+    toolchain::ProjectBuildConfig &record = build.GetBuildConfig(frameSettings(), tools);
     keepRememberedTools(tools);
+    // A new HI-TECH record's defaults decided PRO mode: the watch reads types by it.
+    if (made && record.toolChainType == toolchain::kVendorHiTech) {
+        if (views::WatchControlBar *watch = m_frame.debugWindows().watchBar())
+            watch->SetHitechProMode(build.proMode());
+    }
     return record;
 }
 

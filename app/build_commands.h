@@ -3,6 +3,7 @@
 #include "app/command_hub.h"
 #include "toolchain/build_host.h"
 #include "toolchain/project_record.h"
+#include "toolchain/user_tools.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ class CMainFrame;
 // busy pump. Around each build command the record is made on demand, the tree refreshed, and a
 // close put off until the command has ended. The frame is the window the dialogs and bars
 // belong to. User-interface thread only.
-class BuildCommands : public toolchain::BuildHost
+class BuildCommands : public toolchain::BuildHost, public toolchain::UserToolRunner::Host
 {
 public:
     explicit BuildCommands(CMainFrame &frame);
@@ -47,6 +48,13 @@ public:
     void OnTargetBuildConfiguration();
     void OnFileBuildConfiguration() { defineBuildFiles(false); }
     bool runToMainOption() const;
+    /// Tool Chain Integration: the project's tool chain and the presets; OK writes the new
+    /// vendor's templates into the record.
+    void toolChainIntegration();
+    /// Add/Remove User Tool: the user tools dialog; OK stores the list.
+    void editUserTools();
+    /// The Tools menu's user tool `index`.
+    void runUserTool(int index);
     /// The Project Build Definition dialog on the record's lists; true after OK.
     bool defineBuildFiles(bool fromConfiguration) override;
 
@@ -86,6 +94,8 @@ public:
     void loadListOutput(const std::string &path) override;
     void appendToolOutput(const std::string &text) override;
     void clearToolOutput() override;
+    // UserToolRunner::Host
+    void userToolEnded() override;
     void showToolOutput(int line) override;
     bool saveOpenDocumentsForBuild() override;
     void downloadProjectFile() override;
@@ -117,6 +127,7 @@ private:
     toolchain::FrameSettings frameSettings() const;
     toolchain::RememberedTools rememberedTools() const;
     void keepRememberedTools(const toolchain::RememberedTools &tools);
+    void showUserToolsInMenu();
 
     CMainFrame &m_frame;
     HandlerToken m_handlers;

@@ -345,6 +345,8 @@ commands::FrameState CMainFrame::frameState() const
     if (build.vendor >= 0 && build.vendor <= static_cast<int>(commands::Vendor::Iar))
         s.vendor = static_cast<commands::Vendor>(build.vendor);
     s.buildDefined = build.buildDefined;
+    s.userToolCount = build.userToolCount;
+    s.userToolRunning = build.userToolRunning;
     s.projectOpen = build.hasRecord;
     // A build waits for its tools in a nested pump of its own: what would tear down the record
     // or the session stays out as during the frame's own waits.

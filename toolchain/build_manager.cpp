@@ -45,6 +45,11 @@ ProjectBuildConfig &BuildManager::GetBuildConfig(const FrameSettings &frame,
     return *m_record;
 }
 
+void BuildManager::setUserToolHost(UserToolRunner::Host &host)
+{
+    m_userToolRunner = std::make_unique<UserToolRunner>(host);
+}
+
 std::optional<std::string> BuildManager::browseSource() const
 {
     if (!m_record || m_record->toolChainType != KeilVendor)
@@ -65,6 +70,8 @@ BuildSnapshot BuildManager::snapshot() const
     s.hasRecord = m_record != nullptr;
     s.vendor = projectVendor();
     s.buildDefined = m_buildDefined;
+    s.userToolCount = static_cast<int>(m_userTools.tools().size());
+    s.userToolRunning = m_userToolRunner && m_userToolRunner->isRunning();
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
 #include "toolchain/project_tree_layout.h"
+#include "toolchain/user_tools.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ struct BuildSnapshot
     bool hasRecord = false; ///< the project build record exists
     int vendor = -1; ///< the record's tool-chain type, -1 without a record
     bool buildDefined = false; ///< the project defines a build
+    int userToolCount = 0;
+    bool userToolRunning = false;
 };
 
 // The build of the open project: the project build record, the build road that builds it and
@@ -86,6 +89,14 @@ public:
 
     DialogFolders &dialogFolders() { return m_folders; }
 
+    /// The user tools of the Tools menu, loaded at start-up from their file.
+    UserToolList &userTools() { return m_userTools; }
+    /// Made once the host exists; `host` outlives the manager. A running tool's group ends
+    /// with the manager.
+    void setUserToolHost(UserToolRunner::Host &host);
+    /// Null before setUserToolHost.
+    UserToolRunner *userToolRunner() const { return m_userToolRunner.get(); }
+
     // The record's files and groups; without a record nothing is found and nothing changes.
     // A call that changes the record marks the build defined as the record's rules say; the
     // caller refreshes the tree and marks the project modified.
@@ -113,6 +124,8 @@ private:
     std::unique_ptr<ProjectBuildConfig> m_record;
     DialogFolders m_folders;
     bool m_buildDefined = false;
+    UserToolList m_userTools{userToolsFilePath()};
+    std::unique_ptr<UserToolRunner> m_userToolRunner;
 };
 
 } // namespace qm::toolchain

@@ -74,6 +74,7 @@ public:
 
     bool readOnly() const { return m_readOnly; }
     CToolPresetMap &presets() { return m_presets; }
+    const CToolPresetMap &presets() const { return m_presets; }
     const std::string &path() const { return m_path; }
 
 private:

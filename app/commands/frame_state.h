@@ -69,6 +69,7 @@ struct FrameState
     bool hasReferences = false;     ///< the current symbol has references
     bool updateCheckRunning = false; ///< an update check awaits its reply
     int userToolCount = 0;
+    bool userToolRunning = false;   ///< one user tool runs at a time
     int recentProjectCount = 0;
     int currentRecentProject = -1;  ///< entry of the open workspace in the recent list
 

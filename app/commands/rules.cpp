@@ -208,7 +208,7 @@ CommandState usbFifoWindow(const FrameState &s, int index)
 
 CommandState userTool(const FrameState &s, int index)
 {
-    return on(index >= 0 && index < s.userToolCount);
+    return on(!s.userToolRunning && index >= 0 && index < s.userToolCount);
 }
 
 CommandState recentProject(const FrameState &s, int index)
