@@ -1,6 +1,7 @@
 #include "build_definition.h"
 
 #include "toolchain/project_build_config.h"
+#include "toolchain/project_record.h"
 #include "toolchain/tool_defaults.h"
 #include "toolchain/tool_vendor.h"
 
@@ -42,16 +43,22 @@ std::string BuildDefinition::objectName(const std::string &source) const
     std::string ext = platform::lowerAscii(m_objectExtension) == kNoExtension
                           ? std::string()
                           : m_objectExtension;
-    if (!m_cObjectExtension.empty() && source.find(".c", 1) != std::string::npos)
+    // The same rule as the objects AddFileToBuild names: the source's own extension.
+    if (!m_cObjectExtension.empty() && isCSource(source))
         ext = m_cObjectExtension;
     return platform::MakePath(p.drive, p.folder, p.name, ext);
 }
 
-BuildDefinition::FillNotes BuildDefinition::fill(const ProjectBuildConfig &record)
+void BuildDefinition::refillProjectFiles(const ProjectBuildConfig &record)
 {
     m_projectFiles = record.projectFiles;
     for (const ProjectGroup *g = record.firstGroup.get(); g; g = g->next.get())
         m_projectFiles.insert(m_projectFiles.end(), g->files.begin(), g->files.end());
+}
+
+BuildDefinition::FillNotes BuildDefinition::fill(const ProjectBuildConfig &record)
+{
+    refillProjectFiles(record);
     FillNotes notes;
     notes.noProjectFiles = m_projectFiles.empty();
     const bool firstTime

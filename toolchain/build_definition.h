@@ -31,6 +31,9 @@ public:
     /// Reads the project's files and the record's lists; a project without any build list gets
     /// the choice by extension.
     FillNotes fill(const ProjectBuildConfig &record);
+    /// Only the project files (the upper lists) read again: the lists chosen, the link
+    /// candidates and the bank map stay as edited.
+    void refillProjectFiles(const ProjectBuildConfig &record);
 
     const std::vector<std::string> &projectFiles() const { return m_projectFiles; }
     /// The upper list of a tab: the project files, or the objects of the chosen sources.

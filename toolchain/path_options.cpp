@@ -162,7 +162,8 @@ platform::CPathList GetDefaultToolPaths(int vendor, ToolKind tool, const std::st
     const PathOptionEntry entry = pathOptionEntry(vendor, tool, executable);
     platform::CPathList list;
     if (entry.addProgramInc) {
-        const std::string program = withoutTrailingSeparators(toolChainEnvironment().programFolder);
+        const std::string program
+            = withoutTrailingSeparators(toolChainEnvironment().programFolder);
         if (!program.empty())
             list.AddPaths(expandFolder("%PATH%\\Inc", program));
     }
@@ -287,8 +288,8 @@ int GetRaisonanceIdeVersion(const std::string &executable)
 {
     std::string kit;
     if (!ReadRegistryString("HKEY_LOCAL_MACHINE",
-                            "SOFTWARE\\Raisonance\\Ride7\\Default Directories",
-                            "RKitBin", kit))
+                            "SOFTWARE\\Raisonance\\Ride7\\Default Directories", "RKitBin",
+                            kit))
         return 6;
     const std::string folder = withoutTrailingSeparators(folderKeepingSeparators(executable));
     return !folder.empty() && platform::FoldersEqual(folder, withoutTrailingSeparators(kit)) ? 7

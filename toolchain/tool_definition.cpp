@@ -96,7 +96,8 @@ std::optional<ToolDefinition> builtInPreset(int index)
         d.assembler = f.assembler;
         d.compiler = f.compiler;
         d.linker = f.linker;
-        d.assemblerFlags = withOption(f.vendor, ToolKind::Assembler, f.assemblerFlags, d.assembler);
+        d.assemblerFlags
+            = withOption(f.vendor, ToolKind::Assembler, f.assemblerFlags, d.assembler);
         d.compilerFlags = withOption(f.vendor, ToolKind::Compiler, f.compilerFlags, d.compiler);
         d.linkerFlags = withOption(f.vendor, ToolKind::Linker, f.linkerFlags, d.linker);
         d.proMode = f.proMode;
@@ -105,8 +106,8 @@ std::optional<ToolDefinition> builtInPreset(int index)
     switch (index) {
     case 1:
         set({0, "C:\\Keil\\C51\\BIN\\A51.EXE", "XR GEN DB EP NOMOD51",
-             "C:\\Keil\\C51\\BIN\\c51.exe",
-             "DB OE BR", "C:\\Keil\\C51\\BIN\\BL51.EXE", "RS(256) PL(68) PW(78)", 1, ".obj"});
+             "C:\\Keil\\C51\\BIN\\c51.exe", "DB OE BR", "C:\\Keil\\C51\\BIN\\BL51.EXE",
+             "RS(256) PL(68) PW(78)", 1, ".obj"});
         break;
     case 2:
         set({1, "C:\\RIDE\\BIN\\ma51.exe", "DEBUG EP QUIET", "C:\\RIDE\\BIN\\rc51.exe",

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qm::toolchain;
 using Strings = std::vector<std::string>;
 using Tab = BuildDefinition::Tab;
@@ -111,6 +113,41 @@ TEST(BuildDefinition, HiTechProLinksCObjectsAsP1)
     BuildDefinition definition(record, true);
     definition.fill(record);
     EXPECT_EQ(definition.chosen(Tab::Link), (Strings{"/p/start.obj", "/p/main.p1"}));
+}
+
+// Sound: a source's object takes the C extension only for a C source; faulty: any path holding
+// ".c", such as a file below ~/.config, linked as ".p1".
+TEST(BuildDefinition, HiTechProNamesObjectsByTheSourcesOwnExtension)
+{
+    ProjectBuildConfig record;
+    record.toolChainType = kVendorHiTech;
+    record.objectExtension = ".obj";
+    const BuildDefinition definition(record, true);
+    EXPECT_EQ(definition.objectName("/home/u/.config/p/start.asm"), "/home/u/.config/p/start.obj");
+    EXPECT_EQ(definition.objectName("/home/u/.cache/p/main.c"), "/home/u/.cache/p/main.p1");
+    EXPECT_EQ(definition.objectName("/home/u/.config/p/start.asm"),
+              objectPathFor(record, "/home/u/.config/p/start.asm", true));
+}
+
+// Sound: files added to the project show up, the lists edited in this run stay; faulty: the
+// refill brought back the stored lists.
+TEST(BuildDefinition, AddedProjectFilesKeepTheEditedLists)
+{
+    ProjectBuildConfig record;
+    newProject(record, ".obj");
+    record.cFiles = {"/p/main.c"};
+    record.libraryFiles = {"/p/main.obj"};
+    BuildDefinition definition(record, false);
+    definition.fill(record);
+    definition.remove(Tab::Compile, 0);
+    ASSERT_TRUE(definition.add(Tab::Assemble, "/p/start.a51"));
+    AddFileToGroup(record, "", "/p/util.c", 0);
+    definition.refillProjectFiles(record);
+    const Strings &files = definition.projectFiles();
+    EXPECT_NE(std::find(files.begin(), files.end(), "/p/util.c"), files.end());
+    EXPECT_TRUE(definition.chosen(Tab::Compile).empty());
+    EXPECT_EQ(definition.chosen(Tab::Assemble), Strings{"/p/start.a51"});
+    EXPECT_EQ(definition.candidates(Tab::Link), Strings{"/p/start.obj"});
 }
 
 } // namespace

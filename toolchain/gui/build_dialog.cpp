@@ -147,7 +147,8 @@ CBuildDlg::CBuildDlg(ProjectBuildConfig &record, bool fromConfiguration, bool pr
     connect(addFiles, &QPushButton::clicked, this, [this] {
         if (addFilesToProject)
             addFilesToProject();
-        fillLists();
+        m_definition.refillProjectFiles(m_record);
+        showLists();
     });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(defaults, QDialogButtonBox::ResetRole);

@@ -183,6 +183,7 @@ CComIntegrate::CComIntegrate(const IntegrationValues &initial, DialogFolders &fo
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton *help = buttons->addButton(tr("Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_presetGroup);
     layout->addWidget(m_definitionGroup);
@@ -434,7 +435,11 @@ void CComIntegrate::OnPresetSelChange(int selected)
     bool due = false;
     if (!m_session.readOnly()) {
         ToolDefinition before;
-        due = old != 0 ? LoadPreset(old, before) && !before.Equals(current) : next != 0;
+        ToolDefinition shown = current;
+        // PRO mode shows only for HI-TECH: elsewhere the user cannot have edited it.
+        if (LoadPreset(old, before) && shown.vendor != kVendorHiTech)
+            shown.proMode = before.proMode;
+        due = old != 0 ? LoadPreset(old, before) && !before.Equals(shown) : next != 0;
     }
     if (due) {
         const std::string text = "Do you want to save the changes you've made to the preset?";
