@@ -2,6 +2,8 @@
 
 #include "tests/support/scripted_message_box.h"
 
+#include "keep_grab.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +34,7 @@ TEST(UserToolDialog, OrderAddLimitAndEnables)
     CUserToolDlg dialog({{"Zip", "/bin/zip", "-r", "/tmp"}, {"Lint", "/bin/lint", "", ""}});
     EXPECT_EQ(dialog.list()->item(0)->text(), "Zip");
     EXPECT_EQ(dialog.executableEdit()->text(), "/bin/zip");
+    qm::test::keepGrab(dialog, "user_tools");
     EXPECT_FALSE(dialog.upButton()->isEnabled());
     EXPECT_TRUE(dialog.downButton()->isEnabled());
     dialog.downButton()->click();

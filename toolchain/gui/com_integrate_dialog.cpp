@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "toolchain/dialog_folders.h"
 #include "toolchain/gui/dialog_widgets_p.h"
+#include "toolchain/gui/keil_comp_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
@@ -357,9 +358,9 @@ void CComIntegrate::UpdateVendorButtons()
 {
     storeControls();
     const int vendor = values.definition.vendor;
-    m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance
-                               || vendor == kVendorIar);
-    m_customize[2]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance);
+    // Only the Keil compiler has its options page so far; no button leads nowhere.
+    m_customize[1]->setVisible(vendor == kVendorKeil);
+    m_customize[2]->setVisible(false);
     m_ocg->setVisible(vendor == kVendorHiTech);
     if (vendor == kVendorHiTech)
         ReplacePartPlaceholder();
@@ -575,9 +576,16 @@ void CComIntegrate::OnBrowse(int tool)
     RebuildToolPathOption(tool, old, *chosen);
 }
 
-void CComIntegrate::OnCustomize(int)
+void CComIntegrate::OnCustomize(int tool)
 {
     storeControls();
+    ToolDefinition &d = values.definition;
+    if (tool == 1 && d.vendor == kVendorKeil) {
+        CKeilCompPage page(d.compilerFlags, d.compiler, this);
+        if (platform::execModal(page, "KeilCompilerOptions") == QDialog::Accepted)
+            d.compilerFlags = trimmed(page.flags());
+    }
+    refreshControls();
 }
 
 void CComIntegrate::setDefinitionCaption(int vendor)

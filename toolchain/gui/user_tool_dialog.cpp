@@ -57,6 +57,8 @@ CUserToolDlg::CUserToolDlg(std::vector<UserTool> tools, QWidget *parent)
     m_folder->setMaxLength(static_cast<int>(kMaxPathLength));
     m_executableBrowse = dialogButton(tr("..."), "ExecutableBrowse", this);
     m_folderBrowse = dialogButton(tr("..."), "FolderBrowse", this);
+    for (QPushButton *b : {m_executableBrowse, m_folderBrowse})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     auto *fields = new QGridLayout;
     const QString texts[] = {tr("&Menu Text:"), tr("T&ool Executable:"), tr("Argume&nts:"),
                              tr("Dir of execution:")};
