@@ -22,8 +22,10 @@
 #include "views/watch_tree_wnd.h"
 
 #include <QChildEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
@@ -185,10 +187,16 @@ void WindowCommands::OnToggleStack()
 
 void WindowCommands::OnDebugWindowFont()
 {
-    QFontDialog dialog(m_font ? *m_font : QFont(QString::fromStdString(m_settings.typeface)),
-                       &m_windows.window);
-    dialog.setOption(QFontDialog::MonospacedFonts);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    QFontDialog dialog(&m_windows.window);
+    dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    // The dialog filters its family list when the writing system is chosen, not when the
+    // options change: choose the shown one again so only fixed-pitch families are offered.
+    if (auto *systems = dialog.findChild<QComboBox *>())
+        emit systems->activated(systems->currentIndex());
+    QFont current = m_font ? *m_font : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!m_font && !m_settings.typeface.empty())
+        current.setFamily(QString::fromStdString(m_settings.typeface));
+    dialog.setCurrentFont(current);
     if (platform::execModal(dialog, "DebugWindowFont") != QDialog::Accepted)
         return;
     const QFont font = dialog.selectedFont();

@@ -29,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 #include <QTest>
 
 using namespace qm;
@@ -150,6 +152,17 @@ TEST_F(WindowCommandsRoad, FontAsciiAndLoadRecentFollowTheirSettings)
         EXPECT_EQ(name, "DebugWindowFont");
         auto &fonts = static_cast<QFontDialog &>(dialog);
         EXPECT_TRUE(fonts.testOption(QFontDialog::MonospacedFonts));
+        // The family list is the first of the dialog's lists: fixed-pitch families only.
+        const auto lists = fonts.findChildren<QListView *>();
+        EXPECT_FALSE(lists.isEmpty());
+        if (!lists.isEmpty()) {
+            const QAbstractItemModel *families = lists.front()->model();
+            EXPECT_GT(families->rowCount(), 0);
+            for (int row = 0; row < families->rowCount(); ++row) {
+                const QString family = families->index(row, 0).data().toString();
+                EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+            }
+        }
         QFont font = fonts.currentFont();
         font.setPointSize(13);
         fonts.setCurrentFont(font);
