@@ -71,8 +71,7 @@ ConnectOptionsView refreshConnectOptions(ConnectOptions &o)
     v.serialControls = !usb;
     v.usbControls = usb;
     v.powerBox = usb;
-    // The chain dialog comes with the multi-device JTAG settings; until then it stays off.
-    v.jtagChainButton = false;
+    v.jtagChainButton = o.debugInterface == 0;
     v.strobeButtonShown = o.strobeButtonVisible;
     v.strobeButtonEnabled = o.strobeButtonVisible && o.debugInterface == 1;
     v.baudSelection = baudIndex(o.baud);
@@ -111,6 +110,28 @@ TransferProgress transferProgress(std::uint64_t sent, std::uint64_t total)
         p.endText = "File transferred, but errors may have occurred during transmission";
     }
     return p;
+}
+
+std::optional<std::uint32_t> chainFieldValue(const std::string &text, std::uint32_t max)
+{
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return std::nullopt;
+    const std::size_t end = text.find_last_not_of(" \t") + 1;
+    std::uint64_t value = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + std::uint64_t(text[i] - '0');
+        if (value > max)
+            return std::nullopt;
+    }
+    return std::uint32_t(value);
+}
+
+std::string chainFieldMessage(std::uint32_t max)
+{
+    return "Please enter an integer between 0 and " + std::to_string(max) + ".";
 }
 
 } // namespace qm::adapter

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ struct ConnectOptionsView
     bool serialControls = false;   // baud and port lists
     bool usbControls = false;      // adapter list
     bool powerBox = false;
-    bool jtagChainButton = false;  // stays disabled until the chain dialog exists
+    bool jtagChainButton = false;  // only for JTAG
     bool strobeButtonShown = false;
     bool strobeButtonEnabled = false;
     int baudSelection = 2;
@@ -65,6 +66,14 @@ struct ConnectOptionsView
 // The refresh rule; it may change the options (no USB adapter forces the serial adapter, a
 // missing choice takes the first of several adapters).
 ConnectOptionsView refreshConnectOptions(ConnectOptions &options);
+
+// The multi-device JTAG chain's fields as typed.
+inline constexpr std::uint32_t JtagChainDevicesMax = 255;
+inline constexpr std::uint32_t JtagChainIrBitsMax = 65535;
+/// A whole decimal number from 0 to max, blanks around it allowed; nothing for anything else.
+std::optional<std::uint32_t> chainFieldValue(const std::string &text, std::uint32_t max);
+/// "Please enter an integer between 0 and <max>."
+std::string chainFieldMessage(std::uint32_t max);
 
 // The strobe time the C2 strobe dialog shows for a value of 1-39: "0.250000 us" .. "5.000000 us".
 std::string strobeTimeText(int value);

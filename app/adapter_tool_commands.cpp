@@ -1,6 +1,7 @@
 #include "adapter_tool_commands.h"
 
 #include "adapter/adapter_connection.h"
+#include "adapter/gui/jtag_chain_dlg.h"
 #include "adapter/gui/terminal_dlg.h"
 #include "adapter/target_link.h"
 #include "resources/command_ids.h"
@@ -26,6 +27,7 @@ void AdapterToolCommands::registerWith(CommandHub &hub)
 {
     m_handlers = hub.handlerToken(&m_window);
     m_handlers.setHandler(cmd::DaisytabTerminal, [this] { OnDaisytabTerminal(); });
+    m_handlers.setHandler(cmd::MultiDeviceJtag, [this] { OnMultiDeviceJtag(); });
 }
 
 void AdapterToolCommands::OnDaisytabTerminal()
@@ -35,6 +37,11 @@ void AdapterToolCommands::OnDaisytabTerminal()
         = adapter::openDaisytabTerminal(m_adapter.link(), m_tools, m_terminal, &m_window);
     if (created && terminal)
         registerTerminalMenu(*terminal);
+}
+
+void AdapterToolCommands::OnMultiDeviceJtag()
+{
+    adapter::editJtagChain(m_tools, &m_window);
 }
 
 // The terminal's menu runs through the hub like every command; its handlers go with it.

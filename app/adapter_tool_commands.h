@@ -26,6 +26,8 @@ public:
     void registerWith(CommandHub &hub);
 
     void OnDaisytabTerminal();
+    /// The multi-device JTAG chain's dialog (its key only).
+    void OnMultiDeviceJtag();
 
     /// The terminal, once opened.
     adapter::CTerminalDlg *terminal() const { return m_terminal.get(); }

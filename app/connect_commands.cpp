@@ -2,6 +2,7 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/gui/connect_dlg.h"
+#include "adapter/gui/jtag_chain_dlg.h"
 #include "adapter/link_state.h"
 #include "adapter/status_codes.h"
 #include "adapter/wire/adapter_wire.h"
@@ -186,6 +187,8 @@ void ConnectCommands::OnConnectionOptions()
     dialog.enumerateAdapters = [this](adapter::ConnectOptions &o) {
         m_parts.adapter.enumerateUsbAdapters(o);
     };
+    QObject::connect(&dialog, &adapter::CConnectDlg::jtagChainRequested, &dialog,
+                     [this, &dialog] { adapter::editJtagChain(m_parts.tools, &dialog); });
     if (platform::execModal(dialog, "CConnectDlg") != QDialog::Accepted)
         return;
     const adapter::ConnectOptions &chosen = dialog.options();

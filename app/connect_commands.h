@@ -9,6 +9,7 @@ class QMainWindow;
 
 namespace qm::adapter {
 class AdapterConnection;
+class ToolHost;
 } // namespace qm::adapter
 namespace qm::debug {
 class DebugSession;
@@ -49,6 +50,8 @@ public:
         editor::DocumentManager &documents;
         toolchain::BuildManager &build;
         IdeSettings &settings;
+        /// The chain values of Connection Options' JTAG Chain Configuration.
+        adapter::ToolHost &tools;
     };
 
     /// The hub's menus are edited for each identified chip, also before registerWith.

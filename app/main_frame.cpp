@@ -638,7 +638,7 @@ void CMainFrame::wireConnection()
     };
     m_connectCommands = std::make_unique<ConnectCommands>(
         ConnectCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows,
-                               *m_documents, *m_build, m_settings},
+                               *m_documents, *m_build, m_settings, *m_engineeringTools},
         *m_hub);
     m_connectCommands->registerWith(*m_hub);
     m_peripheralCommands = std::make_unique<PeripheralCommands>(

@@ -95,6 +95,7 @@ CConnectDlg::CConnectDlg(ConnectOptions options, QWidget *parent)
         }
         refresh();
     });
+    connect(m_chain, &QPushButton::clicked, this, &CConnectDlg::jtagChainRequested);
     connect(interfaceGroup, &QButtonGroup::idClicked, this, [this](int id) {
         m_options.debugInterface = std::uint8_t(id);
         refresh();

@@ -59,6 +59,10 @@ public:
     void refresh();
     void fillPortList();
 
+signals:
+    /// "JTAG Chain Configuration" was pressed; the chain's own dialog is its caller's.
+    void jtagChainRequested();
+
 private:
     void portChosen(int index);
     void fillAdapterList();

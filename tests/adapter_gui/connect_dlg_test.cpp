@@ -37,7 +37,8 @@ TEST(ConnectDlg, WithoutUsbAdaptersTheSerialAdapterIsChosenAndAHighPortIsListed)
     EXPECT_TRUE(dialog.portList()->isEnabled());
     EXPECT_FALSE(dialog.adapterList()->isEnabled());
     EXPECT_FALSE(dialog.powerBox()->isEnabled());
-    EXPECT_FALSE(dialog.jtagChainButton()->isEnabled());
+    // JTAG offers the chain's configuration.
+    EXPECT_TRUE(dialog.jtagChainButton()->isEnabled());
     EXPECT_TRUE(dialog.strobeButton()->isHidden());
     EXPECT_EQ(dialog.portList()->currentText(), "COM15");
     EXPECT_EQ(dialog.baudList()->currentText(), "115200");

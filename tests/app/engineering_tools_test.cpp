@@ -2,17 +2,23 @@
 // and stop, and the multi-device JTAG chain with and without a project.
 #include "adapter/tool_host.h"
 #include "app/build_commands.h"
+#include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "editor/document_manager.h"
+#include "platform/gui/modal_dialog.h"
+#include "resources/command_ids.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 
 #include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
 
 #include <filesystem>
 
@@ -148,6 +154,32 @@ TEST_F(Host, RememberedFoldersAreTheBuildsDialogFolders)
     EXPECT_EQ(host().activeDocumentPath(), "");
     EXPECT_FALSE(host().targetRunning());
     EXPECT_EQ(host().waitDialogOwner(), frame);
+}
+
+} // namespace
+
+namespace {
+
+// The key's chain edit goes through the hub to the one entry: without a project only the
+// program's chain changes, and the next JTAG connect sends it.
+TEST_F(Host, MultiDeviceJtagKeyEditsTheProgramsChain)
+{
+    platform::ScopedModalResponder responder([](QDialog &d, const std::string &name) {
+        EXPECT_EQ(name, "CMultiDeviceJTAGDlg");
+        d.findChild<QLineEdit *>("1508")->setText("8");
+        d.findChild<QLineEdit *>("1229")->setText("16");
+        d.findChild<QLineEdit *>("1506")->setText("1");
+        d.findChild<QLineEdit *>("1507")->setText("2");
+        d.accept();
+        return d.result();
+    });
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::MultiDeviceJtag));
+    const adapter::JtagChain chain = frame->debugSession().multiDeviceJtag();
+    EXPECT_EQ(chain.devicesBefore, 2);
+    EXPECT_EQ(chain.devicesAfter, 1);
+    EXPECT_EQ(chain.irBitsBefore, 16);
+    EXPECT_EQ(chain.irBitsAfter, 8);
+    EXPECT_EQ(frame->buildManager().record(), nullptr);
 }
 
 } // namespace
