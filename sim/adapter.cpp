@@ -879,6 +879,8 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             ++m_flashAddress;
             return status(ok ? kDone : kFlashFailure);
         }
+        case 0x00: // an idle controller takes the byte and does nothing with it
+            return status(kDone);
         default:
             return status(kFailed);
         }

@@ -231,6 +231,19 @@ TEST(JtagFlash, ScratchPadIsReachedWithFlashControlBit7)
     EXPECT_EQ(a.target().scratch()[5], 0xFF);
 }
 
+TEST(JtagFlash, DataWriteWithTheControllerIdleChangesNothing)
+{
+    AdapterSim a(Personality::Serial, 5);
+    toFirmware(a);
+    a.target().setCodeByte(0x0005, 0x11);
+    a.target().setCodeByte(0x0006, 0x22);
+    send(a, {0x0D, 5, 0x84, 16, 0x05, 0x00, 0});
+    send(a, {0x0D, 5, 0x82, 8, 0x00, 0, 0});
+    EXPECT_EQ(send(a, {0x0F, 1, 0x3C}), Bytes{0x0D});
+    send(a, {0x0D, 5, 0x82, 8, 0x01, 0, 0});
+    EXPECT_EQ(send(a, {0x11, 2, 1, 0}), (Bytes{0x11, 0x0D})) << "same byte, same address";
+}
+
 TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
 {
     AdapterSim a(Personality::Serial, 0);
