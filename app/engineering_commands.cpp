@@ -2,6 +2,7 @@
 
 #include "adapter/adapter_connection.h"
 #include "adapter/connect_road.h"
+#include "adapter/gui/boot_load_dlg.h"
 #include "adapter/status_codes.h"
 #include "debug/debug_session.h"
 #include "debug/gui/create_fw_dlg.h"
@@ -23,8 +24,10 @@ namespace {
 class DialogEntries final : public EngineeringEntries
 {
 public:
-    DialogEntries(debug::DebugSession &debug, adapter::ToolHost &tools)
-        : m_debug(debug)
+    DialogEntries(adapter::AdapterConnection &adapter, debug::DebugSession &debug,
+                  adapter::ToolHost &tools)
+        : m_adapter(adapter)
+        , m_debug(debug)
         , m_tools(tools)
     { }
 
@@ -38,11 +41,13 @@ public:
             debug::gui::CDSPConfigDlg::run(m_tools, m_debug.downloadRoad(), m_debug.dsp(),
                                            &parent);
             return;
+        case EngineeringTool::BootloaderConsole:
+            adapter::runBootLoadConsole(m_adapter, &parent);
+            return;
         case EngineeringTool::FirmwareConsole:
         case EngineeringTool::JtagConsole:
         case EngineeringTool::C2Console:
         case EngineeringTool::DsrDownload:
-        case EngineeringTool::BootloaderConsole:
             break;
         }
         qm::log::warning("app",
@@ -50,6 +55,7 @@ public:
     }
 
 private:
+    adapter::AdapterConnection &m_adapter;
     debug::DebugSession &m_debug;
     adapter::ToolHost &m_tools;
 };
@@ -60,7 +66,7 @@ EngineeringCommands::EngineeringCommands(QWidget &window, adapter::AdapterConnec
                                          debug::DebugSession &debug, adapter::ToolHost &tools)
     : m_window(window)
     , m_adapter(adapter)
-    , m_dialogs(std::make_unique<DialogEntries>(debug, tools))
+    , m_dialogs(std::make_unique<DialogEntries>(adapter, debug, tools))
     , m_entries(m_dialogs.get())
 { }
 

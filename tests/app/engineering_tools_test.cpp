@@ -1,8 +1,10 @@
 // The engineering dialogs' host as the frame gives it: the tool run with its Build-pane copy
 // and stop, and the multi-device JTAG chain with and without a project.
+#include "adapter/adapter_connection.h"
 #include "adapter/tool_host.h"
 #include "app/build_commands.h"
 #include "app/command_hub.h"
+#include "app/engineering_commands.h"
 #include "app/main_frame.h"
 #include "app/output_control_bar.h"
 #include "app/zed_app.h"
@@ -180,6 +182,26 @@ TEST_F(Host, MultiDeviceJtagKeyEditsTheProgramsChain)
     EXPECT_EQ(chain.irBitsBefore, 16);
     EXPECT_EQ(chain.irBitsAfter, 8);
     EXPECT_EQ(frame->buildManager().record(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The bootloader console's launcher opens the real console; it connects nothing first.
+TEST_F(Host, BootloaderLauncherOpensTheConsoleUnconnected)
+{
+    std::vector<std::string> shown;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        shown.push_back(name);
+        // QM_KEEP_PICTURES names a folder that keeps a picture of the console for a look.
+        if (const QByteArray folder = qgetenv("QM_KEEP_PICTURES"); !folder.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(folder) + "/boot_console.png");
+        return int(QDialog::Rejected);
+    });
+    frame->engineeringCommands().OnBootloaderConsole();
+    EXPECT_EQ(shown, std::vector<std::string>{"CBootLoadDlg"});
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
 } // namespace
