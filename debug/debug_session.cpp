@@ -312,6 +312,8 @@ void DebugSession::bindPeripheralBus()
     roads.sfrif = m_sfrif.get();
     roads.memory = m_download ? &m_download->memory() : nullptr;
     m_peripheralBus.bind(roads);
+    if (m_download)
+        m_download->memory().setPeripheralBus(&m_peripheralBus);
 }
 
 void DebugSession::OnToggleCanSuspend()

@@ -117,7 +117,7 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
                                              std::uint32_t length, std::uint8_t code)
 {
     const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
-        || code == space::Xdata || code == space::Scratch
+        || code == space::Xdata || code == space::Scratch || code == space::RtcRam
         || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
@@ -139,6 +139,15 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
     }
     case space::Xdata: return readXdataSpace(buffer, address, length);
     case space::Scratch: return m_scratch.ReadScratchBlock(length, address, buffer);
+    case space::RtcRam: {
+        // Bytes past the RAM read as 0, as past a FIFO's end.
+        std::fill(buffer, buffer + length, 0);
+        if (!m_bus)
+            return st::NotConnected;
+        if (address >= std::uint32_t(kRtcRamSize))
+            return st::Ok;
+        return ReadRtcRam(*m_bus, m_rtcRam, buffer, address, length);
+    }
     default: {
         const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
         const std::uint8_t endpoint = n / 2;
@@ -170,8 +179,16 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
         return 1;
     case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
     case space::Scratch + 1: return m_scratch.WriteScratchImage(length, address, buffer);
+    case space::RtcRam + 1: return m_rtcRam.WriteRtcRamImage(length, address, buffer);
     default: return 1;
     }
+}
+
+adapter::AdapterStatus MemorySpaces::FlushRtcRam()
+{
+    if (!m_rtcRam.dirty())
+        return st::Ok;
+    return m_bus ? WriteRtcRam(*m_bus, m_rtcRam) : st::NotConnected;
 }
 
 adapter::AdapterStatus MemorySpaces::CommitTargetWrite(const std::uint8_t *buffer,

@@ -7,6 +7,7 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/flash_host.h"
+#include "debug/rtc.h"
 #include "debug/scratch_pad.h"
 
 #include <array>
@@ -26,6 +27,7 @@ inline constexpr std::uint8_t Xdata = 22;
 inline constexpr std::uint8_t Scratch = 24;
 inline constexpr std::uint8_t UsbFifoFirst = 32;
 inline constexpr std::uint8_t UsbFifoLast = 39;
+inline constexpr std::uint8_t RtcRam = 40; ///< the RTC's backup RAM (41 its edits)
 } // namespace space
 
 inline constexpr std::uint32_t kXdataImageSize = 0x10000;
@@ -135,6 +137,13 @@ public:
 
     // ---- Scratch pad (spaces 24 and 25)
     ScratchPad &scratchPad() { return m_scratch; }
+    /// The RTC backup RAM's edits, which space 41 marks and the write-back sends.
+    RtcRamImage &rtcRam() { return m_rtcRam; }
+    /// The target access of space 40 and of the RTC RAM's write-back (null: none); it must
+    /// outlive its use here.
+    void setPeripheralBus(PeripheralBus *bus) { m_bus = bus; }
+    /// The RTC RAM write-back: the whole RAM when a byte is marked; 0 when nothing is.
+    adapter::AdapterStatus FlushRtcRam();
 
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
@@ -180,6 +189,8 @@ private:
     FlashHost &m_host;
     UsbFifoHost *m_usb = nullptr;
     ScratchPad m_scratch;
+    RtcRamImage m_rtcRam;
+    PeripheralBus *m_bus = nullptr;
     adapter::LoggingLinkHost m_logHost;
     std::unique_ptr<adapter::TargetRam> m_ownRam;
     adapter::TargetRam *m_targetRam = nullptr;

@@ -298,6 +298,8 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
                                    [this, shared] { return writeBackRegisters(*shared); }));
     if (peripherals.writeBack)
         order.push_back(std::move(peripherals));
+    // Edits of the RTC RAM go whether or not its viewer is shown.
+    order.push_back({"RTC RAM", {}, {}, [shared] { return shared->flushRtcRam(); }});
     // The USB and indirect register windows come between; the CAN ones follow.
     if (m_stack) {
         // Like the memory windows: an edit typed before the window closed still goes.

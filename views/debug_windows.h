@@ -83,6 +83,8 @@ public:
     /// Scratch-pad bytes typed and not yet written; syncScratch writes the whole pad.
     virtual bool hasDirtyScratch() const = 0;
     virtual Status syncScratch() = 0;
+    /// The RTC backup RAM's marked edits to the target (0 when there are none).
+    virtual Status flushRtcRam() = 0;
     /// PSW as the halted core holds it (its halt copy).
     virtual Status readPsw(std::uint8_t &psw) = 0;
 };

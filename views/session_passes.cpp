@@ -55,6 +55,11 @@ public:
         return m_session.memorySpaces()->scratchPad().SyncFlashCache();
     }
     Status readPsw(std::uint8_t &psw) override { return m_session.ReadHaltedPsw(psw); }
+    Status flushRtcRam() override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces ? spaces->FlushRtcRam() : 0;
+    }
 
 private:
     debug::DebugSession &m_session;

@@ -1,6 +1,10 @@
+#include "debug_test_support.h"
 #include "fake_sfr_adapter.h"
 
 #include "debug/adc0_calibration.h"
+#include "debug/code_image.h"
+#include "debug/flash_engine.h"
+#include "debug/memory_spaces.h"
 #include "debug/dma_indirect.h"
 #include "debug/e2prom.h"
 #include "debug/peripheral_bus.h"
@@ -316,6 +320,34 @@ TEST_F(RtcRegisters, RamEditSurvivesReadsUntilWritten)
     frames.clear();
     EXPECT_EQ(WriteRtcRam(bus, ram), adapter::status::Ok);
     EXPECT_TRUE(frames.empty()) << "nothing to write";
+}
+
+// The RTC RAM window's memory spaces: 41 marks an edit, 40 reads around it, and the write-back
+// sends the RAM once.
+TEST_F(RtcRegisters, RtcRamSpacesReadEditAndFlush)
+{
+    attachRtc(12);
+    resetRtc();
+    for (size_t i = 0; i < rtc.ram.size(); ++i)
+        rtc.ram[i] = std::uint8_t(0xC0 ^ i);
+    CodeImage image{device};
+    QuietFlashHost flashHost;
+    FlashEngine engine{proto, state, device, image, flashHost};
+    MemorySpaces spaces{proto, state, device, image, engine, flashHost};
+    std::array<std::uint8_t, 8> shown{};
+    EXPECT_EQ(spaces.ReadTargetMemory(shown.data(), 0, 8, space::RtcRam),
+              adapter::status::NotConnected) << "no bus bound yet";
+    spaces.setPeripheralBus(&bus);
+    EXPECT_EQ(spaces.FlushRtcRam(), adapter::status::Ok);
+    const std::uint8_t edit = 0x3E;
+    EXPECT_EQ(spaces.WriteTargetMemory(&edit, 62, 1, space::RtcRam + 1), 1);
+    ASSERT_EQ(spaces.ReadTargetMemory(shown.data(), 60, 8, space::RtcRam), adapter::status::Ok);
+    EXPECT_EQ(shown, (std::array<std::uint8_t, 8>{0xC0 ^ 60, 0xC0 ^ 61, 0x3E, 0xC0 ^ 63}))
+        << "the edit shows, and past the RAM reads 0";
+    ASSERT_EQ(spaces.FlushRtcRam(), adapter::status::Ok);
+    EXPECT_EQ(rtc.ram[62], 0x3E);
+    EXPECT_FALSE(spaces.rtcRam().dirty());
+    expectRtcBack();
 }
 
 // The ADC0 calibration registers behind 0xBE/0xBD.

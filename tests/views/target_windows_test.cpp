@@ -160,6 +160,7 @@ protected:
         Status programFlash() override { return t.engine.DownloadAndVerifyFlash(); }
         bool hasDirtyScratch() const override { return t.spaces.scratchPad().dirty(); }
         Status syncScratch() override { return t.spaces.scratchPad().SyncFlashCache(); }
+        Status flushRtcRam() override { return t.spaces.FlushRtcRam(); }
         Status readPsw(std::uint8_t &value) override
         {
             std::uint8_t copy[2] = {};
