@@ -323,3 +323,32 @@ TEST(PresetSession, AnOldLiveLockIsKept)
     ASSERT_TRUE(second.open());
     EXPECT_TRUE(second.readOnly());
 }
+
+// Another running program holds the lock: the test binary started again as that program.
+TEST(PresetSession, ALockIsSeenFromAnotherProcess)
+{
+    const QByteArray childPath = qgetenv("QM_PRESETS_LOCK_CHILD");
+    if (!childPath.isEmpty()) {
+        PresetSession session(childPath.toStdString());
+        session.open();
+        ::_exit(session.readOnly() ? 3 : 4); // the answer is the exit status, nothing more
+    }
+    TempDir temp;
+    const std::string path = temp.file("Presets.txt").string();
+    auto runChild = [&path] {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QM_PRESETS_LOCK_CHILD", QString::fromStdString(path));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=PresetSession.ALockIsSeenFromAnotherProcess"});
+        EXPECT_TRUE(child.waitForFinished(20000));
+        return child.exitCode();
+    };
+    {
+        PresetSession holder(path);
+        ASSERT_FALSE(holder.open());
+        EXPECT_EQ(runChild(), 3) << "read-only while this process holds the lock";
+    }
+    EXPECT_EQ(runChild(), 4) << "writable once it is released";
+}
