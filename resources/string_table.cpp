@@ -81,6 +81,8 @@ constexpr StringRow kStrings[] = {
         "Download before continuing."},
     {61925, "Writing Flash blocks..."},
     {61926, "Downloading code space into flash"},
+    {61929, "Detected un-supported target revision.\nPlease obtain a newer version of this "
+            "program from the maker's web site or from a sales representative."},
     {61930, "Target: Tarnexxxxx      "},
     {61931, "OMF file appears to be corrupt!"},
     {61933, "Compiler invocation cancelled...."},

@@ -223,4 +223,21 @@ TEST_F(WindowCommandsRoad, OnlyTheRamViewerDocksAndFloats)
     EXPECT_EQ(code->isFloating(), floating);
 }
 
+// Sound: a chip the program does not support is refused with the reason and what to do.
+// Faulty: an empty message box.
+TEST_F(WindowCommandsRoad, AnUnsupportedChipIsRefusedWithItsReason)
+{
+    server = std::make_unique<sim::PtyServer>(20);
+    ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+        *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
+                               {"Load Project", "0"}},
+        oldMapping, frame));
+    sim([](sim::AdapterSim &a) { a.identity.familyCode = 45; });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Detected un-supported target revision.\nPlease obtain a newer version");
+    frame->hub()->execute(cmd::Connect);
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
 } // namespace
