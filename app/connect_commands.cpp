@@ -290,6 +290,7 @@ int ConnectCommands::IdentifyPeripherals(const devices::TargetDeviceRecord &reco
         symbols->setCacheEnabled(setup.symbolCache);
     if (!m_parts.deviceWindows.select(record.familyCode, record.derivativeId))
         platform::ShowMessage("Peripheral Identification Error!");
+    views::applyPeripheralSetup(m_parts.debugWindows.peripheralTables(), record);
     ApplyZindleDebugMode();
     return BuildDebugWindowsMenu(record);
 }

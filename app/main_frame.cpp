@@ -14,6 +14,7 @@
 #include "app/engineering_commands.h"
 #include "app/engineering_tools_p.h"
 #include "app/find_in_files_command.h"
+#include "app/peripheral_table_commands.h"
 #include "app/project_workspace_wnd.h"
 #include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
@@ -383,6 +384,8 @@ commands::FrameState CMainFrame::frameState() const
             != windows.visibleMemoryWindows.end())
             s.visibleWindows.insert(command);
     }
+    for (int command : windows.visibleTableCommands)
+        s.visibleWindows.insert(command);
     if (m_deviceWindows) {
         s.peripheralWindowCount = m_deviceWindows->count();
         s.usbFifoWindowCount = m_deviceWindows->usbFifoCount();
@@ -644,6 +647,10 @@ void CMainFrame::wireConnection()
     m_peripheralCommands = std::make_unique<PeripheralCommands>(
         PeripheralCommands::Parts{*this, *m_adapter, *m_debug, *m_deviceWindows});
     m_peripheralCommands->registerWith(*m_hub);
+    m_peripheralTableCommands = std::make_unique<PeripheralTableCommands>(
+        PeripheralTableCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_documents,
+                                       m_settings, *m_connectCommands});
+    m_peripheralTableCommands->registerWith(*m_hub);
 }
 
 // --- the start-up switches ---

@@ -74,6 +74,7 @@ class FindInFilesCommand;
 class WindowRunHost;
 class ProjectWorkspaceWnd;
 class NavigationHost;
+class PeripheralTableCommands;
 class SourceNavigation;
 class WatchCommands;
 class WindowCommands;
@@ -320,6 +321,7 @@ private:
     std::unique_ptr<NavigationHost> m_navigationHost;
     std::unique_ptr<SourceNavigation> m_navigation;
     std::unique_ptr<AdapterToolCommands> m_adapterToolCommands;
+    std::unique_ptr<PeripheralTableCommands> m_peripheralTableCommands;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

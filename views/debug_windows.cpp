@@ -96,14 +96,17 @@ void DebugWindows::createViewers()
     m_viewers.push_back(m_stack);
     m_registers = new RnRegWnd(62007, QObject::tr("Register Viewer"), 150, &m_frame);
     m_viewers.push_back(m_registers);
-    m_viewers.push_back(new CANRegWnd(62062, QObject::tr("CAN SFR's"), 150, &m_frame));
-    m_viewers.push_back(
-        new CANMsgRegWnd(62063, QObject::tr("CAN Message Registers"), 150, &m_frame));
-    m_viewers.push_back(new TracRecWnd(62089, QObject::tr("Trace Record"), 150, &m_frame));
-    m_viewers.push_back(
-        new DMA0InstrWnd(62077, QObject::tr("DMA0 Instruction RAM"), 150, &m_frame));
-    m_viewers.push_back(new ADC0CptWnd(62083, QObject::tr("ADC Calibration"), 150, &m_frame));
-    m_viewers.push_back(new Cache0DataWnd(62088, QObject::tr("Cache Data"), 150, &m_frame));
+    m_tables.can = new CANRegWnd(62062, QObject::tr("CAN SFR's"), 150, &m_frame);
+    m_tables.messages = new CANMsgRegWnd(62063, QObject::tr("CAN Message Registers"), 150,
+                                         &m_frame);
+    m_tables.trace = new TracRecWnd(62089, QObject::tr("Trace Record"), 150, &m_frame);
+    m_tables.dma = new DMA0InstrWnd(62077, QObject::tr("DMA0 Instruction RAM"), 150, &m_frame);
+    m_tables.adc = new ADC0CptWnd(62083, QObject::tr("ADC Calibration"), 150, &m_frame);
+    m_tables.cache = new Cache0DataWnd(62088, QObject::tr("Cache Data"), 150, &m_frame);
+    for (DebugBar *bar : std::initializer_list<DebugBar *>{m_tables.can, m_tables.messages,
+                                                          m_tables.trace, m_tables.dma,
+                                                          m_tables.adc, m_tables.cache})
+        m_viewers.push_back(bar);
     for (DebugBar *bar : m_viewers) {
         if (!qobject_cast<MemWnd *>(bar))
             bar->SetReadOnly(true);
@@ -509,6 +512,7 @@ DebugWindowsSnapshot DebugWindows::snapshot() const
     s.watchBaseHex = m_watch && m_watch->GetActiveBase() == 0;
     s.registersVisible = m_registers && m_registers->isVisible();
     s.stackVisible = m_stack && m_stack->isVisible();
+    s.visibleTableCommands = visibleTableCommands(m_tables);
     for (DebugBar *bar : m_viewers) {
         auto *memory = qobject_cast<MemWnd *>(bar);
         if (memory && memory->isVisible())

@@ -6,6 +6,7 @@
 #include "views/bound_target_memory.h"
 #include "views/model/symbol_tree_model.h"
 #include "views/model/watch_symbol.h"
+#include "views/peripheral_table_passes.h"
 
 #include <array>
 #include <cstdint>
@@ -105,6 +106,8 @@ struct DebugWindowsSnapshot
     std::vector<int> visibleMemoryWindows; ///< bar ids of the shown memory and Disassembly windows
     bool registersVisible = false;
     bool stackVisible = false;
+    /// View commands of the shown CAN, trace, DMA0, ADC calibration and cache windows.
+    std::vector<int> visibleTableCommands;
 };
 
 // The debug windows the frame docks for its whole life: the watch bar, the four external
@@ -135,6 +138,8 @@ public:
     /// The memory window (or the Disassembly window) of a bar id; null for other ids.
     MemWnd *memoryWindow(int barId) const;
     RnRegWnd *registerWindow() const { return m_registers; }
+    /// The CAN, trace, DMA0, ADC calibration and cache windows.
+    PeripheralTableWindows peripheralTables() const { return m_tables; }
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
 
     /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
@@ -228,6 +233,7 @@ private:
     DissMemWnd *m_disassembly = nullptr;
     RnRegWnd *m_registers = nullptr;
     StackRegWnd *m_stack = nullptr;
+    PeripheralTableWindows m_tables;
     BoundTargetMemory m_memory;
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1

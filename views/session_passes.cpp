@@ -5,6 +5,7 @@
 #include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/peripheral_table_passes.h"
 
 namespace qm::views {
 
@@ -90,6 +91,30 @@ private:
     bool m_fresh;
 };
 
+// The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes.
+class SessionTablesTarget final : public PeripheralTablesTarget
+{
+public:
+    explicit SessionTablesTarget(debug::DebugSession &session) : m_session(session) { }
+    Status readPage(std::uint16_t page, const PageImage *&image) override
+    {
+        return m_session.ReadSfrPageOnce(page, image);
+    }
+    Status writeFields(std::span<debug::RegisterFieldWrite> items) override
+    {
+        return m_session.WriteBackRegisterFields(items);
+    }
+    debug::PeripheralBus &bus() override { return m_session.peripheralBus(); }
+    std::uint8_t runControlState() const override
+    {
+        // The windows are read while the core is stopped; after the read it is halted again.
+        return debug::isRunningState(m_session.runState()) ? 0xFF : 1;
+    }
+
+private:
+    debug::DebugSession &m_session;
+};
+
 } // namespace
 
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
@@ -98,10 +123,23 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
     PeripheralSlots periph
         = peripheralSlots(std::move(chip), std::make_shared<SessionSfrTarget>(session, false));
     debug::DebugWindowPass &pass = session.windowPass();
-    pass.setRefreshOrder(windows.refreshSlots(std::move(periph.refresh)));
-    pass.setWriteBackOrder(
-        windows.writeBackSlots(std::make_shared<SessionWriteBack>(session),
-                               std::move(periph.writeBack)));
+    std::vector<debug::WindowSlot> refresh = windows.refreshSlots(std::move(periph.refresh));
+    std::vector<debug::WindowSlot> writeBack = windows.writeBackSlots(
+        std::make_shared<SessionWriteBack>(session), std::move(periph.writeBack));
+    // After R0-R7 in both passes.
+    const std::shared_ptr<PeripheralTablesTarget> tables = sessionTablesTarget(session);
+    for (debug::WindowSlot &slot : peripheralTableRefreshSlots(windows.peripheralTables(), tables))
+        refresh.push_back(std::move(slot));
+    for (debug::WindowSlot &slot :
+         peripheralTableWriteBackSlots(windows.peripheralTables(), tables))
+        writeBack.push_back(std::move(slot));
+    pass.setRefreshOrder(std::move(refresh));
+    pass.setWriteBackOrder(std::move(writeBack));
+}
+
+std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession &session)
+{
+    return std::make_shared<SessionTablesTarget>(session);
 }
 
 std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session)

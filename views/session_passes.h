@@ -12,6 +12,7 @@ namespace qm::views {
 class DebugWindows;
 class DeviceWindows;
 class PeripheralPassTarget;
+class PeripheralTablesTarget;
 
 // Sets the session's refresh and write-back orders to the windows' slots, reading and writing
 // through the session. The session rebuilds its memory spaces and flash engine for each device
@@ -22,5 +23,9 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
 
 // The peripheral windows' target for a View command outside a pass: every page is read anew.
 std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session);
+
+/// The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes through the
+/// session; the session outlives it.
+std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession &session);
 
 } // namespace qm::views

@@ -91,4 +91,10 @@ void Cache0DataWnd::SetC2Interface(bool c2)
     model().SetC2Interface(c2);
 }
 
+void Cache0DataWnd::setLimitSfr(std::uint8_t sfr, std::uint16_t page)
+{
+    m_limitSfr = sfr;
+    m_limitPage = page;
+}
+
 } // namespace qm::views

@@ -61,7 +61,15 @@ public:
 
     void SetCacheData(const CacheSnapshot &snapshot);
     void SetC2Interface(bool c2);
+    /// The chip's slot-limit SFR (0: none), read after a JTAG cache read.
+    void setLimitSfr(std::uint8_t sfr, std::uint16_t page);
+    std::uint8_t limitSfr() const { return m_limitSfr; }
+    std::uint16_t limitPage() const { return m_limitPage; }
     Cache0DataModel &model() const;
+
+private:
+    std::uint8_t m_limitSfr = 0;
+    std::uint16_t m_limitPage = 256;
 };
 
 } // namespace qm::views
