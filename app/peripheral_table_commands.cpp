@@ -180,6 +180,8 @@ void PeripheralTableCommands::OnToggleCacheData()
 
 void PeripheralTableCommands::OnConfigureTraceRecord()
 {
+    if (!chipOffers(cmd::ConfigureTraceRecord))
+        return;
     debug::PeripheralBus &bus = m_target->bus();
     std::uint8_t before = 0;
     if (debug::ReadTraceConfiguration(bus, before) < 0) {

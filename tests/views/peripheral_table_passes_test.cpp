@@ -3,12 +3,15 @@
 
 #include "devices/peripheral_windows.h"
 #include "views/can_reg_wnd.h"
+#include "views/debug_windows.h"
 #include "views/gen_reg_edit.h"
 #include "views/peripheral_table_passes.h"
 #include "views/table_reg_wnds.h"
+#include "views/trac_rec_wnd.h"
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QtTest/QTest>
 
 using namespace qm;
@@ -120,6 +123,39 @@ TEST(PeripheralTablePasses, AdcAndDmaWriteBacksAddressEachEditedByte)
     EXPECT_EQ(target.recording.log[1], "w 0F:BA=80");
     EXPECT_EQ(target.recording.log[37], "w 0F:BA=C0");
     EXPECT_EQ(target.recording.log.back(), "w 0F:BA=11");
+}
+
+TEST(PeripheralTablePasses, TheChipsSetUpShapesTheWindowsAndHidesWhatItLacks)
+{
+    QMainWindow frame;
+    DebugWindows windows(frame);
+    windows.createViewers();
+    const PeripheralTableWindows w = windows.peripheralTables();
+    devices::TargetDeviceRecord record;
+    record.familyCode = 5;
+    record.derivativeId = 0x30;
+    applyPeripheralSetup(w, record);
+    EXPECT_EQ(w.can->model().sfrPages(), std::vector<int>{1});
+    EXPECT_TRUE(w.can->model().field(4).enabled) << "can0bttm shown on a CAN chip";
+    EXPECT_EQ(w.trace->model().lineCount(), 62);
+    EXPECT_FALSE(w.trace->IsBanked());
+    frame.show();
+    w.can->show();
+    w.trace->show();
+    EXPECT_EQ(visibleTableCommands(w), (std::vector<int>{33134, 33155}));
+
+    // Sound: the next chip's set-up hides what it does not offer. Faulty: the CAN0 window
+    // stayed and wrote 0xDA of a chip with another register there.
+    record.familyCode = 7;
+    record.derivativeId = 'H';
+    applyPeripheralSetup(w, record);
+    EXPECT_FALSE(w.can->isVisible());
+    EXPECT_TRUE(w.trace->isVisible());
+    EXPECT_TRUE(w.trace->IsBanked());
+    EXPECT_FALSE(w.can->model().field(4).enabled);
+    EXPECT_EQ(w.can->model().sfrPages(), std::vector<int>{});
+    EXPECT_EQ(w.cache->limitSfr(), 0xA3);
+    EXPECT_EQ(visibleTableCommands(w), (std::vector<int>{33155}));
 }
 
 } // namespace
