@@ -3,23 +3,33 @@
 // adapter frames and reply bytes against a floor measured in the same run (the same bytes,
 // each read once in the largest chunks the link allows), then the same with one SFR window
 // only. The second window on the page must leave the ratios where they were.
+// BM_CanTracePass: one refresh pass on a simulated family-5 part with the CAN0 window, the CAN0
+// message window (32 valid objects) and the trace window shown: its frames against the frames
+// its register accesses need (each paged access as one alone costs, the page snapshot once),
+// and its time against one round trip per frame, both measured in the same run.
 // Run by hand: cmake -DQM_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release, then
 // build-*/bench/debug/debug_bench.
 
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/sim_c2_target.h"
+#include "bench/support/sim_jtag_target.h"
+#include "tests/support/peripherals/can0_controller.h"
 
 #include "debug/debug_window_pass.h"
+#include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
 #include "objfiles/disassembly.h"
 #include "views/bound_target_memory.h"
+#include "views/can_reg_wnd.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
 #include "views/dis_mem_wnd.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/peripheral_table_passes.h"
 #include "views/rn_reg_wnd.h"
+#include "views/trac_rec_wnd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +49,8 @@ struct Cost
     double frames = 0, bytes = 0, ms = 0;
 };
 
-template<typename Fn>
-Cost measure(bench::SimC2Target &t, Fn fn)
+template<typename Target, typename Fn>
+Cost measure(Target &t, Fn fn)
 {
     auto counts = [&t] {
         return std::pair<double, double>(t.frames(), double(t.server.bytesSent()));
@@ -184,6 +194,155 @@ void BM_RefreshPass(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The bus with its paged SFR accesses counted, so the pass can be held against what its
+// steps need.
+class CountingBus final : public debug::PeripheralBus
+{
+public:
+    using Status = adapter::AdapterStatus;
+    explicit CountingBus(debug::PeripheralBus &bus) : m_bus(bus) { }
+    int accesses = 0;
+
+    int family() const override { return m_bus.family(); }
+    bool isC2() const override { return m_bus.isC2(); }
+    Status readSfr(std::uint8_t a, std::uint8_t &v, std::uint16_t page) override
+    {
+        ++accesses;
+        return m_bus.readSfr(a, v, page);
+    }
+    Status writeSfr(std::uint8_t a, std::uint8_t v, std::uint16_t page) override
+    {
+        ++accesses;
+        return m_bus.writeSfr(a, v, page);
+    }
+    Status getSfrPage(std::uint16_t &page) override { return m_bus.getSfrPage(page); }
+    Status setSfrPage(std::uint16_t page) override { return m_bus.setSfrPage(page); }
+    Status readSfrC2(std::uint8_t a, std::uint8_t &v) override { return m_bus.readSfrC2(a, v); }
+    Status writeSfrC2(std::uint8_t a, std::uint8_t v) override { return m_bus.writeSfrC2(a, v); }
+    Status getSfrPageC2(std::uint16_t &page) override { return m_bus.getSfrPageC2(page); }
+    Status setSfrPageC2(std::uint16_t page) override { return m_bus.setSfrPageC2(page); }
+    Status readUsbRegisters(std::span<std::uint8_t> r, std::uint8_t f, std::uint8_t c,
+                            std::uint8_t i) override
+    {
+        return m_bus.readUsbRegisters(r, f, c, i);
+    }
+    Status writeUsbRegisters(std::span<std::uint8_t> r, std::uint8_t f, std::uint8_t c,
+                             std::uint8_t i) override
+    {
+        return m_bus.writeUsbRegisters(r, f, c, i);
+    }
+    Status readJtagIndirect(std::uint8_t ir, std::uint8_t bits, std::uint32_t &v) override
+    {
+        return m_bus.readJtagIndirect(ir, bits, v);
+    }
+    Status writeJtagIndirect(std::uint8_t ir, std::uint8_t bits, std::uint32_t v) override
+    {
+        return m_bus.writeJtagIndirect(ir, bits, v);
+    }
+    Status jtagRunControl(std::uint8_t s, std::uint8_t a) override
+    {
+        return m_bus.jtagRunControl(s, a);
+    }
+    Status jtagWriteDsrPort(std::uint32_t v) override { return m_bus.jtagWriteDsrPort(v); }
+    Status haltTarget(std::uint8_t a) override { return m_bus.haltTarget(a); }
+    Status readXdata(std::uint32_t c, std::uint32_t a, std::uint8_t *b) override
+    {
+        return m_bus.readXdata(c, a, b);
+    }
+    Status writeXdata(std::uint32_t c, std::uint32_t a, const std::uint8_t *d) override
+    {
+        return m_bus.writeXdata(c, a, d);
+    }
+
+private:
+    debug::PeripheralBus &m_bus;
+};
+
+class TablesTarget final : public views::PeripheralTablesTarget
+{
+public:
+    TablesTarget(debug::CSFRIF &sfr, debug::DebugWindowPass &pass, debug::PeripheralBus &bus)
+        : m_sfr(sfr), m_pass(pass), m_bus(bus)
+    { }
+    Status readPage(std::uint16_t page, const PageImage *&image) override
+    {
+        debug::SfrSnapshot &slot = m_sfr.cacheSlot(page);
+        image = &slot;
+        return m_pass.readPageOnce(page, [&] { return m_sfr.ReadRegisterSnapshot(slot, page); });
+    }
+    Status writeFields(std::span<debug::RegisterFieldWrite>) override { return 0; }
+    debug::PeripheralBus &bus() override { return m_bus; }
+    std::uint8_t runControlState() const override { return 1; }
+
+private:
+    debug::CSFRIF &m_sfr;
+    debug::DebugWindowPass &m_pass;
+    debug::PeripheralBus &m_bus;
+};
+
+void BM_CanTracePass(benchmark::State &state)
+{
+    bench::SimJtagTarget t;
+    if (!t.ready) {
+        state.SkipWithError("simulated adapter did not start");
+        return;
+    }
+    std::unique_ptr<peripherals::Can0Controller> canModel;
+    std::unique_ptr<peripherals::TraceMemoryModel> traceModel;
+    t.server.with([&](sim::AdapterSim &a) {
+        canModel = std::make_unique<peripherals::Can0Controller>(a.target());
+        traceModel = std::make_unique<peripherals::TraceMemoryModel>(a.target());
+        for (int n = 1; n <= 32; ++n)
+            canModel->setValid(n, true);
+        traceModel->end = 123;
+    });
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    debug::TargetPeripheralBus target;
+    target.bind({&t.link.protocol, &t.link.state, &t.device, &sfr, nullptr, nullptr});
+    CountingBus counting(target);
+    debug::DebugWindowPass pass;
+    auto tables = std::make_shared<TablesTarget>(sfr, pass, counting);
+
+    QMainWindow frame;
+    views::DebugWindows windows(frame);
+    windows.createViewers();
+    const views::PeripheralTableWindows w = windows.peripheralTables();
+    views::applyPeripheralSetup(w, t.device.record());
+    pass.setRefreshOrder(views::peripheralTableRefreshSlots(w, tables));
+    frame.resize(1200, 900);
+    frame.show();
+    views::DebugBar *const shown[] = {w.can, w.messages, w.trace};
+    for (views::DebugBar *bar : shown)
+        bar->show();
+    pass.RefreshAllDebugWindows(); // lays the windows out once
+
+    for (auto _ : state) {
+        // One paged access alone, and one page snapshot: what each step of the pass costs.
+        std::uint8_t v = 0;
+        const Cost access = measure(t, [&] { target.readSfr(0xDA, v, 1); });
+        const Cost snapshot = measure(t, [&] {
+            debug::SfrSnapshot s;
+            sfr.ReadRegisterSnapshot(s, 1);
+        });
+        counting.accesses = 0;
+        const Cost passCost = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+        const double steps = counting.accesses * access.frames + snapshot.frames;
+        const Cost trips = measure(t, [&] {
+            for (int i = 0; i < 100; ++i)
+                t.link.protocol.ReadSfr(0x80, &v);
+        });
+        state.counters["frames"] = passCost.frames;
+        state.counters["frames_per_steps"] = passCost.frames / steps;
+        state.counters["time_per_round_trips"]
+            = passCost.ms / (passCost.frames * trips.ms / trips.frames);
+        state.counters["pass_ms"] = passCost.ms;
+        state.counters["access_frames"] = access.frames;
+        state.counters["access_ms"] = access.ms;
+        state.counters["trip_ms"] = trips.ms / trips.frames;
+    }
+}
+BENCHMARK(BM_CanTracePass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
