@@ -20,6 +20,7 @@
 #include "app/session_display_host_p.h"
 #include "app/source_navigation.h"
 #include "app/source_navigation_host_p.h"
+#include "app/special_memory_commands.h"
 #include "app/startup_options.h"
 #include "app/status_pane_row_p.h"
 #include "app/string_messages.h"
@@ -183,6 +184,9 @@ bool CMainFrame::OnCreate()
     m_adapterToolCommands = std::make_unique<AdapterToolCommands>(*this, *m_adapter,
                                                                   *m_engineeringTools, *m_hub);
     m_adapterToolCommands->registerWith(*m_hub);
+    m_specialMemoryCommands = std::make_unique<SpecialMemoryCommands>(
+        SpecialMemoryCommands::Parts{*this, *m_windows, *m_debug, m_pump});
+    m_specialMemoryCommands->registerWith(*m_hub);
     return true;
 }
 
@@ -289,6 +293,7 @@ CMainFrame::~CMainFrame()
     m_engineeringCommands.reset();
     m_debugCommands.reset();
     m_watchCommands.reset();
+    m_specialMemoryCommands.reset();
     m_debug.reset();
     m_build.reset();
     m_documents.reset();
@@ -378,6 +383,10 @@ commands::FrameState CMainFrame::frameState() const
         s.visibleWindows.insert(resources::cmd::Registers);
     if (windows.stackVisible)
         s.visibleWindows.insert(resources::cmd::Stack);
+    if (m_specialMemoryCommands) {
+        for (int command : m_specialMemoryCommands->visibleCommands())
+            s.visibleWindows.insert(command);
+    }
     for (const auto &[command, barId] : memoryWindowCommands()) {
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),
                       barId)

@@ -76,6 +76,7 @@ class ProjectWorkspaceWnd;
 class NavigationHost;
 class PeripheralTableCommands;
 class SourceNavigation;
+class SpecialMemoryCommands;
 class WatchCommands;
 class WindowCommands;
 
@@ -318,6 +319,7 @@ private:
     std::unique_ptr<EditorCommands> m_editorCommands;
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::unique_ptr<WatchCommands> m_watchCommands;
+    std::unique_ptr<SpecialMemoryCommands> m_specialMemoryCommands;
     std::unique_ptr<NavigationHost> m_navigationHost;
     std::unique_ptr<SourceNavigation> m_navigation;
     std::unique_ptr<AdapterToolCommands> m_adapterToolCommands;

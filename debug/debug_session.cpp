@@ -499,6 +499,8 @@ void DebugSession::releaseAll()
     m_symFile.reset();
     m_device.reset();
     m_bpif.reset();
+    if (m_download)
+        m_download->memory().setDsp(nullptr);
     m_dsp.reset();
     m_sfrif.reset();
     m_peripheralBus.bind({});
@@ -582,8 +584,10 @@ void DebugSession::buildDownloadRoad()
 
 void DebugSession::linkTargetRam()
 {
-    if (m_download)
+    if (m_download) {
         m_download->memory().setTargetRam(m_connection ? m_connection->ram() : nullptr);
+        m_download->memory().setDsp(m_dsp.get());
+    }
 }
 
 // The memory windows' part of the write-back, in the pass's order. The windows that show

@@ -1,5 +1,7 @@
 #include "debug/dsp_access.h"
 
+#include "debug/restore_guard.h"
+
 #include <string>
 
 namespace qm::debug {
@@ -19,53 +21,21 @@ void keep(AdapterStatus &result, AdapterStatus s)
         result = s;
 }
 
-} // namespace
-
-namespace {
-
-// Switches to the DSP page and puts the program's page back on every exit, best effort.
-class PageBracket
-{
-public:
-    explicit PageBracket(CSFRIF &sfr)
-        : m_sfr(sfr)
-    {
-        m_status = sfr.GetSfrPage(m_saved);
-        if (m_status >= 0 && m_saved != dspsfr::Page) {
-            m_status = sfr.SetSfrPage(dspsfr::Page);
-            m_switched = m_status >= 0;
-        }
-    }
-    ~PageBracket()
-    {
-        if (m_switched)
-            m_sfr.SetSfrPage(m_saved);
-    }
-    AdapterStatus status() const { return m_status; }
-    // The restore's failure counts when the access itself succeeded.
-    AdapterStatus finish(AdapterStatus result)
-    {
-        if (!m_switched)
-            return result;
-        m_switched = false;
-        const AdapterStatus s = m_sfr.SetSfrPage(m_saved);
-        return result < 0 ? result : (s < 0 ? s : result);
-    }
-
-private:
-    CSFRIF &m_sfr;
-    std::uint16_t m_saved = kUnpaged;
-    AdapterStatus m_status = 0;
-    bool m_switched = false;
-};
-
+// Runs `body` on the DSP page and puts the program's page back on every exit, best effort.
 template<typename Body>
 AdapterStatus onDspPage(CSFRIF &sfr, Body &&body)
 {
-    PageBracket page(sfr);
-    if (page.status() < 0)
-        return page.status();
-    return page.finish(body());
+    std::uint16_t saved = kUnpaged;
+    AdapterStatus s = sfr.GetSfrPage(saved);
+    if (s < 0)
+        return s;
+    RestoreGuard guard;
+    if (saved != dspsfr::Page) {
+        if ((s = sfr.SetSfrPage(dspsfr::Page)) < 0)
+            return s;
+        guard.onExit([&sfr, saved] { return sfr.SetSfrPage(saved); });
+    }
+    return guard.finish(body());
 }
 
 } // namespace

@@ -118,6 +118,7 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
 {
     const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
         || code == space::Xdata || code == space::Scratch || code == space::RtcRam
+        || code == space::DspX || code == space::DspY
         || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
@@ -148,6 +149,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
             return st::Ok;
         return ReadRtcRam(*m_bus, m_rtcRam, buffer, address, length);
     }
+    case space::DspX: return m_dspX.read(m_dsp, buffer, address, length);
+    case space::DspY: return m_dspY.read(m_dsp, buffer, address, length);
     default: {
         const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
         const std::uint8_t endpoint = n / 2;
@@ -180,6 +183,8 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
     case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
     case space::Scratch + 1: return m_scratch.WriteScratchImage(length, address, buffer);
     case space::RtcRam + 1: return m_rtcRam.WriteRtcRamImage(length, address, buffer);
+    case space::DspX + 1: return m_dspX.write(buffer, address, length);
+    case space::DspY + 1: return m_dspY.write(buffer, address, length);
     default: return 1;
     }
 }

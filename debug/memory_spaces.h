@@ -8,6 +8,7 @@
 #include "debug/flash_engine.h"
 #include "debug/flash_host.h"
 #include "debug/rtc.h"
+#include "debug/dsp_memory_image.h"
 #include "debug/scratch_pad.h"
 
 #include <array>
@@ -25,6 +26,8 @@ inline constexpr std::uint8_t InternalRam = 18;
 inline constexpr std::uint8_t Direct = 20;
 inline constexpr std::uint8_t Xdata = 22;
 inline constexpr std::uint8_t Scratch = 24;
+inline constexpr std::uint8_t DspX = 48;
+inline constexpr std::uint8_t DspY = 50;
 inline constexpr std::uint8_t UsbFifoFirst = 32;
 inline constexpr std::uint8_t UsbFifoLast = 39;
 inline constexpr std::uint8_t RtcRam = 40; ///< the RTC's backup RAM (41 its edits)
@@ -145,6 +148,12 @@ public:
     /// The RTC RAM write-back: the whole RAM when a byte is marked; 0 when nothing is.
     adapter::AdapterStatus FlushRtcRam();
 
+    // ---- DSP data memories (spaces 48-51), read and written a word at a time
+    /// The DSP access the spaces go through; null reads as not connected.
+    void setDsp(DspAccess *dsp) { m_dsp = dsp; }
+    DspAccess *dsp() const { return m_dsp; }
+    DspMemoryImage &dspImage(DspMemory memory) { return memory == DspMemory::X ? m_dspX : m_dspY; }
+
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
 
@@ -191,6 +200,9 @@ private:
     ScratchPad m_scratch;
     RtcRamImage m_rtcRam;
     PeripheralBus *m_bus = nullptr;
+    DspAccess *m_dsp = nullptr;
+    DspMemoryImage m_dspX{DspMemory::X};
+    DspMemoryImage m_dspY{DspMemory::Y};
     adapter::LoggingLinkHost m_logHost;
     std::unique_ptr<adapter::TargetRam> m_ownRam;
     adapter::TargetRam *m_targetRam = nullptr;

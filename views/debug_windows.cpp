@@ -2,6 +2,7 @@
 
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
+#include "views/dorran_windows.h"
 #include "views/watch_control_bar.h"
 #include "views/mem_edit.h"
 #include "views/symbol_view.h"
@@ -13,6 +14,8 @@ namespace qm::views {
 DebugWindows::DebugWindows(QMainWindow &frame)
     : m_frame(frame)
 { }
+
+DebugWindows::~DebugWindows() = default;
 
 void DebugWindows::createBars()
 {
@@ -113,6 +116,7 @@ void DebugWindows::createViewers()
         m_frame.addDockWidget(Qt::RightDockWidgetArea, bar);
         bar->hide();
     }
+    m_dorran = std::make_unique<DorranWindows>(m_frame, m_memory);
 }
 
 void DebugWindows::bind(DebugWindowsBinding binding)
@@ -233,6 +237,8 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
         slot.failure = debug::SlotFailure::NotChecked;
         order.push_back(std::move(slot));
     }
+    if (DorranWindows *d = m_dorran.get())
+        order.push_back({"Dorran", {}, [d] { return d->RefreshDorranWindows(); }, {}});
     return order;
 }
 
@@ -296,6 +302,10 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
     order.push_back(memoryWriteBack(
         memoryWindow(ScratchPadId), [shared] { return shared->hasDirtyScratch(); },
         [shared] { return shared->syncScratch(); }));
+    // The DSP windows' write-back shows its own messages; the run goes on whatever it gives.
+    if (DorranWindows *d = m_dorran.get())
+        order.push_back({"Dorran", {}, {}, [d] { return d->WriteBackDorranWindows(); },
+                         debug::SlotFailure::NotChecked});
     if (m_registers)
         order.push_back(windowSlot("R0-R7", m_registers, {},
                                    [this, shared] { return writeBackRegisters(*shared); }));
@@ -409,6 +419,8 @@ void DebugWindows::setShowAscii(bool showAscii)
 {
     for (MemWnd *w : m_memWnds)
         w->SetShowAscii(showAscii);
+    if (m_dorran)
+        m_dorran->SetDorranShowAscii(showAscii);
 }
 
 void DebugWindows::clearExternalRegisters()

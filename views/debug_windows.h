@@ -27,6 +27,7 @@ namespace qm::views {
 
 class CExternalRegViewWnd;
 class DebugBar;
+class DorranWindows;
 class DissMemWnd;
 class MemWnd;
 class RnRegWnd;
@@ -117,6 +118,7 @@ class DebugWindows
 public:
     /// The windows are children of `frame`, which docks and deletes them.
     explicit DebugWindows(QMainWindow &frame);
+    ~DebugWindows();
 
     // The watch bar and the external register views (docked beside the frame's own bars).
     void createBars();
@@ -141,6 +143,8 @@ public:
     /// The CAN, trace, DMA0, ADC calibration and cache windows.
     PeripheralTableWindows peripheralTables() const { return m_tables; }
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
+    /// The DSP memory and register windows; null before createViewers.
+    DorranWindows *dorran() const { return m_dorran.get(); }
 
     /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
     /// RAM, private RAM, code, scratch pad), the Disassembly window and the R0-R7 window are
@@ -234,6 +238,7 @@ private:
     RnRegWnd *m_registers = nullptr;
     StackRegWnd *m_stack = nullptr;
     PeripheralTableWindows m_tables;
+    std::unique_ptr<DorranWindows> m_dorran;
     BoundTargetMemory m_memory;
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1

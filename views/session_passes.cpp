@@ -1,11 +1,13 @@
 #include "session_passes.h"
 
 #include "debug/debug_session.h"
+#include "debug/dsp_access.h"
 #include "debug/flash_engine.h"
 #include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
 #include "views/peripheral_table_passes.h"
+#include "views/dorran_windows.h"
 
 namespace qm::views {
 
@@ -115,6 +117,49 @@ private:
     debug::DebugSession &m_session;
 };
 
+// The DSP windows' registers through the session's DSP access, their memories through its
+// memory spaces' images.
+class SessionDorranTarget final : public DorranTarget
+{
+public:
+    explicit SessionDorranTarget(debug::DebugSession &session) : m_session(session) { }
+    Status readRegisters(std::uint8_t *buffer, std::uint8_t first, std::uint32_t count) override
+    {
+        debug::DspAccess *dsp = m_session.dsp();
+        return dsp ? dsp->ReadDspRegisters(buffer, first, count)
+                   : adapter::status::NotConnected;
+    }
+    Status writeRegisters(const std::uint8_t *data, std::uint8_t first,
+                          std::uint32_t count) override
+    {
+        debug::DspAccess *dsp = m_session.dsp();
+        return dsp ? dsp->WriteDspRegisters(data, first, count)
+                   : adapter::status::NotConnected;
+    }
+    bool memoryModified(int memory) const override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->dspImage(toMemory(memory)).modified();
+    }
+    Status writeBackMemory(int memory) override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        debug::DspAccess *dsp = m_session.dsp();
+        if (!spaces || !dsp)
+            return adapter::status::NotConnected;
+        return spaces->dspImage(toMemory(memory))
+            .writeBack(*dsp, memory == 0 ? "Error updating Dorran XMEM"
+                                         : "Error updating Dorran YMEM");
+    }
+
+private:
+    static debug::DspMemory toMemory(int memory)
+    {
+        return memory == 0 ? debug::DspMemory::X : debug::DspMemory::Y;
+    }
+    debug::DebugSession &m_session;
+};
+
 } // namespace
 
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
@@ -122,6 +167,8 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
 {
     PeripheralSlots periph
         = peripheralSlots(std::move(chip), std::make_shared<SessionSfrTarget>(session, false));
+    if (DorranWindows *dorran = windows.dorran())
+        dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
     debug::DebugWindowPass &pass = session.windowPass();
     std::vector<debug::WindowSlot> refresh = windows.refreshSlots(std::move(periph.refresh));
     std::vector<debug::WindowSlot> writeBack = windows.writeBackSlots(

@@ -1,5 +1,8 @@
 #include "debug/dsp_access.h"
+#include "debug/dsp_memory_image.h"
 #include "fake_sfr_adapter.h"
+
+#include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,42 @@ TEST_F(DspAccessTest, ProgramPageIsBackAfterAFailureAtEveryAccess)
             EXPECT_LT(s, 0);
         }
     }
+}
+
+TEST_F(DspAccessTest, ImageKeepsAnEditAcrossReadsAndWritesOnlyEditedWords)
+{
+    // Sound: a read before Go shows the typed word and keeps it; it used to put the target's
+    // word over the edit, and the write-back then wrote the old value.
+    DspMemoryImage image(DspMemory::X);
+    const std::uint8_t typed[2] = {0xAB, 0xCD};
+    EXPECT_EQ(image.write(typed, 0x10, 2), 1);
+    std::uint8_t buffer[4] = {};
+    ASSERT_GE(image.read(&dsp, buffer, 0x20, 4), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 4),
+              (std::vector<std::uint8_t>{0xAB, 0xCD, 0x22, 0x23}));
+    EXPECT_TRUE(image.modified());
+
+    qm::test::ScriptedMessageBox boxes;
+    ASSERT_GE(image.writeBack(dsp, "Error updating Dorran XMEM"), 0);
+    EXPECT_EQ(maddrSeen, std::vector<std::uint8_t>{0x10});
+    EXPECT_EQ(x[0x20], 0xAB);
+    EXPECT_EQ(x[0x21], 0xCD);
+    EXPECT_FALSE(image.modified());
+    ASSERT_GE(image.writeBack(dsp, "Error updating Dorran XMEM"), 0);
+    EXPECT_EQ(maddrSeen.size(), 1u);
+}
+
+TEST_F(DspAccessTest, FailedWordWriteShowsItsTextAndKeepsTheMark)
+{
+    DspMemoryImage image(DspMemory::Y);
+    const std::uint8_t typed[2] = {1, 2};
+    image.write(typed, 3, 2);
+    fail = [](const Bytes &f) { return f[0] == wire::c2::WriteDirectBlock && f[1] == 0xA3; };
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Error updating Dorran YMEM");
+    EXPECT_LT(image.writeBack(dsp, "Error updating Dorran YMEM"), 0);
+    EXPECT_TRUE(image.modified());
+    EXPECT_EQ(page, 0x0F);
 }
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(SpacesOverPty, XdataEditWhoseBlockCannotBeReadIsRefused)
 
 TEST_F(SpacesOverPty, UnknownCodesReadNothingAndWriteNothing)
 {
-    for (std::uint8_t code : {0, 26, 48, 54, 56, 200}) {
+    for (std::uint8_t code : {0, 26, 54, 56, 200}) {
         SCOPED_TRACE(int(code));
         std::uint8_t buffer[2] = {0x5A, 0x5A};
         EXPECT_EQ(spaces.ReadTargetMemory(buffer, 0, 2, code), 0);

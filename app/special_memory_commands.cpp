@@ -1,0 +1,67 @@
+#include "special_memory_commands.h"
+
+#include "debug/debug_session.h"
+#include "platform/busy_pump.h"
+#include "resources/command_ids.h"
+#include "views/debug_windows.h"
+#include "views/dorran_windows.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qm::app {
+
+namespace cmd = resources::cmd;
+
+// The DSP windows' commands in the windows' order: the two memories, then the registers.
+static constexpr int kDorranCommands[] = {
+    cmd::DorranXmem,          cmd::DorranYmem,         cmd::DorranDspRegisters,
+    cmd::DorranRRegisters,    cmd::DorranPRegisters,   cmd::DorranMRegisters,
+    cmd::DorranNRegisters,    cmd::DorranARegisters,   cmd::DorranBpRegisters,
+    cmd::DorranDssRegisters,  cmd::DorranCordicRegisters, cmd::DorranHwtxaRegisters,
+    cmd::DorranAdcRegisters,
+};
+static_assert(std::size(kDorranCommands) == 2 + views::DorranWindows::kRegisterWindowCount);
+
+void SpecialMemoryCommands::registerWith(CommandHub &hub)
+{
+    m_handlers = hub.handlerToken(&m_parts.window);
+    m_handlers.setHandler(cmd::DorranXmem, [this] { OnDorranMemory(0); });
+    m_handlers.setHandler(cmd::DorranYmem, [this] { OnDorranMemory(1); });
+    for (std::size_t i = 2; i < std::size(kDorranCommands); ++i) {
+        const int command = kDorranCommands[i];
+        m_handlers.setHandler(command, [this, command] { OnDorranRegisters(command); });
+    }
+}
+
+std::vector<int> SpecialMemoryCommands::visibleCommands() const
+{
+    std::vector<int> commands;
+    if (const views::DorranWindows *d = m_parts.windows.dorran()) {
+        for (int window : d->visibleWindows())
+            commands.push_back(kDorranCommands[window]);
+    }
+    return commands;
+}
+
+bool SpecialMemoryCommands::busy() const
+{
+    return m_parts.pump.isBusy() || m_parts.debug.snapshot().running;
+}
+
+void SpecialMemoryCommands::OnDorranMemory(int memory)
+{
+    if (views::DorranWindows *d = m_parts.windows.dorran())
+        d->toggleMemoryWindow(memory, busy());
+}
+
+void SpecialMemoryCommands::OnDorranRegisters(int command)
+{
+    views::DorranWindows *d = m_parts.windows.dorran();
+    const auto *at = std::find(std::begin(kDorranCommands), std::end(kDorranCommands), command);
+    const int index = int(at - std::begin(kDorranCommands)) - 2;
+    if (d && index >= 0 && index < views::DorranWindows::kRegisterWindowCount)
+        d->toggleRegisterWindow(index, busy());
+}
+
+} // namespace qm::app
