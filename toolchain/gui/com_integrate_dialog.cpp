@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "toolchain/dialog_folders.h"
 #include "toolchain/gui/dialog_widgets_p.h"
+#include "toolchain/gui/iar_custom_build.h"
 #include "toolchain/gui/keil_comp_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
 #include "toolchain/option_text.h"
@@ -358,8 +359,8 @@ void CComIntegrate::UpdateVendorButtons()
 {
     storeControls();
     const int vendor = values.definition.vendor;
-    // Only the Keil compiler has its options page so far; no button leads nowhere.
-    m_customize[1]->setVisible(vendor == kVendorKeil);
+    // Only vendors with an options dialog show the button; none leads nowhere.
+    m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorIar);
     m_customize[2]->setVisible(false);
     m_ocg->setVisible(vendor == kVendorHiTech);
     if (vendor == kVendorHiTech)
@@ -584,6 +585,12 @@ void CComIntegrate::OnCustomize(int tool)
         CKeilCompPage page(d.compilerFlags, d.compiler, this);
         if (platform::execModal(page, "KeilCompilerOptions") == QDialog::Accepted)
             d.compilerFlags = trimmed(page.flags());
+    } else if (tool == 1 && d.vendor == kVendorIar) {
+        CIARCustomBuild dialog(d.compilerFlags, d.linkerFlags, this);
+        if (platform::execModal(dialog, "IarCustomBuild") == QDialog::Accepted) {
+            d.compilerFlags = dialog.compilerFlags();
+            d.linkerFlags = dialog.linkerFlags();
+        }
     }
     refreshControls();
 }
