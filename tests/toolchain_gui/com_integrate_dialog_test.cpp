@@ -224,7 +224,8 @@ TEST(ComIntegrate, OcgIncludePathAndExecutableEdits)
     // Typing a Ride compiler in another folder moves its default folders, keeps the user's.
     auto ride = f.open(preset(2));
     ride->tabs()->setCurrentIndex(1);
-    EXPECT_TRUE(ride->customizeButton(1)->isHidden()) << "no Raisonance page yet";
+    EXPECT_FALSE(ride->customizeButton(1)->isHidden());
+    EXPECT_TRUE(ride->customizeButton(2)->isHidden()) << "no Raisonance linker page yet";
     ride->flagsEdit(1)->setPlainText(
         "DB PIN(C:\\IDE\\Inc;C:\\RIDE\\inc;C:\\mine;C:\\RIDE\\inc\\51)");
     QLineEdit *exe = ride->executableEdit(1);

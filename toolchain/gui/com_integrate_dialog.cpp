@@ -10,6 +10,7 @@
 #include "toolchain/gui/iar_custom_build.h"
 #include "toolchain/gui/keil_comp_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
+#include "toolchain/gui/raisonance_comp_page.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
 
@@ -360,7 +361,8 @@ void CComIntegrate::UpdateVendorButtons()
     storeControls();
     const int vendor = values.definition.vendor;
     // Only vendors with an options dialog show the button; none leads nowhere.
-    m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorIar);
+    m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance
+                               || vendor == kVendorIar);
     m_customize[2]->setVisible(false);
     m_ocg->setVisible(vendor == kVendorHiTech);
     if (vendor == kVendorHiTech)
@@ -591,6 +593,10 @@ void CComIntegrate::OnCustomize(int tool)
             d.compilerFlags = dialog.compilerFlags();
             d.linkerFlags = dialog.linkerFlags();
         }
+    } else if (tool == 1 && d.vendor == kVendorRaisonance) {
+        CRaisonanceCompPage page(d.compilerFlags, d.compiler, this);
+        if (platform::execModal(page, "RaisonanceCompilerOptions") == QDialog::Accepted)
+            d.compilerFlags = trimmed(page.flags());
     }
     refreshControls();
 }
