@@ -5,6 +5,7 @@
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
 #include "views/dorran_windows.h"
+#include "views/velk_windows.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,6 +24,10 @@ static constexpr int kDorranCommands[] = {
 };
 static_assert(std::size(kDorranCommands) == 2 + views::DorranWindows::kRegisterWindowCount);
 
+// The Velk windows' commands in the windows' order: XREG, System Variables, MTP, NVM.
+static constexpr int kVelkCommands[] = {cmd::VelkXregRegisters, cmd::VelkSystemVariables,
+                                        cmd::VelkMtpRdata, cmd::VelkXregNvmPack};
+
 void SpecialMemoryCommands::registerWith(CommandHub &hub)
 {
     m_handlers = hub.handlerToken(&m_parts.window);
@@ -32,6 +37,8 @@ void SpecialMemoryCommands::registerWith(CommandHub &hub)
         const int command = kDorranCommands[i];
         m_handlers.setHandler(command, [this, command] { OnDorranRegisters(command); });
     }
+    for (int command : kVelkCommands)
+        m_handlers.setHandler(command, [this, command] { OnVelkWindow(command); });
 }
 
 std::vector<int> SpecialMemoryCommands::visibleCommands() const
@@ -41,7 +48,24 @@ std::vector<int> SpecialMemoryCommands::visibleCommands() const
         for (int window : d->visibleWindows())
             commands.push_back(kDorranCommands[window]);
     }
+    if (const views::VelkWindows *v = m_parts.windows.velk()) {
+        for (int window : v->visibleWindows())
+            commands.push_back(kVelkCommands[window]);
+    }
     return commands;
+}
+
+void SpecialMemoryCommands::OnVelkWindow(int command)
+{
+    views::VelkWindows *v = m_parts.windows.velk();
+    const auto *at = std::find(std::begin(kVelkCommands), std::end(kVelkCommands), command);
+    const int index = int(at - std::begin(kVelkCommands));
+    if (!v || index >= 4)
+        return;
+    if (index < 2)
+        v->toggleRegisterWindow(index, busy());
+    else
+        v->toggleMemoryWindow(index - 2, busy());
 }
 
 bool SpecialMemoryCommands::busy() const

@@ -40,6 +40,7 @@ public:
 
     void OnDorranMemory(int memory);
     void OnDorranRegisters(int command);
+    void OnVelkWindow(int command);
     /// The commands whose windows are shown, for their check marks.
     std::vector<int> visibleCommands() const;
 

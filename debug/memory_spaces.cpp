@@ -118,7 +118,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
 {
     const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
         || code == space::Xdata || code == space::Scratch || code == space::RtcRam
-        || code == space::DspX || code == space::DspY
+        || code == space::DspX || code == space::DspY || code == space::VelkNvm
+        || code == space::VelkMtp
         || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
@@ -151,6 +152,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
     }
     case space::DspX: return m_dspX.read(m_dsp, buffer, address, length);
     case space::DspY: return m_dspY.read(m_dsp, buffer, address, length);
+    case space::VelkNvm: return m_velkNvm.read(*this, buffer, address, length);
+    case space::VelkMtp: return m_velkMtp.read(*this, buffer, address, length);
     default: {
         const std::uint8_t n = std::uint8_t(code - space::UsbFifoFirst);
         const std::uint8_t endpoint = n / 2;
@@ -185,6 +188,8 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
     case space::RtcRam + 1: return m_rtcRam.WriteRtcRamImage(length, address, buffer);
     case space::DspX + 1: return m_dspX.write(buffer, address, length);
     case space::DspY + 1: return m_dspY.write(buffer, address, length);
+    case space::VelkNvm + 1: return m_velkNvm.write(buffer, address, length);
+    case space::VelkMtp + 1: return m_velkMtp.write(buffer, address, length);
     default: return 1;
     }
 }

@@ -10,6 +10,7 @@
 #include "debug/rtc.h"
 #include "debug/dsp_memory_image.h"
 #include "debug/scratch_pad.h"
+#include "debug/velk_array.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,8 @@ inline constexpr std::uint8_t Xdata = 22;
 inline constexpr std::uint8_t Scratch = 24;
 inline constexpr std::uint8_t DspX = 48;
 inline constexpr std::uint8_t DspY = 50;
+inline constexpr std::uint8_t VelkNvm = 52;
+inline constexpr std::uint8_t VelkMtp = 54;
 inline constexpr std::uint8_t UsbFifoFirst = 32;
 inline constexpr std::uint8_t UsbFifoLast = 39;
 inline constexpr std::uint8_t RtcRam = 40; ///< the RTC's backup RAM (41 its edits)
@@ -154,6 +157,10 @@ public:
     DspAccess *dsp() const { return m_dsp; }
     DspMemoryImage &dspImage(DspMemory memory) { return memory == DspMemory::X ? m_dspX : m_dspY; }
 
+    // ---- Velk arrays in external data: NVM (spaces 52/53) and MTP (54/55)
+    VelkArray &velkNvm() { return m_velkNvm; }
+    VelkArray &velkMtp() { return m_velkMtp; }
+
     // ---- Small services
     adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
 
@@ -203,6 +210,8 @@ private:
     DspAccess *m_dsp = nullptr;
     DspMemoryImage m_dspX{DspMemory::X};
     DspMemoryImage m_dspY{DspMemory::Y};
+    VelkArray m_velkNvm{0x4080, 11};
+    VelkArray m_velkMtp{0x4040, 16};
     adapter::LoggingLinkHost m_logHost;
     std::unique_ptr<adapter::TargetRam> m_ownRam;
     adapter::TargetRam *m_targetRam = nullptr;

@@ -3,6 +3,7 @@
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
 #include "views/dorran_windows.h"
+#include "views/velk_windows.h"
 #include "views/watch_control_bar.h"
 #include "views/mem_edit.h"
 #include "views/symbol_view.h"
@@ -117,6 +118,7 @@ void DebugWindows::createViewers()
         bar->hide();
     }
     m_dorran = std::make_unique<DorranWindows>(m_frame, m_memory);
+    m_velk = std::make_unique<VelkWindows>(m_frame, m_memory);
 }
 
 void DebugWindows::bind(DebugWindowsBinding binding)
@@ -239,6 +241,8 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     }
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, [d] { return d->RefreshDorranWindows(); }, {}});
+    if (VelkWindows *v = m_velk.get())
+        order.push_back({"Velk", {}, [v] { return v->RefreshVelkWindows(); }, {}});
     return order;
 }
 
@@ -305,6 +309,9 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
     // The DSP windows' write-back shows its own messages; the run goes on whatever it gives.
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, {}, [d] { return d->WriteBackDorranWindows(); },
+                         debug::SlotFailure::NotChecked});
+    if (VelkWindows *v = m_velk.get())
+        order.push_back({"Velk", {}, {}, [v] { return v->WriteBackVelkWindows(); },
                          debug::SlotFailure::NotChecked});
     if (m_registers)
         order.push_back(windowSlot("R0-R7", m_registers, {},
@@ -421,6 +428,8 @@ void DebugWindows::setShowAscii(bool showAscii)
         w->SetShowAscii(showAscii);
     if (m_dorran)
         m_dorran->SetDorranShowAscii(showAscii);
+    if (m_velk)
+        m_velk->SetVelkShowAscii(showAscii);
 }
 
 void DebugWindows::clearExternalRegisters()

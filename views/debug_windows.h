@@ -28,6 +28,7 @@ namespace qm::views {
 class CExternalRegViewWnd;
 class DebugBar;
 class DorranWindows;
+class VelkWindows;
 class DissMemWnd;
 class MemWnd;
 class RnRegWnd;
@@ -145,6 +146,8 @@ public:
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
     /// The DSP memory and register windows; null before createViewers.
     DorranWindows *dorran() const { return m_dorran.get(); }
+    /// The Velk MTP, NVM, XREG and System Variables windows; null before createViewers.
+    VelkWindows *velk() const { return m_velk.get(); }
 
     /// After a halt, a step, a reset or Refresh: the visible memory windows (RAM, external
     /// RAM, private RAM, code, scratch pad), the Disassembly window and the R0-R7 window are
@@ -239,6 +242,7 @@ private:
     StackRegWnd *m_stack = nullptr;
     PeripheralTableWindows m_tables;
     std::unique_ptr<DorranWindows> m_dorran;
+    std::unique_ptr<VelkWindows> m_velk;
     BoundTargetMemory m_memory;
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1

@@ -8,6 +8,7 @@
 #include "views/device_windows.h"
 #include "views/peripheral_table_passes.h"
 #include "views/dorran_windows.h"
+#include "views/velk_windows.h"
 
 namespace qm::views {
 
@@ -160,6 +161,42 @@ private:
     debug::DebugSession &m_session;
 };
 
+// The Velk windows through the session's external-data road and its arrays' images.
+class SessionVelkTarget final : public VelkTarget
+{
+public:
+    explicit SessionVelkTarget(debug::DebugSession &session) : m_session(session) { }
+    Status readXdata(std::uint8_t *buffer, std::uint32_t address, std::uint32_t count) override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces ? spaces->ReadXdataMemory(count, address, buffer)
+                      : adapter::status::NotConnected;
+    }
+    Status writeXdata(const std::uint8_t *data, std::uint32_t address,
+                      std::uint32_t count) override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces ? spaces->WriteXdataMemory(count, address, data)
+                      : adapter::status::NotConnected;
+    }
+    bool arrayModified(int array) const override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && (array == 0 ? spaces->velkMtp() : spaces->velkNvm()).modified();
+    }
+    Status writeBackArray(int array) override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        if (!spaces)
+            return adapter::status::NotConnected;
+        return array == 0 ? spaces->velkMtp().writeBack(*spaces, "Error updating Velk MTP Array")
+                          : spaces->velkNvm().writeBack(*spaces, "Error updating Velk NVM Array");
+    }
+
+private:
+    debug::DebugSession &m_session;
+};
+
 } // namespace
 
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
@@ -169,6 +206,8 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
         = peripheralSlots(std::move(chip), std::make_shared<SessionSfrTarget>(session, false));
     if (DorranWindows *dorran = windows.dorran())
         dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
+    if (VelkWindows *velk = windows.velk())
+        velk->setTarget(std::make_shared<SessionVelkTarget>(session));
     debug::DebugWindowPass &pass = session.windowPass();
     std::vector<debug::WindowSlot> refresh = windows.refreshSlots(std::move(periph.refresh));
     std::vector<debug::WindowSlot> writeBack = windows.writeBackSlots(

@@ -18,16 +18,17 @@ using adapter::AdapterStatus;
 class SpacesOverPty : public adapter::test::SerialSim
 {
 protected:
-    SpacesOverPty()
-        : SerialSim(20)
+    explicit SpacesOverPty(std::uint8_t family = 20)
+        : SerialSim(family), m_family(family)
     { }
     void SetUp() override
     {
         SerialSim::SetUp();
         toFirmware();
         link.state.debugInterface = devices::DebugInterface::C2;
-        link.state.familyCode = 20;
-        ASSERT_EQ(device.loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr), 0u);
+        link.state.familyCode = m_family;
+        ASSERT_EQ(device.loadDeviceInfoFor(m_family, 0, devices::DebugInterface::C2, nullptr),
+                  0u);
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
     }
     int frames()
@@ -35,6 +36,7 @@ protected:
         return server.with([](sim::AdapterSim &a) { return a.stats().frames; });
     }
 
+    std::uint8_t m_family;
     devices::DeviceSession device{devices::DebugInterface::C2};
     CodeImage image{device};
     test::QuietFlashHost flashHost;
@@ -170,13 +172,60 @@ TEST_F(SpacesOverPty, XdataEditWhoseBlockCannotBeReadIsRefused)
 
 TEST_F(SpacesOverPty, UnknownCodesReadNothingAndWriteNothing)
 {
-    for (std::uint8_t code : {0, 26, 54, 56, 200}) {
+    for (std::uint8_t code : {0, 26, 56, 200}) {
         SCOPED_TRACE(int(code));
         std::uint8_t buffer[2] = {0x5A, 0x5A};
         EXPECT_EQ(spaces.ReadTargetMemory(buffer, 0, 2, code), 0);
         EXPECT_EQ(buffer[0], 0x5A);
         EXPECT_EQ(spaces.WriteTargetMemory(buffer, 0, 2, std::uint8_t(code + 1)), 1);
     }
+}
+
+// Sound: typed MTP bytes stay pending across reads and exactly those bytes are written, one
+// at a time; a hidden window's edits wait. Faulty: a read put the target's bytes over the
+// edits, or a per-byte flag left uncleared wrote bytes nobody typed.
+// Family 15 over a pty: external memory through the EMIF block commands.
+class EmifSpacesOverPty : public SpacesOverPty
+{
+protected:
+    EmifSpacesOverPty() : SpacesOverPty(15) { }
+};
+
+TEST_F(EmifSpacesOverPty, VelkArrayEditsOutliveReadsAndWriteOnlyTheirBytes)
+{
+    server.with([](sim::AdapterSim &a) {
+        for (std::uint32_t i = 0; i < 16; ++i)
+            a.target().xdata()[0x4040 + i] = std::uint8_t(0x60 + i);
+    });
+    std::uint8_t buffer[16] = {};
+    ASSERT_GE(spaces.ReadTargetMemory(buffer, 0, 16, space::VelkMtp), 0);
+    EXPECT_EQ(buffer[3], 0x63);
+    EXPECT_FALSE(spaces.velkMtp().modified()) << "a read marks nothing";
+    const std::uint8_t three = 0xA3, five = 0xA5;
+    EXPECT_EQ(spaces.WriteTargetMemory(&three, 3, 1, space::VelkMtp + 1), 1);
+    EXPECT_EQ(spaces.WriteTargetMemory(&five, 5, 1, space::VelkMtp + 1), 1);
+    server.with([](sim::AdapterSim &a) { a.target().xdata()[0x4044] = 0x77; });
+    ASSERT_GE(spaces.ReadTargetMemory(buffer, 0, 16, space::VelkMtp), 0);
+    EXPECT_EQ(buffer[3], 0xA3);
+    EXPECT_EQ(buffer[4], 0x77);
+    EXPECT_EQ(buffer[5], 0xA5);
+
+    server.with([](sim::AdapterSim &a) { a.target().xdata()[0x4044] = 0x78; });
+    ASSERT_GE(spaces.velkMtp().writeBack(spaces, "Error updating Velk MTP Array"), 0);
+    auto onTarget = [&](std::uint32_t a) {
+        return server.with([a](sim::AdapterSim &s) { return s.target().xdata()[a]; });
+    };
+    EXPECT_EQ(onTarget(0x4043), 0xA3);
+    EXPECT_EQ(onTarget(0x4045), 0xA5);
+    EXPECT_EQ(onTarget(0x4044), 0x78) << "the byte between is not written";
+    EXPECT_EQ(onTarget(0x4040), 0x60);
+    EXPECT_FALSE(spaces.velkMtp().modified());
+
+    // The NVM array keeps its own edits the same way.
+    EXPECT_EQ(spaces.WriteTargetMemory(&three, 10, 1, space::VelkNvm + 1), 1);
+    ASSERT_GE(spaces.ReadTargetMemory(buffer, 8, 3, space::VelkNvm), 0);
+    EXPECT_EQ(buffer[2], 0xA3);
+    EXPECT_TRUE(spaces.velkNvm().modified());
 }
 
 class FakeUsb : public UsbFifoHost
