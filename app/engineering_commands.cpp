@@ -3,6 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "adapter/connect_road.h"
 #include "adapter/gui/boot_load_dlg.h"
+#include "adapter/gui/jtag_dlg.h"
 #include "adapter/status_codes.h"
 #include "debug/debug_session.h"
 #include "debug/gui/create_fw_dlg.h"
@@ -44,8 +45,10 @@ public:
         case EngineeringTool::BootloaderConsole:
             adapter::runBootLoadConsole(m_adapter, &parent);
             return;
-        case EngineeringTool::FirmwareConsole:
         case EngineeringTool::JtagConsole:
+            adapter::runJtagConsole(m_adapter, &parent);
+            return;
+        case EngineeringTool::FirmwareConsole:
         case EngineeringTool::C2Console:
         case EngineeringTool::DsrDownload:
             break;

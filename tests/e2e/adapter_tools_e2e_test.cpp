@@ -202,4 +202,55 @@ TEST_F(AdapterTools, EngineeringLaunchersConnectAsTheirToolsNeed)
     commands.setEntries(nullptr);
 }
 
+// Family 5 over JTAG: the JTAG console's launcher connects, opens the real console, whose
+// XSFR write is read back through the simulated port behind IR 0xC1, and disconnects after.
+class JtagConsoleOnFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
+                                   {"Load Project", "0"}},
+            oldMapping, frame));
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    test::TempDir config;
+    sim::PtyServer server{5};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+TEST_F(JtagConsoleOnFrame, LauncherOpensTheConsoleOnAConnectedTarget)
+{
+    std::vector<std::string> shown;
+    QString readBack;
+    bool connectedDuring = false;
+    test::ScriptedMessageBox boxes;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        shown.push_back(name);
+        connectedDuring = frame->adapterConnection().isConnected();
+        auto click = [&d](const char *id) { d.findChild<QPushButton *>(id)->click(); };
+        click("1149");
+        d.findChild<QLineEdit *>("1141")->setText("F0");
+        auto *value = d.findChild<QLineEdit *>("1144");
+        value->setText("5A");
+        click("1140");
+        value->clear();
+        click("1004");
+        readBack = value->text();
+        // QM_KEEP_PICTURES names a folder that keeps a picture of the console for a look.
+        if (const QByteArray folder = qgetenv("QM_KEEP_PICTURES"); !folder.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(folder) + "/jtag_console.png");
+        return int(QDialog::Rejected);
+    });
+    frame->engineeringCommands().OnJtagConsole();
+    EXPECT_EQ(shown, std::vector<std::string>{"CJtagdlg"});
+    EXPECT_TRUE(connectedDuring);
+    EXPECT_EQ(readBack, "5A");
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
+}
+
 } // namespace
