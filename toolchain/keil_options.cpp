@@ -1,8 +1,10 @@
 #include "keil_options.h"
 
+#include "toolchain/banked_parts.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
 
+#include <charconv>
 #include <optional>
 
 namespace qm::toolchain {
@@ -32,6 +34,23 @@ std::string toggled(const std::string &flags, const char *token, bool tokenWante
 {
     return tokenWanted ? (hasDirective(flags, token) ? flags : add(flags, token))
                        : removed(flags, token);
+}
+
+// A signed decimal in the linker's range; anything else is not a number.
+std::optional<int> signedNumber(const std::string &text)
+{
+    int value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+bool bankAreaApplies(std::uint16_t code)
+{
+    return (code >= 72 && code <= 79) || code == 107 || code == 108
+           || (code >= 208 && code <= 229);
 }
 
 } // namespace
@@ -133,6 +152,122 @@ std::string keilCompilerDefaultFlags(const std::string &compilerExecutable)
 {
     return "DB OE BR"
            + BuildIncludePathOption(kVendorKeil, ToolKind::Compiler, compilerExecutable);
+}
+
+namespace {
+
+using L = KeilLinkerControl;
+
+// The switches of the linker: the token, and whether it stands for the control being on.
+struct LinkerSwitch
+{
+    L control;
+    const char *token;
+    bool KeilLinkerControls::*member;
+    bool tokenMeansOn;
+};
+
+constexpr LinkerSwitch kLinkerSwitches[] = {
+    {L::MemoryMap, "NOMA", &KeilLinkerControls::memoryMap, false},
+    {L::ListingLocalSymbols, "NOSY", &KeilLinkerControls::listingLocalSymbols, false},
+    {L::ListingPublicSymbols, "NOPU", &KeilLinkerControls::listingPublicSymbols, false},
+    {L::ListingLineNumbers, "NOLI", &KeilLinkerControls::listingLineNumbers, false},
+    {L::CrossReference, "IX", &KeilLinkerControls::crossReference, true},
+    {L::DebugLocalSymbols, "NODS", &KeilLinkerControls::debugLocalSymbols, false},
+    {L::DebugPublicSymbols, "NODP", &KeilLinkerControls::debugPublicSymbols, false},
+    {L::DebugLineNumbers, "NODL", &KeilLinkerControls::debugLineNumbers, false},
+    {L::IgnoreDefaultLibraries, "NLIB", &KeilLinkerControls::ignoreDefaultLibraries, true},
+    {L::VariableOverlaying, "NOOL", &KeilLinkerControls::variableOverlaying, false},
+};
+
+struct LinkerAddress
+{
+    L control;
+    const char *token;
+    std::string KeilLinkerControls::*member;
+};
+
+constexpr LinkerAddress kLinkerAddresses[] = {
+    {L::PdataAddress, "PDATA", &KeilLinkerControls::pdataAddress},
+    {L::BitAddress, "BI", &KeilLinkerControls::bitAddress},
+    {L::DataAddress, "DA", &KeilLinkerControls::dataAddress},
+    {L::IdataAddress, "ID", &KeilLinkerControls::idataAddress},
+    {L::XdataAddress, "XD", &KeilLinkerControls::xdataAddress},
+    {L::CodeAddress, "CO", &KeilLinkerControls::codeAddress},
+};
+
+struct LinkerNumber
+{
+    L control;
+    const char *token;
+    int KeilLinkerControls::*member;
+    int omittedAt; ///< the value that needs no directive; -1: always written
+};
+
+constexpr LinkerNumber kLinkerNumbers[] = {
+    {L::PageWidth, "PW", &KeilLinkerControls::pageWidth, 78},
+    {L::PageLength, "PL", &KeilLinkerControls::pageLength, 68},
+    {L::RamSize, "RS", &KeilLinkerControls::ramSize, -1},
+};
+
+} // namespace
+
+KeilLinkerControls parseKeilLinkerFlags(const std::string &flags, std::uint16_t bankedPart)
+{
+    KeilLinkerControls c;
+    for (const LinkerSwitch &s : kLinkerSwitches) {
+        if (hasDirective(flags, s.token))
+            c.*s.member = s.tokenMeansOn;
+    }
+    for (const LinkerNumber &n : kLinkerNumbers) {
+        if (const auto value = signedNumber(directiveValue(flags, n.token)))
+            c.*n.member = *value;
+    }
+    for (const LinkerAddress &a : kLinkerAddresses)
+        c.*a.member = directiveValue(flags, a.token);
+    if (findBankedPart(keilBankedParts(), bankedPart))
+        c.bankedPart = bankedPart;
+    return c;
+}
+
+std::string applyKeilLinkerChange(const std::string &flags, KeilLinkerControl control,
+                                  const KeilLinkerControls &c)
+{
+    for (const LinkerSwitch &s : kLinkerSwitches) {
+        if (s.control == control)
+            return toggled(flags, s.token, c.*s.member == s.tokenMeansOn);
+    }
+    for (const LinkerNumber &n : kLinkerNumbers) {
+        if (n.control != control)
+            continue;
+        const std::string out = removed(flags, n.token);
+        const int value = c.*n.member;
+        return value == n.omittedAt
+                   ? out
+                   : add(out, std::string(n.token) + "(" + std::to_string(value) + ")");
+    }
+    for (const LinkerAddress &a : kLinkerAddresses) {
+        if (a.control != control)
+            continue;
+        const std::string out = removed(flags, a.token);
+        const std::string &text = c.*a.member;
+        return text.empty() ? out : add(out, std::string(a.token) + "(" + text + ")");
+    }
+    if (control == L::BankedPart) {
+        const std::string out = removed(flags, "BANKAREA");
+        return bankAreaApplies(c.bankedPart) ? add(out, "BANKAREA(8000H,0FFFFH)") : out;
+    }
+    return flags;
+}
+
+std::string keilLinkerDefaultFlags()
+{
+    return "RS(256) PL(68) PW(78)";
+}
+
+bool isKeilLinkerAddress(const std::string &text)
+{
+    return text.find_first_of("()\r\n") == std::string::npos;
 }
 
 } // namespace qm::toolchain

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qm::toolchain {
@@ -41,5 +42,49 @@ std::string applyKeilCompilerChange(const std::string &flags, KeilCompilerContro
                                     const KeilCompilerControls &controls);
 /// "Reset Defaults": "DB OE BR" and the include option of the compiler.
 std::string keilCompilerDefaultFlags(const std::string &compilerExecutable);
+
+// The Keil linker's flags as its options page shows them, with the code-banked part.
+struct KeilLinkerControls
+{
+    std::string bitAddress = {};
+    std::string codeAddress = {};
+    std::string dataAddress = {};
+    std::string idataAddress = {};
+    std::string pdataAddress = {};
+    std::string xdataAddress = {};
+    bool ignoreDefaultLibraries = false;
+    bool crossReference = false;
+    bool debugLineNumbers = true;
+    bool debugLocalSymbols = true;
+    bool debugPublicSymbols = true;
+    bool listingLineNumbers = true;
+    bool listingLocalSymbols = true;
+    bool memoryMap = true;
+    bool listingPublicSymbols = true;
+    bool variableOverlaying = true;
+    int pageLength = 68;
+    int pageWidth = 78;
+    int ramSize = 256;
+    std::uint16_t bankedPart = 0x7FFF; ///< 0x7FFF: not banked
+};
+
+enum class KeilLinkerControl {
+    MemoryMap, ListingLocalSymbols, ListingPublicSymbols, ListingLineNumbers, CrossReference,
+    DebugLocalSymbols, DebugPublicSymbols, DebugLineNumbers, IgnoreDefaultLibraries,
+    VariableOverlaying, PageWidth, PageLength, RamSize, PdataAddress, BitAddress, DataAddress,
+    IdataAddress, XdataAddress, CodeAddress, BankedPart
+};
+
+/// The controls the flags stand for; a banked part the processor list lacks is not banked.
+KeilLinkerControls parseKeilLinkerFlags(const std::string &flags, std::uint16_t bankedPart);
+/// The flags after one control took the value it has in `controls`. BankedPart moves the
+/// bank-area directive to the end, or removes it when the part is not banked.
+std::string applyKeilLinkerChange(const std::string &flags, KeilLinkerControl control,
+                                  const KeilLinkerControls &controls);
+/// "Reset Defaults": every other directive is dropped.
+std::string keilLinkerDefaultFlags();
+/// An address field's text can go into a directive: a parenthesis would cut the directive
+/// short or swallow the ones after it.
+bool isKeilLinkerAddress(const std::string &text);
 
 } // namespace qm::toolchain

@@ -1,8 +1,12 @@
 #include "toolchain/keil_options.h"
 
+#include "toolchain/banked_parts.h"
+
 #include "scoped_environment.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace qm::toolchain;
 using K = KeilCompilerControl;
@@ -82,4 +86,127 @@ TEST(KeilCompilerOptions, EditTable)
     ScopedToolChainEnvironment environment({"C:\\IDE", {}, {}});
     EXPECT_EQ(keilCompilerDefaultFlags("C:\\Keil\\C51\\BIN\\c51.exe"),
               "DB OE BR INCDIR(C:\\IDE\\Inc)");
+}
+
+using L = KeilLinkerControl;
+
+TEST(KeilLinkerOptions, ParseTable)
+{
+    const struct
+    {
+        const char *flags;
+        std::uint16_t bankedPart;
+        KeilLinkerControls expected;
+    } cases[] = {
+        {"RS(256) PL(68) PW(78)", kNotBanked, {}},
+        // DA inside PDATA is not a token of its own.
+        {"PDATA(0x100) DA(0x30)", 74, {.dataAddress = "0x30", .pdataAddress = "0x100",
+                                       .bankedPart = 74}},
+        {"NOMA NOSY NOPU NOLI IX NODS NODP NODL NLIB NOOL PW(100) PL(-2) RS(128)", 229,
+         {.ignoreDefaultLibraries = true, .crossReference = true, .debugLineNumbers = false,
+          .debugLocalSymbols = false, .debugPublicSymbols = false, .listingLineNumbers = false,
+          .listingLocalSymbols = false, .memoryMap = false, .listingPublicSymbols = false,
+          .variableOverlaying = false, .pageLength = -2, .pageWidth = 100, .ramSize = 128,
+          .bankedPart = 229}},
+        // Garbled numbers keep the defaults; a part the list lacks is not banked.
+        {"PW(7x) PL() RS(99999999999) XD(f(1)) CO", 230, {.xdataAddress = "f(1)"}},
+        {"BI(0x20) ID(0x80) CO(0) NOMAP", 0, {.bitAddress = "0x20", .codeAddress = "0",
+                                              .idataAddress = "0x80"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flags);
+        const KeilLinkerControls got = parseKeilLinkerFlags(c.flags, c.bankedPart);
+        const KeilLinkerControls &e = c.expected;
+        EXPECT_EQ(got.bitAddress, e.bitAddress);
+        EXPECT_EQ(got.codeAddress, e.codeAddress);
+        EXPECT_EQ(got.dataAddress, e.dataAddress);
+        EXPECT_EQ(got.idataAddress, e.idataAddress);
+        EXPECT_EQ(got.pdataAddress, e.pdataAddress);
+        EXPECT_EQ(got.xdataAddress, e.xdataAddress);
+        EXPECT_EQ(got.ignoreDefaultLibraries, e.ignoreDefaultLibraries);
+        EXPECT_EQ(got.crossReference, e.crossReference);
+        EXPECT_EQ(got.debugLineNumbers, e.debugLineNumbers);
+        EXPECT_EQ(got.debugLocalSymbols, e.debugLocalSymbols);
+        EXPECT_EQ(got.debugPublicSymbols, e.debugPublicSymbols);
+        EXPECT_EQ(got.listingLineNumbers, e.listingLineNumbers);
+        EXPECT_EQ(got.listingLocalSymbols, e.listingLocalSymbols);
+        EXPECT_EQ(got.memoryMap, e.memoryMap);
+        EXPECT_EQ(got.listingPublicSymbols, e.listingPublicSymbols);
+        EXPECT_EQ(got.variableOverlaying, e.variableOverlaying);
+        EXPECT_EQ(got.pageLength, e.pageLength);
+        EXPECT_EQ(got.pageWidth, e.pageWidth);
+        EXPECT_EQ(got.ramSize, e.ramSize);
+        EXPECT_EQ(got.bankedPart, e.bankedPart);
+    }
+}
+
+TEST(KeilLinkerOptions, EditTable)
+{
+    const struct
+    {
+        const char *what;
+        const char *flags;
+        L control;
+        KeilLinkerControls controls;
+        const char *expected;
+    } cases[] = {
+        {"memory map off adds NOMA", "RS(256)", L::MemoryMap, {.memoryMap = false},
+         "RS(256) NOMA"},
+        {"memory map on removes NOMA", "NOMA RS(256)", L::MemoryMap, {}, "RS(256)"},
+        {"cross reference on adds IX", "RS(256)", L::CrossReference, {.crossReference = true},
+         "RS(256) IX"},
+        {"overlaying off adds NOOL once", "NOOL RS(256)", L::VariableOverlaying,
+         {.variableOverlaying = false}, "NOOL RS(256)"},
+        {"width 78 removes PW", "PW(90) RS(256)", L::PageWidth, {}, "RS(256)"},
+        {"length other than 68", "PL(68) RS(256)", L::PageLength, {.pageLength = 60},
+         "RS(256) PL(60)"},
+        {"RAM size is always written", "RS(128) PW(78)", L::RamSize, {}, "PW(78) RS(256)"},
+        {"clearing xdata removes XD", "XD(0x1000) RS(256)", L::XdataAddress, {}, "RS(256)"},
+        {"typing xdata writes XD", "RS(256)", L::XdataAddress, {.xdataAddress = "0x2000"},
+         "RS(256) XD(0x2000)"},
+        {"DA edit leaves PDATA", "PDATA(0x100) DA(0x30)", L::DataAddress,
+         {.dataAddress = "0x40"}, "PDATA(0x100) DA(0x40)"},
+        // Sound: a valued token without "(" goes over its own length; faulty: the deletion
+        // ran to the next ")" and took the bank area with it.
+        {"XD alone before BANKAREA", "XD BANKAREA(8000H,0FFFFH) RS(256)", L::XdataAddress, {},
+         "BANKAREA(8000H,0FFFFH) RS(256)"},
+        {"nested parentheses stay whole", "CO(f(1)) RS(256)", L::CodeAddress,
+         {.codeAddress = "0"}, "RS(256) CO(0)"},
+        {"a banked part moves BANKAREA to the end", "BANKAREA(8000H,0FFFFH) RS(256)",
+         L::BankedPart, {.bankedPart = 212}, "RS(256) BANKAREA(8000H,0FFFFH)"},
+        {"the last shared code banks too", "RS(256)", L::BankedPart, {.bankedPart = 229},
+         "RS(256) BANKAREA(8000H,0FFFFH)"},
+        {"not banked removes BANKAREA", "RS(256) BANKAREA(8000H,0FFFFH) PW(78)", L::BankedPart,
+         {}, "RS(256) PW(78)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(applyKeilLinkerChange(c.flags, c.control, c.controls), c.expected);
+    }
+    EXPECT_EQ(keilLinkerDefaultFlags(), "RS(256) PL(68) PW(78)");
+    EXPECT_TRUE(isKeilLinkerAddress("0x2000 "));
+    for (const char *bad : {"0x(20", "0x20)", "0x20\n"})
+        EXPECT_FALSE(isKeilLinkerAddress(bad)) << bad;
+}
+
+TEST(BankedParts, ListsByCode)
+{
+    const auto keil = keilBankedParts();
+    ASSERT_EQ(keil.size(), 33u);
+    const auto ride = raisonanceBankedParts();
+    ASSERT_EQ(ride.size(), 23u);
+    EXPECT_EQ(ride.back().code, 220);
+    // Every code of the banked ranges, in order; the last is shared by two parts.
+    std::vector<int> codes;
+    for (int c = 72; c <= 79; ++c)
+        codes.push_back(c);
+    codes.insert(codes.end(), {107, 108});
+    for (int c = 208; c <= 229; ++c)
+        codes.push_back(c);
+    codes.push_back(229);
+    for (std::size_t i = 0; i < keil.size(); ++i)
+        EXPECT_EQ(keil[i].code, codes[i]) << keil[i].name;
+    EXPECT_EQ(findBankedPart(keil, 229), &keil[31]) << "a lookup takes the first";
+    EXPECT_EQ(findBankedPart(ride, 225), nullptr);
+    EXPECT_EQ(findBankedPart(keil, kNotBanked), nullptr);
 }

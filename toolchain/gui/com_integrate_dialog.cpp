@@ -9,6 +9,7 @@
 #include "toolchain/gui/dialog_widgets_p.h"
 #include "toolchain/gui/iar_custom_build.h"
 #include "toolchain/gui/keil_comp_page.h"
+#include "toolchain/gui/keil_link_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
 #include "toolchain/gui/raisonance_comp_page.h"
 #include "toolchain/option_text.h"
@@ -363,7 +364,7 @@ void CComIntegrate::UpdateVendorButtons()
     // Only vendors with an options dialog show the button; none leads nowhere.
     m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance
                                || vendor == kVendorIar);
-    m_customize[2]->setVisible(false);
+    m_customize[2]->setVisible(vendor == kVendorKeil);
     m_ocg->setVisible(vendor == kVendorHiTech);
     if (vendor == kVendorHiTech)
         ReplacePartPlaceholder();
@@ -597,6 +598,12 @@ void CComIntegrate::OnCustomize(int tool)
         CRaisonanceCompPage page(d.compilerFlags, d.compiler, this);
         if (platform::execModal(page, "RaisonanceCompilerOptions") == QDialog::Accepted)
             d.compilerFlags = trimmed(page.flags());
+    } else if (tool == 2 && d.vendor == kVendorKeil) {
+        CKeilLinkPage page(d.linkerFlags, d.bankedPart, this);
+        if (platform::execModal(page, "KeilLinkerOptions") == QDialog::Accepted) {
+            d.linkerFlags = trimmed(page.flags());
+            d.bankedPart = page.bankedPart();
+        }
     }
     refreshControls();
 }

@@ -143,20 +143,12 @@ std::string CKeilCompPage::flags() const
 
 QCheckBox *CKeilCompPage::checkBox(KeilCompilerControl control) const
 {
-    for (const Box &b : m_boxes) {
-        if (b.control == control)
-            return b.box;
-    }
-    return nullptr;
+    return widgetFor(m_boxes, control, &Box::box);
 }
 
 QComboBox *CKeilCompPage::comboBox(KeilCompilerControl control) const
 {
-    for (const Combo &c : m_combos) {
-        if (c.control == control)
-            return c.combo;
-    }
-    return nullptr;
+    return widgetFor(m_combos, control, &Combo::combo);
 }
 
 void CKeilCompPage::changed(KeilCompilerControl control)

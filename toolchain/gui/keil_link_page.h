@@ -1,0 +1,75 @@
+#pragma once
+
+#include "toolchain/keil_options.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace qm::toolchain {
+
+class FlagEdit;
+
+// "Keil Linker Options": the linker's flags as controls, and the code-banked part. Each
+// control change edits its own directive in the flags; after OK `flags()` and `bankedPart()`
+// hold the result.
+class CKeilLinkPage : public QDialog
+{
+    Q_OBJECT
+public:
+    CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart, QWidget *parent = nullptr);
+
+    std::string flags() const;
+    std::uint16_t bankedPart() const { return m_controls.bankedPart; }
+    const KeilLinkerControls &controls() const { return m_controls; }
+    void ResetDefaults();
+    /// Selects the first entry with `code`, "Not Banked" when none has it, without a message.
+    void SelectProcessor(std::uint16_t code);
+    /// A number field left empty keeps the page open with a message.
+    void accept() override;
+
+    QCheckBox *checkBox(KeilLinkerControl control) const;
+    /// The address and number fields.
+    QLineEdit *edit(KeilLinkerControl control) const;
+    QComboBox *processorCombo() const { return m_processor; }
+    FlagEdit *flagsEdit() const { return m_flags; }
+
+private:
+    struct Box
+    {
+        QCheckBox *box;
+        bool KeilLinkerControls::*member;
+        KeilLinkerControl control;
+    };
+    struct Address
+    {
+        QLineEdit *edit;
+        std::string KeilLinkerControls::*member;
+        KeilLinkerControl control;
+    };
+    struct Number
+    {
+        QLineEdit *edit;
+        int KeilLinkerControls::*member;
+        KeilLinkerControl control;
+    };
+    void changed(KeilLinkerControl control);
+    void processorChosen(int index);
+    void showControls();
+
+    KeilLinkerControls m_controls;
+    std::vector<Box> m_boxes;
+    std::vector<Address> m_addresses;
+    std::vector<Number> m_numbers;
+    QComboBox *m_processor;
+    FlagEdit *m_flags;
+    bool m_showing = false;
+};
+
+} // namespace qm::toolchain
