@@ -8,6 +8,7 @@
 #include "debug/debug_session.h"
 #include "debug/gui/create_fw_dlg.h"
 #include "debug/gui/dsp_config_dlg.h"
+#include "debug/gui/raw_dlg.h"
 #include "platform/log.h"
 #include "resources/command_ids.h"
 
@@ -45,10 +46,12 @@ public:
         case EngineeringTool::BootloaderConsole:
             adapter::runBootLoadConsole(m_adapter, &parent);
             return;
+        case EngineeringTool::FirmwareConsole:
+            debug::gui::Raw::run(m_tools, m_adapter.link(), m_debug, &parent);
+            return;
         case EngineeringTool::JtagConsole:
             adapter::runJtagConsole(m_adapter, &parent);
             return;
-        case EngineeringTool::FirmwareConsole:
         case EngineeringTool::C2Console:
         case EngineeringTool::DsrDownload:
             break;

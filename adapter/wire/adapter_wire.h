@@ -114,6 +114,8 @@ inline constexpr uint8_t RegFlashAddrHigh = 0x05;
 // ---- JTAG command set (counted frames: [cmd, n, n argument bytes]) -----------------------------
 
 namespace jtag {
+// Only the firmware console sends it: the address the count-only SFR and RAM frames use.
+inline constexpr uint8_t SetAddressPointer = 0x01; // [cmd, 1, address] -> nothing read
 inline constexpr uint8_t ReadSfrBlock = 0x02;     // [cmd, 2, a, n] -> n bytes, status
 inline constexpr uint8_t WriteSfrByte = 0x03;     // [cmd, 2, sfr, value] -> status
 inline constexpr uint8_t ResetStart = 0x04;       // [cmd] -> status

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "debug/raw_console.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+
+namespace qm::adapter {
+class ToolHost;
+class TargetLink;
+}
+
+namespace qm::debug {
+class DebugSession;
+}
+
+namespace qm::debug::gui {
+
+/// "Firmware Command I/F" (dialog 150): the firmware command console. Its rules are
+/// RawConsole's; the widgets bind its fields. Controls carry their dialog ids as object names.
+class Raw : public QDialog, private RawDownloadView
+{
+    Q_OBJECT
+public:
+    Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
+        devices::DeviceSession &device, FlashEngine &flash, const DebugSession &session,
+        QWidget *parent = nullptr);
+
+    /// Runs the console modally over the program's link; says why when there is no target.
+    static int run(adapter::ToolHost &tools, adapter::TargetLink &link, DebugSession &session,
+                   QWidget *parent);
+
+    void OnSendCommand();
+    void OnSelchangeCommand();
+    void OnDownload();
+    void OnBrowse();
+    void OnMassErase();
+    void OnUserErase();
+
+    const RawConsole &console() const { return m_console; }
+
+private:
+    void setProgressRange(std::size_t maximum) override;
+    void setProgress(std::size_t position) override;
+    void showFields();
+
+    adapter::ToolHost &m_tools;
+    const DebugSession &m_session;
+    RawConsole m_console;
+    QComboBox *m_command;
+    QComboBox *m_register;
+    QComboBox *m_state;
+    QCheckBox *m_registerOn;
+    QCheckBox *m_stateOn;
+    QLineEdit *m_transmit;
+    QLineEdit *m_receive;
+    QLineEdit *m_returnCode;
+    QLineEdit *m_file;
+    QProgressBar *m_progress;
+};
+
+} // namespace qm::debug::gui
