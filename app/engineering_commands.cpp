@@ -5,15 +5,20 @@
 #include "adapter/gui/boot_load_dlg.h"
 #include "adapter/gui/jtag_dlg.h"
 #include "adapter/status_codes.h"
+#include "adapter/target_link.h"
 #include "debug/debug_session.h"
+#include "debug/flash_engine.h"
 #include "debug/gui/create_fw_dlg.h"
 #include "debug/gui/dsp_config_dlg.h"
+#include "debug/gui/dsr_download_dlg.h"
 #include "debug/gui/raw_dlg.h"
+#include "devices/device_session.h"
 #include "platform/log.h"
 #include "resources/command_ids.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 namespace qm::app {
@@ -49,11 +54,13 @@ public:
         case EngineeringTool::FirmwareConsole:
             debug::gui::Raw::run(m_tools, m_adapter.link(), m_debug, &parent);
             return;
+        case EngineeringTool::DsrDownload:
+            runDsrDownload(parent);
+            return;
         case EngineeringTool::JtagConsole:
             adapter::runJtagConsole(m_adapter, &parent);
             return;
         case EngineeringTool::C2Console:
-        case EngineeringTool::DsrDownload:
             break;
         }
         qm::log::warning("app",
@@ -61,6 +68,17 @@ public:
     }
 
 private:
+    void runDsrDownload(QWidget &parent)
+    {
+        debug::FlashEngine *flash = m_debug.flashEngine();
+        devices::DeviceSession *device = m_debug.device();
+        std::optional<debug::DsrDownload> download;
+        if (flash && device)
+            download.emplace(m_adapter.link().protocol, *device, *flash, m_debug.runStateCell());
+        debug::gui::CDSRdownloadDlg::run(m_debug.dsrSelections(),
+                                         download ? &*download : nullptr, &parent);
+    }
+
     adapter::AdapterConnection &m_adapter;
     debug::DebugSession &m_debug;
     adapter::ToolHost &m_tools;

@@ -9,6 +9,7 @@
 #include "devices/peripheral_windows.h"
 #include "devices/target_device_record.h"
 #include "debug/debug_window_pass.h"
+#include "debug/dsr_download.h"
 #include "debug/memory_upload.h"
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
@@ -213,6 +214,7 @@ public:
     const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
     /// Upload Memory to File's choices, kept for the program's run.
     UploadSettings &uploadSettings() { return m_uploadSettings; }
+    DsrSelections &dsrSelections() { return m_dsrSelections; }
 
     // --- connection, run state and status bar ---
 
@@ -399,6 +401,7 @@ private:
     RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
     UploadSettings m_uploadSettings;
+    DsrSelections m_dsrSelections;
     DebugOptions m_options;
 
     std::uint8_t m_savedSfrCE = 0;
