@@ -377,6 +377,7 @@ bool DsrDownload::readJtagCalibration(const DsrCalibrationPage &page)
 bool DsrDownload::writeJtagByte(std::uint32_t address, std::uint8_t value)
 {
     const std::uint8_t width = m_device.record().addressWidth;
+    const std::string readMode = "Failed Setting Flash Control State to readt.\r\n";
     const std::string locked = platform::format(
         "Failed writing the Flash\r\nFailed in Flash Sector %04XH\r\nPossible locked sector.\r\n",
         address);
@@ -392,10 +393,10 @@ bool DsrDownload::writeJtagByte(std::uint32_t address, std::uint8_t value)
          "Failed Setting Flash Control State to write auto increment.\r\n");
     step(m_protocol.JtagSetFlashAddress(address, width), "Failed Setting Flash Address.\r\n");
     step(m_protocol.JtagWriteFlashData(value), locked);
-    step(m_protocol.JtagWriteFlashControl(0x00), "Failed Setting Flash Control State to readt.\r\n");
+    step(m_protocol.JtagWriteFlashControl(0x00), readMode);
     step(m_protocol.JtagWriteFlashData(0x00), locked);
     step(m_protocol.JtagSetFlashAddress(address, width), "Failed Setting Flash Address.\r\n");
-    step(m_protocol.JtagWriteFlashControl(0x01), "Failed Setting Flash Control State to readt.\r\n");
+    step(m_protocol.JtagWriteFlashControl(0x01), readMode);
     std::uint8_t read = 0;
     if (step(m_protocol.JtagReadFlashData(&read), "Failed Reading Flash\r\n")
         && step(m_protocol.JtagReadFlashData(&read), "Failed Reading Flash\r\n") && read != value) {
@@ -449,7 +450,7 @@ void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
         if (!page || !readJtagCalibration(*page))
             return;
     }
-    const std::uint8_t runByte = m_protocol.runState();
+    const std::uint8_t runByte = toByte(m_runState.state());
     AdapterStatus r = 0;
     if (s.family == 7) {
         r = m_protocol.JtagRunControl(2, m_protocol.runArgument());
