@@ -83,6 +83,10 @@ public:
     std::uint32_t pc() const override { return 0; }
     std::int32_t readRegisterBank(std::uint8_t values[8]) override { return m_read(values); }
     const devices::TargetDeviceRecord *device() const override { return nullptr; }
+    // The bench shows no stack window.
+    std::int32_t readStack(debug::StackWindowRead &) override { return 0; }
+    std::int32_t writeStack(const debug::StackState &, std::uint32_t) override { return 0; }
+    void reportStackError() override { }
 
 private:
     ReadBank m_read;
