@@ -1,5 +1,6 @@
 #include "raisonance_options.h"
 
+#include "toolchain/banked_parts.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
 #include "toolchain/tool_defaults.h"
@@ -32,6 +33,14 @@ std::string removed(const std::string &flags, const std::string &token)
 std::string switched(const std::string &flags, const char *token, bool tokenWanted)
 {
     return tokenWanted ? add(flags, token) : removed(flags, token);
+}
+
+// The option removed, then written again with the text when there is one.
+std::string replacedText(const std::string &flags, const std::string &name,
+                         const std::string &text)
+{
+    const std::string out = removed(flags, name);
+    return text.empty() ? out : add(out, name + "(" + text + ")");
 }
 
 } // namespace
@@ -125,14 +134,8 @@ std::string applyRaisonanceCompilerChange(const std::string &flags,
         const std::string out = removed(flags, "PL");
         return c.pageLength == 60 ? out : add(out, "PL(" + std::to_string(c.pageLength) + ")");
     }
-    case R::Definitions: {
-        const std::string out = removed(flags, "DF");
-        return c.definitions.empty() ? out : add(out, "DF(" + c.definitions + ")");
-    }
-    case R::IncludeFolders: {
-        const std::string out = removed(flags, "PIN");
-        return c.includeFolders.empty() ? out : add(out, "PIN(" + c.includeFolders + ")");
-    }
+    case R::Definitions: return replacedText(flags, "DF", c.definitions);
+    case R::IncludeFolders: return replacedText(flags, "PIN", c.includeFolders);
     case R::Optimisation:
     case R::Emphasis:
         return add(removed(flags, "OT"), "OT(" + std::to_string(c.level) + ","
@@ -157,6 +160,95 @@ std::string raisonanceCompilerDefaultFlags(const std::string &compilerExecutable
                                   : "DB OE QUIET INTXD OT(6,Speed)";
     return basic
            + BuildIncludePathOption(kVendorRaisonance, ToolKind::Compiler, compilerExecutable);
+}
+
+RaisonanceLinkerControls raisonanceLinkerDefaults(const std::string &linkerExecutable)
+{
+    RaisonanceLinkerControls c;
+    c.summary = GetRaisonanceIdeVersion(linkerExecutable) == 7;
+    return c;
+}
+
+RaisonanceLinkerControls parseRaisonanceLinkerFlags(const std::string &flags,
+                                                    const std::string &linkerExecutable,
+                                                    std::uint16_t bankedPart)
+{
+    RaisonanceLinkerControls c = raisonanceLinkerDefaults(linkerExecutable);
+    auto has = [&flags](const char *token) { return hasDirective(flags, token); };
+    c.memoryMap = !has("NOMA");
+    c.listingLocals = !has("NOSB");
+    c.listingPublics = !has("NOPU");
+    c.listingLines = !has("NOLI");
+    c.crossReference = has("IX");
+    if (const std::string width = directiveValue(flags, "PW"); !width.empty())
+        c.pageWidth = leadingNumber(width);
+    if (const std::string length = directiveValue(flags, "PL"); !length.empty())
+        c.pageLength = leadingNumber(length);
+    c.debugLocals = !has("NODS");
+    c.debugPublics = !has("NODP");
+    c.debugLines = !has("NODL");
+    c.ignoreDefaultLibraries = has("NLIB");
+    c.overlaying = !has("NOOL");
+    c.summary = has("OUTPUTSUMMARY");
+    c.pdataAddress = directiveValue(flags, "PDATA");
+    c.bitAddress = directiveValue(flags, "BI");
+    c.dataAddress = directiveValue(flags, "DT");
+    c.idataAddress = directiveValue(flags, "ID");
+    c.xdataAddress = directiveValue(flags, "XD");
+    c.codeAddress = directiveValue(flags, "CO");
+    if (const std::string ram = directiveValue(flags, "RS"); !ram.empty())
+        c.ramSize = leadingNumber(ram);
+    c.architecture = has("-VN") ? 1 : 0;
+    if (findBankedPart(raisonanceBankedParts(), bankedPart))
+        c.bankedPart = bankedPart;
+    return c;
+}
+
+std::string applyRaisonanceLinkerChange(const std::string &flags,
+                                        RaisonanceLinkerControl control,
+                                        const RaisonanceLinkerControls &c)
+{
+    using L = RaisonanceLinkerControl;
+    auto value = [&flags](const char *name, unsigned number) {
+        return add(removed(flags, name), std::string(name) + "(" + std::to_string(number) + ")");
+    };
+    switch (control) {
+    case L::MemoryMap: return switched(flags, "NOMA", !c.memoryMap);
+    case L::ListingLocals: return switched(flags, "NOSB", !c.listingLocals);
+    case L::ListingPublics: return switched(flags, "NOPU", !c.listingPublics);
+    case L::ListingLines: return switched(flags, "NOLI", !c.listingLines);
+    case L::CrossReference: return switched(flags, "IX", c.crossReference);
+    case L::DebugLocals: return switched(flags, "NODS", !c.debugLocals);
+    case L::DebugPublics: return switched(flags, "NODP", !c.debugPublics);
+    case L::DebugLines: return switched(flags, "NODL", !c.debugLines);
+    case L::IgnoreDefaultLibraries: return switched(flags, "NLIB", c.ignoreDefaultLibraries);
+    case L::Overlaying: return switched(flags, "NOOL", !c.overlaying);
+    case L::Summary: return switched(flags, "OUTPUTSUMMARY", c.summary);
+    // The linker page writes its numbers even at their defaults.
+    case L::PageLength: return value("PL", c.pageLength);
+    case L::PageWidth: return value("PW", c.pageWidth);
+    case L::RamSize: return value("RS", c.ramSize);
+    case L::Architecture: return switched(flags, "-VN", c.architecture == 1);
+    case L::PdataAddress: return replacedText(flags, "PDATA", c.pdataAddress);
+    case L::BitAddress: return replacedText(flags, "BI", c.bitAddress);
+    case L::DataAddress: return replacedText(flags, "DT", c.dataAddress);
+    case L::IdataAddress: return replacedText(flags, "ID", c.idataAddress);
+    case L::XdataAddress: return replacedText(flags, "XD", c.xdataAddress);
+    case L::CodeAddress: return replacedText(flags, "CO", c.codeAddress);
+    case L::Processor: {
+        const bool banked = findBankedPart(raisonanceBankedParts(), c.bankedPart) != nullptr;
+        return replacedText(flags, "BANKAREA", banked ? "8000H,0FFFFH" : "");
+    }
+    }
+    return flags;
+}
+
+std::string raisonanceLinkerDefaultFlags(const std::string &linkerExecutable)
+{
+    const std::string basic = GetRaisonanceIdeVersion(linkerExecutable) == 7
+                                  ? "RS(256) PL(68) PW(78) OUTPUTSUMMARY"
+                                  : "RS(256) PL(68) PW(78)";
+    return basic + BuildIncludePathOption(kVendorRaisonance, ToolKind::Linker, linkerExecutable);
 }
 
 } // namespace qm::toolchain

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qm::toolchain {
@@ -49,5 +50,52 @@ std::string applyRaisonanceCompilerChange(const std::string &flags,
                                           const RaisonanceCompilerControls &controls);
 /// "Reset Defaults": the Ride version's basic flags and the include option of the compiler.
 std::string raisonanceCompilerDefaultFlags(const std::string &compilerExecutable);
+
+
+// The Raisonance linker's flags as its options page shows them.
+struct RaisonanceLinkerControls
+{
+    bool memoryMap = true;
+    bool listingLocals = true;
+    bool listingPublics = true;
+    bool listingLines = true;
+    bool crossReference = false;
+    bool debugLocals = true;
+    bool debugPublics = true;
+    bool debugLines = true;
+    bool ignoreDefaultLibraries = false;
+    bool overlaying = true;
+    bool summary = false; ///< on by default under Ride 7
+    unsigned pageLength = 68;
+    unsigned pageWidth = 78;
+    unsigned ramSize = 256;
+    int architecture = 0; ///< 0 Harvard, 1 Von Neumann
+    std::string pdataAddress{};
+    std::string bitAddress{};
+    std::string dataAddress{};
+    std::string idataAddress{};
+    std::string xdataAddress{};
+    std::string codeAddress{};
+    std::uint16_t bankedPart = 0x7FFF; ///< the banked-part code; 0x7FFF "Not Banked"
+};
+
+enum class RaisonanceLinkerControl {
+    MemoryMap, ListingLocals, ListingPublics, ListingLines, CrossReference, DebugLocals,
+    DebugPublics, DebugLines, IgnoreDefaultLibraries, Overlaying, Summary, PageLength, PageWidth,
+    RamSize, Architecture, PdataAddress, BitAddress, DataAddress, IdataAddress, XdataAddress,
+    CodeAddress, Processor
+};
+
+RaisonanceLinkerControls raisonanceLinkerDefaults(const std::string &linkerExecutable);
+/// The controls the flags stand for. A banked-part code outside the page's list reads as
+/// "Not Banked".
+RaisonanceLinkerControls parseRaisonanceLinkerFlags(const std::string &flags,
+                                                    const std::string &linkerExecutable,
+                                                    std::uint16_t bankedPart);
+std::string applyRaisonanceLinkerChange(const std::string &flags,
+                                        RaisonanceLinkerControl control,
+                                        const RaisonanceLinkerControls &controls);
+/// "Reset Defaults": the Ride version's basic flags and the library option of the linker.
+std::string raisonanceLinkerDefaultFlags(const std::string &linkerExecutable);
 
 } // namespace qm::toolchain

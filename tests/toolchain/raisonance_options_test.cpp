@@ -125,3 +125,102 @@ TEST(RaisonanceCompilerOptions, DefaultsFollowTheRideVersion)
     // A parse keeps the version's level where the flags hold no OT.
     EXPECT_EQ(parseRaisonanceCompilerFlags("DB", ride7).level, 7);
 }
+
+TEST(RaisonanceLinkerOptions, ParseTable)
+{
+    ScopedToolChainEnvironment environment({"C:\\IDE", {}, {}});
+    const struct
+    {
+        const char *flags;
+        std::uint16_t bankedPart;
+        RaisonanceLinkerControls expected;
+    } cases[] = {
+        {"RS(256) PL(68) PW(78)", 0x7FFF, {}},
+        {"NOMA NOSB NOPU NOLI IX NODS NODP NODL NLIB NOOL OUTPUTSUMMARY -VN RS(128)", 72,
+         {.memoryMap = false, .listingLocals = false, .listingPublics = false,
+          .listingLines = false, .crossReference = true, .debugLocals = false,
+          .debugPublics = false, .debugLines = false, .ignoreDefaultLibraries = true,
+          .overlaying = false, .summary = true, .ramSize = 128, .architecture = 1,
+          .bankedPart = 72}},
+        {"PDATA(100H) BI(20H) DT(30H) ID(80H) XD(0(0)H) CO(0) PL(x)", 220,
+         {.pageLength = 0, .pdataAddress = "100H", .bitAddress = "20H", .dataAddress = "30H",
+          .idataAddress = "80H", .xdataAddress = "0(0)H", .codeAddress = "0",
+          .bankedPart = 220}},
+        // The list stops at 220; a folder holding "ID" or "-VN" is no option.
+        {"LIBPATH(C:\\x ID\\-VN) PW(80)", 225, {.pageWidth = 80}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flags);
+        const RaisonanceLinkerControls got
+            = parseRaisonanceLinkerFlags(c.flags, "C:\\RIDE\\BIN\\l51.exe", c.bankedPart);
+        const RaisonanceLinkerControls &e = c.expected;
+        EXPECT_EQ(got.memoryMap, e.memoryMap);
+        EXPECT_EQ(got.listingLocals, e.listingLocals);
+        EXPECT_EQ(got.listingPublics, e.listingPublics);
+        EXPECT_EQ(got.listingLines, e.listingLines);
+        EXPECT_EQ(got.crossReference, e.crossReference);
+        EXPECT_EQ(got.debugLocals, e.debugLocals);
+        EXPECT_EQ(got.debugPublics, e.debugPublics);
+        EXPECT_EQ(got.debugLines, e.debugLines);
+        EXPECT_EQ(got.ignoreDefaultLibraries, e.ignoreDefaultLibraries);
+        EXPECT_EQ(got.overlaying, e.overlaying);
+        EXPECT_EQ(got.summary, e.summary);
+        EXPECT_EQ(got.pageLength, e.pageLength);
+        EXPECT_EQ(got.pageWidth, e.pageWidth);
+        EXPECT_EQ(got.ramSize, e.ramSize);
+        EXPECT_EQ(got.architecture, e.architecture);
+        EXPECT_EQ(got.pdataAddress, e.pdataAddress);
+        EXPECT_EQ(got.bitAddress, e.bitAddress);
+        EXPECT_EQ(got.dataAddress, e.dataAddress);
+        EXPECT_EQ(got.idataAddress, e.idataAddress);
+        EXPECT_EQ(got.xdataAddress, e.xdataAddress);
+        EXPECT_EQ(got.codeAddress, e.codeAddress);
+        EXPECT_EQ(got.bankedPart, e.bankedPart);
+    }
+}
+
+TEST(RaisonanceLinkerOptions, EditTable)
+{
+    using L = RaisonanceLinkerControl;
+    const struct
+    {
+        const char *what;
+        const char *flags;
+        L control;
+        RaisonanceLinkerControls controls;
+        const char *expected;
+    } cases[] = {
+        {"length 68 still written", "RS(256) PL(70) PW(78)", L::PageLength, {},
+         "RS(256) PW(78) PL(68)"},
+        {"RAM size rewritten", "RS(256) PL(68)", L::RamSize, {.ramSize = 128},
+         "PL(68) RS(128)"},
+        // Sound: "RS" alone goes over its own length, the LIBPATH option stays whole.
+        {"RS alone before LIBPATH", "RS LIBPATH(C:\\a (x86)) NOMA", L::RamSize, {},
+         "LIBPATH(C:\\a (x86)) NOMA RS(256)"},
+        {"memory map off is NOMA", "RS(256)", L::MemoryMap, {.memoryMap = false},
+         "RS(256) NOMA"},
+        {"overlaying on removes NOOL", "NOOL RS(256)", L::Overlaying, {}, "RS(256)"},
+        {"summary on", "RS(256)", L::Summary, {.summary = true}, "RS(256) OUTPUTSUMMARY"},
+        {"Von Neumann", "RS(256)", L::Architecture, {.architecture = 1}, "RS(256) -VN"},
+        {"Harvard", "-VN RS(256)", L::Architecture, {}, "RS(256)"},
+        {"an address replaced", "XD(100H) RS(256)", L::XdataAddress, {.xdataAddress = "0H"},
+         "RS(256) XD(0H)"},
+        {"an empty address dropped", "CO(0) RS(256)", L::CodeAddress, {}, "RS(256)"},
+        {"a banked part twice: one BANKAREA", "BANKAREA(8000H,0FFFFH) RS(256)", L::Processor,
+         {.bankedPart = 210}, "RS(256) BANKAREA(8000H,0FFFFH)"},
+        {"not banked removes BANKAREA", "BANKAREA(8000H,0FFFFH) RS(256)", L::Processor, {},
+         "RS(256)"},
+        {"a code beyond the list banks nothing", "RS(256)", L::Processor,
+         {.bankedPart = 225}, "RS(256)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(applyRaisonanceLinkerChange(c.flags, c.control, c.controls), c.expected);
+    }
+    ScopedToolChainEnvironment environment({"C:\\IDE", {}, "C:\\RIDE7\\bin"});
+    EXPECT_FALSE(raisonanceLinkerDefaults("C:\\RIDE\\BIN\\l51.exe").summary);
+    EXPECT_TRUE(raisonanceLinkerDefaults("C:\\RIDE7\\bin\\l51.exe").summary);
+    EXPECT_EQ(raisonanceLinkerDefaultFlags("C:\\RIDE7\\bin\\l51.exe").rfind(
+                  "RS(256) PL(68) PW(78) OUTPUTSUMMARY", 0),
+              0u);
+}

@@ -225,7 +225,7 @@ TEST(ComIntegrate, OcgIncludePathAndExecutableEdits)
     auto ride = f.open(preset(2));
     ride->tabs()->setCurrentIndex(1);
     EXPECT_FALSE(ride->customizeButton(1)->isHidden());
-    EXPECT_TRUE(ride->customizeButton(2)->isHidden()) << "no Raisonance linker page yet";
+    EXPECT_FALSE(ride->customizeButton(2)->isHidden());
     ride->flagsEdit(1)->setPlainText(
         "DB PIN(C:\\IDE\\Inc;C:\\RIDE\\inc;C:\\mine;C:\\RIDE\\inc\\51)");
     QLineEdit *exe = ride->executableEdit(1);

@@ -12,6 +12,7 @@
 #include "toolchain/gui/keil_link_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
 #include "toolchain/gui/raisonance_comp_page.h"
+#include "toolchain/gui/raisonance_link_page.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
 
@@ -92,6 +93,20 @@ std::string definitionCaption(int vendor)
     case kVendorIar: return "Tool Definition - IAR";
     default: return "Tool Definition";
     }
+}
+
+bool hasLinkerPage(int vendor)
+{
+    return vendor == kVendorKeil || vendor == kVendorRaisonance;
+}
+
+// The linker tab's page for the definition's vendor, opened on its flags and banked part.
+std::unique_ptr<LinkerOptionsPage> linkerPage(const ToolDefinition &d, QWidget *parent)
+{
+    if (d.vendor == kVendorRaisonance)
+        return std::make_unique<CRaisonanceLinkPage>(d.linkerFlags, d.linker, d.bankedPart,
+                                                     parent);
+    return std::make_unique<CKeilLinkPage>(d.linkerFlags, d.bankedPart, parent);
 }
 
 } // namespace
@@ -364,7 +379,7 @@ void CComIntegrate::UpdateVendorButtons()
     // Only vendors with an options dialog show the button; none leads nowhere.
     m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance
                                || vendor == kVendorIar);
-    m_customize[2]->setVisible(vendor == kVendorKeil);
+    m_customize[2]->setVisible(hasLinkerPage(vendor));
     m_ocg->setVisible(vendor == kVendorHiTech);
     if (vendor == kVendorHiTech)
         ReplacePartPlaceholder();
@@ -598,11 +613,11 @@ void CComIntegrate::OnCustomize(int tool)
         CRaisonanceCompPage page(d.compilerFlags, d.compiler, this);
         if (platform::execModal(page, "RaisonanceCompilerOptions") == QDialog::Accepted)
             d.compilerFlags = trimmed(page.flags());
-    } else if (tool == 2 && d.vendor == kVendorKeil) {
-        CKeilLinkPage page(d.linkerFlags, d.bankedPart, this);
-        if (platform::execModal(page, "KeilLinkerOptions") == QDialog::Accepted) {
-            d.linkerFlags = trimmed(page.flags());
-            d.bankedPart = page.bankedPart();
+    } else if (tool == 2 && hasLinkerPage(d.vendor)) {
+        const std::unique_ptr<LinkerOptionsPage> page = linkerPage(d, this);
+        if (platform::execModal(*page, page->objectName().toStdString()) == QDialog::Accepted) {
+            d.linkerFlags = trimmed(page->flags());
+            d.bankedPart = page->bankedPart();
         }
     }
     refreshControls();

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "platform/message_box.h"
+
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include <ranges>
+#include <string>
+#include <vector>
 
 namespace qm::toolchain {
 
@@ -25,6 +31,35 @@ Widget *widgetFor(const Entries &entries, Control control,
             return entry.*widget;
     }
     return nullptr;
+}
+
+// A linker address field takes any text but a parenthesis or a line break, which would cut its
+// directive short or swallow the ones after it.
+inline QValidator *linkerAddressValidator(QObject *parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression("[^()\\r\\n]*"), parent);
+}
+
+// An option's text is one line of the flags: line breaks become blanks.
+inline std::string oneLineText(const QLineEdit *edit)
+{
+    QString value = edit->text();
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value.trimmed().toStdString();
+}
+
+// OK with an empty number field says so and puts the focus there; false keeps the page open.
+inline bool numbersFilled(const std::vector<QLineEdit *> &edits)
+{
+    for (QLineEdit *edit : edits) {
+        if (edit->text().isEmpty()) {
+            platform::ShowMessage("Please enter a positive integer.", platform::Icon::Warning);
+            edit->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qm::toolchain

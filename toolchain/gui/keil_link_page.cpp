@@ -24,7 +24,7 @@ using C = KeilLinkerControls;
 
 CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
                              QWidget *parent)
-    : QDialog(parent)
+    : LinkerOptionsPage(parent)
 {
     setObjectName("KeilLinkerOptions");
     setWindowTitle(tr("Keil Linker Options"));
@@ -54,8 +54,7 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
     check(other, "Enable Variable Overlaying", &C::variableOverlaying, L::VariableOverlaying);
 
     auto *addresses = new QFormLayout;
-    // Any text but a parenthesis or a line break, which would break the directive.
-    auto *addressText = new QRegularExpressionValidator(QRegularExpression("[^()\\r\\n]*"), this);
+    QValidator *addressText = linkerAddressValidator(this);
     auto address = [&](const char *label, std::string C::*member, L control) {
         auto *e = new QLineEdit(this);
         e->setValidator(addressText);

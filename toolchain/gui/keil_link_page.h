@@ -1,8 +1,7 @@
 #pragma once
 
+#include "toolchain/gui/linker_options_page.h"
 #include "toolchain/keil_options.h"
-
-#include <QDialog>
 
 #include <cstdint>
 #include <string>
@@ -19,14 +18,14 @@ class FlagEdit;
 // "Keil Linker Options": the linker's flags as controls, and the code-banked part. Each
 // control change edits its own directive in the flags; after OK `flags()` and `bankedPart()`
 // hold the result.
-class CKeilLinkPage : public QDialog
+class CKeilLinkPage : public LinkerOptionsPage
 {
     Q_OBJECT
 public:
     CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart, QWidget *parent = nullptr);
 
-    std::string flags() const;
-    std::uint16_t bankedPart() const { return m_controls.bankedPart; }
+    std::string flags() const override;
+    std::uint16_t bankedPart() const override { return m_controls.bankedPart; }
     const KeilLinkerControls &controls() const { return m_controls; }
     void ResetDefaults();
     /// Selects the first entry with `code`, "Not Banked" when none has it, without a message.

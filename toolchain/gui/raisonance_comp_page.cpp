@@ -1,6 +1,5 @@
 #include "raisonance_comp_page.h"
 
-#include "platform/message_box.h"
 #include "toolchain/gui/com_integrate_dialog.h"
 #include "toolchain/gui/dialog_widgets_p.h"
 #include "toolchain/option_text.h"
@@ -137,13 +136,9 @@ CRaisonanceCompPage::CRaisonanceCompPage(const std::string &flags,
     };
     number(m_pageLength, &Controls::pageLength, R::PageLength);
     number(m_pageWidth, &Controls::pageWidth, R::PageWidth);
-    // The option texts are one line: a pasted line break becomes a blank.
     auto text = [this](QLineEdit *edit, std::string Controls::*member, R control) {
         connect(edit, &QLineEdit::textEdited, this, [this, edit, member, control] {
-            QString value = edit->text();
-            value.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_controls.*member = trimmed(value.toStdString());
+            m_controls.*member = oneLineText(edit);
             changed(control);
         });
     };
@@ -205,14 +200,8 @@ void CRaisonanceCompPage::ResetDefaults()
 
 void CRaisonanceCompPage::accept()
 {
-    for (QLineEdit *edit : {m_pageLength, m_pageWidth}) {
-        if (edit->text().isEmpty()) {
-            platform::ShowMessage("Please enter a positive integer.", platform::Icon::Warning);
-            edit->setFocus();
-            return;
-        }
-    }
-    QDialog::accept();
+    if (numbersFilled({m_pageLength, m_pageWidth}))
+        QDialog::accept();
 }
 
 } // namespace qm::toolchain
