@@ -14,7 +14,6 @@
 #include "app/engineering_commands.h"
 #include "app/engineering_tools_p.h"
 #include "app/find_in_files_command.h"
-#include "app/peripheral_table_commands.h"
 #include "app/project_workspace_wnd.h"
 #include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
@@ -653,13 +652,10 @@ void CMainFrame::wireConnection()
                                *m_documents, *m_build, m_settings, *m_engineeringTools},
         *m_hub);
     m_connectCommands->registerWith(*m_hub);
-    m_peripheralCommands = std::make_unique<PeripheralCommands>(
-        PeripheralCommands::Parts{*this, *m_adapter, *m_debug, *m_deviceWindows});
+    m_peripheralCommands = std::make_unique<PeripheralCommands>(PeripheralCommands::Parts{
+        *this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows, *m_documents, m_settings,
+        *m_connectCommands});
     m_peripheralCommands->registerWith(*m_hub);
-    m_peripheralTableCommands = std::make_unique<PeripheralTableCommands>(
-        PeripheralTableCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_documents,
-                                       m_settings, *m_connectCommands});
-    m_peripheralTableCommands->registerWith(*m_hub);
 }
 
 // --- the start-up switches ---

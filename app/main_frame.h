@@ -74,7 +74,6 @@ class FindInFilesCommand;
 class WindowRunHost;
 class ProjectWorkspaceWnd;
 class NavigationHost;
-class PeripheralTableCommands;
 class SourceNavigation;
 class SpecialMemoryCommands;
 class WatchCommands;
@@ -323,7 +322,6 @@ private:
     std::unique_ptr<NavigationHost> m_navigationHost;
     std::unique_ptr<SourceNavigation> m_navigation;
     std::unique_ptr<AdapterToolCommands> m_adapterToolCommands;
-    std::unique_ptr<PeripheralTableCommands> m_peripheralTableCommands;
 
     // Commands, menus and tool bars.
     std::unique_ptr<CommandHub> m_hub;

@@ -2,6 +2,9 @@
 
 #include "app/command_hub.h"
 
+#include <cstdint>
+#include <memory>
+
 class QMainWindow;
 
 namespace qm::adapter {
@@ -10,15 +13,27 @@ class AdapterConnection;
 namespace qm::debug {
 class DebugSession;
 } // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
 namespace qm::views {
+class DebugBar;
+class DebugWindows;
 class DeviceWindows;
+class PeripheralPassTarget;
+class PeripheralTablesTarget;
 } // namespace qm::views
 
 namespace qm::app {
 
-// The peripheral window commands: the chip's register windows (Periph 0-24) and the further
-// windows some chips add. The parts are the frame's and outlive the set. User-interface thread
-// only.
+class ConnectCommands;
+struct IdeSettings;
+
+// The peripheral window commands: the chip's register windows (Periph 0-24), the CAN0, CAN0
+// message, trace, DMA0 instruction, ADC calibration and cache windows, and Configure Trace
+// Record. A shown window hides without reading; a hidden one reads the target, then shows.
+// Outside the passes every page a command needs is read anew, once. The parts are the frame's
+// and outlive the set. User-interface thread only.
 class PeripheralCommands
 {
 public:
@@ -27,21 +42,44 @@ public:
         QMainWindow &window;
         adapter::AdapterConnection &adapter;
         debug::DebugSession &debug;
+        views::DebugWindows &debugWindows;
         views::DeviceWindows &deviceWindows;
+        editor::DocumentManager &documents;
+        IdeSettings &settings;
+        ConnectCommands &connect;
     };
 
     explicit PeripheralCommands(Parts parts);
+    ~PeripheralCommands();
+
     void registerWith(CommandHub &hub);
 
     /// Periph n: opens the window with its pages read, or hides it. A target that does not
     /// answer ends the session as any failed read does.
     void ShowPagedSfrWindow(int command);
+    void OnToggleCan0();
+    void OnToggleCanMessages();
+    void OnToggleTraceRecords();
+    void OnToggleDma0InstructionRam();
+    void OnToggleAdcCalibration();
+    void OnToggleCacheData();
+    void OnConfigureTraceRecord();
+    /// Before the message window shows: the note on valid bits, unless declined before.
+    void ShowCanMsgValidNotice();
+    /// A double-clicked trace entry: its source line opens.
+    void openTraceAddress(std::uint32_t address);
 
 private:
-    // A window opened while the target is halted takes edits.
+    // Connected and neither running nor stepping: a window opened now takes edits.
     bool targetHalted() const;
+    // The chip's menus offer the command (commands run from code too).
+    bool chipOffers(int command) const;
+    // A shown window hides; true when a hidden one is to be read and shown.
+    bool opening(views::DebugBar *w, int command);
 
     Parts m_parts;
+    std::shared_ptr<views::PeripheralPassTarget> m_sfrTarget;
+    std::shared_ptr<views::PeripheralTablesTarget> m_tablesTarget;
     HandlerToken m_handlers;
 };
 

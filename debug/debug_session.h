@@ -309,8 +309,8 @@ public:
     adapter::AdapterStatus WritePrivateRamShadow();
     /// PSW as the halted core holds it (its halt copy).
     adapter::AdapterStatus ReadHaltedPsw(std::uint8_t &psw);
-    /// During a refresh: the halt snapshot of `page` (256: unpaged), read from the target at
-    /// most once in the pass; `image` points at it on success.
+    /// The halt snapshot of `page` (256: unpaged), read from the target at most once in a
+    /// refresh pass and anew outside one; `image` points at it on success.
     adapter::AdapterStatus ReadSfrPageOnce(std::uint16_t page, const SfrSnapshot *&image);
     /// The stack window's read: the unpaged snapshot (once in a refresh), the stack monitor's
     /// registers, the stack pointer and the stack bytes up to it.
@@ -318,9 +318,6 @@ public:
     /// The stack window's edits: limit and checks into the monitor's limit register, the stack
     /// pointer into SFR 0x81. The count is the monitor's and is not written.
     adapter::AdapterStatus WriteStackWindow(const StackState &edited, std::uint32_t editedMask);
-    /// Outside a pass (a window opened by its command): the halt snapshot of `page` read now,
-    /// kept in the page cache and marked current there.
-    adapter::AdapterStatus ReadSfrPage(std::uint16_t page, const SfrSnapshot *&image);
     /// The peripheral windows' edited registers, sent as the connected chip takes them.
     adapter::AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items);
 

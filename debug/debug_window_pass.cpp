@@ -40,7 +40,7 @@ AdapterStatus DebugWindowPass::readPageOnce(uint16_t page,
 {
     if (page >= PageCount)
         return adapter::status::InvalidArgument;
-    if (m_pageRead[page])
+    if (m_inRefresh && m_pageRead[page])
         return adapter::status::Ok;
     const AdapterStatus r = read();
     // A failed snapshot leaves the page unread, so the next reader tries again.

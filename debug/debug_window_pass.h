@@ -50,7 +50,8 @@ public:
     AdapterStatus WriteBackDebugWindows();
 
     // During a refresh: runs `read` for a page not read yet in this pass and marks it read
-    // when it succeeds.
+    // when it succeeds. Outside a refresh (a window opened by its command) `read` always runs:
+    // edits written or a run since the last pass may have changed the page.
     AdapterStatus readPageOnce(uint16_t page, const std::function<AdapterStatus()> &read);
     bool inRefresh() const { return m_inRefresh; }
     bool pageRead(uint16_t page) const { return page < PageCount && m_pageRead[page]; }

@@ -107,20 +107,6 @@ adapter::AdapterStatus DebugSession::WriteStackWindow(const StackState &edited,
                                          stackLimitRegister(limit, edited, editedMask));
 }
 
-adapter::AdapterStatus DebugSession::ReadSfrPage(std::uint16_t page, const SfrSnapshot *&image)
-{
-    CSFRIF *sfr = m_sfrif.get();
-    if (!sfr)
-        return adapter::status::NotConnected;
-    SfrSnapshot &slot = sfr->cacheSlot(page);
-    const adapter::AdapterStatus r = sfr->ReadRegisterSnapshot(slot, page);
-    if (r >= 0) {
-        sfr->markPageRead(page);
-        image = &slot;
-    }
-    return r;
-}
-
 adapter::AdapterStatus DebugSession::WriteBackRegisterFields(std::span<RegisterFieldWrite> items)
 {
     adapter::TargetLink *link = m_connection ? &m_connection->link() : nullptr;

@@ -74,15 +74,11 @@ private:
 class SessionSfrTarget final : public PeripheralPassTarget
 {
 public:
-    SessionSfrTarget(debug::DebugSession &session, bool fresh)
-        : m_session(session)
-        , m_fresh(fresh)
-    { }
+    explicit SessionSfrTarget(debug::DebugSession &session) : m_session(session) { }
     std::uint32_t pc() const override { return std::uint32_t(m_session.pc()); }
     Status readPage(std::uint16_t page, const PageImage *&image) override
     {
-        return m_fresh ? m_session.ReadSfrPage(page, image)
-                       : m_session.ReadSfrPageOnce(page, image);
+        return m_session.ReadSfrPageOnce(page, image);
     }
     Status writeFields(std::span<debug::RegisterFieldWrite> items) override
     {
@@ -91,7 +87,6 @@ public:
 
 private:
     debug::DebugSession &m_session;
-    bool m_fresh;
 };
 
 // The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes.
@@ -203,7 +198,7 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
                        debug::DebugSession &session)
 {
     PeripheralSlots periph
-        = peripheralSlots(std::move(chip), std::make_shared<SessionSfrTarget>(session, false));
+        = peripheralSlots(std::move(chip), sessionSfrTarget(session));
     if (DorranWindows *dorran = windows.dorran())
         dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
     if (VelkWindows *velk = windows.velk())
@@ -228,9 +223,9 @@ std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession 
     return std::make_shared<SessionTablesTarget>(session);
 }
 
-std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session)
+std::shared_ptr<PeripheralPassTarget> sessionSfrTarget(debug::DebugSession &session)
 {
-    return std::make_unique<SessionSfrTarget>(session, true);
+    return std::make_shared<SessionSfrTarget>(session);
 }
 
 } // namespace qm::views

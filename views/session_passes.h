@@ -21,8 +21,9 @@ class PeripheralTablesTarget;
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
                        debug::DebugSession &session);
 
-// The peripheral windows' target for a View command outside a pass: every page is read anew.
-std::unique_ptr<PeripheralPassTarget> commandSfrTarget(debug::DebugSession &session);
+/// The peripheral windows' reads and writes through the session: each page once in a pass, anew
+/// outside one; the session outlives it.
+std::shared_ptr<PeripheralPassTarget> sessionSfrTarget(debug::DebugSession &session);
 
 /// The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes through the
 /// session; the session outlives it.

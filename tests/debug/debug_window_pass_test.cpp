@@ -92,6 +92,10 @@ TEST(WindowPass, APageIsReadOncePerPass)
     EXPECT_EQ(reads, 1);
     pass.RefreshAllDebugWindows();
     EXPECT_EQ(reads, 2) << "each pass reads afresh";
+    // A window opened by its command reads again: edits written since may have changed it.
+    pass.readPageOnce(256, snapshot);
+    pass.readPageOnce(256, snapshot);
+    EXPECT_EQ(reads, 4) << "outside a pass every read goes to the target";
 
     DebugWindowPass failing;
     int tries = 0;

@@ -254,6 +254,13 @@ TEST_F(BoundSession, ARefreshPassReadsEachSfrPageOnce)
     EXPECT_EQ(session.windowPass().RefreshAllDebugWindows(), adapter::status::Ok);
     EXPECT_EQ(writes.size(), 2 * onePass);
     EXPECT_EQ(shown.back(), 0x78);
+
+    // A View command after the pass (both window families read through here) sees the page
+    // as it is now.
+    sfrs[0x90] = 0x79;
+    ASSERT_EQ(window(), adapter::status::Ok);
+    EXPECT_EQ(shown.back(), 0x79);
+    EXPECT_EQ(writes.size(), 3 * onePass);
 }
 
 // Sound: typed RAM bytes go to a halted target only, within the RAM image; without the
