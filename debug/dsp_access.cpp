@@ -103,6 +103,11 @@ AdapterStatus DspAccess::ReadDspMemory(std::uint8_t *buffer, std::uint32_t wordA
                 break;
             }
             s = pollZero(dspsfr::MStat, kReadMStat, kStuckMStat);
+            // A DSP that does not serve one word serves none: one message, not one a word.
+            if (s == adapter::status::NoResponse) {
+                keep(result, s);
+                break;
+            }
             std::uint8_t low = buffer[2 * k], high = buffer[2 * k + 1];
             if (s >= 0)
                 s = m_protocol.ReadSfr(dspsfr::RData, &low);

@@ -27,7 +27,8 @@ inline constexpr int kDspStatusPolls = 151;
 
 /// The DSP's X and Y data memories (1024 words each) and its register file, reached through the
 /// mailbox SFRs. Every call switches to page 2 and puts the program's page back on every exit;
-/// a skipped word or register keeps its buffer bytes, and the first failure is returned.
+/// a skipped word or register keeps its buffer bytes, and the first failure is returned. A
+/// memory status that never clears ends the whole access at the bound.
 /// Messages go to the host's warning box. User-interface thread only.
 class DspAccess
 {

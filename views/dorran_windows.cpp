@@ -146,8 +146,9 @@ void DorranWindows::toggleMemoryWindow(int memory, bool busy)
         w->setTargetMemory(nullptr);
         return;
     }
-    w->setTargetMemory(&m_targetMemory);
+    // Bound after showing, so the window reads the target once, not at its layout too.
     w->show();
+    w->setTargetMemory(&m_targetMemory);
     w->Refresh();
     w->SetLayoutFlag(1);
 }

@@ -90,10 +90,15 @@ TEST_F(DspAccessTest, ReadsWordsInOrderIntoByteHalves)
 
 TEST_F(DspAccessTest, StuckMemoryStatusEndsAtTheBoundWithItsMessage)
 {
+    // Sound: the read gives up at the first stuck word with one message. Faulty: every word
+    // of the read polled to the bound, each with its own box.
     stuckMStat = true;
-    std::uint8_t buffer[2] = {0x11, 0x22};
-    EXPECT_EQ(dsp.ReadDspMemoryX(buffer, 0, 1), adapter::status::NoResponse);
-    EXPECT_EQ(buffer[0], 0x11) << "a skipped word keeps its bytes";
+    std::uint8_t buffer[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    EXPECT_EQ(dsp.ReadDspMemoryX(buffer, 0, 3), adapter::status::NoResponse);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 6),
+              (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}))
+        << "a skipped word keeps its bytes";
+    EXPECT_EQ(raddrSeen.size(), 1u) << "the words after it are not tried";
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0], "DSPMSTAT SFR never read back 0 after writing DSPMSTAT = 01");
     EXPECT_EQ(page, 0x0F);

@@ -65,14 +65,7 @@ protected:
             can->object(2).fill(0x7777); // not valid: never shown
         });
         frame->resize(1200, 900);
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 5);
-        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
-                                              + "/objfiles/blink.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, 5));
     }
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
@@ -81,13 +74,7 @@ protected:
     {
         return server.with([&](sim::AdapterSim &) { return fn(); });
     }
-    void step()
-    {
-        debug::RunControl &run = *frame->debugSession().runControl();
-        ASSERT_TRUE(frame->hub()->execute(cmd::Step));
-        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
-                                        5000));
-    }
+    void step() { test::stepAndWait(*frame); }
     views::PeripheralTableWindows windows() { return frame->debugWindows().peripheralTables(); }
     void type(views::RegWnd &w, int position, const char *digits)
     {

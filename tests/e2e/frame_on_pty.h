@@ -3,11 +3,19 @@
 // The simulator comes before any Qt header: it names a member "emit".
 #include "sim/pty_server.h"
 
+#include "adapter/adapter_connection.h"
+#include "app/command_hub.h"
 #include "app/ide_settings.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "devices/device_session.h"
+#include "platform/message_pump.h"
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
+#include "resources/command_ids.h"
+#include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +47,28 @@ inline void startFrameOnPty(sim::PtyServer &server, app::CZedApp &application,
     ASSERT_TRUE(application.InitInstance(args));
     frame = application.mainFrame();
     ASSERT_NE(frame, nullptr);
+}
+
+// Connect through the frame's command to a chip of `family`, then the blink program downloaded,
+// without a message box on the way.
+inline void connectAndDownloadBlink(app::CMainFrame &frame, int family)
+{
+    ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame.hub()->execute(resources::cmd::Connect));
+    ASSERT_TRUE(frame.adapterConnection().isConnected());
+    ASSERT_EQ(frame.debugSession().device()->record().familyCode, family);
+    frame.debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
+    ASSERT_TRUE(frame.frameState().downloaded);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// One Step through the frame's command, waited for until the target is halted again.
+inline void stepAndWait(app::CMainFrame &frame)
+{
+    debug::RunControl &run = *frame.debugSession().runControl();
+    ASSERT_TRUE(frame.hub()->execute(resources::cmd::Step));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
+                                    5000));
 }
 
 } // namespace qm::test

@@ -53,14 +53,7 @@ protected:
             *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", debugIf},
                                    {"Load Project", "0"}},
             oldMapping, frame));
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, family);
-        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
-                                              + "/objfiles/blink.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, family));
     }
     void TearDown() override { platform::setComPortMapping(oldMapping); }
 
@@ -69,13 +62,7 @@ protected:
     {
         return server->with([&](sim::AdapterSim &a) { return fn(a); });
     }
-    void step()
-    {
-        debug::RunControl &run = *frame->debugSession().runControl();
-        ASSERT_TRUE(frame->hub()->execute(cmd::Step));
-        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
-                                        5000));
-    }
+    void step() { test::stepAndWait(*frame); }
 
     test::TempDir config;
     std::unique_ptr<sim::PtyServer> server;

@@ -1,0 +1,174 @@
+// The windows on memories outside the 8051's own spaces in the real frame, offscreen, over the
+// simulated adapter on a real pty as COM1: the DSP's memories and registers behind their
+// mailbox, the MTP array in external data, and the scratch-pad flash.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
+#include "sim/pty_server.h"
+
+#include "tests/e2e/frame_on_pty.h"
+#include "tests/support/peripherals/dsp_mailbox.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/views/grab_support.h"
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "debug/debug_session.h"
+#include "debug/run_control.h"
+#include "devices/device_session.h"
+#include "platform/message_pump.h"
+#include "resources/command_ids.h"
+#include "views/debug_windows.h"
+#include "views/dorran_windows.h"
+#include "views/gen_reg_edit.h"
+#include "views/mem_edit.h"
+#include "views/mem_wnd.h"
+#include "views/periph_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+
+using namespace qm;
+namespace cmd = resources::cmd;
+using peripherals::DspMailbox;
+
+namespace {
+
+// A connected chip with the blink program downloaded, driven through the frame.
+class SpecialMemoryRoad : public ::testing::Test
+{
+protected:
+    void start(int family, bool c2)
+    {
+        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+            *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
+                                   {"Debug I/F", c2 ? "1" : "0"}, {"Load Project", "0"}},
+            oldMapping, frame));
+        frame->resize(1200, 900);
+        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, family));
+    }
+    void TearDown() override { platform::setComPortMapping(oldMapping); }
+
+    template<typename Fn>
+    auto model(Fn fn)
+    {
+        return server->with([&](sim::AdapterSim &a) { return fn(a); });
+    }
+    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+    void step() { test::stepAndWait(*frame); }
+    // Go, and Stop once the target runs: the write-back has gone out before the run.
+    void goAndStop()
+    {
+        ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+        ASSERT_TRUE(run().running());
+        ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run().running(); }, 5000));
+    }
+    static void typeLine(views::PeriphWnd &w, int line, int column, const char *digits)
+    {
+        views::MaskBuffer &m = w.edit()->buffer();
+        m.setCaret(m.lineStart(line) + column);
+        QTest::keyClicks(w.edit(), digits);
+    }
+
+    test::TempDir config;
+    std::unique_ptr<sim::PtyServer> server;
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+// Family 15 over C2 with the DSP's mailbox modelled on SFR page 2.
+class DspRoad : public SpecialMemoryRoad
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<sim::PtyServer>(15);
+        server->with([this](sim::AdapterSim &a) {
+            dsp = std::make_unique<DspMailbox>(a.target());
+            for (int w = 0; w < DspMailbox::Words; ++w) {
+                dsp->xmem[std::size_t(w)] = std::uint16_t(0x1000 + w);
+                dsp->ymem[std::size_t(w)] = std::uint16_t(0x2000 + w);
+            }
+            dsp->registers[5] = 0x34;
+            dsp->registers[6] = 0x12;
+            dsp->registers[54] = 0x5A;
+        });
+        ASSERT_NO_FATAL_FAILURE(start(15, true));
+    }
+    views::DorranWindows &dorran() { return *frame->debugWindows().dorran(); }
+    std::uint8_t livePage()
+    {
+        return model([](sim::AdapterSim &a) { return a.target().readSfr(0xBF); });
+    }
+
+    // Declared before the server: the simulator's target calls it until it stops.
+    std::unique_ptr<DspMailbox> dsp;
+};
+
+// Sound: the XMEM window shows the DSP's words, a typed word is written through the mailbox
+// at the next Step, a "pc" edit writes its high byte to register 6 and then its low byte to 5,
+// and the program's SFR page is kept. Faulty: the old word read back over the edit, the pc's
+// bytes swapped, or the 8051 left on the DSP's page.
+TEST_F(DspRoad, ATypedWordAndAPcEditReachTheMailbox)
+{
+    test::ScriptedMessageBox boxes;
+    const std::uint8_t programPage = livePage();
+    views::MemWnd *x = dorran().memoryWindow(0);
+    x->setFloating(true);
+    x->resize(560, 300);
+    ASSERT_TRUE(frame->hub()->execute(cmd::DorranXmem));
+    ASSERT_TRUE(x->isVisible());
+    const views::MemGridModel &m = x->grid()->model();
+    EXPECT_EQ(test::cellText(m, 0), "1000");
+    EXPECT_EQ(test::cellText(m, 3), "1003");
+    EXPECT_EQ(livePage(), programPage);
+
+    views::PeriphWnd *regs = dorran().registerWindow(0);
+    regs->setFloating(true);
+    regs->resize(260, 240);
+    ASSERT_TRUE(frame->hub()->execute(cmd::DorranDspRegisters));
+    ASSERT_TRUE(regs->isVisible());
+    EXPECT_EQ(test::lineOf(regs->edit()->buffer(), 0), "PC           = 1234");
+    EXPECT_EQ(test::lineOf(regs->edit()->buffer(), 6), "FE GAIN CTRL = 5A");
+    test::grabbed(*regs, "dorran-dsp-registers-model");
+    test::grabbed(*x, "dorran-xmem-model");
+
+    test::typeInto(*x->grid(), 3, "beef");
+    typeLine(*regs, 0, 15, "abcd");
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(model([&](sim::AdapterSim &) { return dsp->memoryWrites; }),
+              (std::vector<DspMailbox::MemoryWrite>{{false, 3, 0xBEEF}}));
+    EXPECT_EQ(model([&](sim::AdapterSim &) { return dsp->registerWrites; }),
+              (std::vector<DspMailbox::RegisterWrite>{{6, 0xAB}, {5, 0xCD}}));
+    EXPECT_EQ(livePage(), programPage);
+    EXPECT_EQ(test::cellText(m, 3), "BEEF") << "read again after the step";
+    EXPECT_EQ(test::lineOf(regs->edit()->buffer(), 0), "PC           = ABCD");
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Sound: a DSP that never clears DSPMSTAT ends the read at the bound with its message, the
+// chip stays connected and the 8051's page is back. Faulty: a wait without end, or the page
+// left on the DSP's.
+TEST_F(DspRoad, AStuckMemoryStatusEndsAtTheBoundWithItsMessage)
+{
+    model([&](sim::AdapterSim &) { return dsp->memoryStuck = true; });
+    const std::uint8_t programPage = livePage();
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("DSPMSTAT SFR never read back 0");
+    ASSERT_TRUE(frame->hub()->execute(cmd::DorranYmem));
+    views::MemWnd *y = dorran().memoryWindow(1);
+    ASSERT_TRUE(y->isVisible());
+    EXPECT_EQ(test::cellText(y->grid()->model(), 0), "????") << "nothing read shows as such";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 "DSPMSTAT SFR never read back 0 after writing DSPMSTAT = 01"});
+    EXPECT_EQ(livePage(), programPage);
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+}
+
+} // namespace
