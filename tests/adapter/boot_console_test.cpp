@@ -4,13 +4,21 @@
 #include "adapter/boot_console.h"
 #include "adapter/connect_road.h"
 #include "adapter/frames.h"
+#include "adapter/wire/adapter_wire.h"
+#include "sim/fake_hid.h"
 #include "tests/support/plain_road_session.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using namespace qm::adapter;
+namespace wire = qm::wire;
 
 namespace {
 
@@ -21,6 +29,7 @@ protected:
     {
         SerialSim::SetUp();
         link.board.Open(false);
+        link.state.debugInterface = qm::devices::DebugInterface::C2;
         session.link = &link;
     }
     std::string command(int index, std::string transmit, const std::string &file = {})
@@ -110,6 +119,90 @@ TEST_F(BootConsoleOverPty, RefusedWriteSectorsSendNoData)
     boxes.expectOk("16 bit Flash Address Required!");
     command(BootConsole::ReadFlashByte, "");
     EXPECT_EQ(boxes.pending(), 0u);
+}
+
+// Exit resets the target through the adapter's firmware: after Go from the firmware's sector
+// the program counts as connected; while the bootloader still runs nothing answers the reset,
+// so the message comes and the link closes.
+TEST_F(BootConsoleOverPty, ExitConnectsAfterGoAndClosesTheLinkInTheBootloader)
+{
+    console.connect(0);
+    ASSERT_TRUE(console.connected());
+    link.board.SetReplyTimeout(300);
+    boxes.expectOk("Target could not be reset.\r\nConfirm cable and power connections and "
+                   "retry.\r\n");
+    EXPECT_FALSE(console.exit());
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(link.state.connected, 0);
+    EXPECT_FALSE(link.board.IsOpen());
+
+    link.board.Open(true);
+    console.connect(1);
+    ASSERT_TRUE(console.connected());
+    EXPECT_EQ(command(BootConsole::SetSector, "03"), "00 ");
+    const std::size_t sent = server.bytesSent();
+    EXPECT_EQ(command(BootConsole::Go, ""), "") << "Go reads no answer";
+    // The firmware's version byte comes back unread, as while the user moves to Exit.
+    for (int i = 0; i < 200 && server.bytesSent() == sent; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.with([](qm::sim::AdapterSim &a) { return a.mode(); }),
+              qm::sim::AdapterMode::Firmware);
+    const int connects = server.with(
+        [](qm::sim::AdapterSim &a) { return a.stats().byCode[wire::c2::Connect]; });
+    EXPECT_TRUE(console.exit());
+    EXPECT_EQ(link.state.connected, 1);
+    EXPECT_TRUE(link.board.IsOpen());
+    EXPECT_EQ(server.with(
+                  [](qm::sim::AdapterSim &a) { return a.stats().byCode[wire::c2::Connect]; }),
+              connects + 1);
+    EXPECT_EQ(boxes.pending(), 0u);
+}
+
+// Counts the USB debug adapter's reset output reports.
+class ResetCountingHid : public qm::sim::FakeHidLibrary
+{
+public:
+    int32_t setFeatureReport(const uint8_t *data, size_t length) override
+    {
+        if (length > 0 && data[0] == wire::hid::ResetOutputId)
+            ++resets;
+        return FakeHidLibrary::setFeatureReport(data, length);
+    }
+    std::atomic<int> resets = 0;
+};
+
+// With the USB adapter, Connect pulses "DTR" as two adapter resets and stops there: the
+// console never speaks the serial autobaud and stays unconnected.
+TEST(BootConsoleOverUsb, ConnectResetsTheAdapterTwiceAndStaysUnconnected)
+{
+    auto hid = std::make_shared<ResetCountingHid>();
+    const auto old = qm::platform::installHidLibrary(hid);
+    hid->addAdapter(qm::sim::Personality::UsbDebug, 20, "SIM0001");
+    {
+        test::RecordingHost host;
+        TargetLink link(host);
+        link.state.adapterKind = wire::AdapterKindUsb;
+        link.state.rememberedSerial = "SIM0001";
+        ASSERT_TRUE(link.SelectSavedUsbAdapter());
+        ASSERT_EQ(link.OpenAdapterLink(), 1);
+        qm::devices::DeviceSession device{qm::devices::DebugInterface::C2};
+        qm::test::PlainRoadSession session(&link);
+        ConnectRoad road{link, device, session};
+        BootConsole console{link, road};
+        qm::test::ScriptedMessageBox boxes;
+
+        console.connect(3);
+        EXPECT_EQ(hid->resets, 2);
+        EXPECT_FALSE(console.connected());
+        EXPECT_EQ(hid->with(0, [](qm::sim::AdapterSim &a) { return a.stats().frames; }), 0)
+            << "no autobaud byte goes over USB";
+        boxes.expectOk("Must connect before transmitting commands!\n");
+        std::string transmit;
+        console.sendCommand(BootConsole::GetVersion, transmit, {});
+        EXPECT_EQ(boxes.pending(), 0u);
+        EXPECT_TRUE(host.warnings.empty());
+    }
+    qm::platform::installHidLibrary(old);
 }
 
 } // namespace
