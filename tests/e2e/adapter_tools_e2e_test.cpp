@@ -10,17 +10,22 @@
 
 #include "tests/app/frame_target_support.h"
 #include "tests/support/run_state_checks.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/engineering_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
+#include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
 #include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
+#include "toolchain/project_record.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,14 +44,21 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-class AdapterTools : public ::testing::Test
+// The real frame on the simulated adapter of one family as COM1, started on a debug
+// interface ("0" JTAG, "1" C2) without a project.
+class FrameOnSim : public ::testing::Test
 {
 protected:
+    FrameOnSim(std::uint8_t family, const char *debugInterface)
+        : server(family)
+        , m_debugInterface(debugInterface)
+    {}
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
+                                   {"Debug I/F", m_debugInterface}, {"Load Project", "0"}},
             oldMapping, frame));
     }
     void TearDown() override
@@ -65,10 +78,19 @@ protected:
     }
 
     test::TempDir config;
-    sim::PtyServer server{20};
+    sim::PtyServer server;
     platform::ComPortMapping oldMapping;
     app::CZedApp app;
     app::CMainFrame *frame = nullptr;
+
+private:
+    const char *m_debugInterface;
+};
+
+class AdapterTools : public FrameOnSim
+{
+protected:
+    AdapterTools() : FrameOnSim(20, "1") {}
 };
 
 TEST_F(AdapterTools, UploadWritesTheRamRangeAsCrLfLines)
@@ -204,23 +226,10 @@ TEST_F(AdapterTools, EngineeringLaunchersConnectAsTheirToolsNeed)
 
 // Family 5 over JTAG: the JTAG console's launcher connects, opens the real console, whose
 // XSFR write is read back through the simulated port behind IR 0xC1, and disconnects after.
-class JtagConsoleOnFrame : public ::testing::Test
+class JtagConsoleOnFrame : public FrameOnSim
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-    }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
-
-    test::TempDir config;
-    sim::PtyServer server{5};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
+    JtagConsoleOnFrame() : FrameOnSim(5, "0") {}
 };
 
 TEST_F(JtagConsoleOnFrame, LauncherOpensTheConsoleOnAConnectedTarget)
@@ -251,6 +260,116 @@ TEST_F(JtagConsoleOnFrame, LauncherOpensTheConsoleOnAConnectedTarget)
     EXPECT_TRUE(connectedDuring);
     EXPECT_EQ(readBack, "5A");
     EXPECT_FALSE(frame->adapterConnection().isConnected());
+}
+
+// Family 0 over JTAG with a project open: the chain set in Connection Options' JTAG Chain
+// Configuration goes out with the next Connect, and the workspace keeps it.
+class JtagChainOnFrame : public FrameOnSim
+{
+protected:
+    JtagChainOnFrame() : FrameOnSim(0, "1") {}
+
+    // Set Device frames with the chain among the simulator's recent frames.
+    long chainFramesSent()
+    {
+        const std::vector<std::uint8_t> wanted{0x1A, 6, 2, 1, 16, 0, 8, 0};
+        return server.with([&](sim::AdapterSim &a) {
+            const auto &recent = a.stats().recent;
+            return long(std::count(recent.begin(), recent.end(), wanted));
+        });
+    }
+
+    test::TempDir project;
+};
+
+TEST_F(JtagChainOnFrame, ConnectionOptionsChainReachesConnectAndTheWorkspace)
+{
+    const std::string workspace = project.file("chain.wsp").string();
+    frame->buildCommands().buildConfig().workspacePath = workspace;
+    {
+        test::ScriptedFileDialog files;
+        files.choose(platform::FileDialogKind::Save, workspace);
+        ASSERT_TRUE(frame->hub()->execute(cmd::SaveProjectAs));
+    }
+    // Each save reads the project back into a new record.
+    toolchain::ProjectBuildConfig *record = frame->buildManager().record();
+    ASSERT_NE(record, nullptr);
+
+    std::vector<std::string> shown;
+    bool chainEnabledForC2 = true;
+    {
+        platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+            shown.push_back(name);
+            if (name == "CMultiDeviceJTAGDlg") {
+                d.findChild<QLineEdit *>("1507")->setText("2");
+                d.findChild<QLineEdit *>("1506")->setText("1");
+                d.findChild<QLineEdit *>("1229")->setText("16");
+                d.findChild<QLineEdit *>("1508")->setText("8");
+                d.accept();
+                return d.result();
+            }
+            QPushButton *chain = nullptr;
+            QRadioButton *jtag = nullptr;
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                chain = b->text() == "JTAG Chain Configuration" ? b : chain;
+            for (QRadioButton *r : d.findChildren<QRadioButton *>())
+                jtag = r->text() == "JTAG" ? r : jtag;
+            if (!chain || !jtag) {
+                ADD_FAILURE() << "no JTAG controls";
+                return int(QDialog::Rejected);
+            }
+            chainEnabledForC2 = chain->isEnabled();
+            jtag->click();
+            EXPECT_TRUE(chain->isEnabled());
+            chain->click();
+            return int(QDialog::Accepted);
+        });
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(cmd::ConnectionOptions));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"CConnectDlg", "CMultiDeviceJTAGDlg"}));
+    EXPECT_FALSE(chainEnabledForC2) << "the chain is JTAG's alone";
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface,
+              devices::DebugInterface::Jtag);
+    EXPECT_EQ(record->devicesBeforeTarget, 2);
+    EXPECT_EQ(record->irBitsAfterTarget, 8);
+
+    ASSERT_NO_FATAL_FAILURE(connect(0));
+    EXPECT_EQ(chainFramesSent(), 1);
+    ASSERT_TRUE(frame->hub()->execute(cmd::SaveProject));
+    ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
+
+    // Forgotten by the program and the record, the chain comes back from the workspace.
+    frame->debugSession().SetMultiDeviceJtag({});
+    record = frame->buildManager().record();
+    ASSERT_NE(record, nullptr);
+    record->devicesBeforeTarget = record->devicesAfterTarget = 0;
+    record->irBitsBeforeTarget = record->irBitsAfterTarget = 0;
+    frame->documents().setProjectModified(false);
+    {
+        platform::ScopedModalResponder connectFirst([](QDialog &, const std::string &name) {
+            EXPECT_EQ(name, "CConnectBeforeDlg");
+            return int(QDialog::Rejected);
+        });
+        test::ScriptedMessageBox boxes;
+        frame->OpenWorkspaceFile(workspace);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    const toolchain::ProjectBuildConfig *reopened = frame->buildManager().record();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->devicesBeforeTarget, 2);
+    EXPECT_EQ(reopened->devicesAfterTarget, 1);
+    EXPECT_EQ(reopened->irBitsBeforeTarget, 16);
+    EXPECT_EQ(reopened->irBitsAfterTarget, 8);
+    const adapter::JtagChain chain = frame->debugSession().multiDeviceJtag();
+    EXPECT_EQ(chain.devicesBefore, 2);
+    EXPECT_EQ(chain.devicesAfter, 1);
+    EXPECT_EQ(chain.irBitsBefore, 16);
+    EXPECT_EQ(chain.irBitsAfter, 8);
+
+    ASSERT_NO_FATAL_FAILURE(connect(0));
+    EXPECT_EQ(chainFramesSent(), 2);
 }
 
 } // namespace
