@@ -21,12 +21,13 @@ namespace qm::debug::test {
 // A download road over the simulated serial adapter on the session's objects and buffers,
 // with the session's side and the program around it recorded in the order the road calls
 // them. The session's own road, with the same program around it, serves the session's calls.
-// The device record is the presented family's, on the simulator's family-20 row.
+// The device record is the presented family's, on the simulator's row of `simulated`.
 class DownloadRoadOverPty : public adapter::test::SerialSim
 {
 protected:
-    explicit DownloadRoadOverPty(std::uint16_t presented = 20)
-        : m_presented(presented)
+    explicit DownloadRoadOverPty(std::uint16_t presented = 20, std::uint8_t simulated = 20)
+        : SerialSim(simulated)
+        , m_presented(presented)
     { }
 
     void SetUp() override

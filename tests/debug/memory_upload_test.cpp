@@ -173,9 +173,16 @@ TEST(UploadWrite, FailuresLeaveNoFileAndAMessage)
 }
 
 // The upload through the session's memory spaces equals the simulator's memories, and a link
-// that dies mid-upload leaves a message and no file.
-using UploadOverPty = test::DownloadRoadOverPty;
-TEST_F(UploadOverPty, UploadEqualsTheTargetsMemories)
+// that dies mid-upload leaves a message and no file. Family 15 pages its SFRs and reaches
+// xdata through its address and data SFRs.
+class UploadOverPty : public test::DownloadRoadOverPty,
+                      public ::testing::WithParamInterface<std::uint8_t>
+{
+protected:
+    UploadOverPty() : DownloadRoadOverPty(GetParam(), GetParam()) {}
+};
+
+TEST_P(UploadOverPty, UploadEqualsTheTargetsMemories)
 {
     class SessionSource : public UploadSource
     {
@@ -223,13 +230,18 @@ TEST_F(UploadOverPty, UploadEqualsTheTargetsMemories)
     }
     faults([](sim::Faults &f) { f.dieAfterFrames = 1; });
     qm::test::ScriptedMessageBox boxes;
-    boxes.expectOk("Failed reading Onboard XRAM.");
+    // The on-chip XRAM path tells its own failure first; family 15's external-memory
+    // interface leaves that to the upload.
+    if (GetParam() == 20)
+        boxes.expectOk("Failed reading Onboard XRAM.");
     const std::optional<std::string> died
         = writeUpload({space::Xdata, 0, 0x3FF}, path, false, source, nullptr);
     ASSERT_TRUE(died);
     EXPECT_EQ(died->rfind("Memory read failed at address", 0), 0u) << *died;
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, UploadOverPty, ::testing::Values(20, 15));
 
 } // namespace
 } // namespace qm::debug
