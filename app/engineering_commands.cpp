@@ -8,18 +8,17 @@
 #include "adapter/target_link.h"
 #include "debug/debug_session.h"
 #include "debug/flash_engine.h"
+#include "debug/gui/c2_dlg.h"
 #include "debug/gui/create_fw_dlg.h"
 #include "debug/gui/dsp_config_dlg.h"
 #include "debug/gui/dsr_download_dlg.h"
 #include "debug/gui/raw_dlg.h"
 #include "devices/device_session.h"
-#include "platform/log.h"
 #include "resources/command_ids.h"
 
 #include <QWidget>
 
 #include <optional>
-#include <string>
 
 namespace qm::app {
 
@@ -27,7 +26,7 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-// The tools' own entries; the consoles that are not part of the program yet log the call.
+// The tools' own entries.
 class DialogEntries final : public EngineeringEntries
 {
 public:
@@ -61,10 +60,9 @@ public:
             adapter::runJtagConsole(m_adapter, &parent);
             return;
         case EngineeringTool::C2Console:
-            break;
+            debug::gui::CC2Dlg::run(m_tools, m_adapter.link(), &parent);
+            return;
         }
-        qm::log::warning("app",
-                         "engineering dialog " + std::to_string(int(tool)) + " is not built");
     }
 
 private:

@@ -5,6 +5,8 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +76,18 @@ bool CHexFile::IsHexFile(const std::string &path)
     in.read(head, 2);
     const auto got = in.gcount();
     return (got >= 1 && head[0] == ':') || (got >= 2 && head[1] == ':');
+}
+
+bool CHexFile::HasHexExtension(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".hex" || ext == ".ihx";
 }
 
 std::uint32_t CHexFile::MapBankAddress(std::uint32_t address, int bankType, std::uint16_t family)
@@ -191,6 +205,26 @@ Result<HexImage> CHexFile::Parse(const std::string &path, std::string_view text,
     return makeError(invalidRecordMessage(path, line, lastAddress, "missing end record"));
 }
 
+std::optional<CHexFile::CheckedFile> CHexFile::ReadChecked(const std::string &path,
+                                                         std::uint16_t family, int bankType)
+{
+    std::optional<std::string> text = readWholeFile(path);
+    if (!text) {
+        showNotice(platform::format("Could not open file '%s'!\r\nDownload aborted.", path));
+        return std::nullopt;
+    }
+    if (text->empty()) {
+        showNotice("File Pointer Problem!");
+        return std::nullopt;
+    }
+    Result<HexImage> parsed = Parse(path, *text, family, bankType);
+    if (!parsed) {
+        showNotice(parsed.error());
+        return std::nullopt;
+    }
+    return CheckedFile{std::move(*text), std::move(parsed.value())};
+}
+
 CopyOutcome CHexFile::Download(const std::string &sourcePath, const std::string &hexPath,
                                bool checking, DownloadProgress *progress, int bankType,
                                CodeImage &image)
@@ -202,25 +236,16 @@ CopyOutcome CHexFile::Download(const std::string &sourcePath, const std::string 
     }
     m_path = hexPath;
     m_folder = platform::GetDirectoryPart(hexPath);
-    const auto text = readWholeFile(hexPath);
-    if (!text) {
-        showNotice(platform::format("Could not open file '%s'!\r\nDownload aborted.", hexPath));
+    const std::optional<CheckedFile> checked
+        = ReadChecked(hexPath, image.record().familyCode, bankType);
+    if (!checked)
         return CopyOutcome::Failed;
-    }
-    if (text->empty()) {
-        showNotice("File Pointer Problem!");
-        return CopyOutcome::Failed;
-    }
+    const std::string &text = checked->text;
     if (progress) {
         progress->setStatusText(platform::format("Preparing to download %s", hexPath));
-        progress->setRange32(0, std::int32_t(std::min<std::size_t>(text->size(), INT32_MAX)));
+        progress->setRange32(0, std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX)));
         progress->setStep(1);
         progress->setPos(0);
-    }
-    auto parsed = Parse(hexPath, *text, image.record().familyCode, bankType);
-    if (!parsed) {
-        showNotice(parsed.error());
-        return CopyOutcome::Failed;
     }
 
     const CodeImage::Snapshot before = image.snapshot();
@@ -228,7 +253,7 @@ CopyOutcome CHexFile::Download(const std::string &sourcePath, const std::string 
         image.restore(before);
         return outcome;
     };
-    const HexImage &hex = parsed.value();
+    const HexImage &hex = checked->image;
     for (const HexImage::Record &r : hex.records) {
         for (std::size_t i = r.first; i < r.first + r.count; ++i) {
             std::string message;

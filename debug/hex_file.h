@@ -4,6 +4,7 @@
 #include "platform/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ public:
 
     /// True when the file's first byte is ':' or, failing that, its second byte is.
     static bool IsHexFile(const std::string &path);
+    /// True for ".hex" and ".ihx" in any case; a dot in a folder name does not count.
+    static bool HasHexExtension(const std::string &path);
     /// Family 7 only, above 0x7FFF: bank type 2 adds 0x8000, bank type 3 adds 0x10000.
     static std::uint32_t MapBankAddress(std::uint32_t address, int bankType, std::uint16_t family);
 
@@ -47,6 +50,16 @@ public:
     /// "01" record; "02" must give segment 0; one address must not be given two values.
     static Result<HexImage> Parse(const std::string &path, std::string_view text,
                                   std::uint16_t family, int bankType);
+
+    struct CheckedFile
+    {
+        std::string text;
+        HexImage image;
+    };
+    /// Reads and checks a whole file. A refusal (cannot open, empty, the reader's message) is
+    /// shown in a "Notice!" box.
+    static std::optional<CheckedFile> ReadChecked(const std::string &path, std::uint16_t family,
+                                                  int bankType);
 
     /// Loads the file into the image through the download writer (bankType -1: none). A
     /// refused file, a refused byte answered Cancel and a Cancel of the progress leave the

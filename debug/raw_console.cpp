@@ -12,9 +12,6 @@
 #include "platform/message_box.h"
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <iterator>
 
 namespace qm::debug {
 
@@ -282,50 +279,29 @@ void warnWithStatus(const std::string &text, AdapterStatus s)
     platform::ShowWarning(text + adapter::GetErrorText(s));
 }
 
-bool hasHexExtension(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return false;
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".hex" || ext == ".ihx";
-}
-
 } // namespace
 
 adapter::AdapterStatus RawConsole::download(const std::string &path, std::uint8_t runState,
-                                            RawDownloadView &view)
+                                            ConsoleProgress &view)
 {
     constexpr AdapterStatus refused = adapter::status::InvalidArgument;
     if (path.empty()) {
         notice("Invalid filename!\r\nDownload aborted.");
         return refused;
     }
-    if (!hasHexExtension(path)) {
+    if (!CHexFile::HasHexExtension(path)) {
         platform::ShowMessage(
             platform::format("Invalid hex file extension: '%s'!\r\nDownload aborted.", path));
         return refused;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        notice(platform::format("Could not open file '%s'!\r\nDownload aborted.", path));
-        return refused;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (text.empty())
-        notice("File Pointer Problem!");
     // The whole file is checked before the target is touched: a damaged or cut file never
     // reaches flash.
     const std::uint16_t family = m_device.record().familyCode;
-    const Result<HexImage> parsed = CHexFile::Parse(path, text, family, -1);
-    if (!parsed) {
-        notice(parsed.error());
+    const std::optional<CHexFile::CheckedFile> checked = CHexFile::ReadChecked(path, family, -1);
+    if (!checked)
         return refused;
-    }
-    const HexImage &hex = parsed.value();
+    const std::string &text = checked->text;
+    const HexImage &hex = checked->image;
     const bool paged = family >= 5 && family <= 7;
     const bool banked = family == 7;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/status_codes.h"
+#include "debug/console_progress.h"
 
 #include <array>
 #include <cstddef>
@@ -70,15 +71,6 @@ inline constexpr std::size_t kRawBufferSize = 64;
 inline constexpr int kRawMaxScanBits = (kRawBufferSize - 2) * 8;
 inline constexpr const char *kScanTooLongText = "Scan length exceeds 496 bits!";
 
-/// Progress of the byte-wise download; the dialog's bar.
-class RawDownloadView
-{
-public:
-    virtual ~RawDownloadView() = default;
-    virtual void setProgressRange(std::size_t maximum) = 0;
-    virtual void setProgress(std::size_t position) = 0;
-};
-
 // The firmware command console: single adapter JTAG commands by hand, the target's JTAG
 // indirect registers, the erases and a byte-wise HEX download with read-back. Raw frames go
 // straight to the link. User-interface thread only.
@@ -106,7 +98,7 @@ public:
     /// the program's run state byte, the state the target returns to. Returns the first
     /// failure (0 when the file was programmed and verified).
     adapter::AdapterStatus download(const std::string &path, std::uint8_t runState,
-                                    RawDownloadView &view);
+                                    ConsoleProgress &view);
     adapter::AdapterStatus massErase();
     adapter::AdapterStatus userErase();
 

@@ -1,5 +1,6 @@
 #include "create_fw_dlg.h"
 
+#include "debug/gui/console_widgets.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -13,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace qm::debug::gui {
-
-namespace {
-
-template<typename W>
-W *named(W *widget, const char *id)
-{
-    widget->setObjectName(id);
-    return widget;
-}
-
-} // namespace
 
 CCreateFWDlg::CCreateFWDlg(QWidget *parent)
     : QDialog(parent)

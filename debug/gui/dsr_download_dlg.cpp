@@ -1,5 +1,6 @@
 #include "dsr_download_dlg.h"
 
+#include "debug/gui/console_widgets.h"
 #include "devices/part_names.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
@@ -16,17 +17,6 @@
 #include <QVBoxLayout>
 
 namespace qm::debug::gui {
-
-namespace {
-
-template<typename W>
-W *named(W *widget, const char *id)
-{
-    widget->setObjectName(id);
-    return widget;
-}
-
-} // namespace
 
 CDSRdownloadDlg::CDSRdownloadDlg(DsrSelections &remembered, DsrDownload *download,
                                  QWidget *parent)

@@ -4,10 +4,8 @@
 #include "adapter/tool_host.h"
 #include "debug/debug_session.h"
 #include "debug/sfr_if.h"
-#include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
-#include "platform/paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,19 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
-
 namespace qm::debug::gui {
 
 namespace {
-// The folder of the last file chosen with Browse, for the rest of the process.
-std::string &rememberedBrowseFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
 QPushButton *button(const char *text, const char *id, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -58,6 +46,7 @@ Raw::Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
     , m_returnCode(new QLineEdit(this))
     , m_file(new QLineEdit(this))
     , m_progress(new QProgressBar(this))
+    , m_progressBar(m_progress)
 {
     setObjectName("Raw");
     setWindowTitle("Firmware Command I/F");
@@ -84,9 +73,6 @@ Raw::Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
     m_returnCode->setReadOnly(true);
     m_file->setObjectName("1052");
     m_progress->setObjectName("1049");
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
 
     auto *form = new QFormLayout;
     form->addRow("Select Firmware Command:", m_command);
@@ -168,40 +154,16 @@ void Raw::OnSelchangeCommand()
     m_state->setEnabled(lists.stateOn);
 }
 
-void Raw::setProgressRange(std::size_t maximum)
-{
-    m_progress->setRange(0, int(std::min<std::size_t>(std::max<std::size_t>(maximum, 1),
-                                                      INT_MAX)));
-}
-
-void Raw::setProgress(std::size_t position)
-{
-    m_progress->setValue(int(std::min<std::size_t>(position, std::size_t(m_progress->maximum()))));
-}
-
 void Raw::OnDownload()
 {
-    m_console.download(m_file->text().toStdString(), m_session.runStateByte(), *this);
+    m_console.download(m_file->text().toStdString(), m_session.runStateByte(), m_progressBar);
 }
 
 void Raw::OnBrowse()
 {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.caption = "Flash Download Filename...";
-    request.filter = platform::filterFromPipes("Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||");
-    request.folder = rememberedBrowseFolder();
-    // Only the extension goes: a dotted folder stays whole.
-    if (const std::string document = m_tools.activeDocumentPath(); !document.empty())
-        request.fileName = platform::SplitPathParts(document, true, true, true, false) + ".hex";
-    const platform::FileDialogResult result = platform::runFileDialog(request);
-    if (!result.accepted || result.paths.empty())
-        return;
-    const std::string &path = result.paths.front();
-    m_file->setText(QString::fromStdString(path));
-    const std::size_t cut = path.find_last_of("/\\");
-    if (cut != std::string::npos)
-        rememberedBrowseFolder() = path.substr(0, cut);
+    const std::string path = browseFlashDownloadFile(m_tools);
+    if (!path.empty())
+        m_file->setText(QString::fromStdString(path));
 }
 
 void Raw::OnMassErase()

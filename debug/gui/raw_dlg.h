@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debug/gui/console_widgets.h"
 #include "debug/raw_console.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ namespace qm::debug::gui {
 
 /// "Firmware Command I/F" (dialog 150): the firmware command console. Its rules are
 /// RawConsole's; the widgets bind its fields. Controls carry their dialog ids as object names.
-class Raw : public QDialog, private RawDownloadView
+class Raw : public QDialog
 {
     Q_OBJECT
 public:
@@ -46,8 +47,6 @@ public:
     const RawConsole &console() const { return m_console; }
 
 private:
-    void setProgressRange(std::size_t maximum) override;
-    void setProgress(std::size_t position) override;
     void showFields();
 
     adapter::ToolHost &m_tools;
@@ -63,6 +62,7 @@ private:
     QLineEdit *m_returnCode;
     QLineEdit *m_file;
     QProgressBar *m_progress;
+    ConsoleProgressBar m_progressBar;
 };
 
 } // namespace qm::debug::gui

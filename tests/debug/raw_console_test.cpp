@@ -285,7 +285,7 @@ TEST(RawConsole, SelectionSetsTheLists)
     }
 }
 
-struct Progress : RawDownloadView
+struct Progress : ConsoleProgress
 {
     void setProgressRange(std::size_t maximum) override { range = maximum; }
     void setProgress(std::size_t position) override { positions.push_back(position); }

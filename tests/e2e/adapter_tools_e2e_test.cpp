@@ -224,6 +224,45 @@ TEST_F(AdapterTools, EngineeringLaunchersConnectAsTheirToolsNeed)
     commands.setEntries(nullptr);
 }
 
+// Family 20 over C2: the C2 console's launcher connects, opens the real console, which
+// connects on its own, identifies the part and reads back an SFR it wrote, and disconnects after.
+TEST_F(AdapterTools, C2ConsoleLauncherOpensTheConsoleOnAConnectedTarget)
+{
+    std::vector<std::string> shown;
+    QString deviceId;
+    QString readBack;
+    bool connectedDuring = false;
+    test::ScriptedMessageBox boxes;
+    platform::ScopedModalResponder responder([&](QDialog &d, const std::string &name) {
+        shown.push_back(name);
+        connectedDuring = frame->adapterConnection().isConnected();
+        auto *command = d.findChild<QComboBox *>("1475");
+        auto *send = d.findChild<QPushButton *>("1008");
+        command->setCurrentIndex(0);
+        send->click();
+        command->setCurrentIndex(2);
+        send->click();
+        deviceId = d.findChild<QLineEdit *>("1477")->text();
+        d.findChild<QLineEdit *>("1493")->setText("F0");
+        auto *value = d.findChild<QLineEdit *>("1492");
+        value->setText("A5");
+        d.findChild<QPushButton *>("1491")->click();
+        value->clear();
+        d.findChild<QPushButton *>("1490")->click();
+        readBack = value->text();
+        if (const QByteArray folder = qgetenv("QM_KEEP_PICTURES"); !folder.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(folder) + "/c2_console.png");
+        return int(QDialog::Rejected);
+    });
+    frame->engineeringCommands().OnC2Console();
+    EXPECT_EQ(shown, std::vector<std::string>{"CC2Dlg"});
+    EXPECT_TRUE(connectedDuring);
+    EXPECT_TRUE(deviceId.startsWith("14 ")) << deviceId.toStdString();
+    EXPECT_EQ(readBack, "A5");
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
 // Family 5 over JTAG: the JTAG console's launcher connects, opens the real console, whose
 // XSFR write is read back through the simulated port behind IR 0xC1, and disconnects after.
 class JtagConsoleOnFrame : public FrameOnSim
