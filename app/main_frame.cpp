@@ -385,6 +385,7 @@ commands::FrameState CMainFrame::frameState() const
     if (m_specialMemoryCommands) {
         for (int command : m_specialMemoryCommands->visibleCommands())
             s.visibleWindows.insert(command);
+        m_specialMemoryCommands->fillState(s);
     }
     for (const auto &[command, barId] : memoryWindowCommands()) {
         if (std::find(windows.visibleMemoryWindows.begin(), windows.visibleMemoryWindows.end(),

@@ -11,6 +11,7 @@
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/gui/wait_cursor.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -21,7 +22,6 @@
 #include "views/table_reg_wnds.h"
 #include "views/trac_rec_wnd.h"
 
-#include <QApplication>
 #include <QMainWindow>
 
 namespace qm::app {
@@ -30,14 +30,7 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
+using platform::WaitCursor;
 
 constexpr int kTargetFailed = 62069;
 

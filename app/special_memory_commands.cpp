@@ -1,11 +1,18 @@
 #include "special_memory_commands.h"
 
+#include "app/commands/frame_state.h"
 #include "debug/debug_session.h"
 #include "platform/busy_pump.h"
+#include "platform/gui/wait_cursor.h"
+#include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "resources/command_table.h"
 #include "views/debug_windows.h"
 #include "views/dorran_windows.h"
 #include "views/velk_windows.h"
+
+#include <QMenu>
+#include <QWidget>
 
 #include <algorithm>
 #include <iterator>
@@ -28,8 +35,21 @@ static_assert(std::size(kDorranCommands) == 2 + views::DorranWindows::kRegisterW
 static constexpr int kVelkCommands[] = {cmd::VelkXregRegisters, cmd::VelkSystemVariables,
                                         cmd::VelkMtpRdata, cmd::VelkXregNvmPack};
 
+// The external register views' commands in the views' order.
+static constexpr int kDurnetViewCommands[] = {cmd::DurnetFullExtRegs, cmd::DurnetBasicExtRegs,
+                                              cmd::DurnetCustomExtRegs, cmd::DurnetMacRegs};
+
+SpecialMemoryCommands::~SpecialMemoryCommands()
+{
+    for (views::CExternalRegViewWnd *view : m_parts.windows.externalViews()) {
+        if (view && view->viewHost() == this)
+            view->setHost(nullptr);
+    }
+}
+
 void SpecialMemoryCommands::registerWith(CommandHub &hub)
 {
+    m_hub = &hub;
     m_handlers = hub.handlerToken(&m_parts.window);
     m_handlers.setHandler(cmd::DorranXmem, [this] { OnDorranMemory(0); });
     m_handlers.setHandler(cmd::DorranYmem, [this] { OnDorranMemory(1); });
@@ -39,6 +59,16 @@ void SpecialMemoryCommands::registerWith(CommandHub &hub)
     }
     for (int command : kVelkCommands)
         m_handlers.setHandler(command, [this, command] { OnVelkWindow(command); });
+    for (int view = 0; view < int(std::size(kDurnetViewCommands)); ++view) {
+        m_handlers.setHandler(kDurnetViewCommands[view],
+                              [this, view] { OnDurnetRegisters(view); });
+    }
+    m_handlers.setHandler(cmd::ExternalHex, [this] { OnExternalRadix(0); });
+    m_handlers.setHandler(cmd::ExternalDecimal, [this] { OnExternalRadix(1); });
+    for (views::CExternalRegViewWnd *view : m_parts.windows.externalViews()) {
+        if (view)
+            view->setHost(this);
+    }
 }
 
 std::vector<int> SpecialMemoryCommands::visibleCommands() const
@@ -52,7 +82,87 @@ std::vector<int> SpecialMemoryCommands::visibleCommands() const
         for (int window : v->visibleWindows())
             commands.push_back(kVelkCommands[window]);
     }
+    const auto &external = m_parts.windows.externalViews();
+    for (std::size_t i = 0; i < external.size(); ++i) {
+        if (external[i] && external[i]->isVisible())
+            commands.push_back(kDurnetViewCommands[i]);
+    }
     return commands;
+}
+
+void SpecialMemoryCommands::fillState(commands::FrameState &state) const
+{
+    for (const views::CExternalRegViewWnd *view : m_parts.windows.externalViews()) {
+        if (!view || !view->isVisible())
+            continue;
+        if (view->GetRadix() == 0)
+            state.externalViewHex = true;
+        else
+            state.externalViewDecimal = true;
+    }
+}
+
+void SpecialMemoryCommands::showDurnetNote()
+{
+    if (m_durnetNoteShown)
+        return;
+    m_durnetNoteShown = true;
+    platform::ShowInformation("Note: Durnet register and memory locations will not be valid "
+                              "until startup code has been executed.\nStartup code is located "
+                              "in the Examples code directory.");
+}
+
+void SpecialMemoryCommands::OnDurnetRegisters(int index)
+{
+    showDurnetNote();
+    views::CExternalRegViewWnd *view = m_parts.windows.externalViews()[std::size_t(index)];
+    if (!view)
+        return;
+    platform::WaitCursor wait;
+    if (view->LoadRegisterFile())
+        view->setVisible(!view->isVisible());
+}
+
+void SpecialMemoryCommands::OnExternalRadix(int radix)
+{
+    platform::WaitCursor wait;
+    for (views::CExternalRegViewWnd *view : m_parts.windows.externalViews()) {
+        if (view && view->isVisible()) {
+            view->SetRadix(radix);
+            view->Refresh();
+        }
+    }
+}
+
+bool SpecialMemoryCommands::isConnected() const
+{
+    return m_hub && m_hub->frameState().connected;
+}
+
+bool SpecialMemoryCommands::connectedIdle() const
+{
+    if (!m_hub)
+        return false;
+    const commands::FrameState state = m_hub->frameState();
+    return state.connected && state.idle();
+}
+
+void SpecialMemoryCommands::postCommand(int id)
+{
+    if (m_hub)
+        m_hub->post(id);
+}
+
+void SpecialMemoryCommands::showViewMenu(const QPoint &globalPos)
+{
+    if (!m_hub)
+        return;
+    QMenu *menu = m_hub->buildContextMenu(resources::MenuId::ExternalViewContext,
+                                          &m_parts.window);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 void SpecialMemoryCommands::OnVelkWindow(int command)

@@ -23,10 +23,25 @@ void DebugWindows::createBars()
     m_watch = new WatchControlBar(&m_frame);
     m_frame.addDockWidget(Qt::RightDockWidgetArea, m_watch);
     m_watch->hide();
-    for (size_t i = 0; i < m_externalRegViews.size(); ++i) {
-        m_externalRegViews[i]
-            = new CExternalRegViewWnd(QObject::tr("External Registers %1").arg(i + 1), &m_frame);
-        m_externalRegViews[i]->hide();
+    struct ViewSpec
+    {
+        int barId;
+        const char *caption, *file;
+    };
+    static const ViewSpec views[] = {
+        {59403, "External Register Window", "FullExtRegs.ini"},
+        {33236, "External Register Window", "BasicExtRegs.ini"},
+        {33237, "External Register Window", "CustomExtRegs.ini"},
+        {33241, "Indirect MAC Registers", "MACRegs.ini"},
+    };
+    static_assert(std::size(views) == std::tuple_size_v<decltype(m_externalRegViews)>);
+    for (std::size_t i = 0; i < m_externalRegViews.size(); ++i) {
+        auto *view = new CExternalRegViewWnd(views[i].barId, QObject::tr(views[i].caption),
+                                             &m_frame);
+        view->SetName(views[i].file);
+        m_frame.addDockWidget(Qt::RightDockWidgetArea, view);
+        view->hide();
+        m_externalRegViews[i] = view;
     }
 }
 
@@ -239,6 +254,16 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
         slot.failure = debug::SlotFailure::NotChecked;
         order.push_back(std::move(slot));
     }
+    // A register the views cannot read shows "??": they never end the pass.
+    debug::WindowSlot views{"External Register Views", {}, [this] {
+        for (CExternalRegViewWnd *v : m_externalRegViews) {
+            if (v && v->isVisible())
+                v->Refresh();
+        }
+        return 0;
+    }, {}};
+    views.failure = debug::SlotFailure::NotChecked;
+    order.push_back(std::move(views));
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, [d] { return d->RefreshDorranWindows(); }, {}});
     if (VelkWindows *v = m_velk.get())
@@ -435,8 +460,10 @@ void DebugWindows::setShowAscii(bool showAscii)
 void DebugWindows::clearExternalRegisters()
 {
     for (CExternalRegViewWnd *w : m_externalRegViews) {
-        if (w)
-            w->Clear();
+        if (w) {
+            w->ClearRegisters();
+            w->ClearPathOverride();
+        }
     }
 }
 

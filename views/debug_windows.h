@@ -137,6 +137,12 @@ public:
     void setDevice(const devices::TargetDeviceRecord &record);
 
     WatchControlBar *watchBar() const { return m_watch; }
+    /// The external register views on "FullExtRegs.ini", "BasicExtRegs.ini",
+    /// "CustomExtRegs.ini" and "MACRegs.ini", in that order; null before createBars.
+    const std::array<CExternalRegViewWnd *, 4> &externalViews() const
+    {
+        return m_externalRegViews;
+    }
     const std::vector<DebugBar *> &viewers() const { return m_viewers; }
     /// The memory window (or the Disassembly window) of a bar id; null for other ids.
     MemWnd *memoryWindow(int barId) const;
@@ -218,6 +224,7 @@ public:
     int RestoreWatchListToPage(const WatchList &list, int page);
 
     void setShowAscii(bool showAscii);
+    /// The external register views lose their rows and any browsed path.
     void clearExternalRegisters();
     // At the program's close: the watches and the external register views are emptied.
     void clearForClose();

@@ -218,6 +218,30 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
     pass.setWriteBackOrder(std::move(writeBack));
 }
 
+ExtRegBus::Status SessionExtRegBus::readXdata(std::uint32_t address, std::uint8_t *buffer,
+                                              std::uint32_t count)
+{
+    return m_session.peripheralBus().readXdata(count, address, buffer);
+}
+
+ExtRegBus::Status SessionExtRegBus::writeXdata(std::uint32_t address, const std::uint8_t *data,
+                                               std::uint32_t count)
+{
+    return m_session.peripheralBus().writeXdata(count, address, data);
+}
+
+ExtRegBus::Status SessionExtRegBus::readSfr(std::uint8_t address, std::uint8_t &value,
+                                            std::uint16_t page)
+{
+    return m_session.peripheralBus().readSfr(address, value, page);
+}
+
+ExtRegBus::Status SessionExtRegBus::writeSfr(std::uint8_t address, std::uint8_t value,
+                                             std::uint16_t page)
+{
+    return m_session.peripheralBus().writeSfr(address, value, page);
+}
+
 std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession &session)
 {
     return std::make_shared<SessionTablesTarget>(session);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/model/ext_reg_view.h"
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,22 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
 /// The peripheral windows' reads and writes through the session: each page once in a pass, anew
 /// outside one; the session outlives it.
 std::shared_ptr<PeripheralPassTarget> sessionSfrTarget(debug::DebugSession &session);
+
+// The external register views' bus: external data and paged SFRs through the session's
+// peripheral bus, which answers "not connected" while there is no road.
+class SessionExtRegBus final : public ExtRegBus
+{
+public:
+    explicit SessionExtRegBus(debug::DebugSession &session) : m_session(session) { }
+    Status readXdata(std::uint32_t address, std::uint8_t *buffer, std::uint32_t count) override;
+    Status writeXdata(std::uint32_t address, const std::uint8_t *data,
+                      std::uint32_t count) override;
+    Status readSfr(std::uint8_t address, std::uint8_t &value, std::uint16_t page) override;
+    Status writeSfr(std::uint8_t address, std::uint8_t value, std::uint16_t page) override;
+
+private:
+    debug::DebugSession &m_session;
+};
 
 /// The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes through the
 /// session; the session outlives it.

@@ -42,12 +42,13 @@ public:
     /// The watch (top-level index) and the row under it (-1: the top row) of an item.
     static std::pair<int, int> rowOf(const QTreeWidgetItem *item);
     /// The value cell's edit: true when the target took it.
-    bool commitEdit(const QTreeWidgetItem *item, const QString &text);
-    bool canEdit(const QTreeWidgetItem *item) const;
+    virtual bool commitEdit(const QTreeWidgetItem *item, const QString &text);
+    virtual bool canEdit(const QTreeWidgetItem *item) const;
     /// Removes the selected row's watch.
-    bool RemoveSelected();
+    virtual bool RemoveSelected();
 
 protected:
+    WatchTreeHost *host() const { return m_host; }
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

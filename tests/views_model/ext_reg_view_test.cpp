@@ -32,7 +32,7 @@ std::vector<std::string> labels(const ExtRegView &view)
 {
     std::vector<std::string> out;
     for (const ExtRegRow &row : view.rows())
-        out.push_back(row.label);
+        out.push_back(row.label());
     return out;
 }
 
@@ -115,9 +115,14 @@ TEST(ExtRegView, ShowsRowsWithValueAndOffset)
     view.setBus(&bus);
     view.load(fixture("rxcn_crlf.ini"));
     ASSERT_EQ(view.rows().size(), 1u);
-    EXPECT_EQ(view.rows()[0].label, "RXCN");
+    EXPECT_EQ(view.rows()[0].label(), "RXCN");
     EXPECT_EQ(view.rows()[0].value, "0x5a");
     EXPECT_EQ(view.rows()[0].offset, "0x11");
+    const WatchSymbol &record = view.rows()[0].record;
+    EXPECT_EQ(record.memoryClass(), 1);
+    EXPECT_EQ(record.address, 0x2011);
+    EXPECT_EQ(record.typeCode, 3);
+    EXPECT_EQ(record.sfrPage, 0);
 
     bus.xdata[0x2011] = 7;
     view.SetRadix(1);
@@ -232,7 +237,7 @@ TEST(ExtRegView, SixteenBitEditIsWrittenOnce)
     view.setBus(&bus);
     view.load(fixture("mac16.ini"));
     bus.log.clear();
-    ASSERT_EQ(view.rows()[1].label, "MACCN");
+    ASSERT_EQ(view.rows()[1].label(), "MACCN");
     ASSERT_TRUE(view.editValue(1, "0x1234"));
     using A = FakeExtRegBus::Access;
     EXPECT_EQ(bus.xdataWrites(), (std::vector<A>{
@@ -384,7 +389,7 @@ TEST(ExtRegView, BadDefinitionFilesLoadRowsOrNone)
         EXPECT_LE(view.rows().size(), registers);
         for (const ExtRegRow &row : view.rows()) {
             EXPECT_FALSE(row.value.empty());
-            EXPECT_LE(row.address, 0xFFFFu);
+            EXPECT_LE(row.address(), 0xFFFFu);
         }
         view.Refresh();
         if (!view.rows().empty())

@@ -176,7 +176,13 @@ static std::string offsetText(std::uint32_t address, std::uint32_t base)
 void ExtRegView::AddRegisterRows()
 {
     for (const auto &[label, address] : m_definition.registers) {
-        ExtRegRow row{label, address, {}, offsetText(address, m_definition.baseAddress)};
+        ExtRegRow row;
+        row.record.name = label;
+        row.record.symInfo = 1;
+        row.record.address = std::int32_t(address);
+        row.record.typeCode = 3;
+        row.record.sfrPage = 0;
+        row.offset = offsetText(address, m_definition.baseAddress);
         row.value = m_definition.accessFlag ? ReadIndirectRegister(address)
                                             : ReadDirectRegister(address);
         m_rows.insert(m_rows.begin(), std::move(row));
@@ -186,8 +192,8 @@ void ExtRegView::AddRegisterRows()
 void ExtRegView::RefreshRegisterValues()
 {
     for (ExtRegRow &row : m_rows) {
-        row.value = m_definition.accessFlag ? ReadIndirectRegister(row.address)
-                                            : ReadDirectRegister(row.address);
+        row.value = m_definition.accessFlag ? ReadIndirectRegister(row.address())
+                                            : ReadDirectRegister(row.address());
     }
 }
 
@@ -235,7 +241,7 @@ bool ExtRegView::WriteRegisterValue(int row, const std::string &text, int width)
     const std::optional<std::uint32_t> value = parseWatchNumber(text, width);
     if (!value)
         return false;
-    const std::uint32_t address = m_rows[std::size_t(row)].address;
+    const std::uint32_t address = m_rows[std::size_t(row)].address();
     if (!m_definition.accessFlag)
         return writeDirectRegister(address, std::uint8_t(*value));
     const std::uint8_t bytes[2] = {std::uint8_t(*value >> 8), std::uint8_t(*value)};

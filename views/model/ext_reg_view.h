@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/model/ext_reg_file.h"
+#include "views/model/watch_symbol.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,13 +28,16 @@ protected:
     ~ExtRegBus() = default;
 };
 
-// One register row as the view shows it.
+// One register row as the view shows it. Its record is a watch of the register: name the
+// label, external data, the register's address, an unsigned char, page 0.
 struct ExtRegRow
 {
-    std::string label;
-    std::uint32_t address = 0; ///< 16-bit views: the register number behind the index register
-    std::string value;         ///< "??" when it could not be read
+    WatchSymbol record;
+    std::string value; ///< "??" when it could not be read
     std::string offset;
+
+    const std::string &label() const { return record.name; }
+    std::uint32_t address() const { return std::uint32_t(record.address); }
 };
 
 // The rows of one definition file and the script that reaches them. The rows are in

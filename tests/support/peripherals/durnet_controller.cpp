@@ -63,6 +63,7 @@ std::uint8_t DurnetController::readXdata(std::uint16_t address)
 
 void DurnetController::writeXdata(std::uint16_t address, std::uint8_t value)
 {
+    writes.emplace_back(address, value);
     switch (address) {
     case RxPort: rx[bufferAddress() % RxSize] = value; return;
     case TxPort: tx[bufferAddress() % TxSize] = value; return;

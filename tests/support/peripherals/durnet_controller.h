@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qm::peripherals {
@@ -56,6 +57,8 @@ public:
     int bytesProgrammed = 0;
     int refusedOperations = 0; ///< an erase or byte write without the key
     int statusReads = 0;
+    /// Every byte written to the controller, in order (address, value).
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
 
 private:
     std::uint8_t readXdata(std::uint16_t address) override;
