@@ -13,6 +13,7 @@
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
 #include "editor/workspace_host.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -155,6 +157,21 @@ TEST_F(DurnetViewsRoad, ShippedFileShowsItsRowsAndAnEditIsWrittenOnce)
     EXPECT_EQ(row(basic, "BUFADRH")->text(1), "92");
     EXPECT_TRUE(frame->frameState().externalViewDecimal);
     EXPECT_FALSE(frame->frameState().externalViewHex);
+    EXPECT_EQ(view(0)->GetRadix(), 0) << "a hidden view keeps its base";
+    // The views' right-click menu carries the marks.
+    std::unique_ptr<QMenu> menu(
+        frame->hub()->buildContextMenu(resources::MenuId::ExternalViewContext));
+    ASSERT_NE(menu, nullptr);
+    QMenu *base = menu->actions().first()->menu();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->title(), "Number Base");
+    emit base->aboutToShow();
+    EXPECT_TRUE(frame->hub()->action(cmd::ExternalDecimal)->isChecked());
+    EXPECT_FALSE(frame->hub()->action(cmd::ExternalHex)->isChecked());
+    // The debug-window font reaches the views' trees.
+    frame->windowCommands().ApplyFontToDebugWindows(QFont("Monospace", 15));
+    EXPECT_EQ(mac->tree()->font().pointSize(), 15);
+    EXPECT_EQ(view(0)->tree()->font().pointSize(), 15);
 
     // The command again reads the file anew and hides the view.
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetBasicExtRegs));
