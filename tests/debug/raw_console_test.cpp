@@ -1,14 +1,19 @@
 #include "debug_test_support.h"
 
 #include "tests/adapter/adapter_test_support.h"
+#include "tests/adapter/sim_link_support.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
 
 #include "adapter/frames.h"
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/hex_file.h"
 #include "debug/raw_console.h"
+#include "debug/run_state.h"
 #include "debug/sfr_if.h"
+#include "sim/adapter.h"
+#include "sim/target_model.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +414,143 @@ TEST(RawDownload, RefusesBadFilesBeforeAnythingIsSent)
         EXPECT_TRUE(rig.writes.empty());
     }
 }
+
+constexpr std::uint8_t kHalted = toByte(RunState::Halted);
+
+// Families 0 and 5 over the real serial layer on a pty, the simulated adapter behind it.
+class RawOverPty : public adapter::test::SerialSim, public ::testing::WithParamInterface<int>
+{
+protected:
+    RawOverPty()
+        : SerialSim(std::uint8_t(GetParam()))
+    { }
+
+    void SetUp() override
+    {
+        SerialSim::SetUp();
+        ASSERT_NO_FATAL_FAILURE(toFirmware());
+        const auto family = std::uint16_t(GetParam());
+        const std::uint8_t derivative
+            = server.with([](sim::AdapterSim &a) { return a.identity.derivative; });
+        link.state.debugInterface = devices::DebugInterface::Jtag;
+        ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, devices::DebugInterface::Jtag,
+                                           nullptr),
+                  0u);
+        link.state.familyCode = family;
+        link.state.addressWidth = device.record().addressWidth;
+    }
+
+    sim::AdapterSim::Stats stats()
+    {
+        return server.with([](sim::AdapterSim &a) { return a.stats(); });
+    }
+
+    // The oscillator and flash scale SFRs as the flash engine reaches them on this family.
+    struct Cell : sim::SfrHook
+    {
+        explicit Cell(std::uint8_t v)
+            : value(v)
+        { }
+        std::uint8_t readSfr(std::uint8_t, std::uint8_t) override { return value; }
+        void writeSfr(std::uint8_t, std::uint8_t, std::uint8_t v) override { value = v; }
+        std::uint8_t value;
+    };
+    void attach(Cell &oscillator, Cell &flashScale)
+    {
+        const bool paged = GetParam() == 5;
+        server.with([&](sim::AdapterSim &a) {
+            a.target().attachSfrHook(paged ? 0x8A : 0xB2, paged ? 15 : sim::TargetModel::kEveryPage,
+                                     oscillator);
+            a.target().attachSfrHook(paged ? 0xB7 : 0xB6, paged ? 0 : sim::TargetModel::kEveryPage,
+                                     flashScale);
+        });
+    }
+
+    devices::DeviceSession device{devices::DebugInterface::Jtag};
+    CodeImage image{device};
+    test::QuietFlashHost flashHost;
+    FlashEngine engine{proto, link.state, device, image, flashHost};
+    CSFRIF sfrIf{proto, link.state, device, host};
+    RawConsole console{link.board, proto, sfrIf, device, engine};
+};
+
+TEST_P(RawOverPty, ProgramsTheImageByteByByteFromCrLfAndLfFiles)
+{
+    const std::string text = readText(kStepper);
+    const qm::test::TempDir dir;
+    // The fixture has LF line ends; its CR LF copy must program the same.
+    std::string crLf;
+    for (char ch : text) {
+        if (ch == '\n')
+            crLf += '\r';
+        crLf += ch;
+    }
+    ASSERT_NE(crLf, text);
+    const std::string crLfPath = dir.write("stepper_crlf.hex", crLf).string();
+    const Result<HexImage> hex = CHexFile::Parse(kStepper, text, 0, -1);
+    ASSERT_TRUE(hex.ok());
+
+    for (const std::string &path : {kStepper, crLfPath}) {
+        SCOPED_TRACE(path);
+        server.with([&](sim::AdapterSim &a) {
+            for (const HexImage::Byte &b : hex->bytes)
+                a.target().setCodeByte(b.address, 0xFF);
+        });
+        Cell oscillator{0x12}, flashScale{0x8F};
+        attach(oscillator, flashScale);
+        const auto before = stats();
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expectOk("Flash Download Completed.");
+        Progress progress;
+        EXPECT_EQ(console.download(path, kHalted, progress), 0);
+        EXPECT_EQ(boxes.pending(), 0u);
+        const auto after = stats();
+        server.with([&](sim::AdapterSim &a) {
+            for (const HexImage::Byte &b : hex->bytes)
+                ASSERT_EQ(a.target().codeByte(b.address), b.value) << b.address;
+        });
+        // Six adapter commands per byte, and a few around the walk.
+        const std::size_t n = hex->bytes.size();
+        EXPECT_EQ(std::size_t(after.byCode[0x0F] - before.byCode[0x0F]), n);
+        EXPECT_EQ(std::size_t(after.byCode[0x0E] - before.byCode[0x0E]), n);
+        const std::size_t frames = std::size_t(after.frames - before.frames);
+        EXPECT_GE(frames, 6 * n);
+        EXPECT_LT(frames, 6 * n + 24);
+        // The bar moves by a record's characters as a CR LF file has them (43 for sixteen
+        // bytes), whatever the file's own line ends.
+        ASSERT_GE(progress.positions.size(), hex->records.size() + 1);
+        for (std::size_t r = 0; r < hex->records.size(); ++r)
+            EXPECT_EQ(progress.positions[r + 1] - progress.positions[r],
+                      11 + 2 * hex->records[r].dataBytes)
+                << r;
+        EXPECT_EQ(oscillator.value, 0x12);
+        EXPECT_EQ(flashScale.value, 0x8F);
+    }
+}
+
+// Sound: a run control that fails on the way in puts the flash clock back; faulty: the
+// oscillator stays on the value the download set.
+TEST_P(RawOverPty, FailedRunControlLeavesTheClockAndFlashScaleAsFound)
+{
+    Cell oscillator{0x12}, flashScale{0x8F};
+    attach(oscillator, flashScale);
+    faults([](sim::Faults &f) {
+        f.status = 0x02;
+        f.statusCode = 0x0B;
+    });
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("Failed Setting Board State.");
+    boxes.expectOk("Failed Setting Original Target state.");
+    Progress progress;
+    EXPECT_NE(console.download(kStepper, kHalted, progress), 0);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(oscillator.value, 0x12);
+    EXPECT_EQ(flashScale.value, 0x8F);
+    EXPECT_EQ(stats().byCode[0x0F], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RawOverPty, ::testing::Values(0, 5),
+                         [](const auto &info) { return "family" + std::to_string(info.param); });
 
 } // namespace
 } // namespace qm::debug
