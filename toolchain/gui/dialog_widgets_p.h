@@ -1,14 +1,15 @@
 #pragma once
 
 #include "platform/message_box.h"
+#include "toolchain/gui/com_integrate_dialog.h"
 
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
-#include <ranges>
-#include <string>
-#include <vector>
 
 namespace qm::toolchain {
 
@@ -21,16 +22,29 @@ inline QPushButton *dialogButton(const QString &text, const char *name, QWidget 
     return b;
 }
 
-// The widget that an options page keeps for `control` in one of its tables; nullptr when none.
-template<class Entries, class Control, class Widget>
-Widget *widgetFor(const Entries &entries, Control control,
-                  Widget *std::ranges::range_value_t<Entries>::*widget)
+// The foot of an options page: its flag text in a group box, then OK, Cancel and "Reset
+// Defaults". OK and Cancel end the page through its accept() and reject().
+struct PageFoot
 {
-    for (const auto &entry : entries) {
-        if (entry.control == control)
-            return entry.*widget;
-    }
-    return nullptr;
+    QGroupBox *command;
+    FlagEdit *flags;
+    QDialogButtonBox *buttons;
+    QPushButton *reset;
+};
+
+inline PageFoot pageFoot(QDialog *page, const QString &title)
+{
+    PageFoot foot;
+    foot.command = new QGroupBox(title, page);
+    foot.flags = new FlagEdit(foot.command);
+    auto *commandLayout = new QVBoxLayout(foot.command);
+    commandLayout->addWidget(foot.flags);
+    foot.buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, page);
+    foot.reset = dialogButton(QDialog::tr("Reset Defaults"), "ResetDefaults", page);
+    foot.buttons->addButton(foot.reset, QDialogButtonBox::ResetRole);
+    QObject::connect(foot.buttons, &QDialogButtonBox::accepted, page, &QDialog::accept);
+    QObject::connect(foot.buttons, &QDialogButtonBox::rejected, page, &QDialog::reject);
+    return foot;
 }
 
 // A linker address field takes any text but a parenthesis or a line break, which would cut its
@@ -40,26 +54,15 @@ inline QValidator *linkerAddressValidator(QObject *parent)
     return new QRegularExpressionValidator(QRegularExpression("[^()\\r\\n]*"), parent);
 }
 
-// An option's text is one line of the flags: line breaks become blanks.
-inline std::string oneLineText(const QLineEdit *edit)
+// OK with a number field that reads as no number (`unread`) says `message` and puts the
+// focus there; false keeps the page open.
+inline bool numbersRead(QLineEdit *unread, const char *message)
 {
-    QString value = edit->text();
-    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return value.trimmed().toStdString();
-}
-
-// OK with an empty number field says so and puts the focus there; false keeps the page open.
-inline bool numbersFilled(const std::vector<QLineEdit *> &edits)
-{
-    for (QLineEdit *edit : edits) {
-        if (edit->text().isEmpty()) {
-            platform::ShowMessage("Please enter a positive integer.", platform::Icon::Warning);
-            edit->setFocus();
-            return false;
-        }
-    }
-    return true;
+    if (!unread)
+        return true;
+    platform::ShowMessage(message, platform::Icon::Warning);
+    unread->setFocus();
+    return false;
 }
 
 } // namespace qm::toolchain

@@ -30,7 +30,7 @@ CKeilCompPage::CKeilCompPage(const std::string &flags, const std::string &compil
     auto check = [&](const char *text, bool KeilCompilerControls::*member, K control, int row,
                      int column) {
         auto *box = new QCheckBox(tr(text), this);
-        m_boxes.push_back({box, member, control});
+        m_bindings.addBox(box, member, control);
         grid->addWidget(box, row, column);
     };
     check("Enable ANSI integer promotion rules", &KeilCompilerControls::ansiPromotion,
@@ -55,7 +55,7 @@ CKeilCompPage::CKeilCompPage(const std::string &flags, const std::string &compil
                      K control) {
         auto *c = new QComboBox(this);
         c->addItems(items);
-        m_combos.push_back({c, member, control});
+        m_bindings.addCombo(c, member, control);
         form->addRow(tr(label), c);
     };
     combo("Code Size limits", {"Small:       Program 2K or less",
@@ -83,20 +83,16 @@ CKeilCompPage::CKeilCompPage(const std::string &flags, const std::string &compil
         edit->setValidator(digits);
     form->addRow(tr("Page length"), m_pageLength);
     form->addRow(tr("Page Width"), m_pageWidth);
+    m_bindings.addNumber(m_pageLength, &KeilCompilerControls::pageLength, K::PageLength);
+    m_bindings.addNumber(m_pageWidth, &KeilCompilerControls::pageWidth, K::PageWidth);
 
-    auto *command = new QGroupBox(tr("Command Line"), this);
-    m_flags = new FlagEdit(command);
-    auto *commandLayout = new QVBoxLayout(command);
-    commandLayout->addWidget(m_flags);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *reset = dialogButton(tr("Reset Defaults"), "ResetDefaults", this);
-    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    const PageFoot foot = pageFoot(this, tr("Command Line"));
+    m_flags = foot.flags;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(form);
-    layout->addWidget(command);
-    layout->addWidget(buttons);
+    layout->addWidget(foot.command);
+    layout->addWidget(foot.buttons);
 
     if (trimmed(flags).empty()) {
         ResetDefaults();
@@ -106,34 +102,9 @@ CKeilCompPage::CKeilCompPage(const std::string &flags, const std::string &compil
         showControls();
     }
 
-    for (const Box &b : m_boxes)
-        connect(b.box, &QCheckBox::toggled, this, [this, b](bool on) {
-            if (m_showing)
-                return;
-            m_controls.*b.member = on;
-            changed(b.control);
-        });
-    for (const Combo &c : m_combos)
-        connect(c.combo, &QComboBox::currentIndexChanged, this, [this, c](int index) {
-            if (m_showing || index < 0)
-                return;
-            m_controls.*c.member = index;
-            changed(c.control);
-        });
     // An empty field keeps the last valid value while the user types.
-    auto number = [this](QLineEdit *edit, unsigned KeilCompilerControls::*member, K control) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, member, control] {
-            if (edit->text().isEmpty())
-                return;
-            m_controls.*member = edit->text().toUInt();
-            changed(control);
-        });
-    };
-    number(m_pageLength, &KeilCompilerControls::pageLength, K::PageLength);
-    number(m_pageWidth, &KeilCompilerControls::pageWidth, K::PageWidth);
-    connect(reset, &QPushButton::clicked, this, &CKeilCompPage::ResetDefaults);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CKeilCompPage::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CKeilCompPage::reject);
+    m_bindings.connectAll(this, m_controls, [this](K control) { changed(control); });
+    connect(foot.reset, &QPushButton::clicked, this, &CKeilCompPage::ResetDefaults);
 }
 
 std::string CKeilCompPage::flags() const
@@ -143,12 +114,12 @@ std::string CKeilCompPage::flags() const
 
 QCheckBox *CKeilCompPage::checkBox(KeilCompilerControl control) const
 {
-    return widgetFor(m_boxes, control, &Box::box);
+    return m_bindings.box(control);
 }
 
 QComboBox *CKeilCompPage::comboBox(KeilCompilerControl control) const
 {
-    return widgetFor(m_combos, control, &Combo::combo);
+    return m_bindings.combo(control);
 }
 
 void CKeilCompPage::changed(KeilCompilerControl control)
@@ -158,14 +129,7 @@ void CKeilCompPage::changed(KeilCompilerControl control)
 
 void CKeilCompPage::showControls()
 {
-    m_showing = true;
-    for (const Box &b : m_boxes)
-        b.box->setChecked(m_controls.*b.member);
-    for (const Combo &c : m_combos)
-        c.combo->setCurrentIndex(m_controls.*c.member);
-    m_pageLength->setText(QString::number(m_controls.pageLength));
-    m_pageWidth->setText(QString::number(m_controls.pageWidth));
-    m_showing = false;
+    m_bindings.show(m_controls);
 }
 
 void CKeilCompPage::ResetDefaults()
@@ -177,14 +141,8 @@ void CKeilCompPage::ResetDefaults()
 
 void CKeilCompPage::accept()
 {
-    for (QLineEdit *edit : {m_pageLength, m_pageWidth}) {
-        if (edit->text().isEmpty()) {
-            platform::ShowMessage("Please enter a positive integer.", platform::Icon::Warning);
-            edit->setFocus();
-            return;
-        }
-    }
-    QDialog::accept();
+    if (numbersRead(m_bindings.unreadNumber(), "Please enter a positive integer."))
+        QDialog::accept();
 }
 
 } // namespace qm::toolchain

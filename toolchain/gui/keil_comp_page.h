@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolchain/gui/control_bindings.h"
 #include "toolchain/keil_options.h"
 
 #include <QDialog>
@@ -37,29 +38,15 @@ public:
     FlagEdit *flagsEdit() const { return m_flags; }
 
 private:
-    struct Box
-    {
-        QCheckBox *box;
-        bool KeilCompilerControls::*member;
-        KeilCompilerControl control;
-    };
-    struct Combo
-    {
-        QComboBox *combo;
-        int KeilCompilerControls::*member;
-        KeilCompilerControl control;
-    };
     void changed(KeilCompilerControl control);
     void showControls();
 
     std::string m_executable;
     KeilCompilerControls m_controls;
-    std::vector<Box> m_boxes;
-    std::vector<Combo> m_combos;
+    ControlBindings<KeilCompilerControls, KeilCompilerControl> m_bindings;
     QLineEdit *m_pageLength;
     QLineEdit *m_pageWidth;
     FlagEdit *m_flags;
-    bool m_showing = false;
 };
 
 } // namespace qm::toolchain

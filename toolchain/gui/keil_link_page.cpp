@@ -35,7 +35,7 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
     };
     auto check = [this](QGroupBox *g, const char *text, bool C::*member, L control) {
         auto *box = new QCheckBox(tr(text), g);
-        m_boxes.push_back({box, member, control});
+        m_bindings.addBox(box, member, control);
         g->layout()->addWidget(box);
     };
     QGroupBox *listing = group("Listing");
@@ -58,7 +58,7 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
     auto address = [&](const char *label, std::string C::*member, L control) {
         auto *e = new QLineEdit(this);
         e->setValidator(addressText);
-        m_addresses.push_back({e, member, control});
+        m_bindings.addText(e, member, control);
         addresses->addRow(tr(label), e);
     };
     address("Pdata Address:", &C::pdataAddress, L::PdataAddress);
@@ -74,7 +74,7 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
     auto number = [&](const char *label, int C::*member, L control) {
         auto *e = new QLineEdit(this);
         e->setValidator(signedDigits);
-        m_numbers.push_back({e, member, control});
+        m_bindings.addNumber(e, member, control);
         numbers->addRow(tr(label), e);
     };
     number("Page Width", &C::pageWidth, L::PageWidth);
@@ -89,14 +89,8 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
         m_processor->addItem(QString::fromLatin1(part.name), int(part.code));
     bankingLayout->addRow(tr("Select Processor:"), m_processor);
 
-    auto *command = new QGroupBox(tr("Option String"), this);
-    m_flags = new FlagEdit(command);
-    auto *commandLayout = new QVBoxLayout(command);
-    commandLayout->addWidget(m_flags);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *reset = dialogButton(tr("Reset Defaults"), "ResetDefaults", this);
-    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    const PageFoot foot = pageFoot(this, tr("Option String"));
+    m_flags = foot.flags;
     auto *boxes = new QHBoxLayout;
     boxes->addWidget(listing);
     boxes->addWidget(debug);
@@ -108,8 +102,8 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
     layout->addLayout(boxes);
     layout->addLayout(fields);
     layout->addWidget(banking);
-    layout->addWidget(command);
-    layout->addWidget(buttons);
+    layout->addWidget(foot.command);
+    layout->addWidget(foot.buttons);
 
     if (trimmed(flags).empty()) {
         ResetDefaults();
@@ -119,32 +113,10 @@ CKeilLinkPage::CKeilLinkPage(const std::string &flags, std::uint16_t bankedPart,
         SelectProcessor(m_controls.bankedPart);
     }
 
-    for (const Box &b : m_boxes)
-        connect(b.box, &QCheckBox::toggled, this, [this, b](bool on) {
-            if (m_showing)
-                return;
-            m_controls.*b.member = on;
-            changed(b.control);
-        });
-    for (const Address &a : m_addresses)
-        connect(a.edit, &QLineEdit::textEdited, this, [this, a](const QString &text) {
-            m_controls.*a.member = text.toStdString();
-            changed(a.control);
-        });
     // An empty field keeps the last valid value while the user types.
-    for (const Number &n : m_numbers)
-        connect(n.edit, &QLineEdit::textEdited, this, [this, n](const QString &text) {
-            bool ok = false;
-            const int value = text.toInt(&ok);
-            if (!ok)
-                return;
-            m_controls.*n.member = value;
-            changed(n.control);
-        });
+    m_bindings.connectAll(this, m_controls, [this](L control) { changed(control); });
     connect(m_processor, &QComboBox::activated, this, &CKeilLinkPage::processorChosen);
-    connect(reset, &QPushButton::clicked, this, &CKeilLinkPage::ResetDefaults);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CKeilLinkPage::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CKeilLinkPage::reject);
+    connect(foot.reset, &QPushButton::clicked, this, &CKeilLinkPage::ResetDefaults);
 }
 
 std::string CKeilLinkPage::flags() const
@@ -154,13 +126,12 @@ std::string CKeilLinkPage::flags() const
 
 QCheckBox *CKeilLinkPage::checkBox(KeilLinkerControl control) const
 {
-    return widgetFor(m_boxes, control, &Box::box);
+    return m_bindings.box(control);
 }
 
 QLineEdit *CKeilLinkPage::edit(KeilLinkerControl control) const
 {
-    QLineEdit *address = widgetFor(m_addresses, control, &Address::edit);
-    return address ? address : widgetFor(m_numbers, control, &Number::edit);
+    return m_bindings.edit(control);
 }
 
 void CKeilLinkPage::changed(KeilLinkerControl control)
@@ -190,14 +161,7 @@ void CKeilLinkPage::processorChosen(int index)
 
 void CKeilLinkPage::showControls()
 {
-    m_showing = true;
-    for (const Box &b : m_boxes)
-        b.box->setChecked(m_controls.*b.member);
-    for (const Address &a : m_addresses)
-        a.edit->setText(QString::fromStdString(m_controls.*a.member));
-    for (const Number &n : m_numbers)
-        n.edit->setText(QString::number(m_controls.*n.member));
-    m_showing = false;
+    m_bindings.show(m_controls);
 }
 
 void CKeilLinkPage::ResetDefaults()
@@ -210,16 +174,8 @@ void CKeilLinkPage::ResetDefaults()
 
 void CKeilLinkPage::accept()
 {
-    for (const Number &n : m_numbers) {
-        bool ok = false;
-        n.edit->text().toInt(&ok);
-        if (!ok) {
-            platform::ShowMessage("Please enter an integer.", platform::Icon::Warning);
-            n.edit->setFocus();
-            return;
-        }
-    }
-    QDialog::accept();
+    if (numbersRead(m_bindings.unreadNumber(), "Please enter an integer."))
+        QDialog::accept();
 }
 
 } // namespace qm::toolchain

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "toolchain/gui/control_bindings.h"
 #include "toolchain/gui/linker_options_page.h"
 #include "toolchain/keil_options.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -40,35 +40,14 @@ public:
     FlagEdit *flagsEdit() const { return m_flags; }
 
 private:
-    struct Box
-    {
-        QCheckBox *box;
-        bool KeilLinkerControls::*member;
-        KeilLinkerControl control;
-    };
-    struct Address
-    {
-        QLineEdit *edit;
-        std::string KeilLinkerControls::*member;
-        KeilLinkerControl control;
-    };
-    struct Number
-    {
-        QLineEdit *edit;
-        int KeilLinkerControls::*member;
-        KeilLinkerControl control;
-    };
     void changed(KeilLinkerControl control);
     void processorChosen(int index);
     void showControls();
 
     KeilLinkerControls m_controls;
-    std::vector<Box> m_boxes;
-    std::vector<Address> m_addresses;
-    std::vector<Number> m_numbers;
+    ControlBindings<KeilLinkerControls, KeilLinkerControl> m_bindings;
     QComboBox *m_processor;
     FlagEdit *m_flags;
-    bool m_showing = false;
 };
 
 } // namespace qm::toolchain

@@ -49,7 +49,7 @@ CRaisonanceCompPage::CRaisonanceCompPage(const std::string &flags,
     int row = 0;
     for (const auto &b : boxes) {
         auto *box = new QCheckBox(tr(b.text), this);
-        m_boxes.push_back({box, b.member, b.control});
+        m_bindings.addBox(box, b.member, b.control);
         grid->addWidget(box, row % 6, row / 6);
         ++row;
     }
@@ -58,7 +58,7 @@ CRaisonanceCompPage::CRaisonanceCompPage(const std::string &flags,
     auto combo = [&](const char *label, QStringList items, int Controls::*member, R control) {
         auto *c = new QComboBox(this);
         c->addItems(items);
-        m_combos.push_back({c, member, control});
+        m_bindings.addCombo(c, member, control);
         form->addRow(tr(label), c);
     };
     combo("Code Size limits:", {"Small:       Program 2K or less",
@@ -88,20 +88,19 @@ CRaisonanceCompPage::CRaisonanceCompPage(const std::string &flags,
         edit->setMaxLength(8191);
     form->addRow(tr("Definitions"), m_definitions);
     form->addRow(tr("Include Directories"), m_includeFolders);
+    m_bindings.addNumber(m_pageLength, &Controls::pageLength, R::PageLength);
+    m_bindings.addNumber(m_pageWidth, &Controls::pageWidth, R::PageWidth);
+    m_bindings.addText(m_definitions, &Controls::definitions, R::Definitions, TextForm::OneLine);
+    m_bindings.addText(m_includeFolders, &Controls::includeFolders, R::IncludeFolders,
+                       TextForm::OneLine);
 
-    auto *command = new QGroupBox(tr("Command Line"), this);
-    m_flags = new FlagEdit(command);
-    auto *commandLayout = new QVBoxLayout(command);
-    commandLayout->addWidget(m_flags);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *reset = dialogButton(tr("Reset Defaults"), "ResetDefaults", this);
-    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    const PageFoot foot = pageFoot(this, tr("Command Line"));
+    m_flags = foot.flags;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(form);
-    layout->addWidget(command);
-    layout->addWidget(buttons);
+    layout->addWidget(foot.command);
+    layout->addWidget(foot.buttons);
 
     if (trimmed(flags).empty()) {
         ResetDefaults();
@@ -111,42 +110,9 @@ CRaisonanceCompPage::CRaisonanceCompPage(const std::string &flags,
         showControls();
     }
 
-    for (const Box &b : m_boxes)
-        connect(b.box, &QCheckBox::toggled, this, [this, b](bool on) {
-            if (m_showing)
-                return;
-            m_controls.*b.member = on;
-            changed(b.control);
-        });
-    for (const Combo &c : m_combos)
-        connect(c.combo, &QComboBox::currentIndexChanged, this, [this, c](int index) {
-            if (m_showing || index < 0)
-                return;
-            m_controls.*c.member = index;
-            changed(c.control);
-        });
     // An empty field keeps the last valid value while the user types.
-    auto number = [this](QLineEdit *edit, unsigned Controls::*member, R control) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, member, control] {
-            if (edit->text().isEmpty())
-                return;
-            m_controls.*member = edit->text().toUInt();
-            changed(control);
-        });
-    };
-    number(m_pageLength, &Controls::pageLength, R::PageLength);
-    number(m_pageWidth, &Controls::pageWidth, R::PageWidth);
-    auto text = [this](QLineEdit *edit, std::string Controls::*member, R control) {
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, member, control] {
-            m_controls.*member = oneLineText(edit);
-            changed(control);
-        });
-    };
-    text(m_definitions, &Controls::definitions, R::Definitions);
-    text(m_includeFolders, &Controls::includeFolders, R::IncludeFolders);
-    connect(reset, &QPushButton::clicked, this, &CRaisonanceCompPage::ResetDefaults);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CRaisonanceCompPage::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CRaisonanceCompPage::reject);
+    m_bindings.connectAll(this, m_controls, [this](R control) { changed(control); });
+    connect(foot.reset, &QPushButton::clicked, this, &CRaisonanceCompPage::ResetDefaults);
 }
 
 std::string CRaisonanceCompPage::flags() const
@@ -156,20 +122,12 @@ std::string CRaisonanceCompPage::flags() const
 
 QCheckBox *CRaisonanceCompPage::checkBox(RaisonanceCompilerControl control) const
 {
-    for (const Box &b : m_boxes) {
-        if (b.control == control)
-            return b.box;
-    }
-    return nullptr;
+    return m_bindings.box(control);
 }
 
 QComboBox *CRaisonanceCompPage::comboBox(RaisonanceCompilerControl control) const
 {
-    for (const Combo &c : m_combos) {
-        if (c.control == control)
-            return c.combo;
-    }
-    return nullptr;
+    return m_bindings.combo(control);
 }
 
 void CRaisonanceCompPage::changed(RaisonanceCompilerControl control)
@@ -179,16 +137,7 @@ void CRaisonanceCompPage::changed(RaisonanceCompilerControl control)
 
 void CRaisonanceCompPage::showControls()
 {
-    m_showing = true;
-    for (const Box &b : m_boxes)
-        b.box->setChecked(m_controls.*b.member);
-    for (const Combo &c : m_combos)
-        c.combo->setCurrentIndex(m_controls.*c.member);
-    m_pageLength->setText(QString::number(m_controls.pageLength));
-    m_pageWidth->setText(QString::number(m_controls.pageWidth));
-    m_definitions->setText(QString::fromStdString(m_controls.definitions));
-    m_includeFolders->setText(QString::fromStdString(m_controls.includeFolders));
-    m_showing = false;
+    m_bindings.show(m_controls);
 }
 
 void CRaisonanceCompPage::ResetDefaults()
@@ -200,7 +149,7 @@ void CRaisonanceCompPage::ResetDefaults()
 
 void CRaisonanceCompPage::accept()
 {
-    if (numbersFilled({m_pageLength, m_pageWidth}))
+    if (numbersRead(m_bindings.unreadNumber(), "Please enter a positive integer."))
         QDialog::accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolchain/gui/control_bindings.h"
 #include "toolchain/raisonance_options.h"
 
 #include <QDialog>
@@ -39,31 +40,17 @@ public:
     FlagEdit *flagsEdit() const { return m_flags; }
 
 private:
-    struct Box
-    {
-        QCheckBox *box;
-        bool RaisonanceCompilerControls::*member;
-        RaisonanceCompilerControl control;
-    };
-    struct Combo
-    {
-        QComboBox *combo;
-        int RaisonanceCompilerControls::*member;
-        RaisonanceCompilerControl control;
-    };
     void changed(RaisonanceCompilerControl control);
     void showControls();
 
     std::string m_executable;
     RaisonanceCompilerControls m_controls;
-    std::vector<Box> m_boxes;
-    std::vector<Combo> m_combos;
+    ControlBindings<RaisonanceCompilerControls, RaisonanceCompilerControl> m_bindings;
     QLineEdit *m_pageLength;
     QLineEdit *m_pageWidth;
     QLineEdit *m_definitions;
     QLineEdit *m_includeFolders;
     FlagEdit *m_flags;
-    bool m_showing = false;
 };
 
 } // namespace qm::toolchain

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
     int row = 0;
     for (const auto &b : boxes) {
         auto *box = new QCheckBox(tr(b.text), this);
-        m_boxes.push_back({box, b.member, b.control});
+        m_bindings.addBox(box, b.member, b.control);
         grid->addWidget(box, 1 + row % 6, row / 6);
         ++row;
     }
@@ -77,7 +78,7 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
     for (const auto &n : numbers) {
         auto *edit = new QLineEdit(this);
         edit->setValidator(digits);
-        m_numbers.push_back({edit, n.member, n.control});
+        m_bindings.addNumber(edit, n.member, n.control);
         form->addRow(tr(n.label), edit);
     }
     const struct
@@ -97,11 +98,12 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
     for (const auto &t : texts) {
         auto *edit = new QLineEdit(this);
         edit->setValidator(addressText);
-        m_texts.push_back({edit, t.member, t.control});
+        m_bindings.addText(edit, t.member, t.control);
         form->addRow(tr(t.label), edit);
     }
     m_architecture = new QComboBox(this);
     m_architecture->addItems({tr("Harvard"), tr("Von Neumann")});
+    m_bindings.addCombo(m_architecture, &Controls::architecture, L::Architecture);
     form->addRow(tr("Memory Architecture"), m_architecture);
 
     auto *banking = new QGroupBox(tr("Code Banking"), this);
@@ -112,20 +114,14 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
         m_processor->addItem(QString::fromLatin1(part.name), int(part.code));
     bankingLayout->addRow(tr("Select Processor:"), m_processor);
 
-    auto *command = new QGroupBox(tr("Option String"), this);
-    m_flags = new FlagEdit(command);
-    auto *commandLayout = new QVBoxLayout(command);
-    commandLayout->addWidget(m_flags);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *reset = dialogButton(tr("Reset Defaults"), "ResetDefaults", this);
-    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    const PageFoot foot = pageFoot(this, tr("Option String"));
+    m_flags = foot.flags;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(form);
     layout->addWidget(banking);
-    layout->addWidget(command);
-    layout->addWidget(buttons);
+    layout->addWidget(foot.command);
+    layout->addWidget(foot.buttons);
 
     if (trimmed(flags).empty()) {
         ResetDefaults();
@@ -136,35 +132,9 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
         showControls();
     }
 
-    for (const Box &b : m_boxes)
-        connect(b.box, &QCheckBox::toggled, this, [this, b](bool on) {
-            if (m_showing)
-                return;
-            m_controls.*b.member = on;
-            changed(b.control);
-        });
     // An empty field keeps the last valid value while the user types.
-    for (const Number &n : m_numbers)
-        connect(n.edit, &QLineEdit::textEdited, this, [this, n] {
-            if (n.edit->text().isEmpty())
-                return;
-            m_controls.*n.member = n.edit->text().toUInt();
-            changed(n.control);
-        });
-    for (const Text &t : m_texts)
-        connect(t.edit, &QLineEdit::textEdited, this, [this, t](const QString &text) {
-            m_controls.*t.member = text.toStdString();
-            changed(t.control);
-        });
-    connect(m_architecture, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_showing || index < 0)
-            return;
-        m_controls.architecture = index;
-        changed(L::Architecture);
-    });
+    m_bindings.connectAll(this, m_controls, [this](L control) { changed(control); });
     connect(m_processor, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_showing)
-            return;
         m_controls.bankedPart =
             index < 0 ? kNotBanked
                       : static_cast<std::uint16_t>(m_processor->itemData(index).toInt());
@@ -174,9 +144,7 @@ CRaisonanceLinkPage::CRaisonanceLinkPage(const std::string &flags,
                                   "Quillmark devices in any project that uses code banking.",
                                   platform::Icon::Information);
     });
-    connect(reset, &QPushButton::clicked, this, &CRaisonanceLinkPage::ResetDefaults);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CRaisonanceLinkPage::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CRaisonanceLinkPage::reject);
+    connect(foot.reset, &QPushButton::clicked, this, &CRaisonanceLinkPage::ResetDefaults);
 }
 
 std::string CRaisonanceLinkPage::flags() const
@@ -186,24 +154,12 @@ std::string CRaisonanceLinkPage::flags() const
 
 QCheckBox *CRaisonanceLinkPage::checkBox(RaisonanceLinkerControl control) const
 {
-    for (const Box &b : m_boxes) {
-        if (b.control == control)
-            return b.box;
-    }
-    return nullptr;
+    return m_bindings.box(control);
 }
 
 QLineEdit *CRaisonanceLinkPage::lineEdit(RaisonanceLinkerControl control) const
 {
-    for (const Number &n : m_numbers) {
-        if (n.control == control)
-            return n.edit;
-    }
-    for (const Text &t : m_texts) {
-        if (t.control == control)
-            return t.edit;
-    }
-    return nullptr;
+    return m_bindings.edit(control);
 }
 
 void CRaisonanceLinkPage::changed(RaisonanceLinkerControl control)
@@ -213,16 +169,10 @@ void CRaisonanceLinkPage::changed(RaisonanceLinkerControl control)
 
 void CRaisonanceLinkPage::showControls()
 {
-    m_showing = true;
-    for (const Box &b : m_boxes)
-        b.box->setChecked(m_controls.*b.member);
-    for (const Number &n : m_numbers)
-        n.edit->setText(QString::number(m_controls.*n.member));
-    for (const Text &t : m_texts)
-        t.edit->setText(QString::fromStdString(m_controls.*t.member));
-    m_architecture->setCurrentIndex(m_controls.architecture);
+    m_bindings.show(m_controls);
+    // Showing the part is no choice of the user's: no reminder.
+    const QSignalBlocker quiet(m_processor);
     m_processor->setCurrentIndex(std::max(0, m_processor->findData(int(m_controls.bankedPart))));
-    m_showing = false;
 }
 
 void CRaisonanceLinkPage::ResetDefaults()
@@ -234,10 +184,7 @@ void CRaisonanceLinkPage::ResetDefaults()
 
 void CRaisonanceLinkPage::accept()
 {
-    std::vector<QLineEdit *> edits;
-    for (const Number &n : m_numbers)
-        edits.push_back(n.edit);
-    if (numbersFilled(edits))
+    if (numbersRead(m_bindings.unreadNumber(), "Please enter a positive integer."))
         QDialog::accept();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "toolchain/gui/control_bindings.h"
 #include "toolchain/gui/linker_options_page.h"
 #include "toolchain/raisonance_options.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -38,36 +38,15 @@ public:
     FlagEdit *flagsEdit() const { return m_flags; }
 
 private:
-    struct Box
-    {
-        QCheckBox *box;
-        bool RaisonanceLinkerControls::*member;
-        RaisonanceLinkerControl control;
-    };
-    struct Number
-    {
-        QLineEdit *edit;
-        unsigned RaisonanceLinkerControls::*member;
-        RaisonanceLinkerControl control;
-    };
-    struct Text
-    {
-        QLineEdit *edit;
-        std::string RaisonanceLinkerControls::*member;
-        RaisonanceLinkerControl control;
-    };
     void changed(RaisonanceLinkerControl control);
     void showControls();
 
     std::string m_executable;
     RaisonanceLinkerControls m_controls;
-    std::vector<Box> m_boxes;
-    std::vector<Number> m_numbers;
-    std::vector<Text> m_texts;
+    ControlBindings<RaisonanceLinkerControls, RaisonanceLinkerControl> m_bindings;
     QComboBox *m_architecture;
     QComboBox *m_processor;
     FlagEdit *m_flags;
-    bool m_showing = false;
 };
 
 } // namespace qm::toolchain
