@@ -183,7 +183,7 @@ bool CExternalRegViewWnd::LoadRegisterFile()
         m_model.load(std::move(definition));
         m_tree->showRegisterRows();
         if (!problems.empty()) {
-            std::string text = "Some lines of " + path + " could not be used:";
+            std::string text = path + " could not be used in full:";
             for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
                 text += "\n" + problems[i];
             if (problems.size() > kProblemsShown)

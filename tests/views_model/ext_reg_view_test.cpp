@@ -75,8 +75,10 @@ TEST(ExtRegFile, ReadsTheFixtureFiles)
         EXPECT_EQ(def.script.size(), c.scriptLines);
         ASSERT_FALSE(def.script.empty());
         EXPECT_EQ(def.script.front(), "PreRead");
-        EXPECT_TRUE(def.problems.empty());
+        EXPECT_EQ(def.problems.size(), std::string(c.file) == "no_readdata.ini" ? 1u : 0u);
     }
+    EXPECT_EQ(fixture("no_readdata.ini").problems.front(),
+              "no_readdata.ini: the script has no ReadData line, so no register is shown");
 }
 
 TEST(ExtRegFile, NamesTheLinesItCannotTake)

@@ -153,6 +153,14 @@ ExtRegDefinition parseExtRegDefinition(std::string_view bytes, const std::string
             def.registers.emplace(std::string(label), std::uint32_t(address));
         }
     }
+    // The rows are made at the script's ReadData line: without one the file shows nothing.
+    const bool readsData = std::any_of(def.script.begin(), def.script.end(),
+                                       [](const std::string &line) {
+                                           return splitScriptLine(line).command == "ReadData";
+                                       });
+    if (!def.registers.empty() && !readsData)
+        def.problems.push_back(name
+                               + ": the script has no ReadData line, so no register is shown");
     return def;
 }
 
