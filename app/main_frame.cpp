@@ -634,6 +634,7 @@ void CMainFrame::wireConnection()
 {
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
+    views::bindDeviceWindows(*m_deviceWindows, *m_windows, *m_debug);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
     m_debug->runStateCell().setObserver(m_sessionDisplay.get());
     // Source lines and history entries are found as the project finds its files.

@@ -312,8 +312,16 @@ void DebugSession::bindPeripheralBus()
     roads.sfrif = m_sfrif.get();
     roads.memory = m_download ? &m_download->memory() : nullptr;
     m_peripheralBus.bind(roads);
-    if (m_download)
+    if (m_download) {
         m_download->memory().setPeripheralBus(&m_peripheralBus);
+        m_download->memory().setUsbFifoHost(m_usbFifoHost);
+    }
+}
+
+void DebugSession::setUsbFifoHost(UsbFifoHost *host)
+{
+    m_usbFifoHost = host;
+    bindPeripheralBus();
 }
 
 void DebugSession::OnToggleCanSuspend()

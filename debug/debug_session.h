@@ -324,6 +324,9 @@ public:
     /// The target access of the peripheral register windows, over the roads of the moment
     /// (NotConnected where one is missing). The object lives as long as the session.
     PeripheralBus &peripheralBus();
+    /// Where the memory spaces report the USB FIFOs' flags and counts (null: nowhere); it
+    /// must outlive the session's use of it.
+    void setUsbFifoHost(UsbFifoHost *host);
 
     // The editor side of the breakpoints, wired once at the frame's creation.
     void attachViews(BreakpointViews &views);
@@ -395,6 +398,7 @@ private:
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
     TargetPeripheralBus m_peripheralBus;
+    UsbFifoHost *m_usbFifoHost = nullptr;
     RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
     UploadSettings m_uploadSettings;

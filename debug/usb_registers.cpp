@@ -51,13 +51,18 @@ AdapterStatus ReadUsbRegisterWindow(PeripheralBus &bus, int window, UsbRegisterI
 }
 
 AdapterStatus RefreshUsbWindows(PeripheralBus &bus, unsigned visible,
-                                std::span<UsbRegisterImage, kUsbRegisterWindows> images)
+                                std::span<UsbRegisterImage, kUsbRegisterWindows> images,
+                                std::array<AdapterStatus, kUsbRegisterWindows> *statuses)
 {
+    if (statuses)
+        statuses->fill(st::Ok);
     AdapterStatus r = st::Ok;
     for (int w = 0; w < kUsbRegisterWindows; ++w) {
         if (!(visible >> w & 1))
             continue;
         r = ReadUsbRegisterWindow(bus, w, images[size_t(w)]);
+        if (statuses)
+            (*statuses)[size_t(w)] = r;
         if (r < 0 && r != ClockOff)
             return r;
     }

@@ -27,9 +27,12 @@ int usbWindowEndpoint(int window);
 AdapterStatus ReadUsbRegisterWindow(PeripheralBus &bus, int window, UsbRegisterImage &image);
 
 /// Every visible window in order (`visible` bit n for window n). A window that fails with
-/// 0x81000026 (no USB clock) lets the others go on; any other failure ends it.
+/// 0x81000026 (no USB clock) lets the others go on; any other failure ends it. `statuses`
+/// (optional) gets each window's own result, 0 for a window not read.
 AdapterStatus RefreshUsbWindows(PeripheralBus &bus, unsigned visible,
-                                std::span<UsbRegisterImage, kUsbRegisterWindows> images);
+                                std::span<UsbRegisterImage, kUsbRegisterWindows> images,
+                                std::array<AdapterStatus, kUsbRegisterWindows> *statuses
+                                = nullptr);
 
 /// The edited items of a window (numbers are register numbers), least significant byte first;
 /// register 11 never gets its freeze bit written. An item's flag clears once it is written.

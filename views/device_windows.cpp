@@ -6,6 +6,7 @@
 #include "views/debug_windows.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/usb_windows.h"
 
 #include <QMainWindow>
 
@@ -20,8 +21,6 @@ namespace {
 // ids of their own beside the frame's fixed viewers.
 constexpr int PeripheralBarBase = 63000;
 constexpr int FurtherBarBase = 63100;
-constexpr int UsbRegisterBarBase = 63200;
-constexpr int UsbFifoBarBase = 63300;
 constexpr int WindowSize = 150;
 
 // Bar ids of the memory windows every chip has.
@@ -30,19 +29,6 @@ constexpr int RamId = 61875;
 constexpr int ExternalRamId = 61956;
 constexpr int ScratchPadId = 62014;
 constexpr int DisassemblyId = 61905;
-
-struct FifoEndpoint
-{
-    const char *label;
-    int bytes;
-};
-constexpr FifoEndpoint kFifoEndpoints[] = {
-    {"ENDPOINT 0", 64}, {"ENDPOINT 1", 128}, {"ENDPOINT 2", 256}, {"ENDPOINT 3", 512}};
-
-// The USB register windows, as the USB Registers menu lists them.
-constexpr const char *kUsbRegisterTitles[] = {"Interrupt Registers", "Common Registers",
-                                              "EP0 Index Registers", "EP1 Index Registers",
-                                              "EP2 Index Registers", "EP3 Index Registers"};
 
 } // namespace
 
@@ -79,6 +65,7 @@ RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &d)
 
 DeviceWindows::DeviceWindows(QMainWindow &frame)
     : m_frame(frame)
+    , m_usb(std::make_unique<UsbWindows>(frame))
 { }
 
 // The frame deletes its children, the windows among them.
@@ -164,41 +151,18 @@ void DeviceWindows::createFurtherWindows(const devices::PeripheralWindowSet &set
             m_onceWindows.push_back(bar);
         }
     }
-    if (set.further & UsbWindows) {
-        destroyUsbWindows();
-        createUsbWindows(set.usbFifoCount);
-    }
+    if (set.further & devices::UsbWindows)
+        m_usb->create(set.usbFifoCount);
 }
 
-void DeviceWindows::createUsbWindows(int fifoCount)
+int DeviceWindows::usbFifoCount() const
 {
-    // Endpoints 2 and 3 have index registers only where the chip has their FIFOs.
-    const int registerWindows = fifoCount >= 4 ? 6 : fifoCount == 3 ? 5 : 4;
-    for (int i = 0; i < registerWindows; ++i) {
-        auto *bar = new PeriphWnd(UsbRegisterBarBase + i,
-                                  QString::fromLatin1(kUsbRegisterTitles[i]), WindowSize,
-                                  &m_frame);
-        dock(bar);
-        m_usbRegisters.push_back(bar);
-    }
-    for (int i = 0; i < fifoCount && i < int(std::size(kFifoEndpoints)); ++i) {
-        auto *fifo = new MemWnd(UsbFifoBarBase + i, QString("FIFO %1").arg(i), &m_frame);
-        fifo->SetTitle(std::string("Offset: ") + kFifoEndpoints[i].label);
-        fifo->SetAddressDigits(3);
-        fifo->SetEndAddress(std::uint32_t(kFifoEndpoints[i].bytes));
-        dock(fifo);
-        m_usbFifos.push_back(fifo);
-    }
+    return m_usb->fifoCount();
 }
 
-void DeviceWindows::destroyUsbWindows()
+void DeviceWindows::setTargetMemory(TargetMemory *memory)
 {
-    for (DebugBar *bar : m_usbRegisters)
-        delete bar;
-    for (MemWnd *fifo : m_usbFifos)
-        delete fifo;
-    m_usbRegisters.clear();
-    m_usbFifos.clear();
+    m_usb->setTargetMemory(memory);
 }
 
 void DeviceWindows::DestroyPeripheralWindows()
@@ -211,7 +175,7 @@ void DeviceWindows::DestroyPeripheralWindows()
     m_pcWindow = nullptr;
     m_commands.clear();
     m_further.clear();
-    destroyUsbWindows();
+    m_usb->destroy();
     m_lastFamily = -1;
     m_lastDerivative = -1;
 }
@@ -236,6 +200,8 @@ std::vector<int> DeviceWindows::visibleCommands() const
         if (m_commands[i] != 0 && m_windows[i]->isVisible())
             out.push_back(m_commands[i]);
     }
+    for (int command : m_usb->visibleCommands())
+        out.push_back(command);
     return out;
 }
 
@@ -396,10 +362,7 @@ void DeviceWindows::hideAll()
     }
     for (DebugBar *bar : m_onceWindows)
         bar->hide();
-    for (DebugBar *bar : m_usbRegisters)
-        bar->hide();
-    for (MemWnd *w : m_usbFifos)
-        w->hide();
+    m_usb->hideAll();
 }
 
 } // namespace qm::views

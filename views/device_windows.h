@@ -24,6 +24,8 @@ class DebugBar;
 class DebugWindows;
 class MemWnd;
 class PeriphWnd;
+class TargetMemory;
+class UsbWindows;
 
 // The register line a peripheral window shows for a descriptor of the chip tables.
 RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &descriptor);
@@ -91,14 +93,14 @@ public:
     std::int32_t writeBack(PeripheralPassTarget &target);
 
     const std::vector<DebugBar *> &furtherWindows() const { return m_further; }
-    const std::vector<DebugBar *> &usbRegisterWindows() const { return m_usbRegisters; }
-    const std::vector<MemWnd *> &usbFifoWindows() const { return m_usbFifos; }
-    int usbFifoCount() const { return int(m_usbFifos.size()); }
+    /// The USB register and FIFO windows, which a chip without USB has none of.
+    UsbWindows &usb() const { return *m_usb; }
+    int usbFifoCount() const;
+    /// The memory the FIFO windows read; not owned.
+    void setTargetMemory(TargetMemory *memory);
 
 private:
     void createFurtherWindows(const devices::PeripheralWindowSet &set);
-    void createUsbWindows(int fifoCount);
-    void destroyUsbWindows();
     void dock(DebugBar *bar);
 
     QMainWindow &m_frame;
@@ -108,8 +110,7 @@ private:
     PeriphWnd *m_pcWindow = nullptr;
     std::vector<int> m_commands; // the View command of each window, 0 beyond the 25th
     std::vector<DebugBar *> m_further;
-    std::vector<DebugBar *> m_usbRegisters;
-    std::vector<MemWnd *> m_usbFifos;
+    std::unique_ptr<UsbWindows> m_usb;
     std::vector<DebugBar *> m_onceWindows; // the family-14 ADC0 and DPWM windows, once a run
 };
 

@@ -7,8 +7,12 @@
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
 #include "views/peripheral_table_passes.h"
+#include "views/usb_windows.h"
 #include "views/dorran_windows.h"
 #include "views/velk_windows.h"
+
+#include <algorithm>
+#include <string>
 
 namespace qm::views {
 
@@ -88,6 +92,27 @@ public:
 private:
     debug::DebugSession &m_session;
 };
+
+// The USB windows through the session's bus and memory spaces of the moment.
+class SessionUsbTarget final : public UsbWindowsTarget
+{
+public:
+    explicit SessionUsbTarget(debug::DebugSession &session) : m_session(session) { }
+    debug::PeripheralBus &bus() override { return m_session.peripheralBus(); }
+    debug::MemorySpaces *memory() override { return m_session.memorySpaces(); }
+
+private:
+    debug::DebugSession &m_session;
+};
+
+// `slot` goes right after the slot named `after`, or at the end without it.
+void insertAfter(std::vector<debug::WindowSlot> &order, const std::string &after,
+                 debug::WindowSlot slot)
+{
+    auto at = std::find_if(order.begin(), order.end(),
+                           [&](const debug::WindowSlot &s) { return s.name == after; });
+    order.insert(at == order.end() ? at : at + 1, std::move(slot));
+}
 
 // The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes.
 class SessionTablesTarget final : public PeripheralTablesTarget
@@ -198,15 +223,23 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
                        debug::DebugSession &session)
 {
     PeripheralSlots periph
-        = peripheralSlots(std::move(chip), sessionSfrTarget(session));
+        = peripheralSlots(chip, sessionSfrTarget(session));
     if (DorranWindows *dorran = windows.dorran())
         dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
     if (VelkWindows *velk = windows.velk())
         velk->setTarget(std::make_shared<SessionVelkTarget>(session));
     debug::DebugWindowPass &pass = session.windowPass();
+    const std::string periphName = periph.refresh.name;
     std::vector<debug::WindowSlot> refresh = windows.refreshSlots(std::move(periph.refresh));
     std::vector<debug::WindowSlot> writeBack = windows.writeBackSlots(
         std::make_shared<SessionWriteBack>(session), std::move(periph.writeBack));
+    // The USB windows follow the peripheral windows in both passes.
+    UsbSlots usb = usbSlots([chip] {
+        DeviceWindows *w = chip();
+        return w ? &w->usb() : nullptr;
+    });
+    insertAfter(refresh, periphName, std::move(usb.refresh));
+    insertAfter(writeBack, periphName, std::move(usb.writeBack));
     // After R0-R7 in both passes.
     const std::shared_ptr<PeripheralTablesTarget> tables = sessionTablesTarget(session);
     for (debug::WindowSlot &slot : peripheralTableRefreshSlots(windows.peripheralTables(), tables))
@@ -240,6 +273,13 @@ ExtRegBus::Status SessionExtRegBus::writeSfr(std::uint8_t address, std::uint8_t 
                                              std::uint16_t page)
 {
     return m_session.peripheralBus().writeSfr(address, value, page);
+}
+
+void bindDeviceWindows(DeviceWindows &chip, DebugWindows &windows, debug::DebugSession &session)
+{
+    chip.setTargetMemory(&windows.targetMemory());
+    chip.usb().setTarget(std::make_shared<SessionUsbTarget>(session));
+    session.setUsbFifoHost(&chip.usb());
 }
 
 std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession &session)

@@ -43,6 +43,11 @@ private:
     debug::DebugSession &m_session;
 };
 
+// The chip's windows' roads to the session: the USB windows' target, the FIFO grids' memory
+// (the debug windows'), and the session's memory spaces report the FIFOs to them. Once, when
+// the frame creates `chip`; both outlive the session's use of them.
+void bindDeviceWindows(DeviceWindows &chip, DebugWindows &windows, debug::DebugSession &session);
+
 /// The CAN, trace, DMA0, ADC calibration and cache windows' reads and writes through the
 /// session; the session outlives it.
 std::shared_ptr<PeripheralTablesTarget> sessionTablesTarget(debug::DebugSession &session);

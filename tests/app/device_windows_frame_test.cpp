@@ -11,6 +11,8 @@
 #include "resources/command_table.h"
 #include "tests/support/scripted_message_box.h"
 #include "views/device_windows.h"
+#include "views/usb_windows.h"
+#include "views/usb_fifo_wnd.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
 #include "views/debug_windows.h"
@@ -118,8 +120,8 @@ TEST(DeviceWindows, AnotherChipReplacesWindowsAndMenus)
     ASSERT_EQ(f.identify(9, 0x00, 0x800, 0x100), 1);
     const views::DeviceWindows &w = f.frame->deviceWindows();
     ASSERT_EQ(w.usbFifoCount(), 4);
-    EXPECT_EQ(w.usbFifoWindows()[3]->windowTitle(), "FIFO 3");
-    EXPECT_EQ(w.usbRegisterWindows().size(), 6u);
+    EXPECT_EQ(w.usb().fifoWindow(3)->windowTitle(), "FIFO 3");
+    EXPECT_EQ(w.usb().registerWindowCount(), 6);
     EXPECT_TRUE(f.holds(MenuId::UsbFifos, 33197));
     EXPECT_TRUE(f.holds(MenuId::DebugWindows, cmd::ExternalMemory));
     EXPECT_TRUE(f.holds(MenuId::DebugWindows, cmd::ScratchPad));
