@@ -21,6 +21,7 @@
 #include "views/session_passes.h"
 #include "views/table_reg_wnds.h"
 #include "views/trac_rec_wnd.h"
+#include "views/usb_windows.h"
 
 #include <QMainWindow>
 
@@ -61,6 +62,12 @@ void PeripheralCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::AdcCalibration, [this] { OnToggleAdcCalibration(); });
     m_handlers.setHandler(cmd::CacheData, [this] { OnToggleCacheData(); });
     m_handlers.setHandler(cmd::ConfigureTraceRecord, [this] { OnConfigureTraceRecord(); });
+    for (int command : {cmd::UsbInterruptRegisters, cmd::UsbCommonRegisters,
+                        cmd::UsbEp0IndexRegisters, cmd::UsbEp1IndexRegisters,
+                        cmd::UsbEp2IndexRegisters, cmd::UsbEp3IndexRegisters})
+        m_handlers.setHandler(command, [this, command] { ShowUsbRegisterWindow(command); });
+    for (int command : {cmd::UsbFifo0, cmd::UsbFifo1, cmd::UsbFifo2, cmd::UsbFifo3})
+        m_handlers.setHandler(command, [this, command] { ShowUsbFifoWindow(command); });
 }
 
 bool PeripheralCommands::targetHalted() const
@@ -89,6 +96,30 @@ bool PeripheralCommands::opening(views::DebugBar *w, int command)
 void PeripheralCommands::ShowPagedSfrWindow(int command)
 {
     if (m_parts.deviceWindows.ShowPagedSfrWindow(command, *m_sfrTarget, targetHalted()) < 0)
+        m_parts.connect.OnTargetFailure(kTargetFailed);
+}
+
+// A window without the USB clock shows '?' (the SFR interface said why once); an adapter or
+// target that does not answer ends the session, as for every other window.
+static bool endsSession(std::int32_t status)
+{
+    return status < 0 && status != debug::DebugWindowPass::ClockOff
+           && (std::uint32_t(status) >> 24) == 0x81;
+}
+
+void PeripheralCommands::ShowUsbRegisterWindow(int command)
+{
+    const std::int32_t r
+        = m_parts.deviceWindows.usb().ShowUsbRegisterWindow(command, targetHalted());
+    if (endsSession(r))
+        m_parts.connect.OnTargetFailure(kTargetFailed);
+}
+
+void PeripheralCommands::ShowUsbFifoWindow(int command)
+{
+    WaitCursor wait;
+    const std::int32_t r = m_parts.deviceWindows.usb().ShowUsbFifoWindow(command, targetHalted());
+    if (endsSession(r))
         m_parts.connect.OnTargetFailure(kTargetFailed);
 }
 

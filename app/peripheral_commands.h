@@ -30,10 +30,10 @@ class ConnectCommands;
 struct IdeSettings;
 
 // The peripheral window commands: the chip's register windows (Periph 0-24), the CAN0, CAN0
-// message, trace, DMA0 instruction, ADC calibration and cache windows, and Configure Trace
-// Record. A shown window hides without reading; a hidden one reads the target, then shows.
-// Outside the passes every page a command needs is read anew, once. The parts are the frame's
-// and outlive the set. User-interface thread only.
+// message, trace, DMA0 instruction, ADC calibration and cache windows, Configure Trace Record,
+// and the USB register and FIFO windows. A shown window hides without reading; a hidden one
+// reads the target, then shows. Outside the passes every page a command needs is read anew,
+// once. The parts are the frame's and outlive the set. User-interface thread only.
 class PeripheralCommands
 {
 public:
@@ -64,6 +64,10 @@ public:
     void OnToggleAdcCalibration();
     void OnToggleCacheData();
     void OnConfigureTraceRecord();
+    /// The USB Interrupt, Common and EP0-EP3 Index Registers commands.
+    void ShowUsbRegisterWindow(int command);
+    /// FIFO 0-3.
+    void ShowUsbFifoWindow(int command);
     /// Before the message window shows: the note on valid bits, unless declined before.
     void ShowCanMsgValidNotice();
     /// A double-clicked trace entry: its source line opens.

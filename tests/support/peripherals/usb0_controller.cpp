@@ -55,6 +55,8 @@ void Usb0Controller::writeSfr(std::uint8_t address, std::uint8_t, std::uint8_t v
         break;
     case DatSfr:
         reg(m_address, m_common[IndexRegister]) = value;
+        if (m_address == FreezeRegister && (value & 0x80) && freezeListener)
+            freezeListener->frozen();
         break;
     default:
         m_clock = value;

@@ -34,6 +34,15 @@ public:
     bool clockRunning = true;
     /// Reads of 0x96 that still show BUSY after a register select.
     int busyReads = 0;
+    /// Told on the simulator's side when a write sets the freeze bit (a test injects its fault
+    /// there); null: nobody.
+    class FreezeListener
+    {
+    public:
+        virtual ~FreezeListener() = default;
+        virtual void frozen() = 0;
+    };
+    FreezeListener *freezeListener = nullptr;
     /// Interrupt flag registers 2-10 clear when read unless register 11 bit 7 is set.
     static bool isFlagRegister(std::uint8_t number) { return number >= 2 && number <= 10; }
 
