@@ -7,6 +7,10 @@
 // message window (32 valid objects) and the trace window shown: its frames against the frames
 // its register accesses need (each paged access as one alone costs, the page snapshot once),
 // and its time against one round trip per frame, both measured in the same run.
+// BM_UsbPass: the USB step of a refresh pass on family 15 with the six USB register windows
+// and the FIFO windows of endpoints 1 and 3 shown: its frames against the frames of its USB
+// register calls and FIFO reads each made alone, and its time against one round trip per
+// frame.
 // Run by hand: cmake -DQM_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release, then
 // build-*/bench/debug/debug_bench.
 
@@ -14,6 +18,7 @@
 #include "bench/support/sim_c2_target.h"
 #include "bench/support/sim_jtag_target.h"
 #include "tests/support/peripherals/can0_controller.h"
+#include "tests/support/peripherals/usb0_controller.h"
 
 #include "debug/debug_window_pass.h"
 #include "debug/peripheral_bus.h"
@@ -30,6 +35,8 @@
 #include "views/peripheral_table_passes.h"
 #include "views/rn_reg_wnd.h"
 #include "views/trac_rec_wnd.h"
+#include "views/usb_fifo_wnd.h"
+#include "views/usb_windows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -207,6 +214,8 @@ public:
     using Status = adapter::AdapterStatus;
     explicit CountingBus(debug::PeripheralBus &bus) : m_bus(bus) { }
     int accesses = 0;
+    // Each USB register call: first, count, endpoint index, and 1 for a write.
+    std::vector<std::array<int, 4>> usbCalls;
 
     int family() const override { return m_bus.family(); }
     bool isC2() const override { return m_bus.isC2(); }
@@ -229,11 +238,13 @@ public:
     Status readUsbRegisters(std::span<std::uint8_t> r, std::uint8_t f, std::uint8_t c,
                             std::uint8_t i) override
     {
+        usbCalls.push_back({f, c, i, 0});
         return m_bus.readUsbRegisters(r, f, c, i);
     }
     Status writeUsbRegisters(std::span<std::uint8_t> r, std::uint8_t f, std::uint8_t c,
                              std::uint8_t i) override
     {
+        usbCalls.push_back({f, c, i, 1});
         return m_bus.writeUsbRegisters(r, f, c, i);
     }
     Status readJtagIndirect(std::uint8_t ir, std::uint8_t bits, std::uint32_t &v) override
@@ -347,6 +358,106 @@ void BM_CanTracePass(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CanTracePass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+class UsbTarget final : public views::UsbWindowsTarget
+{
+public:
+    UsbTarget(debug::PeripheralBus &bus, debug::MemorySpaces &spaces)
+        : m_bus(bus), m_spaces(spaces)
+    { }
+    debug::PeripheralBus &bus() override { return m_bus; }
+    debug::MemorySpaces *memory() override { return &m_spaces; }
+
+private:
+    debug::PeripheralBus &m_bus;
+    debug::MemorySpaces &m_spaces;
+};
+
+void BM_UsbPass(benchmark::State &state)
+{
+    bench::SimC2Target t;
+    if (!t.ready) {
+        state.SkipWithError("simulated adapter did not start");
+        return;
+    }
+    // Endpoints 1 and 3 split, with bytes waiting in both directions.
+    struct Fifo
+    {
+        int endpoint, in, out;
+    };
+    static constexpr Fifo kFifos[] = {{1, 40, 24}, {3, 200, 120}};
+    std::unique_ptr<peripherals::Usb0Controller> usbModel;
+    t.server.with([&](sim::AdapterSim &a) {
+        usbModel = std::make_unique<peripherals::Usb0Controller>(a.target());
+        for (const Fifo &f : kFifos) {
+            usbModel->reg(0x12, f.endpoint) = 0x04;
+            usbModel->reg(0x14, f.endpoint) = 0x01;
+            usbModel->reg(0x30, f.endpoint) = std::uint8_t(f.in);
+            usbModel->reg(0x3A, f.endpoint) = std::uint8_t(f.out);
+        }
+        for (std::size_t i = 0; i < usbModel->fifoRam().size(); ++i)
+            usbModel->fifoRam()[i] = std::uint8_t(i);
+    });
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    debug::TargetPeripheralBus target;
+    target.bind({&t.link.protocol, &t.link.state, &t.device, &sfr, nullptr, &t.spaces});
+    CountingBus counting(target);
+
+    QMainWindow frame;
+    views::UsbWindows usb(frame);
+    usb.create(4);
+    usb.setTarget(std::make_shared<UsbTarget>(counting, t.spaces));
+    views::BoundTargetMemory memory = views::BoundTargetMemory::over(t.spaces, [] { return true; });
+    usb.setTargetMemory(&memory);
+    t.spaces.setUsbFifoHost(&usb);
+    debug::DebugWindowPass pass;
+    pass.setRefreshOrder({views::usbSlots([&usb] { return &usb; }).refresh});
+    frame.resize(1400, 1000);
+    frame.show();
+    for (int i = 0; i < usb.registerWindowCount(); ++i)
+        usb.registerWindow(i)->show();
+    for (const Fifo &f : kFifos)
+        usb.fifoWindow(f.endpoint)->show();
+    pass.RefreshAllDebugWindows(); // lays the windows out once
+
+    for (auto _ : state) {
+        counting.usbCalls.clear();
+        const Cost passCost = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+        // The same register calls one by one, and each FIFO's bytes read once.
+        double steps = 0;
+        std::array<std::uint8_t, 64> regs{};
+        for (const std::array<int, 4> &c : counting.usbCalls) {
+            const auto first = std::uint8_t(c[0]), count = std::uint8_t(c[1]);
+            const auto index = std::uint8_t(c[2]);
+            if (c[3])
+                target.readUsbRegisters(regs, first, count, index);
+            steps += measure(t, [&] {
+                         c[3] ? target.writeUsbRegisters(regs, first, count, index)
+                              : target.readUsbRegisters(regs, first, count, index);
+                     }).frames;
+        }
+        std::vector<std::uint8_t> bytes(512);
+        for (const Fifo &f : kFifos) {
+            for (int n : {f.in, f.out})
+                steps += measure(t, [&] {
+                             t.spaces.ReadXdataMemory(std::uint32_t(n), 0x400, bytes.data());
+                         }).frames;
+        }
+        std::uint8_t v = 0;
+        const Cost trips = measure(t, [&] {
+            for (int i = 0; i < 100; ++i)
+                t.link.protocol.C2ReadSfr(0x80, &v);
+        });
+        state.counters["frames"] = passCost.frames;
+        state.counters["frames_per_steps"] = passCost.frames / steps;
+        state.counters["time_per_round_trips"]
+            = passCost.ms / (passCost.frames * trips.ms / trips.frames);
+        state.counters["pass_ms"] = passCost.ms;
+        state.counters["usb_calls"] = double(counting.usbCalls.size());
+        state.counters["trip_ms"] = trips.ms / trips.frames;
+    }
+}
+BENCHMARK(BM_UsbPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
