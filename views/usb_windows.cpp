@@ -185,10 +185,9 @@ UsbWindows::Status UsbWindows::ShowUsbFifoWindow(int command, bool halted)
         }
         w.SetLayoutFlag(0);
         w.show();
-        if (!halted) {
-            w.UpdateAll();
+        // A running target's controller is not read: the window shows what it last held.
+        if (!halted)
             return 0;
-        }
         // The images may hold a FIFO of an earlier halt whose refresh did not get this far.
         if (debug::MemorySpaces *spaces = m_target ? m_target->memory() : nullptr)
             spaces->invalidateUsbFifoImages();

@@ -2,6 +2,7 @@
 #include "debug/peripheral_bus.h"
 #include "views/gen_reg_edit.h"
 #include "views/periph_wnd.h"
+#include "views/usb_fifo_wnd.h"
 #include "views/usb_windows.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ public:
     AdapterStatus readUsbRegisters(std::span<std::uint8_t> out, std::uint8_t first,
                                    std::uint8_t count, std::uint8_t index) override
     {
+        ++reads;
         if (failing.count(index))
             return failing[index];
         for (int r = first; r < first + count; ++r)
@@ -74,6 +76,7 @@ public:
     std::map<std::pair<int, int>, std::uint8_t> regs; // endpoint index, register
     std::map<int, AdapterStatus> failing;             // endpoint index -> status
     std::vector<std::pair<int, int>> writes;
+    int reads = 0;
 
 private:
     static AdapterStatus no() { return adapter::status::InvalidArgument; }
@@ -135,6 +138,14 @@ TEST_F(UsbWindowsTest, EachWindowShowsItsRegistersOfItsEndpoint)
     EXPECT_EQ(shown, (std::vector<int>{33185, 33186, 33191}));
     EXPECT_EQ(windows.ShowUsbRegisterWindow(33191, true), 0);
     EXPECT_FALSE(windows.registerWindow(5)->isVisible()) << "a second use hides";
+
+    // Opened while the target runs: shown read-only with '?', the controller left alone.
+    const int readsBefore = bus.reads;
+    EXPECT_EQ(windows.ShowUsbRegisterWindow(33189, false), 0);
+    EXPECT_EQ(windows.ShowUsbFifoWindow(33195, false), 0);
+    EXPECT_EQ(bus.reads, readsBefore);
+    EXPECT_EQ(line(3, 0), "EPCONTROL1     = ??");
+    EXPECT_TRUE(windows.fifoWindow(1)->isVisible());
 
     windows.create(2);
     EXPECT_EQ(windows.registerWindowCount(), 4);
