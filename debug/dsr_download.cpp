@@ -180,13 +180,18 @@ void DsrDownload::Download(const DsrSelections &s, DsrSelections &remembered,
     if (IsC2DsrFamily(s.family)) {
         writeC2(s, image);
     } else {
+        // The factory calibration is read before the erase destroys it; a failed read (told
+        // by the read) leaves the flash untouched.
+        const std::optional<DsrCalibrationPage> page
+            = s.calibration ? dsrCalibrationPage(s.family, s.derivative) : std::nullopt;
         AdapterStatus r = JtagDisableWatchdogAndHalt(m_protocol, m_runState);
         if (r != 0) {
             fail("DisableWDT Error!", r);
-        } else if (r = m_flash.JtagMassErase(); r != 0) {
-            fail("MassErase Error!", r);
-        } else {
-            writeJtag(s, image);
+        } else if (!page || readJtagCalibration(*page)) {
+            if (r = m_flash.JtagMassErase(); r != 0)
+                fail("MassErase Error!", r);
+            else
+                writeJtag(s, image);
         }
     }
     remembered = s;
@@ -348,8 +353,7 @@ void DsrDownload::writeC2(const DsrSelections &s, const HexImage &image)
 
 bool DsrDownload::readJtagCalibration(const DsrCalibrationPage &page)
 {
-    // Both bytes are read before the erase, the way the page verification reads: the erase
-    // would otherwise destroy the factory values the page rewrites.
+    // Both bytes are read the way the page verification reads.
     const std::uint8_t width = m_device.record().addressWidth;
     const std::uint32_t addresses[2] = {page.second, page.first};
     for (int i = 0; i < 2; ++i) {
@@ -444,12 +448,8 @@ void DsrDownload::verifyPage(const DsrCalibrationPage &page,
 
 void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
 {
-    std::optional<DsrCalibrationPage> page;
-    if (s.calibration) {
-        page = dsrCalibrationPage(s.family, s.derivative);
-        if (!page || !readJtagCalibration(*page))
-            return;
-    }
+    const std::optional<DsrCalibrationPage> page
+        = s.calibration ? dsrCalibrationPage(s.family, s.derivative) : std::nullopt;
     const std::uint8_t runByte = toByte(m_runState.state());
     AdapterStatus r = 0;
     if (s.family == 7) {
