@@ -33,6 +33,7 @@
 #include "debug/gui/download_dlg.h"
 #include "devices/device_session.h"
 #include "devices/family_capabilities.h"
+#include "devices/peripheral_windows.h"
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
 #include "editor/tabs_dialog.h"
@@ -338,6 +339,10 @@ commands::FrameState CMainFrame::frameState() const
         s.device.memoryFiles = devices::takesMemoryFiles(family);
         s.device.noCodeSpaceErase = devices::refusesCodeSpaceErase(family);
         s.device.debugModeSwitch = devices::hasDebugModeSwitch(family);
+        const std::uint8_t further
+            = devices::furtherWindowsOf(family, std::uint8_t(debug.derivativeId));
+        s.device.adc0DpwmRegisters = (further & devices::Adc0DpwmRegisters) != 0;
+        s.device.e2promMemory = (further & devices::E2promMemory) != 0;
     }
     s.breakpointCount = debug.breakpointCount;
     s.suspendCan0OnHalt = debug.options.suspendCan0OnHalt;

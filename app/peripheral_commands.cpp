@@ -18,6 +18,7 @@
 #include "views/can_reg_wnd.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/further_windows.h"
 #include "views/session_passes.h"
 #include "views/table_reg_wnds.h"
 #include "views/trac_rec_wnd.h"
@@ -68,6 +69,10 @@ void PeripheralCommands::registerWith(CommandHub &hub)
         m_handlers.setHandler(command, [this, command] { ShowUsbRegisterWindow(command); });
     for (int command : {cmd::UsbFifo0, cmd::UsbFifo1, cmd::UsbFifo2, cmd::UsbFifo3})
         m_handlers.setHandler(command, [this, command] { ShowUsbFifoWindow(command); });
+    for (int command : {cmd::RtcInterface, cmd::RtcRam, cmd::Adc0CalibrationRegisters,
+                        cmd::LinRegisters, cmd::DmaIndirectRegisters, cmd::PulseCounter,
+                        cmd::E2promMemory, cmd::Adc0Registers, cmd::DpwmRegisters})
+        m_handlers.setHandler(command, [this, command] { ShowFurtherWindow(command); });
 }
 
 bool PeripheralCommands::targetHalted() const
@@ -248,6 +253,14 @@ void PeripheralCommands::OnConfigureTraceRecord()
         r = m_parts.debug.windowPass().RefreshAllDebugWindows();
     if (r < 0)
         m_parts.connect.OnTargetFailure(kTargetFailed);
+}
+
+void PeripheralCommands::ShowFurtherWindow(int command)
+{
+    WaitCursor wait;
+    // A failed read shows in the window itself ('?' until a read succeeds).
+    m_parts.deviceWindows.further().toggle(command, m_parts.debug.peripheralBus(),
+                                           targetHalted());
 }
 
 void PeripheralCommands::openTraceAddress(std::uint32_t address)

@@ -31,9 +31,10 @@ struct IdeSettings;
 
 // The peripheral window commands: the chip's register windows (Periph 0-24), the CAN0, CAN0
 // message, trace, DMA0 instruction, ADC calibration and cache windows, Configure Trace Record,
-// and the USB register and FIFO windows. A shown window hides without reading; a hidden one
-// reads the target, then shows. Outside the passes every page a command needs is read anew,
-// once. The parts are the frame's and outlive the set. User-interface thread only.
+// the USB register and FIFO windows, and the windows of the registers some chips keep behind
+// index SFRs (RTC, LIN, E2PROM, DMA indirect...). A shown window hides without reading; a
+// hidden one reads the target, then shows. Outside the passes every page a command needs is
+// read anew, once. The parts are the frame's and outlive the set. User-interface thread only.
 class PeripheralCommands
 {
 public:
@@ -68,6 +69,10 @@ public:
     void ShowUsbRegisterWindow(int command);
     /// FIFO 0-3.
     void ShowUsbFifoWindow(int command);
+    /// RTC Interface, RTC RAM, ADC0 Calibration Registers, LIN, DMA Indirect, Pulse Counter,
+    /// E2PROM, ADC0 and DPWM: a shown window hides; a hidden one is read while the target is
+    /// halted, then shows ('?' after a failed read). A chip without the window does nothing.
+    void ShowFurtherWindow(int command);
     /// Before the message window shows: the note on valid bits, unless declined before.
     void ShowCanMsgValidNotice();
     /// A double-clicked trace entry: its source line opens.

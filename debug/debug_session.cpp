@@ -524,6 +524,7 @@ DebugSnapshot DebugSession::snapshot() const
         s.writeOnce = m_device->state().writeOnce;
         s.maxBreakpoints = m_device->record().maxHardwareBreakpoints;
         s.familyCode = m_device->record().familyCode;
+        s.derivativeId = m_device->record().derivativeId;
     }
     s.breakpointCount = m_bpif ? m_bpif->count() : 0;
     s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;

@@ -79,6 +79,7 @@ struct DebugSnapshot
     bool writeOnce = false;
     int maxBreakpoints = 0;
     int familyCode = -1; ///< the device record's family, whether connected or not
+    int derivativeId = -1;
     int breakpointCount = 0;
     bool browseLoaded = false;
     bool symbolsLoaded = false; ///< the last download loaded the object's symbols

@@ -33,6 +33,12 @@ struct ChipWindowRow
     std::uint8_t further;
 };
 
+struct FurtherRun
+{
+    std::uint16_t first; // into kFurtherItems
+    std::uint16_t count;
+};
+
 #include "peripheral_windows_rows.inc"
 
 constexpr std::array<int, 25> kPeripheralCommands = {
@@ -263,6 +269,21 @@ std::vector<std::string_view> windowSetTitles(int set)
     for (int i = 0; i < s.count; ++i)
         out.push_back(kWindowTitles[s.first + i].title);
     return out;
+}
+
+std::span<const FurtherItem> furtherItems(FurtherKind kind)
+{
+    const FurtherRun &run = kFurtherRuns[std::size_t(kind)];
+    return std::span<const FurtherItem>(kFurtherItems).subspan(run.first, run.count);
+}
+
+std::uint8_t furtherWindowsOf(std::uint16_t family, std::uint8_t derivative)
+{
+    for (const ChipWindowRow &r : kChipWindowRows) {
+        if (r.family == family && derivative >= r.derivativeLow && derivative <= r.derivativeHigh)
+            return r.further;
+    }
+    return 0;
 }
 
 std::optional<PeripheralWindowSet> peripheralWindowsFor(std::uint16_t family,

@@ -2,6 +2,7 @@
 
 #include "devices/sfr_names.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,34 @@ struct RegisterDescriptor
 
     bool operator==(const RegisterDescriptor &) const = default;
 };
+
+// The further windows whose lines the device data lists.
+enum class FurtherKind : std::uint8_t {
+    Rtc,             ///< the RTC window's 33-byte buffer
+    Rtc42,           ///< family 42's RTC window: registers 0-19
+    Adc0Calibration, ///< 22 bytes
+    DmaIndirect,     ///< 56 bytes, eight per channel
+    PulseCounter,    ///< its lines name their SFRs; values come as one stream
+    E2prom,          ///< 32 bytes
+    Lin,             ///< 18 bytes: index, data and control SFR, then registers 0-14
+    Dpwm,            ///< 45 registers
+    Adc0,            ///< 65 registers
+};
+
+// A line of a further window. `bytes` are the buffer bytes of value bits 0-7, 8-15, 16-23 and
+// 24-31, as far as the width needs; the pulse counter's are its SFRs.
+struct FurtherItem
+{
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint8_t width = 8;
+    bool decimal = false;
+    bool editable = true;  ///< false where the window's write-back takes no value
+    std::string_view label;
+};
+std::span<const FurtherItem> furtherItems(FurtherKind kind);
+
+/// The FurtherWindow bits of a chip (0 for one the table does not list).
+std::uint8_t furtherWindowsOf(std::uint16_t family, std::uint8_t derivative);
 
 struct PeripheralWindowDef
 {

@@ -28,6 +28,8 @@ enum class Rule : std::uint8_t {
     PeripheralWindow,   ///< connected and idle (peripheral-window rule)
     PeriphIndexed,      ///< as PeripheralWindow, and the index is below the chip's window count
     UsbFifo,            ///< as PeripheralWindow, and the FIFO index is below the chip's count
+    Adc0DpwmWindow,     ///< as PeripheralWindow, and the chip has the ADC0 and DPWM sets
+    E2promWindow,       ///< as PeripheralWindow, and the chip has the E2PROM
     ConnectedNotBusy,
     Watchpoints,
     AllowModifiedDebug,

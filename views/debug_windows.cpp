@@ -203,7 +203,8 @@ static debug::WindowSlot windowSlot(std::string name, const QWidget *w, Step ref
     return slot;
 }
 
-std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peripherals)
+std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peripherals,
+                                                          std::vector<debug::WindowSlot> further)
 {
     std::vector<debug::WindowSlot> order;
     for (int id : {RamId, ExternalRamId, PrivateRamId, CodeId, ScratchPadId}) {
@@ -229,6 +230,8 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     }
     if (peripherals.refresh)
         order.push_back(std::move(peripherals));
+    for (debug::WindowSlot &slot : further)
+        order.push_back(std::move(slot));
     if (m_registers)
         order.push_back(
             windowSlot("R0-R7", m_registers, [this] { return refreshRegisters(); }, {}));
@@ -309,7 +312,8 @@ static debug::WindowSlot memoryWriteBack(MemWnd *w, std::function<bool()> dirty,
 
 std::vector<debug::WindowSlot>
 DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
-                             debug::WindowSlot peripherals)
+                             debug::WindowSlot peripherals,
+                             std::vector<debug::WindowSlot> further)
 {
     const std::shared_ptr<DebugWindowsWriteBack> shared = std::move(target);
     std::vector<debug::WindowSlot> order;
@@ -343,6 +347,8 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
                                    [this, shared] { return writeBackRegisters(*shared); }));
     if (peripherals.writeBack)
         order.push_back(std::move(peripherals));
+    for (debug::WindowSlot &slot : further)
+        order.push_back(std::move(slot));
     // Edits of the RTC RAM go whether or not its viewer is shown.
     order.push_back({"RTC RAM", {}, {}, [shared] { return shared->flushRtcRam(); }});
     // The USB and indirect register windows come between; the CAN ones follow.

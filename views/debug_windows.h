@@ -175,18 +175,21 @@ public:
     /// The refresh after a halt, in its order: RAM, external RAM, private RAM, code and
     /// scratch pad, Disassembly (moved to the program counter), R0-R7. Each visible window is
     /// made writable and read; the first failed read ends the pass. `peripherals` (the chip's
-    /// SFR windows) goes between the Disassembly and R0-R7 windows.
+    /// SFR windows) goes between the Disassembly and R0-R7 windows, `further` (the chip's
+    /// indirect register windows) after it.
     /// The watchpoint step and the watch window come last, in that order.
-    std::vector<debug::WindowSlot> refreshSlots(debug::WindowSlot peripherals = {});
+    std::vector<debug::WindowSlot> refreshSlots(debug::WindowSlot peripherals = {},
+                                                std::vector<debug::WindowSlot> further = {});
     /// Not owned; null removes it.
     void setWatchpointHaltHandler(WatchpointHaltHandler *handler) { m_watchpointHalt = handler; }
     /// The write-back before a run, in its order: RAM bytes typed since the last write-back,
     /// dirty external RAM, the private RAM shadow, the code image's dirty pages (once for the
     /// code and Disassembly windows), R0-R7 edits at the bank PSW selects. Each visible window
     /// becomes read-only when its turn comes; the first failure ends the pass. `peripherals`
-    /// (the chip's SFR windows) follows R0-R7.
+    /// (the chip's SFR windows) follows R0-R7, then `further` (its indirect register windows).
     std::vector<debug::WindowSlot> writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
-                                                  debug::WindowSlot peripherals = {});
+                                                  debug::WindowSlot peripherals = {},
+                                                  std::vector<debug::WindowSlot> further = {});
     /// Internal RAM bytes typed in the RAM window that the next write-back sends, by address.
     /// After flash programming: the visible code, scratch-pad and Disassembly windows are
     /// read again from the target and marked as laid out by a refresh.

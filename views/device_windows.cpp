@@ -4,6 +4,7 @@
 #include "objfiles/common_file_format.h"
 #include "views/debug_bar.h"
 #include "views/debug_windows.h"
+#include "views/further_windows.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
 #include "views/usb_windows.h"
@@ -34,37 +35,16 @@ constexpr int DisassemblyId = 61905;
 
 RegisterDescriptor toRegisterDescriptor(const devices::RegisterDescriptor &d)
 {
-    RegisterDescriptor out;
+    RegisterDescriptor out = registerOfWidth(d.width, false);
     out.addresses[0] = d.address;
     out.page = int(d.page);
     out.label = d.label.c_str();
-    switch (d.width) {
-    case 16:
-        out.type = 1;
-        out.maskPart = "HHHH";
-        out.format = "%0.4X";
-        break;
-    case 24:
-        out.type = 3;
-        out.maskPart = "HHHHHH";
-        out.format = "%0.6X";
-        break;
-    case 32:
-        out.type = 2;
-        out.maskPart = "HHHHHHHH";
-        out.format = "%0.8X";
-        break;
-    default:
-        out.type = 0;
-        out.maskPart = "HH";
-        out.format = "%0.2X";
-        break;
-    }
     return out;
 }
 
 DeviceWindows::DeviceWindows(QMainWindow &frame)
     : m_frame(frame)
+    , m_further(std::make_unique<FurtherWindows>(frame, FurtherBarBase))
     , m_usb(std::make_unique<UsbWindows>(frame))
 { }
 
@@ -104,53 +84,16 @@ bool DeviceWindows::select(std::uint16_t family, std::uint8_t derivative)
             m_pcWindow = wnd;
         m_commands.push_back(def.command);
     }
-    createFurtherWindows(*set);
+    createFurtherWindows(*set, family);
     m_lastFamily = family;
     m_lastDerivative = derivative;
     return true;
 }
 
-void DeviceWindows::createFurtherWindows(const devices::PeripheralWindowSet &set)
+void DeviceWindows::createFurtherWindows(const devices::PeripheralWindowSet &set,
+                                         std::uint16_t family)
 {
-    using namespace devices;
-    struct Further
-    {
-        std::uint8_t bit;
-        const char *title;
-    };
-    static const Further kFurther[] = {
-        {RtcInterface, "RTC Interface"},
-        {Adc0Calibration, "ADC0 Calibration Registers"},
-        {DmaIndirect, "DMA Indirect Registers"},
-        {DmaIndirect, "DMA Indirect Registers 2"},
-        {E2promMemory, "E2PROM Memory"},
-        {LinRegisters, "LIN Registers"},
-    };
-    int next = 0;
-    for (const Further &f : kFurther) {
-        if (!(set.further & f.bit))
-            continue;
-        auto *bar = new DebugBar(FurtherBarBase + next++, QString::fromLatin1(f.title),
-                                 WindowSize, &m_frame);
-        dock(bar);
-        m_further.push_back(bar);
-    }
-    if (set.further & RtcRamViewer) {
-        auto *viewer = new MemWnd(FurtherBarBase + next++, "RTC RAM Viewer", &m_frame);
-        viewer->SetTitle("RTC RAM:");
-        viewer->SetAddressDigits(2);
-        viewer->SetEndAddress(64);
-        dock(viewer);
-        m_further.push_back(viewer);
-    }
-    if ((set.further & Adc0DpwmRegisters) && m_onceWindows.empty()) {
-        for (const char *title : {"ADC0 Registers", "DPWM Registers"}) {
-            auto *bar = new DebugBar(FurtherBarBase + next++, QString::fromLatin1(title),
-                                     WindowSize, &m_frame);
-            dock(bar);
-            m_onceWindows.push_back(bar);
-        }
-    }
+    m_further->create(set.further, family);
     if (set.further & devices::UsbWindows)
         m_usb->create(set.usbFifoCount);
 }
@@ -163,21 +106,25 @@ int DeviceWindows::usbFifoCount() const
 void DeviceWindows::setTargetMemory(TargetMemory *memory)
 {
     m_usb->setTargetMemory(memory);
+    m_further->setTargetMemory(memory);
 }
 
 void DeviceWindows::DestroyPeripheralWindows()
 {
     for (PeriphWnd *wnd : m_windows)
         delete wnd;
-    for (DebugBar *bar : m_further)
-        delete bar;
+    m_further->destroy();
     m_windows.clear();
     m_pcWindow = nullptr;
     m_commands.clear();
-    m_further.clear();
     m_usb->destroy();
     m_lastFamily = -1;
     m_lastDerivative = -1;
+}
+
+std::vector<DebugBar *> DeviceWindows::furtherWindows() const
+{
+    return m_further->windows();
 }
 
 PeriphWnd *DeviceWindows::window(int index) const
@@ -200,6 +147,8 @@ std::vector<int> DeviceWindows::visibleCommands() const
         if (m_commands[i] != 0 && m_windows[i]->isVisible())
             out.push_back(m_commands[i]);
     }
+    for (int command : m_further->visibleCommands())
+        out.push_back(command);
     for (int command : m_usb->visibleCommands())
         out.push_back(command);
     return out;
@@ -355,13 +304,7 @@ void DeviceWindows::hideAll()
 {
     for (PeriphWnd *w : m_windows)
         w->hide();
-    // The E2PROM window stays as the user left it.
-    for (DebugBar *bar : m_further) {
-        if (bar->windowTitle() != QLatin1String("E2PROM Memory"))
-            bar->hide();
-    }
-    for (DebugBar *bar : m_onceWindows)
-        bar->hide();
+    m_further->hideAll();
     m_usb->hideAll();
 }
 

@@ -22,6 +22,7 @@ namespace qm::views {
 
 class DebugBar;
 class DebugWindows;
+class FurtherWindows;
 class MemWnd;
 class PeriphWnd;
 class TargetMemory;
@@ -92,15 +93,18 @@ public:
     /// shown or not. The first failure ends it; that window keeps its edited flag.
     std::int32_t writeBack(PeripheralPassTarget &target);
 
-    const std::vector<DebugBar *> &furtherWindows() const { return m_further; }
+    /// The further windows of the chip (RTC, RTC RAM, ADC0 calibration, LIN, E2PROM, DMA
+    /// indirect, pulse counter, ADC0 and DPWM), in menu order.
+    std::vector<DebugBar *> furtherWindows() const;
+    FurtherWindows &further() const { return *m_further; }
     /// The USB register and FIFO windows, which a chip without USB has none of.
     UsbWindows &usb() const { return *m_usb; }
     int usbFifoCount() const;
-    /// The memory the FIFO windows read; not owned.
+    /// The memory the FIFO windows and the RTC RAM viewer read; not owned.
     void setTargetMemory(TargetMemory *memory);
 
 private:
-    void createFurtherWindows(const devices::PeripheralWindowSet &set);
+    void createFurtherWindows(const devices::PeripheralWindowSet &set, std::uint16_t family);
     void dock(DebugBar *bar);
 
     QMainWindow &m_frame;
@@ -109,9 +113,8 @@ private:
     std::vector<PeriphWnd *> m_windows;
     PeriphWnd *m_pcWindow = nullptr;
     std::vector<int> m_commands; // the View command of each window, 0 beyond the 25th
-    std::vector<DebugBar *> m_further;
+    std::unique_ptr<FurtherWindows> m_further;
     std::unique_ptr<UsbWindows> m_usb;
-    std::vector<DebugBar *> m_onceWindows; // the family-14 ADC0 and DPWM windows, once a run
 };
 
 // The refresh and write-back steps of the peripheral windows of whichever chip `windows` holds

@@ -6,6 +6,7 @@
 #include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/further_windows.h"
 #include "views/peripheral_table_passes.h"
 #include "views/usb_windows.h"
 #include "views/dorran_windows.h"
@@ -222,18 +223,25 @@ private:
 void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> chip,
                        debug::DebugSession &session)
 {
-    PeripheralSlots periph
-        = peripheralSlots(chip, sessionSfrTarget(session));
+    PeripheralSlots periph = peripheralSlots(chip, sessionSfrTarget(session));
     if (DorranWindows *dorran = windows.dorran())
         dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
     if (VelkWindows *velk = windows.velk())
         velk->setTarget(std::make_shared<SessionVelkTarget>(session));
     debug::DebugWindowPass &pass = session.windowPass();
     const std::string periphName = periph.refresh.name;
-    std::vector<debug::WindowSlot> refresh = windows.refreshSlots(std::move(periph.refresh));
-    std::vector<debug::WindowSlot> writeBack = windows.writeBackSlots(
-        std::make_shared<SessionWriteBack>(session), std::move(periph.writeBack));
-    // The USB windows follow the peripheral windows in both passes.
+    FurtherSlots further = furtherWindowSlots(
+        [chip] {
+            DeviceWindows *w = chip();
+            return w ? &w->further() : nullptr;
+        },
+        session.peripheralBus());
+    std::vector<debug::WindowSlot> refresh
+        = windows.refreshSlots(std::move(periph.refresh), std::move(further.refresh));
+    std::vector<debug::WindowSlot> writeBack
+        = windows.writeBackSlots(std::make_shared<SessionWriteBack>(session),
+                                 std::move(periph.writeBack), std::move(further.writeBack));
+    // The USB windows follow the peripheral windows in both passes, before the indirect ones.
     UsbSlots usb = usbSlots([chip] {
         DeviceWindows *w = chip();
         return w ? &w->usb() : nullptr;

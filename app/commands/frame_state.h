@@ -27,6 +27,8 @@ struct DeviceCapabilities
     bool memoryFiles = false;       ///< loaded from memory files, with symbols loaded by hand
     bool noCodeSpaceErase = false;  ///< Erase Code Space cannot erase it (write-once aside)
     bool debugModeSwitch = false;   ///< has the standard and the online debug mode
+    bool adc0DpwmRegisters = false; ///< has the ADC0 and DPWM register sets (family 14)
+    bool e2promMemory = false;      ///< has the E2PROM
 };
 
 // A snapshot of what the update rules read. The main frame fills one whenever the hub asks, so

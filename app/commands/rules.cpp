@@ -206,6 +206,16 @@ CommandState usbFifoWindow(const FrameState &s, int index)
     return on(connectedIdle(s).enabled && index < s.usbFifoWindowCount);
 }
 
+CommandState adc0DpwmWindow(const FrameState &s)
+{
+    return on(connectedIdle(s).enabled && s.device.adc0DpwmRegisters);
+}
+
+CommandState e2promWindow(const FrameState &s)
+{
+    return on(connectedIdle(s).enabled && s.device.e2promMemory);
+}
+
 CommandState userTool(const FrameState &s, int index)
 {
     return on(!s.userToolRunning && index >= 0 && index < s.userToolCount);
@@ -259,6 +269,10 @@ CommandState evaluateRule(Rule rule, const FrameState &s, int index)
         return peripheralWindow(s, index);
     case Rule::UsbFifo:
         return usbFifoWindow(s, index);
+    case Rule::Adc0DpwmWindow:
+        return adc0DpwmWindow(s);
+    case Rule::E2promWindow:
+        return e2promWindow(s);
     case Rule::ConnectedNotBusy:
         return connectedNotBusy(s);
     case Rule::Watchpoints:

@@ -47,6 +47,10 @@ CommandState canCheckForUpdates(const FrameState &s);
 CommandState canOpenDaisytabTerminal(const FrameState &s);
 CommandState peripheralWindow(const FrameState &s, int index);
 CommandState usbFifoWindow(const FrameState &s, int index);
+/// The windows of a set only some chips have: disabled on the others, so no command reaches
+/// registers another chip keeps at those addresses.
+CommandState adc0DpwmWindow(const FrameState &s);
+CommandState e2promWindow(const FrameState &s);
 CommandState userTool(const FrameState &s, int index);
 CommandState recentProject(const FrameState &s, int index);
 

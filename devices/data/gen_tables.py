@@ -7,7 +7,8 @@
         family code (decimal), the family list text; every code 0 to 56 once, in order
     gen_tables.py windows peripheral_windows.tsv out.inc
         "set" lines (name, window titles) and "chip" lines (family, derivative ids, set,
-        further windows); the output defines the title, set and chip-row tables
+        further windows); the output defines the title, set and chip-row tables; "item" lines
+        (window, bytes, width, label, edit) give the further windows' lines
 
 Lines are tab-separated; blank lines and lines starting with "#" are skipped. A bad line stops
 the build with the file, line and reason.
@@ -106,8 +107,65 @@ def derivative_ranges(path, number, text):
     return ranges
 
 
+# The further windows with lines of their own, in the order of devices::FurtherKind, and the
+# size of the buffer each one shows (the pulse counter's is its value stream).
+FURTHER_ITEM_WINDOWS = {"rtc": 33, "rtc42": 22, "adccal": 22, "dma": 56, "pulse": 21,
+                        "e2prom": 32, "lin": 18, "dpwm": 45, "adc0": 65}
+LABEL_FIELD = re.compile(r"\{([bi])([+-][0-9]+)?(x?)\}")
+
+
+def item_label(path, number, text, byte, place):
+    def field(m):
+        value = (byte if m.group(1) == "b" else place) + int(m.group(2) or 0)
+        return f"{value:02x}" if m.group(3) else str(value)
+    label = LABEL_FIELD.sub(field, text)
+    if "{" in label or "}" in label or not label.strip() or label != label.lower():
+        fail(path, number, f"label {text!r} is empty, upper case or has an unknown field")
+    return label.ljust(15) + "= "
+
+
+def item_rows(path, number, cells, stream):
+    window, where, width_text, label, edit = cells[1:]
+    if window not in FURTHER_ITEM_WINDOWS:
+        fail(path, number, f"window {window!r} is not one of {list(FURTHER_ITEM_WINDOWS)}")
+    m = re.fullmatch(r"(8|16|24|32)(d?)", width_text)
+    if not m or edit not in ("rw", "ro"):
+        fail(path, number, f"width {width_text!r} or edit {edit!r} is not known")
+    width, decimal = int(m.group(1)), bool(m.group(2))
+    size = FURTHER_ITEM_WINDOWS[window]
+    rows = []
+    if window == "pulse":
+        sfrs = [int(a, 16) for a in where.split(",") if re.fullmatch(r"0x[0-9A-Fa-f]{2}", a)]
+        if len(sfrs) != width // 8 or len(sfrs) != len(where.split(",")):
+            fail(path, number, f"a {width}-bit line names {width // 8} SFRs as 0xNN")
+        stream[0] += len(sfrs)
+        rows.append((sfrs, item_label(path, number, label, 0, 0)))
+    else:
+        m = re.fullmatch(r"([0-9]+)(?:-([0-9]+)(?:/([0-9]+))?)?", where)
+        if not m:
+            fail(path, number, f"bytes {where!r} are not N or N-M/step")
+        first = int(m.group(1))
+        last = int(m.group(2)) if m.group(2) else first
+        step = int(m.group(3)) if m.group(3) else 1
+        for place, byte in enumerate(range(first, last + 1, step)):
+            if byte + width // 8 > size:
+                fail(path, number, f"byte {byte} of a {width}-bit line is past {size} bytes")
+            rows.append((list(range(byte, byte + width // 8)),
+                         item_label(path, number, label, byte, place)))
+    kind = list(FURTHER_ITEM_WINDOWS).index(window)
+    out = []
+    for addresses, text in rows:
+        # Lines show in buffer order; the pulse counter's in the order of its stream.
+        order = stream[0] if window == "pulse" else addresses[0]
+        bytes_ = ", ".join(str(a) for a in addresses + [0] * (4 - len(addresses)))
+        flags = f"{'true' if decimal else 'false'}, {'true' if edit == 'rw' else 'false'}"
+        out.append(((kind, order), f"    {{{{{bytes_}}}, {width}, {flags}, {quote(text)}}},"))
+    return out
+
+
 def windows(path):
     titles, sets, chips, names = [], [], [], {}
+    items, stream = [], [0]
     with open(path, encoding="ascii") as f:
         lines = [(n, l.rstrip("\n")) for n, l in enumerate(f, 1)]
     for number, line in lines:
@@ -140,11 +198,24 @@ def windows(path):
             for low, high in derivative_ranges(path, number, cells[2]):
                 chips.append(f"    {{{row}, {code}, 0x{low:02X}, 0x{high:02X}, "
                              f"{names[cells[3]]}, 0x{bits:02X}}},")
+        elif cells[0] == "item" and len(cells) == 6:
+            items += item_rows(path, number, cells, stream)
         else:
-            fail(path, number, "expected a set line of 3 cells or a chip line of 5")
+            fail(path, number, "expected a set line of 3 cells, a chip line of 5 or an item "
+                 "line of 6")
+    if items and stream[0] != FURTHER_ITEM_WINDOWS["pulse"]:
+        fail(path, 0, f"the pulse counter streams {stream[0]} bytes, not 21")
+    items.sort(key=lambda row: row[0])
+    runs = []
+    for kind in range(len(FURTHER_ITEM_WINDOWS)):
+        first = next((n for n, row in enumerate(items) if row[0][0] == kind), len(items))
+        count = sum(1 for row in items if row[0][0] == kind)
+        runs.append(f"    {{{first}, {count}}},")
     return (["constexpr WindowTitleRow kWindowTitles[] = {"] + titles + ["};", "",
              "constexpr WindowSetRow kWindowSets[] = {"] + sets + ["};", "",
-             "constexpr ChipWindowRow kChipWindowRows[] = {"] + chips + ["};"])
+             "constexpr ChipWindowRow kChipWindowRows[] = {"] + chips + ["};", "",
+             "constexpr FurtherItem kFurtherItems[] = {"] + [row[1] for row in items]
+            + ["};", "", "constexpr FurtherRun kFurtherRuns[] = {"] + runs + ["};"])
 
 
 def main():

@@ -373,24 +373,31 @@ TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
     CMainFrame *frame = s.app.mainFrame();
     const struct
     {
-        int family;
-        bool watchpoints, memoryFiles, noErase, modeSwitch;
-    } cases[] = {{3, true, false, false, false},  {14, false, false, false, true},
-                 {36, false, false, true, false}, {45, false, true, false, false},
-                 {20, false, false, false, false}};
+        int family, derivative;
+        bool watchpoints, memoryFiles, noErase, modeSwitch, adc0Dpwm, e2prom;
+    } cases[] = {{3, 0, true, false, false, false, false, false},
+                 {14, 0x73, false, false, false, true, true, false},
+                 {36, 0, false, false, true, false, false, false},
+                 {45, 0, false, true, false, false, false, false},
+                 {20, 0, false, false, false, false, false, false},
+                 {30, 0xD0, false, false, false, false, false, true},
+                 {30, 0xD2, false, false, false, false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
         frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
+        frame->debugSession().device()->record().derivativeId = std::uint8_t(c.derivative);
         frame->adapterConnection().link().state.connected = 1;
         const qm::commands::DeviceCapabilities got = frame->frameState().device;
         EXPECT_EQ(got.watchpoints, c.watchpoints);
         EXPECT_EQ(got.memoryFiles, c.memoryFiles);
         EXPECT_EQ(got.noCodeSpaceErase, c.noErase);
         EXPECT_EQ(got.debugModeSwitch, c.modeSwitch);
+        EXPECT_EQ(got.adc0DpwmRegisters, c.adc0Dpwm);
+        EXPECT_EQ(got.e2promMemory, c.e2prom);
         frame->adapterConnection().link().state.connected = 0;
         const qm::commands::DeviceCapabilities off = frame->frameState().device;
         EXPECT_FALSE(off.watchpoints || off.memoryFiles || off.noCodeSpaceErase
-                     || off.debugModeSwitch);
+                     || off.debugModeSwitch || off.adc0DpwmRegisters || off.e2promMemory);
     }
 }
 

@@ -322,12 +322,14 @@ namespace truth_table {
 // The device capabilities one at a time, none and all.
 std::vector<DeviceCapabilities> capabilityChoices()
 {
-    std::vector<DeviceCapabilities> choices(6);
+    std::vector<DeviceCapabilities> choices(8);
     choices[1].watchpoints = true;
     choices[2].memoryFiles = true;
     choices[3].noCodeSpaceErase = true;
     choices[4].debugModeSwitch = true;
-    choices[5] = {true, true, true, true};
+    choices[5].adc0DpwmRegisters = true;
+    choices[6].e2promMemory = true;
+    choices[7] = {true, true, true, true, true, true};
     return choices;
 }
 
@@ -443,6 +445,11 @@ const SharedRule kRules[] = {
      [](const FrameState &s) { return isConnectedIdle(s) && s.device.memoryFiles; }},
     {"debug mode switch", {33234, 33235},
      [](const FrameState &s) { return isConnectedIdle(s) && s.device.debugModeSwitch; }},
+    // A chip without the set keeps them off, whatever window an earlier chip left.
+    {"adc0 and dpwm windows", {33227, 33228},
+     [](const FrameState &s) { return isConnectedIdle(s) && s.device.adc0DpwmRegisters; }},
+    {"e2prom window", {33275},
+     [](const FrameState &s) { return isConnectedIdle(s) && s.device.e2promMemory; }},
     {"erase code space", {33052},
      [](const FrameState &s) {
          return !(s.connected && (s.writeOnce || s.device.noCodeSpaceErase)) && !s.busy;

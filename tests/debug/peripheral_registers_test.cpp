@@ -1,5 +1,6 @@
 #include "debug_test_support.h"
 #include "fake_sfr_adapter.h"
+#include "tests/support/peripherals/rtc_interface.h"
 
 #include "debug/adc0_calibration.h"
 #include "debug/code_image.h"
@@ -102,53 +103,7 @@ protected:
     TargetPeripheralBus bus;
 };
 
-// The real-time clock's interface as a model: 0xAC address (bit 7 busy while an access runs,
-// bit 6 write back), 0xAD data, 0xAE control; register 15 streams the backup RAM from the
-// address in register 14.
-struct RtcModel
-{
-    std::array<std::uint8_t, 20> regs{};
-    std::array<std::uint8_t, 64> ram{};
-    std::uint8_t address = 0, control = 0;
-    bool stuckBusy = false;
-    bool ram15 = true; // register 15 is the backup RAM's port (not on family 42)
-
-    std::optional<std::uint8_t> read(std::uint8_t sfr)
-    {
-        switch (sfr) {
-        case 0xAC:
-            return std::uint8_t(stuckBusy ? address | 0x80 : address & 0x7F);
-        case 0xAD:
-            // Reads stream the RAM only with the access request; writes always do.
-            if (ram15 && (address & 0x1F) == 15 && (address & 0x80))
-                return ram[regs[14]++ & 63];
-            return regs[(address & 0x1F) % regs.size()];
-        case 0xAE:
-            return control;
-        default:
-            return std::nullopt;
-        }
-    }
-    bool write(std::uint8_t sfr, std::uint8_t value)
-    {
-        switch (sfr) {
-        case 0xAC:
-            address = value;
-            return true;
-        case 0xAD:
-            if (ram15 && (address & 0x1F) == 15)
-                ram[regs[14]++ & 63] = value;
-            else
-                regs[(address & 0x1F) % regs.size()] = value;
-            return true;
-        case 0xAE:
-            control = value;
-            return true;
-        default:
-            return false;
-        }
-    }
-};
+using RtcModel = peripherals::RtcInterface;
 
 class RtcRegisters : public PeripheralRegisters
 {
