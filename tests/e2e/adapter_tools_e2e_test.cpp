@@ -44,48 +44,7 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-// The real frame on the simulated adapter of one family as COM1, started on a debug
-// interface ("0" JTAG, "1" C2) without a project.
-class FrameOnSim : public ::testing::Test
-{
-protected:
-    FrameOnSim(std::uint8_t family, const char *debugInterface)
-        : server(family)
-        , m_debugInterface(debugInterface)
-    {}
-
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
-                                   {"Debug I/F", m_debugInterface}, {"Load Project", "0"}},
-            oldMapping, frame));
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
-    }
-
-    void connect(std::uint16_t family)
-    {
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, family);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
-    }
-
-    test::TempDir config;
-    sim::PtyServer server;
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
-
-private:
-    const char *m_debugInterface;
-};
+using test::FrameOnSim;
 
 class AdapterTools : public FrameOnSim
 {

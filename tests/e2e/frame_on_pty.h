@@ -15,6 +15,7 @@
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,5 +71,48 @@ inline void stepAndWait(app::CMainFrame &frame)
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
                                     5000));
 }
+
+// The real frame on the simulated adapter of one family as COM1, started on a debug
+// interface ("0" JTAG, "1" C2) without a project.
+class FrameOnSim : public ::testing::Test
+{
+protected:
+    FrameOnSim(std::uint8_t family, const char *debugInterface)
+        : server(family)
+        , m_debugInterface(debugInterface)
+    {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startFrameOnPty(
+            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
+                                   {"Debug I/F", m_debugInterface}, {"Load Project", "0"}},
+            oldMapping, frame));
+    }
+    void TearDown() override
+    {
+        if (frame)
+            expectListedRunStateChanges(frame->debugSession().runStateCell());
+        platform::setComPortMapping(oldMapping);
+    }
+
+    void connect(std::uint16_t family)
+    {
+        ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
+        ASSERT_EQ(frame->debugSession().device()->record().familyCode, family);
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+
+    TempDir config;
+    sim::PtyServer server;
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+
+private:
+    const char *m_debugInterface;
+};
 
 } // namespace qm::test
