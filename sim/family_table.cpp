@@ -8,7 +8,7 @@ namespace {
 // row's debug logic saves PSCTL and SFRs 0xB7 and 0xA9 on a halt, because it uses them itself.
 // The paged rows keep the core SFRs and the ports on every page (the choice is ours), the C2
 // row also its breakpoint, xdata and lock SFRs, since the debug logic reaches them from any page.
-constexpr std::array<FamilyRow, 4> kFamilies{{
+constexpr std::array<FamilyRow, 5> kFamilies{{
     {.code = 0,
      .name = "JTAG family 0",
      .iface = DebugInterface::Jtag,
@@ -36,6 +36,27 @@ constexpr std::array<FamilyRow, 4> kFamilies{{
      .sfrPageRegister = 0x84,
      .allPageSfrs = {0x80, 0x81, 0x82, 0x83, 0x84, 0x87, 0x88, 0x90, 0xA0, 0xA8, 0xB0, 0xB8,
                      0xD0, 0xE0, 0xF0, 0xF8}},
+    // A paged C2 row with the RTC interface's SFRs on page 0 free for a peripheral model; its
+    // xdata port sits on every page, away from them.
+    {.code = 12,
+     .derivative = 0x67,
+     .name = "C2 family 12 (SFR pages)",
+     .iface = DebugInterface::C2,
+     .codeSize = 0x8000,
+     .reservedStart = 0x7E00,
+     .reservedEnd = 0x8000,
+     .lockWrite = 0x7DFF,
+     .lockRead = 0x7DFF,
+     .xramSize = 2048,
+     .xadrl = 0xC6,
+     .xadrh = 0xC7,
+     .xdataPort = 0xC5,
+     .breakpointLowSfrs = {0x85, 0xAB, 0xCE, 0xD2},
+     .savedSfrs = {{{0xA9, 0x33}}},
+     .sfrPageRegister = 0xA7,
+     .allPageSfrs = {0x80, 0x81, 0x82, 0x83, 0x87, 0x88, 0x90, 0xA0, 0xA8, 0xB0, 0xB8, 0xD0,
+                     0xE0, 0xF0, 0xF8, 0xB5, 0xC5, 0xC6, 0xC7, 0x85, 0x86, 0xCE, 0xCF, 0xD2,
+                     0xD3}},
     {.code = 15,
      .derivative = 0x5A,
      .name = "C2 family 15 (SFR pages)",

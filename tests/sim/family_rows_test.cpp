@@ -8,7 +8,7 @@
 // test against the simulator checks a part that does not exist.
 TEST(FamilyRows, SimulatedFamiliesMatchTheDeviceTables)
 {
-    ASSERT_EQ(qm::sim::families().size(), 4u);
+    ASSERT_EQ(qm::sim::families().size(), 5u);
     for (const qm::sim::FamilyRow &sim : qm::sim::families()) {
         SCOPED_TRACE(sim.name);
         const auto *map = qm::devices::findMemoryMapRow(sim.code, sim.derivative);
