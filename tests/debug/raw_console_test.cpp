@@ -306,16 +306,25 @@ std::string readText(const std::string &path)
 
 const std::string kStepper = std::string(QM_FIXTURES_DIR) + "/debug/stepper.ihx";
 
+std::string withCrLf(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n')
+            out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
 TEST(RawDownload, ProgramsEveryByteAndPutsTheTargetBack)
 {
+    // The fixture has LF line ends: a CR LF copy must program the same.
     const std::string text = readText(kStepper);
-    std::string lfOnly;
-    for (char ch : text)
-        if (ch != '\r')
-            lfOnly += ch;
-    const std::filesystem::path lfPath
-        = std::filesystem::temp_directory_path() / "raw_console_lf.HEX";
-    std::ofstream(lfPath, std::ios::binary) << lfOnly;
+    const std::string crLf = withCrLf(text);
+    const std::filesystem::path crLfPath
+        = std::filesystem::temp_directory_path() / "raw_console_crlf.HEX";
+    std::ofstream(crLfPath, std::ios::binary) << crLf;
 
     const Result<HexImage> hex = CHexFile::Parse(kStepper, text, 0, -1);
     ASSERT_TRUE(hex.ok());
@@ -323,7 +332,7 @@ TEST(RawDownload, ProgramsEveryByteAndPutsTheTargetBack)
     for (const HexImage::Byte &b : hex->bytes)
         image[b.address] = b.value;
 
-    for (const std::string &path : {kStepper, lfPath.string()}) {
+    for (const std::string &path : {kStepper, crLfPath.string()}) {
         SCOPED_TRACE(path);
         RawRig rig;
         rig.sfr = {{0xB6, 0x8F}, {0xB2, 0x14}};
@@ -337,11 +346,12 @@ TEST(RawDownload, ProgramsEveryByteAndPutsTheTargetBack)
         // Six adapter commands per byte: five register writes and one flash read.
         EXPECT_EQ(rig.count(0x0F), image.size());
         EXPECT_EQ(rig.count(0x0E), image.size());
-        // A full record moves the bar by 43 characters.
-        ASSERT_GE(progress.positions.size(), 3u);
-        if (hex->records.front().dataBytes == 16) {
-            EXPECT_EQ(progress.positions[1], 43u);
-        }
+        // A record moves the bar by its characters without line end: 43 for sixteen bytes.
+        ASSERT_GE(progress.positions.size(), hex->records.size() + 1);
+        for (std::size_t r = 0; r < hex->records.size(); ++r)
+            EXPECT_EQ(progress.positions[r + 1] - progress.positions[r],
+                      11 + 2 * hex->records[r].dataBytes)
+                << r;
         EXPECT_EQ(progress.positions.back(), 0u);
         EXPECT_EQ(progress.range, readText(path).size());
         // Flash scale, run state and clock as found.
@@ -353,7 +363,7 @@ TEST(RawDownload, ProgramsEveryByteAndPutsTheTargetBack)
         EXPECT_EQ((*last0B)[2], 0x10);
         EXPECT_EQ(rig.sfr, sfrBefore);
     }
-    std::filesystem::remove(lfPath);
+    std::filesystem::remove(crLfPath);
 }
 
 // A failed run control, on the way in or on the way back, still puts back what was changed.
@@ -479,12 +489,7 @@ TEST_P(RawOverPty, ProgramsTheImageByteByByteFromCrLfAndLfFiles)
     const std::string text = readText(kStepper);
     const qm::test::TempDir dir;
     // The fixture has LF line ends; its CR LF copy must program the same.
-    std::string crLf;
-    for (char ch : text) {
-        if (ch == '\n')
-            crLf += '\r';
-        crLf += ch;
-    }
+    const std::string crLf = withCrLf(text);
     ASSERT_NE(crLf, text);
     const std::string crLfPath = dir.write("stepper_crlf.hex", crLf).string();
     const Result<HexImage> hex = CHexFile::Parse(kStepper, text, 0, -1);
