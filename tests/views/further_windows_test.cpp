@@ -23,8 +23,9 @@ using namespace qm::views;
 
 namespace {
 
-constexpr int RtcCommand = 105, LinCommand = 216, DmaCommand = 33300, PulseCommand = 33301,
-              E2promCommand = 33275, Adc0Command = 33227, DpwmCommand = 33228;
+constexpr int RtcCommand = 105, Adc0CalibrationCommand = 106, LinCommand = 216,
+              DmaCommand = 33300, PulseCommand = 33301, E2promCommand = 33275,
+              Adc0Command = 33227, DpwmCommand = 33228;
 
 // The further windows of one chip over a recording bus, with the RTC interface modelled.
 class FurtherWindowsTest : public ::testing::Test
@@ -276,6 +277,52 @@ TEST_F(FurtherWindowsTest, PassSlotsReadOnlyShownWindows)
     windows.hideAll();
     EXPECT_FALSE(windows.windowForCommand(RtcCommand)->isVisible());
     EXPECT_TRUE(e2prom->isVisible());
+}
+
+// A register file behind an index SFR and a data SFR, unpaged.
+struct IndexedRegisters : sim::SfrHook
+{
+    IndexedRegisters(std::uint8_t indexSfr, std::uint8_t dataSfr)
+        : index(indexSfr)
+        , data(dataSfr)
+    { }
+    std::uint8_t readSfr(std::uint8_t address, std::uint8_t) override
+    {
+        return address == index ? selected : regs[selected & 31];
+    }
+    void writeSfr(std::uint8_t address, std::uint8_t, std::uint8_t value) override
+    {
+        if (address == index)
+            selected = value;
+        else
+            regs[selected & 31] = value;
+    }
+    std::uint8_t index, data, selected = 0;
+    std::array<std::uint8_t, 32> regs{};
+};
+
+// Sound: the ADC0 calibration window shows a 12-bit value packed from its two registers, and a
+// typed value goes back into both, the other nibble of the shared register kept. Faulty: a line
+// numbered off its buffer byte, so the value lands in the wrong registers.
+TEST_F(FurtherWindowsTest, Adc0CalibrationShowsAndWritesTwelveBitValues)
+{
+    create(devices::Adc0Calibration, 12);
+    IndexedRegisters cal(0xBE, 0xBD);
+    bus.attach(0xBE, 256, cal);
+    bus.attach(0xBD, 256, cal);
+    cal.regs[4] = 0xAB;
+    cal.regs[7] = 0xC5;
+    cal.regs[20] = 0x3D;
+    PeriphWnd *w = window(Adc0CalibrationCommand);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(windows.toggle(Adc0CalibrationCommand, bus, true), 0);
+    EXPECT_EQ(line(w, "calibration 2"), "0ABC");
+    EXPECT_EQ(line(w, "register 20"), "3D");
+
+    type(w, "calibration 2", "0123");
+    ASSERT_EQ(windows.writeBack(bus), 0);
+    EXPECT_EQ(cal.regs[4], 0x12);
+    EXPECT_EQ(cal.regs[7], 0x35);
 }
 
 } // namespace
