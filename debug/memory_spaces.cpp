@@ -119,7 +119,8 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
     const bool known = code == space::Code || code == space::InternalRam || code == space::Direct
         || code == space::Xdata || code == space::Scratch || code == space::RtcRam
         || code == space::DspX || code == space::DspY || code == space::VelkNvm
-        || code == space::VelkMtp
+        || code == space::VelkMtp || code == space::DurnetFlash || code == space::DurnetRx
+        || code == space::DurnetTx
         || (code >= space::UsbFifoFirst && code <= space::UsbFifoLast);
     if (!known)
         return st::Ok;
@@ -150,6 +151,9 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
             return st::Ok;
         return ReadRtcRam(*m_bus, m_rtcRam, buffer, address, length);
     }
+    case space::DurnetFlash: return m_durnet.ReadDurnetFlash(m_bus, buffer, address, length);
+    case space::DurnetRx: return m_durnet.ReadDurnetRxBuffer(m_bus, buffer, address, length);
+    case space::DurnetTx: return m_durnet.ReadDurnetTxBuffer(m_bus, buffer, address, length);
     case space::DspX: return m_dspX.read(m_dsp, buffer, address, length);
     case space::DspY: return m_dspY.read(m_dsp, buffer, address, length);
     case space::VelkNvm: return m_velkNvm.read(*this, buffer, address, length);
@@ -186,6 +190,12 @@ AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::u
     case space::Xdata + 1: return WriteXdataImage(length, address, buffer);
     case space::Scratch + 1: return m_scratch.WriteScratchImage(length, address, buffer);
     case space::RtcRam + 1: return m_rtcRam.WriteRtcRamImage(length, address, buffer);
+    case space::DurnetFlash + 1: return m_durnet.WriteDurnetFlashImage(length, address, buffer);
+    // The buffers take an edit at once: 0 tells the window the byte was refused.
+    case space::DurnetRx + 1:
+        return m_durnet.WriteDurnetRxBuffer(m_bus, length, address, buffer) < 0 ? 0 : 1;
+    case space::DurnetTx + 1:
+        return m_durnet.WriteDurnetTxBuffer(m_bus, length, address, buffer) < 0 ? 0 : 1;
     case space::DspX + 1: return m_dspX.write(buffer, address, length);
     case space::DspY + 1: return m_dspY.write(buffer, address, length);
     case space::VelkNvm + 1: return m_velkNvm.write(buffer, address, length);

@@ -9,6 +9,7 @@
 #include "debug/flash_host.h"
 #include "debug/rtc.h"
 #include "debug/dsp_memory_image.h"
+#include "debug/durnet_memory.h"
 #include "debug/scratch_pad.h"
 #include "debug/velk_array.h"
 
@@ -27,6 +28,9 @@ inline constexpr std::uint8_t InternalRam = 18;
 inline constexpr std::uint8_t Direct = 20;
 inline constexpr std::uint8_t Xdata = 22;
 inline constexpr std::uint8_t Scratch = 24;
+inline constexpr std::uint8_t DurnetFlash = 42;
+inline constexpr std::uint8_t DurnetRx = 44;
+inline constexpr std::uint8_t DurnetTx = 46;
 inline constexpr std::uint8_t DspX = 48;
 inline constexpr std::uint8_t DspY = 50;
 inline constexpr std::uint8_t VelkNvm = 52;
@@ -151,6 +155,9 @@ public:
     /// The RTC RAM write-back: the whole RAM when a byte is marked; 0 when nothing is.
     adapter::AdapterStatus FlushRtcRam();
 
+    // ---- The Durnet controller's flash and buffers (spaces 42-47), through the peripheral bus
+    DurnetMemory &durnet() { return m_durnet; }
+
     // ---- DSP data memories (spaces 48-51), read and written a word at a time
     /// The DSP access the spaces go through; null reads as not connected.
     void setDsp(DspAccess *dsp) { m_dsp = dsp; }
@@ -208,6 +215,7 @@ private:
     RtcRamImage m_rtcRam;
     PeripheralBus *m_bus = nullptr;
     DspAccess *m_dsp = nullptr;
+    DurnetMemory m_durnet;
     DspMemoryImage m_dspX{DspMemory::X};
     DspMemoryImage m_dspY{DspMemory::Y};
     VelkArray m_velkNvm{0x4080, 11};

@@ -124,6 +124,14 @@ protected:
             case c2::ReadAddressRegister:
                 out.push_back(c2AddressRead ? c2AddressRead() : 0);
                 break;
+            case c2::EmifReadExtBlock:
+                for (std::uint8_t i = 0; i < f[3]; ++i)
+                    out.push_back(xdataRead ? xdataRead(xdataAddress(f, i)) : 0);
+                break;
+            case c2::EmifWriteExtBlock:
+                for (std::uint8_t i = 0; i < f[3] && xdataWrite; ++i)
+                    xdataWrite(xdataAddress(f, i), f[4 + i]);
+                break;
             }
         } else {
             switch (f[0]) {
@@ -138,6 +146,11 @@ protected:
         }
         out.push_back(0x0D);
         return out;
+    }
+
+    static std::uint16_t xdataAddress(const Bytes &f, std::uint8_t i)
+    {
+        return std::uint16_t((f[1] | f[2] << 8) + i);
     }
 
     WarningHost host;
@@ -169,6 +182,9 @@ protected:
     std::vector<std::pair<char, std::uint8_t>> c2Registers;
     std::function<std::uint8_t(std::uint8_t address)> c2DataRead;
     std::function<std::uint8_t()> c2AddressRead;
+    // External data behind the C2 EMIF block commands, byte by byte in address order.
+    std::function<std::uint8_t(std::uint16_t address)> xdataRead;
+    std::function<void(std::uint16_t address, std::uint8_t value)> xdataWrite;
 };
 
 } // namespace qm::debug::test
