@@ -287,6 +287,8 @@ CMainFrame::~CMainFrame()
     // The search worker writes into the output bar: it ends before the bar goes.
     m_findInFiles.reset();
     m_hub.reset();
+    if (m_windows)
+        m_windows->freeDurnetBuffers();
     if (m_debug)
         m_debug->releaseAll();
     m_runHost.reset();

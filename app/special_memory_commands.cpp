@@ -9,6 +9,7 @@
 #include "resources/command_table.h"
 #include "views/debug_windows.h"
 #include "views/dorran_windows.h"
+#include "views/durnet_windows.h"
 #include "views/velk_windows.h"
 
 #include <QMenu>
@@ -35,6 +36,11 @@ static_assert(std::size(kDorranCommands) == 2 + views::DorranWindows::kRegisterW
 static constexpr int kVelkCommands[] = {cmd::VelkXregRegisters, cmd::VelkSystemVariables,
                                         cmd::VelkMtpRdata, cmd::VelkXregNvmPack};
 
+// The Durnet memory windows' commands in the windows' order: Flash, Transmit, Receive.
+static constexpr int kDurnetMemoryCommands[] = {cmd::DurnetFlash, cmd::DurnetTransmitBuffer,
+                                                cmd::DurnetReceiveBuffer};
+static_assert(std::size(kDurnetMemoryCommands) == views::DurnetWindows::kMemoryCount);
+
 // The external register views' commands in the views' order.
 static constexpr int kDurnetViewCommands[] = {cmd::DurnetFullExtRegs, cmd::DurnetBasicExtRegs,
                                               cmd::DurnetCustomExtRegs, cmd::DurnetMacRegs};
@@ -51,6 +57,10 @@ void SpecialMemoryCommands::registerWith(CommandHub &hub)
 {
     m_hub = &hub;
     m_handlers = hub.handlerToken(&m_parts.window);
+    for (int memory = 0; memory < views::DurnetWindows::kMemoryCount; ++memory) {
+        m_handlers.setHandler(kDurnetMemoryCommands[memory],
+                              [this, memory] { OnDurnetMemory(memory); });
+    }
     m_handlers.setHandler(cmd::DorranXmem, [this] { OnDorranMemory(0); });
     m_handlers.setHandler(cmd::DorranYmem, [this] { OnDorranMemory(1); });
     for (std::size_t i = 2; i < std::size(kDorranCommands); ++i) {
@@ -74,6 +84,10 @@ void SpecialMemoryCommands::registerWith(CommandHub &hub)
 std::vector<int> SpecialMemoryCommands::visibleCommands() const
 {
     std::vector<int> commands;
+    if (const views::DurnetWindows *d = m_parts.windows.durnet()) {
+        for (int window : d->visibleMemoryWindows())
+            commands.push_back(kDurnetMemoryCommands[window]);
+    }
     if (const views::DorranWindows *d = m_parts.windows.dorran()) {
         for (int window : d->visibleWindows())
             commands.push_back(kDorranCommands[window]);
@@ -121,6 +135,16 @@ void SpecialMemoryCommands::OnDurnetRegisters(int index)
     platform::WaitCursor wait;
     if (view->LoadRegisterFile())
         view->setVisible(!view->isVisible());
+}
+
+void SpecialMemoryCommands::OnDurnetMemory(int memory)
+{
+    showDurnetNote();
+    views::DurnetWindows *d = m_parts.windows.durnet();
+    if (!d)
+        return;
+    platform::WaitCursor wait;
+    d->toggleMemoryWindow(memory, busy());
 }
 
 void SpecialMemoryCommands::OnExternalRadix(int radix)

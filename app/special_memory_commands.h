@@ -28,8 +28,8 @@ struct FrameState;
 namespace qm::app {
 
 // The View commands of the windows on memories outside the 8051's own spaces: the DSP's data
-// memories and register windows, the Velk arrays and the external register views of the
-// Durnet controller. User-interface thread only; what it is given outlives it.
+// memories and register windows, the Velk arrays, and the external register views and memory
+// windows of the Durnet controller. User-interface thread only; what it is given outlives it.
 class SpecialMemoryCommands final : private views::ExternalRegViewHost
 {
 public:
@@ -54,6 +54,9 @@ public:
     void OnVelkWindow(int command);
     /// 1555-1558: the view's file is read anew; when it loaded, the view shows or hides.
     void OnDurnetRegisters(int view);
+    /// 1559-1561 (the DurnetWindows order: Flash, Transmit, Receive): the memory window shows
+    /// or hides, after the Durnet note.
+    void OnDurnetMemory(int memory);
     /// 33224 Hex (0) / 33225 Decimal (1): every shown external register view, read again.
     void OnExternalRadix(int radix);
     /// The commands whose windows are shown, for their check marks.

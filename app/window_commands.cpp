@@ -211,6 +211,7 @@ void WindowCommands::ApplyFontToDebugWindows(const QFont &font)
 {
     m_font = font;
     applyFontUnder(m_windows.window, font);
+    m_windows.debugWindows.setSpecialWindowsFont(font);
     m_windows.output.setPaneFont(font);
 }
 

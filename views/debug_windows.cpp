@@ -3,6 +3,7 @@
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
 #include "views/dorran_windows.h"
+#include "views/durnet_windows.h"
 #include "views/velk_windows.h"
 #include "views/watch_control_bar.h"
 #include "views/mem_edit.h"
@@ -132,6 +133,8 @@ void DebugWindows::createViewers()
         m_frame.addDockWidget(Qt::RightDockWidgetArea, bar);
         bar->hide();
     }
+    m_durnet = std::make_unique<DurnetWindows>(m_frame, m_memory);
+    m_durnet->CreateDurnetWindows();
     m_dorran = std::make_unique<DorranWindows>(m_frame, m_memory);
     m_velk = std::make_unique<VelkWindows>(m_frame, m_memory);
 }
@@ -267,6 +270,8 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     }, {}};
     views.failure = debug::SlotFailure::NotChecked;
     order.push_back(std::move(views));
+    if (DurnetWindows *d = m_durnet.get())
+        order.push_back({"Durnet", {}, [d] { return d->RefreshDurnetWindows(); }, {}});
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, [d] { return d->RefreshDorranWindows(); }, {}});
     if (VelkWindows *v = m_velk.get())
@@ -335,7 +340,11 @@ DebugWindows::writeBackSlots(std::shared_ptr<DebugWindowsWriteBack> target,
     order.push_back(memoryWriteBack(
         memoryWindow(ScratchPadId), [shared] { return shared->hasDirtyScratch(); },
         [shared] { return shared->syncScratch(); }));
-    // The DSP windows' write-back shows its own messages; the run goes on whatever it gives.
+    // The Durnet and DSP windows' write-backs show their own messages; the run goes on
+    // whatever they give.
+    if (DurnetWindows *d = m_durnet.get())
+        order.push_back({"Durnet", {}, {}, [d] { return d->WriteBackDurnetWindows(); },
+                         debug::SlotFailure::NotChecked});
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, {}, [d] { return d->WriteBackDorranWindows(); },
                          debug::SlotFailure::NotChecked});
@@ -457,10 +466,28 @@ void DebugWindows::setShowAscii(bool showAscii)
 {
     for (MemWnd *w : m_memWnds)
         w->SetShowAscii(showAscii);
+    if (m_durnet)
+        m_durnet->SetDurnetWindowsShowAscii(showAscii);
     if (m_dorran)
         m_dorran->SetDorranShowAscii(showAscii);
     if (m_velk)
         m_velk->SetVelkShowAscii(showAscii);
+}
+
+void DebugWindows::setSpecialWindowsFont(const QFont &font)
+{
+    if (m_durnet)
+        m_durnet->SetDurnetWindowsFont(font);
+    if (m_dorran)
+        m_dorran->SetDorranWindowsFont(font);
+    if (m_velk)
+        m_velk->SetVelkWindowsFont(font);
+}
+
+void DebugWindows::freeDurnetBuffers()
+{
+    if (m_durnet)
+        m_durnet->FreeDurnetBuffers();
 }
 
 void DebugWindows::clearExternalRegisters()

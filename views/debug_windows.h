@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QFont;
 class QMainWindow;
 
 namespace qm::objfiles {
@@ -28,6 +29,7 @@ namespace qm::views {
 class CExternalRegViewWnd;
 class DebugBar;
 class DorranWindows;
+class DurnetWindows;
 class VelkWindows;
 class DissMemWnd;
 class MemWnd;
@@ -152,6 +154,8 @@ public:
     DissMemWnd *disassemblyWindow() const { return m_disassembly; }
     /// The DSP memory and register windows; null before createViewers.
     DorranWindows *dorran() const { return m_dorran.get(); }
+    /// The Durnet controller's flash and buffer windows; null before createViewers.
+    DurnetWindows *durnet() const { return m_durnet.get(); }
     /// The Velk MTP, NVM, XREG and System Variables windows; null before createViewers.
     VelkWindows *velk() const { return m_velk.get(); }
 
@@ -227,6 +231,10 @@ public:
     int RestoreWatchListToPage(const WatchList &list, int page);
 
     void setShowAscii(bool showAscii);
+    /// The debug-window font in the Durnet, Dorran and Velk windows.
+    void setSpecialWindowsFont(const QFont &font);
+    /// At the frame's close: the Durnet windows let go of the target and its images empty.
+    void freeDurnetBuffers();
     /// The external register views lose their rows and any browsed path.
     void clearExternalRegisters();
     // At the program's close: the watches and the external register views are emptied.
@@ -251,6 +259,7 @@ private:
     RnRegWnd *m_registers = nullptr;
     StackRegWnd *m_stack = nullptr;
     PeripheralTableWindows m_tables;
+    std::unique_ptr<DurnetWindows> m_durnet;
     std::unique_ptr<DorranWindows> m_dorran;
     std::unique_ptr<VelkWindows> m_velk;
     BoundTargetMemory m_memory;

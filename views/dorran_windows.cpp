@@ -1,6 +1,7 @@
 #include "dorran_windows.h"
 
 #include "adapter/status_codes.h"
+#include "views/bound_memory_window.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
@@ -139,18 +140,7 @@ DorranWindows::~DorranWindows() = default;
 
 void DorranWindows::toggleMemoryWindow(int memory, bool busy)
 {
-    MemWnd *w = m_memory[std::size_t(memory)];
-    w->SetReadOnly(busy);
-    if (w->isVisible()) {
-        w->hide();
-        w->setTargetMemory(nullptr);
-        return;
-    }
-    // Bound after showing, so the window reads the target once, not at its layout too.
-    w->show();
-    w->setTargetMemory(&m_targetMemory);
-    w->Refresh();
-    w->SetLayoutFlag(1);
+    toggleBoundMemoryWindow(*m_memory[std::size_t(memory)], m_targetMemory, busy);
 }
 
 std::int32_t DorranWindows::readRegisterWindow(int index)
@@ -201,13 +191,8 @@ std::vector<int> DorranWindows::visibleWindows() const
 std::int32_t DorranWindows::RefreshDorranWindows()
 {
     for (MemWnd *w : m_memory) {
-        if (!w->isVisible())
-            continue;
-        w->SetReadOnly(false);
-        if (!w->Refresh()) {
-            const std::int32_t s = w->grid()->model().lastReadStatus();
-            return s < 0 ? s : adapter::status::NotConnected;
-        }
+        if (const std::int32_t s = refreshShownMemoryWindow(*w); s < 0)
+            return s;
     }
     for (int i = 0; i < kRegisterWindowCount; ++i) {
         if (!m_registers[std::size_t(i)]->isVisible())

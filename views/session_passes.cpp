@@ -10,6 +10,7 @@
 #include "views/peripheral_table_passes.h"
 #include "views/usb_windows.h"
 #include "views/dorran_windows.h"
+#include "views/durnet_windows.h"
 #include "views/velk_windows.h"
 
 #include <algorithm>
@@ -182,6 +183,32 @@ private:
     debug::DebugSession &m_session;
 };
 
+// The Durnet flash image of the session's memory spaces, programmed over its peripheral bus.
+class SessionDurnetTarget final : public DurnetTarget
+{
+public:
+    explicit SessionDurnetTarget(debug::DebugSession &session) : m_session(session) { }
+    bool flashModified() const override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces && spaces->durnet().flashModified();
+    }
+    Status programFlash() override
+    {
+        debug::MemorySpaces *spaces = m_session.memorySpaces();
+        return spaces ? spaces->durnet().ProgramDurnetFlash(m_session.peripheralBus())
+                      : adapter::status::NotConnected;
+    }
+    void freeBuffers() override
+    {
+        if (debug::MemorySpaces *spaces = m_session.memorySpaces())
+            spaces->durnet().FreeDurnetBuffers();
+    }
+
+private:
+    debug::DebugSession &m_session;
+};
+
 // The Velk windows through the session's external-data road and its arrays' images.
 class SessionVelkTarget final : public VelkTarget
 {
@@ -224,6 +251,8 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
                        debug::DebugSession &session)
 {
     PeripheralSlots periph = peripheralSlots(chip, sessionSfrTarget(session));
+    if (DurnetWindows *durnet = windows.durnet())
+        durnet->setTarget(std::make_shared<SessionDurnetTarget>(session));
     if (DorranWindows *dorran = windows.dorran())
         dorran->setTarget(std::make_shared<SessionDorranTarget>(session));
     if (VelkWindows *velk = windows.velk())

@@ -1,6 +1,7 @@
 #include "velk_windows.h"
 
 #include "adapter/status_codes.h"
+#include "views/bound_memory_window.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
@@ -101,18 +102,7 @@ VelkWindows::VelkWindows(QMainWindow &frame, TargetMemory &memory)
 
 void VelkWindows::toggleMemoryWindow(int array, bool busy)
 {
-    MemWnd *w = m_memory[std::size_t(array)];
-    w->SetReadOnly(busy);
-    if (w->isVisible()) {
-        w->hide();
-        w->setTargetMemory(nullptr);
-        return;
-    }
-    // Bound after showing, so the window reads the target once, not at its layout too.
-    w->show();
-    w->setTargetMemory(&m_targetMemory);
-    w->Refresh();
-    w->SetLayoutFlag(1);
+    toggleBoundMemoryWindow(*m_memory[std::size_t(array)], m_targetMemory, busy);
 }
 
 std::int32_t VelkWindows::readRegisterWindow(int index)
@@ -156,13 +146,8 @@ std::int32_t VelkWindows::RefreshVelkWindows()
 {
     std::int32_t s = 0;
     for (MemWnd *w : m_memory) {
-        if (!w->isVisible())
-            continue;
-        w->SetReadOnly(false);
-        if (!w->Refresh()) {
-            s = w->grid()->model().lastReadStatus();
-            return s < 0 ? s : adapter::status::NotConnected;
-        }
+        if ((s = refreshShownMemoryWindow(*w)) < 0)
+            return s;
     }
     for (int i = 0; i < 2; ++i) {
         if (!m_registers[std::size_t(i)]->isVisible())
