@@ -14,7 +14,7 @@ export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 cd "$out"
 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/tests/e2e/e2e_tests" \
     --gtest_filter='DebugWindowsRoad.Screenshots:CanTraceRoad.*:DspRoad.*:DurnetViewsRoad.*'\
-':UsbWindowsRoad.Fifo*:FurtherWindowsRoad.*'
+':UsbWindowsRoad.Fifo*:FurtherWindowsRoad.*:DurnetMemoryRoad.AnEditedFlash*'
 # The cache window's chips have no simulated family: its window from given values.
 xvfb-run -a -s "-screen 0 1600x1000x24" "$build/tests/views/views_tests" \
     --gtest_filter='CacheWindowWidget.*'
