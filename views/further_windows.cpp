@@ -194,14 +194,6 @@ void FurtherWindows::create(std::uint8_t further, int family)
         makeWindow(FurtherKind::Adc0, kAdc0Command, "ADC0 Registers", m_pairWindows);
         makeWindow(FurtherKind::Dpwm, kDpwmCommand, "DPWM Registers", m_pairWindows);
     }
-    if (!m_pairsInUse) {
-        for (Window &w : m_pairWindows) {
-            w.wnd->hide();
-            for (RegisterItem &item : w.wnd->GetItemList())
-                item.edited = false;
-            w.wnd->ClearModified();
-        }
-    }
 }
 
 void FurtherWindows::destroy()
@@ -212,6 +204,12 @@ void FurtherWindows::destroy()
     delete m_rtcRam;
     m_rtcRam = nullptr;
     m_pairsInUse = false;
+    for (Window &w : m_pairWindows) {
+        w.wnd->hide();
+        for (RegisterItem &item : w.wnd->GetItemList())
+            item.edited = false;
+        w.wnd->ClearModified();
+    }
 }
 
 FurtherWindows::Window *FurtherWindows::find(int command) const

@@ -37,10 +37,10 @@ public:
     FurtherWindows &operator=(const FurtherWindows &) = delete;
 
     /// The windows of a chip's FurtherWindow bits, created hidden; the family picks the RTC
-    /// layout and the LIN registers' SFRs. The ADC0 and DPWM windows are made once a run: a chip
-    /// without them hides them and drops their edits, so nothing reaches another chip.
+    /// layout and the LIN registers' SFRs. The ADC0 and DPWM windows are made once a run.
     void create(std::uint8_t further, int family);
-    /// The chip's windows go (ADC0 and DPWM stay, out of use).
+    /// The chip's windows go. ADC0 and DPWM stay, hidden and out of use, their edits dropped, so
+    /// nothing typed for one chip reaches another.
     void destroy();
     /// What the RTC RAM viewer reads and writes (spaces 40/41); not owned, null reads as not
     /// connected.
