@@ -128,6 +128,9 @@ TEST_F(DurnetViewsRoad, ShippedFileShowsItsRowsAndAnEditIsWrittenOnce)
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetMacRegs));
     ASSERT_TRUE(mac->isVisible());
     EXPECT_EQ(row(mac, "MACCF")->text(1), "0xbeef");
+    // ... and is not asked again by the controller's memory windows.
+    ASSERT_TRUE(frame->hub()->execute(cmd::DurnetFlash));
+    ASSERT_TRUE(frame->hub()->execute(cmd::DurnetFlash));
 
     clearWrites();
     ASSERT_TRUE(basic->tree()->commitEdit(row(basic, "BUFADRH"), "0x5c"));
