@@ -12,6 +12,7 @@
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
@@ -143,9 +144,22 @@ TEST_F(DurnetMemoryRoad, TheMacPageEraseAsksFirstAndCancelErasesNothing)
 
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetTransmitBuffer));
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetReceiveBuffer));
-    EXPECT_EQ(frame->debugWindows().durnet()->visibleMemoryWindows(),
-              (std::vector<int>{0, 1, 2}));
+    DurnetWindows &windows = *frame->debugWindows().durnet();
+    EXPECT_EQ(windows.visibleMemoryWindows(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(boxes.texts().size(), 2u) << "the note once, then the question";
+    ASSERT_TRUE(frame->hub()->execute(cmd::DurnetTransmitBuffer));
+    const auto &marked = frame->frameState().visibleWindows;
+    EXPECT_TRUE(marked.count(cmd::DurnetFlash) && marked.count(cmd::DurnetReceiveBuffer));
+    EXPECT_FALSE(marked.count(cmd::DurnetTransmitBuffer)) << "hidden: no check mark";
+
+    // The debug-window font and Show Ascii reach the three grids, shown or not.
+    frame->windowCommands().ApplyFontToDebugWindows(QFont("Monospace", 15));
+    const bool ascii = windows.memoryWindow(0)->grid()->model().showAscii();
+    ASSERT_TRUE(frame->hub()->execute(cmd::ShowAscii));
+    for (int i = 0; i < DurnetWindows::kMemoryCount; ++i) {
+        EXPECT_EQ(windows.memoryWindow(i)->grid()->font().pointSize(), 15) << i;
+        EXPECT_NE(windows.memoryWindow(i)->grid()->model().showAscii(), ascii) << i;
+    }
 }
 
 } // namespace
