@@ -270,8 +270,11 @@ std::vector<debug::WindowSlot> DebugWindows::refreshSlots(debug::WindowSlot peri
     }, {}};
     views.failure = debug::SlotFailure::NotChecked;
     order.push_back(std::move(views));
+    // Families whose external memory this part cannot reach yet show the controller's cells
+    // as unknown, and the pass goes on as for the external RAM window.
     if (DurnetWindows *d = m_durnet.get())
-        order.push_back({"Durnet", {}, [d] { return d->RefreshDurnetWindows(); }, {}});
+        order.push_back({"Durnet", {}, [d] { return d->RefreshDurnetWindows(); }, {},
+                         debug::SlotFailure::GoesOnIfNoClock});
     if (DorranWindows *d = m_dorran.get())
         order.push_back({"Dorran", {}, [d] { return d->RefreshDorranWindows(); }, {}});
     if (VelkWindows *v = m_velk.get())

@@ -4,14 +4,17 @@
 #include "adapter/status_codes.h"
 #include "tests/views/grab_support.h"
 
+#include "views/debug_windows.h"
 #include "views/durnet_windows.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
+#include "views/velk_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -160,6 +163,34 @@ TEST_F(DurnetWindowsTest, FontAndShowAsciiReachEveryWindow)
     durnet.SetDurnetWindowsShowAscii(true);
     for (int k = 0; k < DurnetWindows::kMemoryCount; ++k)
         EXPECT_TRUE(durnet.memoryWindow(k)->grid()->model().showAscii()) << k;
+}
+
+// Sound: on a chip whose external memory cannot be reached (0x81000026) the flash window shows
+// unknown cells and the refresh pass goes on to the windows after it. Faulty: the pass ends
+// there and reports a target failure, which offers to disconnect a chip that answers.
+TEST(DurnetRefreshSlot, AnUnreachableControllerLetsThePassGoOn)
+{
+    std::vector<std::uint8_t> reads;
+    auto read = [&](std::uint8_t *buffer, std::uint32_t, std::uint32_t length,
+                    std::uint8_t space) -> std::int32_t {
+        reads.push_back(space);
+        std::fill(buffer, buffer + length, 0);
+        return space == 42 ? adapter::statusCode(0x81000026) : 0;
+    };
+    QMainWindow frame;
+    DebugWindows windows{frame};
+    windows.createBars();
+    windows.createViewers();
+    DebugWindowsBinding binding;
+    binding.memory = BoundTargetMemory(read, [](auto...) { return 1; }, [] { return true; });
+    windows.bind(std::move(binding));
+    frame.show();
+    windows.durnet()->toggleMemoryWindow(DurnetWindows::Flash, false);
+    windows.velk()->toggleMemoryWindow(0, false);
+    reads.clear();
+    EXPECT_EQ(windows.refreshVisible(), 0);
+    EXPECT_NE(std::find(reads.begin(), reads.end(), 42), reads.end());
+    EXPECT_NE(std::find(reads.begin(), reads.end(), 54), reads.end()) << "the Velk window after";
 }
 
 } // namespace
