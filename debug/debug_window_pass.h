@@ -45,6 +45,8 @@ public:
 
     void setRefreshOrder(std::vector<WindowSlot> order) { m_refresh = std::move(order); }
     void setWriteBackOrder(std::vector<WindowSlot> order) { m_writeBack = std::move(order); }
+    const std::vector<WindowSlot> &refreshOrder() const { return m_refresh; }
+    const std::vector<WindowSlot> &writeBackOrder() const { return m_writeBack; }
 
     AdapterStatus RefreshAllDebugWindows();
     AdapterStatus WriteBackDebugWindows();

@@ -277,10 +277,14 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
     });
     insertAfter(refresh, periphName, std::move(usb.refresh));
     insertAfter(writeBack, periphName, std::move(usb.writeBack));
-    // After R0-R7 in both passes.
+    // Between R0-R7 and the stack when refreshing (before the watch and the special memories);
+    // after the stack when writing back, which ends that list.
     const std::shared_ptr<PeripheralTablesTarget> tables = sessionTablesTarget(session);
+    auto at = std::find_if(refresh.begin(), refresh.end(), [](const debug::WindowSlot &s) {
+        return s.name == "Stack" || s.name == "Watchpoints";
+    });
     for (debug::WindowSlot &slot : peripheralTableRefreshSlots(windows.peripheralTables(), tables))
-        refresh.push_back(std::move(slot));
+        at = refresh.insert(at, std::move(slot)) + 1;
     for (debug::WindowSlot &slot :
          peripheralTableWriteBackSlots(windows.peripheralTables(), tables))
         writeBack.push_back(std::move(slot));

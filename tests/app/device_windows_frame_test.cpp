@@ -5,6 +5,8 @@
 #include "app/connect_commands.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "debug/debug_session.h"
+#include "debug/debug_window_pass.h"
 #include "devices/peripheral_windows.h"
 #include "devices/target_device_record.h"
 #include "resources/command_ids.h"
@@ -24,6 +26,8 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
 
 using namespace qm;
 using resources::MenuId;
@@ -222,3 +226,43 @@ TEST(DeviceWindows, AClosedProjectHidesTheWindowsButTheE2prom)
 }
 
 } // namespace
+
+// The refresh reads the peripheral tables between the core registers and the stack, and the
+// write-back sends them after the stack, which ends its list.
+TEST(DeviceWindows, PeripheralTablesTakeTheirPlaceInBothPasses)
+{
+    Frame f;
+    ASSERT_TRUE(f.ok);
+    const auto names = [](const std::vector<debug::WindowSlot> &order) {
+        std::vector<std::string> out;
+        for (const debug::WindowSlot &s : order)
+            out.push_back(s.name);
+        return out;
+    };
+    const std::vector<std::string> refresh
+        = names(f.frame->debugSession().windowPass().refreshOrder());
+    const auto at = [&](const std::vector<std::string> &list, const std::string &name) {
+        const auto it = std::find(list.begin(), list.end(), name);
+        EXPECT_NE(it, list.end()) << name;
+        return it - list.begin();
+    };
+    const std::vector<std::string> tables = {"CAN0", "CAN0 Message Registers", "Trace Records",
+                                             "DMA0 Instruction RAM", "ADC Calibration",
+                                             "Cache Data"};
+    auto previous = at(refresh, "R0-R7");
+    for (const std::string &table : tables) {
+        EXPECT_EQ(at(refresh, table), previous + 1) << table;
+        previous = at(refresh, table);
+    }
+    EXPECT_EQ(at(refresh, "Stack"), previous + 1);
+    EXPECT_LT(at(refresh, "Stack"), at(refresh, "Watch Window"));
+
+    const std::vector<std::string> writeBack
+        = names(f.frame->debugSession().windowPass().writeBackOrder());
+    previous = at(writeBack, "Stack");
+    for (const std::string &table : tables) {
+        EXPECT_EQ(at(writeBack, table), previous + 1) << table;
+        previous = at(writeBack, table);
+    }
+    EXPECT_EQ(previous + 1, std::ptrdiff_t(writeBack.size()));
+}
