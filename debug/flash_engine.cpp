@@ -355,6 +355,12 @@ AdapterStatus FlashEngine::EndFlashAccess()
     return first;
 }
 
+void FlashEngine::AbandonFlashAccess()
+{
+    m_bracketOpen = false;
+    m_save = BracketSave{};
+}
+
 AdapterStatus FlashEngine::jtagEnd()
 {
     // Every saved register goes back even when an earlier one fails: the bracket closes once.

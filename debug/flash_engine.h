@@ -110,6 +110,9 @@ public:
     // ---- Flash access bracket, reads and lock bytes
     adapter::AdapterStatus BeginFlashAccess(bool forWriting);
     adapter::AdapterStatus EndFlashAccess();
+    /// Closes the bracket without a word to the target: after the recovery has dropped it,
+    /// the next connect resets what the bracket had changed.
+    void AbandonFlashAccess();
     bool flashAccessOpen() const { return m_bracketOpen; }
     adapter::AdapterStatus ReadFlashBlock(std::uint32_t count, std::uint32_t address,
                                           std::uint8_t *buffer, bool scratch, bool updateImage,

@@ -99,10 +99,12 @@ bool ScratchPad::WriteScratchPage(std::uint32_t count, std::uint32_t address, bo
            == PageWrite::Written;
 }
 
-void ScratchPad::askReset()
+bool ScratchPad::askReset()
 {
-    if (m_host.askHardwareReset() == 0)
-        m_host.onTargetFailure(kTargetFailedString);
+    if (m_host.askHardwareReset() != 0)
+        return true;
+    m_host.onTargetFailure(kTargetFailedString);
+    return false;
 }
 
 AdapterStatus ScratchPad::SyncFlashCache()
@@ -132,8 +134,12 @@ AdapterStatus ScratchPad::SyncFlashCache()
         const std::uint32_t size = std::min<std::uint32_t>(m_device.record().scratchSize,
                                                            devices::kScratchImageSize);
         written = WriteScratchPage(size, 0, false, nullptr, true);
-        if (!written)
-            askReset();
+        // Declined, the recovery has dropped the target: the bracket closes on the host only,
+        // and nothing more is sent to a link that is gone.
+        if (!written && !askReset()) {
+            m_flash.AbandonFlashAccess();
+            return kFlashState;
+        }
         if (failed(s = m_flash.EndFlashAccess())) {
             platform::ShowWarning("Flash Configuration Error.\n" + adapter::GetErrorText(s));
             askReset();

@@ -35,11 +35,13 @@ public:
                           DownloadProgress *progress, bool verify);
     /// Writes the device's whole scratch pad from the image. After a failed page write the
     /// image stays dirty and 0x8100001A is returned; the flash access and the flash control
-    /// bits are closed on every path.
+    /// bits are closed on every path (on the host only once the reset question ended in the
+    /// target-failure recovery).
     adapter::AdapterStatus SyncFlashCache();
 
 private:
-    void askReset();
+    // The reset question; false when it ended in the target-failure recovery.
+    bool askReset();
 
     FlashEngine &m_flash;
     adapter::CBoardProtocol &m_protocol;

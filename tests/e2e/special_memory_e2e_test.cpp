@@ -14,6 +14,8 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "debug/debug_session.h"
+#include "debug/memory_spaces.h"
+#include "debug/scratch_pad.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
 #include "platform/message_pump.h"
@@ -24,12 +26,16 @@
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/velk_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
+#include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace qm;
 namespace cmd = resources::cmd;
@@ -169,6 +175,148 @@ TEST_F(DspRoad, AStuckMemoryStatusEndsAtTheBoundWithItsMessage)
                                  "DSPMSTAT SFR never read back 0 after writing DSPMSTAT = 01"});
     EXPECT_EQ(livePage(), programPage);
     EXPECT_TRUE(frame->adapterConnection().isConnected());
+}
+
+// External data with its writes logged, in place of plain storage.
+class LoggedXdata : public sim::XdataHook
+{
+public:
+    std::uint8_t readXdata(std::uint16_t address) override { return bytes[address & 0xFF]; }
+    void writeXdata(std::uint16_t address, std::uint8_t value) override
+    {
+        bytes[address & 0xFF] = value;
+        writes.push_back({address, value});
+    }
+    std::array<std::uint8_t, 256> bytes{};
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+};
+
+// Family 15 over C2 with the Velk arrays' external data (0x4000-0x40FF) logged.
+class VelkRoad : public SpecialMemoryRoad
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<sim::PtyServer>(15);
+        server->with([this](sim::AdapterSim &a) {
+            for (int i = 0; i < 256; ++i)
+                xdata.bytes[std::size_t(i)] = std::uint8_t(i);
+            a.target().attachXdataHook(0x4000, 0x100, xdata);
+        });
+        ASSERT_NO_FATAL_FAILURE(start(15, true));
+    }
+    views::MemWnd &mtp() { return *frame->debugWindows().velk()->memoryWindow(0); }
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> writes()
+    {
+        return model([&](sim::AdapterSim &) { return xdata.writes; });
+    }
+
+    // Declared before the server: the simulator's target calls it until it stops.
+    LoggedXdata xdata;
+};
+
+// Sound: two bytes typed into the MTP window write exactly those two bytes, each with its own
+// value, at the next Go. Faulty: the whole array written, or bytes nobody typed.
+TEST_F(VelkRoad, TwoTypedMtpBytesWriteExactlyTheirAddresses)
+{
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::VelkMtpRdata));
+    ASSERT_TRUE(mtp().isVisible());
+    const views::MemGridModel &m = mtp().grid()->model();
+    EXPECT_EQ(test::cellText(m, 3), "43");
+    test::typeInto(*mtp().grid(), 3, "a1");
+    test::typeInto(*mtp().grid(), 5, "b2");
+    EXPECT_TRUE(writes().empty()) << "typing writes nothing yet";
+    ASSERT_NO_FATAL_FAILURE(goAndStop());
+    EXPECT_EQ(writes(), (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x4043, 0xA1},
+                                                                             {0x4045, 0xB2}}));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Sound: an edit made before the window is hidden waits, shows again with the window, and is
+// written at the next run once the window is visible. Faulty: the read on showing took the
+// old value back, so the edit was lost without a word.
+TEST_F(VelkRoad, AnEditMadeBeforeHidingIsWrittenAfterShowingAgain)
+{
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::VelkMtpRdata));
+    test::typeInto(*mtp().grid(), 7, "5e");
+    ASSERT_TRUE(frame->hub()->execute(cmd::VelkMtpRdata));
+    ASSERT_FALSE(mtp().isVisible());
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_TRUE(writes().empty()) << "a hidden window is not written back";
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::VelkMtpRdata));
+    ASSERT_TRUE(mtp().isVisible());
+    EXPECT_EQ(test::cellText(mtp().grid()->model(), 7), "5E") << "the pending value shows";
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(writes(), (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x4047, 0x5E}}));
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Family 5 over JTAG: a 128-byte scratch pad behind the scratch flag of the flash control.
+class ScratchRoad : public SpecialMemoryRoad
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<sim::PtyServer>(5);
+        server->with([](sim::AdapterSim &a) {
+            std::vector<std::uint8_t> &pad = a.target().scratch();
+            for (std::size_t i = 0; i < pad.size(); ++i)
+                pad[i] = std::uint8_t(0x80 + i);
+        });
+        ASSERT_NO_FATAL_FAILURE(start(5, false));
+    }
+    views::MemWnd &pad() { return *frame->debugWindows().memoryWindow(62014); }
+    std::vector<std::uint8_t> simulatedPad()
+    {
+        return model([](sim::AdapterSim &a) { return a.target().scratch(); });
+    }
+    bool dirty() { return frame->debugSession().memorySpaces()->scratchPad().dirty(); }
+};
+
+// Sound: a typed scratch byte reaches the chip at Go by an erase and a verified rewrite of the
+// whole pad, which keeps every other byte. Faulty: the pad erased and only the typed byte
+// written back, or nothing sent because the window read the old byte over the edit.
+TEST_F(ScratchRoad, ATypedByteReachesThePadAtGoAndKeepsTheOthers)
+{
+    test::ScriptedMessageBox boxes;
+    std::vector<std::uint8_t> expected = simulatedPad();
+    ASSERT_EQ(expected.size(), 128u);
+    ASSERT_TRUE(frame->hub()->execute(cmd::ScratchPad));
+    ASSERT_TRUE(pad().isVisible());
+    EXPECT_EQ(test::cellText(pad().grid()->model(), 0x11), "91");
+    test::typeInto(*pad().grid(), 0x11, "3c");
+    ASSERT_TRUE(dirty());
+    ASSERT_NO_FATAL_FAILURE(goAndStop());
+    expected[0x11] = 0x3C;
+    EXPECT_EQ(simulatedPad(), expected);
+    EXPECT_FALSE(dirty());
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
+// Sound: when the pad cannot be written the edit stays pending and the user is asked to reset
+// the hardware; declined, the target is dropped and nothing more is sent. Faulty: the image
+// marked clean after the failed write, or the sequence going on against the dropped target
+// with a box at each of its steps.
+TEST_F(ScratchRoad, AFailedPadWriteKeepsTheEditAndAsksForAReset)
+{
+    ASSERT_TRUE(frame->hub()->execute(cmd::ScratchPad));
+    test::typeInto(*pad().grid(), 0x20, "00");
+    ASSERT_TRUE(dirty());
+    model([](sim::AdapterSim &a) { return a.faults.flashWriteFails = true; });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Failed erasing scratch flash address 0000H");
+    boxes.expect(platform::Answer::Cancel, "hardware be reset");
+    // The scratch pad's recovery, then Go's own for its failed write-back.
+    boxes.expectOk("Target failed to respond").expectOk("Target failed to respond");
+    ASSERT_TRUE(frame->hub()->execute(cmd::Go));
+    EXPECT_FALSE(run().running()) << "a failed write-back does not run the target";
+    EXPECT_TRUE(dirty()) << "the edit waits for the next write-back";
+    EXPECT_EQ(boxes.texts().size(), 4u) << "nothing more is sent to the dropped target";
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
 } // namespace
