@@ -7,6 +7,9 @@
 // message window (32 valid objects) and the trace window shown: its frames against the frames
 // its register accesses need (each paged access as one alone costs, the page snapshot once),
 // and its time against one round trip per frame, both measured in the same run.
+// BM_DorranPass: one refresh pass on a simulated family-15 part with the DSP's mailbox, the
+// "DSP Registers" window and both DSP memory windows shown: its frames against the frames the
+// DSP's access sequences give for the registers and the cache pages the windows show.
 // BM_UsbPass: the USB step of a refresh pass on family 15 with the six USB register windows
 // and the FIFO windows of endpoints 1 and 3 shown: its frames against the frames of its USB
 // register calls and FIFO reads each made alone, and its time against one round trip per
@@ -18,9 +21,11 @@
 #include "bench/support/sim_c2_target.h"
 #include "bench/support/sim_jtag_target.h"
 #include "tests/support/peripherals/can0_controller.h"
+#include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/peripherals/usb0_controller.h"
 
 #include "debug/debug_window_pass.h"
+#include "debug/dsp_access.h"
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
 #include "objfiles/disassembly.h"
@@ -28,6 +33,7 @@
 #include "views/can_reg_wnd.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/dorran_windows.h"
 #include "views/dis_mem_wnd.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
@@ -458,6 +464,90 @@ void BM_UsbPass(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UsbPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The DSP windows' registers straight through the DSP access; their memories go through the
+// memory spaces' images.
+class DspRegisters final : public views::DorranTarget
+{
+public:
+    explicit DspRegisters(debug::DspAccess &dsp) : m_dsp(dsp) { }
+    Status readRegisters(std::uint8_t *buffer, std::uint8_t first, std::uint32_t count) override
+    {
+        return m_dsp.ReadDspRegisters(buffer, first, count);
+    }
+    Status writeRegisters(const std::uint8_t *data, std::uint8_t first,
+                          std::uint32_t count) override
+    {
+        return m_dsp.WriteDspRegisters(data, first, count);
+    }
+    bool memoryModified(int) const override { return false; }
+    Status writeBackMemory(int) override { return 0; }
+
+private:
+    debug::DspAccess &m_dsp;
+};
+
+void BM_DorranPass(benchmark::State &state)
+{
+    bench::SimC2Target t;
+    if (!t.ready) {
+        state.SkipWithError("simulated adapter did not start");
+        return;
+    }
+    std::unique_ptr<peripherals::DspMailbox> mailbox;
+    t.server.with([&](sim::AdapterSim &a) {
+        mailbox = std::make_unique<peripherals::DspMailbox>(a.target());
+        // Each status poll is one read, so the frames the sequences give are fixed.
+        mailbox->busyReads = 0;
+    });
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    debug::DspAccess dsp(sfr, t.link.protocol, t.host);
+    t.spaces.setDsp(&dsp);
+    auto connected = [&t] { return t.link.state.connected != 0; };
+    auto memory = views::BoundTargetMemory::over(t.spaces, connected);
+
+    QMainWindow frame;
+    views::DorranWindows dorran(frame, memory);
+    dorran.setTarget(std::make_shared<DspRegisters>(dsp));
+    frame.resize(1200, 900);
+    frame.show();
+    for (int k = 0; k < 2; ++k) {
+        views::MemWnd *w = dorran.memoryWindow(k);
+        w->setFloating(true);
+        w->resize(560, 300);
+        dorran.toggleMemoryWindow(k, false);
+    }
+    dorran.toggleRegisterWindow(0, false);
+    debug::DebugWindowPass pass;
+    pass.setRefreshOrder({{"Dorran", {}, [&] { return dorran.RefreshDorranWindows(); }, {}}});
+
+    for (auto _ : state) {
+        // What one SFR access costs, and what the page is: each DSP call reads the page, and
+        // switches to page 2 and back when the program is elsewhere.
+        std::uint8_t v = 0;
+        const Cost access = measure(t, [&] { t.link.protocol.ReadSfr(0x80, &v); });
+        std::uint16_t page = 0;
+        sfr.GetSfrPage(page);
+        const double perCall = page == debug::dspsfr::Page ? 1 : 3;
+        // A memory word: DSPMADDR, DSPRADDR and DSPMSTAT written, DSPMSTAT read once, DSPRDATA
+        // and DSPMDATA read. A register: DSPRADDR and DSPRSTAT written, DSPRSTAT and DSPRDATA
+        // read. "DSP Registers" reads 0-6 and 54 in two calls.
+        double sequences = 2 * perCall + 8 * 4;
+        for (int k = 0; k < 2; ++k) {
+            // The grid's cells are words; its cache pages of 64 bytes are 32 words, one call
+            // each.
+            const views::MemGridModel &m = dorran.memoryWindow(k)->grid()->model();
+            const std::uint32_t firstPage = 2 * m.GetFirstVisibleAddress() / 64;
+            const std::uint32_t lastPage = (2 * m.GetLastVisibleAddress() + 1) / 64;
+            sequences += double(lastPage - firstPage + 1) * (perCall + 32 * 6);
+        }
+        const Cost passCost = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+        state.counters["frames"] = passCost.frames;
+        state.counters["frames_per_sequences"] = passCost.frames / (sequences * access.frames);
+        state.counters["pass_ms"] = passCost.ms;
+    }
+}
+BENCHMARK(BM_DorranPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

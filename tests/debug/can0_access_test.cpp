@@ -17,8 +17,9 @@ using peripherals::Can0Controller;
 // interface set 1 holding its own words, and three valid objects.
 struct CanRig
 {
-    CanRig()
+    explicit CanRig(int family = 5)
     {
+        bus.familyCode = family;
         for (std::uint8_t sfr : {Can0Controller::AdrSfr, Can0Controller::DatHSfr,
                                  Can0Controller::DatLSfr})
             bus.attach(sfr, 1, can);
@@ -122,8 +123,9 @@ TEST(Can0Access, WritesReachTheControllerAndCan0AdrEndsAsEdited)
 }
 
 // Sound: whatever step fails, CAN0ADR, the command request and mask and interface set 1 are as
-// they were, and the failure is returned. Faulty: the first failure returned at once and left
-// the controller on another index or object.
+// they were, and the failure is returned, on family 5 and on family 6's CAN derivatives
+// (0x40-0x43) alike. Faulty: the first failure returned at once and left the controller on
+// another index or object.
 TEST(Can0Access, AFailureAtAnyStepLeavesTheControllerAsItWas)
 {
     CanMessageWrites m;
@@ -163,21 +165,23 @@ TEST(Can0Access, AFailureAtAnyStepLeavesTheControllerAsItWas)
          },
          26},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        CanRig whole;
-        ASSERT_EQ(c.run(whole.bus, whole.if1()), adapter::status::Ok);
-        const std::size_t calls = whole.bus.log.size();
-        // Each step of the body, and the first restore, which must not stop the others.
-        for (std::size_t k = 0; k <= calls - c.restoreCalls; ++k) {
-            CanRig rig;
-            rig.bus.failAt = int(k);
-            EXPECT_EQ(c.run(rig.bus, rig.if1()), adapter::status::NoResponse) << k;
-            const std::string why = std::to_string(k) + ": " + rig.bus.log[k];
-            if (k < calls - c.restoreCalls) {
-                rig.expectRestored(why);
-            } else if (c.restoreCalls > 1) {
-                EXPECT_EQ(rig.can.address(), 0x05) << why;
+    for (const int family : {5, 6}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on family " + std::to_string(family));
+            CanRig whole(family);
+            ASSERT_EQ(c.run(whole.bus, whole.if1()), adapter::status::Ok);
+            const std::size_t calls = whole.bus.log.size();
+            // Each step of the body, and the first restore, which must not stop the others.
+            for (std::size_t k = 0; k <= calls - c.restoreCalls; ++k) {
+                CanRig rig(family);
+                rig.bus.failAt = int(k);
+                EXPECT_EQ(c.run(rig.bus, rig.if1()), adapter::status::NoResponse) << k;
+                const std::string why = std::to_string(k) + ": " + rig.bus.log[k];
+                if (k < calls - c.restoreCalls) {
+                    rig.expectRestored(why);
+                } else if (c.restoreCalls > 1) {
+                    EXPECT_EQ(rig.can.address(), 0x05) << why;
+                }
             }
         }
     }
