@@ -1,12 +1,9 @@
 #include "dorran_windows.h"
 
 #include "adapter/status_codes.h"
-#include "views/bound_memory_window.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
-
-#include <QMainWindow>
 
 #include <initializer_list>
 #include <utility>
@@ -79,38 +76,17 @@ const DspWindow kWindows[DorranWindows::kRegisterWindowCount] = {
 
 constexpr int kRegisterBarBase = 63400;
 
-MemWnd *createMemoryWindow(QMainWindow &frame, int barId, const char *caption, const char *title,
-                           std::uint8_t readSpace)
-{
-    auto *w = new MemWnd(barId, QObject::tr(caption), &frame);
-    w->SetTitle(title);
-    w->SetAddressDigits(3);
-    // One DSP word per cell: four digits, addressed and written by word.
-    w->SetCellWidth(2);
-    w->SetDigitsPerCell(4);
-    w->SetStartAddress(0);
-    w->SetEndAddress(1024);
-    w->SetReadSpace(readSpace);
-    w->SetWriteSpace(std::uint8_t(readSpace + 1));
-    w->SetPageCache(64, 1024);
-    w->SetWindowId(barId);
-    w->SetReadOnly(true);
-    w->SetDockable(true);
-    // Bound only while shown: a hidden grid that lays itself out must not read the DSP.
-    w->setTargetMemory(nullptr);
-    return w;
-}
-
 } // namespace
 
 DorranWindows::DorranWindows(QMainWindow &frame, TargetMemory &memory)
-    : m_targetMemory(memory)
+    : SpecialMemoryWindows(memory)
 {
-    m_memory[0] = createMemoryWindow(frame, kXmemBarId, "Dorran XMEM", "Dorran XMEM:", 48);
-    m_memory[1] = createMemoryWindow(frame, kYmemBarId, "Dorran YMEM", "Dorran YMEM:", 50);
+    // One DSP word per cell: four digits, addressed and written by word.
+    addMemoryWindow(frame, 0, {kXmemBarId, "Dorran XMEM", "Dorran XMEM:", 3, 2, 4, 1024, 48});
+    addMemoryWindow(frame, 1, {kYmemBarId, "Dorran YMEM", "Dorran YMEM:", 3, 2, 4, 1024, 50});
     for (int i = 0; i < kRegisterWindowCount; ++i) {
         const DspWindow &def = kWindows[i];
-        auto *w = new PeriphWnd(kRegisterBarBase + i, QObject::tr(def.caption), 150, &frame);
+        std::vector<RegisterDescriptor> items;
         for (const DspItem &item : def.items) {
             RegisterDescriptor d;
             d.label = item.label;
@@ -119,29 +95,14 @@ DorranWindows::DorranWindows(QMainWindow &frame, TargetMemory &memory)
             d.type = item.high < 0 ? 0 : 1;
             d.maskPart = item.high < 0 ? "HH" : "HHHH";
             d.format = item.high < 0 ? "%0.2X" : "%0.4X";
-            w->AddRegisterItem(d);
+            items.push_back(d);
         }
-        w->CollectSfrPages();
-        w->RecalcLayout();
-        w->SetReadOnly(true);
-        m_registers[std::size_t(i)] = w;
+        addRegisterWindow(frame, kRegisterBarBase + i, def.caption, items);
     }
-    for (MemWnd *w : m_memory) {
-        frame.addDockWidget(Qt::RightDockWidgetArea, w);
-        w->hide();
-    }
-    for (PeriphWnd *w : m_registers) {
-        frame.addDockWidget(Qt::RightDockWidgetArea, w);
-        w->hide();
-    }
+    dockHidden(frame);
 }
 
 DorranWindows::~DorranWindows() = default;
-
-void DorranWindows::toggleMemoryWindow(int memory, bool busy)
-{
-    toggleBoundMemoryWindow(*m_memory[std::size_t(memory)], m_targetMemory, busy);
-}
 
 std::int32_t DorranWindows::readRegisterWindow(int index)
 {
@@ -165,42 +126,12 @@ std::int32_t DorranWindows::readRegisterWindow(int index)
     return 0;
 }
 
-void DorranWindows::toggleRegisterWindow(int index, bool busy)
-{
-    PeriphWnd *w = m_registers[std::size_t(index)];
-    // A failed read leaves the window as it was.
-    if (!busy && !w->isVisible())
-        readRegisterWindow(index);
-    w->setVisible(!w->isVisible());
-}
-
 std::vector<int> DorranWindows::visibleWindows() const
 {
-    std::vector<int> shown;
-    for (int i = 0; i < 2; ++i) {
-        if (m_memory[std::size_t(i)]->isVisible())
-            shown.push_back(i);
-    }
-    for (int i = 0; i < kRegisterWindowCount; ++i) {
-        if (m_registers[std::size_t(i)]->isVisible())
-            shown.push_back(2 + i);
-    }
+    std::vector<int> shown = shownMemories();
+    for (int i : shownRegisters())
+        shown.push_back(2 + i);
     return shown;
-}
-
-std::int32_t DorranWindows::RefreshDorranWindows()
-{
-    for (MemWnd *w : m_memory) {
-        if (const std::int32_t s = refreshShownMemoryWindow(*w); s < 0)
-            return s;
-    }
-    for (int i = 0; i < kRegisterWindowCount; ++i) {
-        if (!m_registers[std::size_t(i)]->isVisible())
-            continue;
-        if (const std::int32_t s = readRegisterWindow(i); s < 0)
-            return s;
-    }
-    return 0;
 }
 
 std::int32_t DorranWindows::writeRegisterItems(int index)
@@ -231,46 +162,7 @@ std::int32_t DorranWindows::writeRegisterItems(int index)
 
 std::int32_t DorranWindows::WriteBackDorranWindows()
 {
-    if (!m_target)
-        return adapter::status::NotConnected;
-    for (int memory = 0; memory < 2; ++memory) {
-        MemWnd *w = m_memory[std::size_t(memory)];
-        if (!w->isVisible() || !m_target->memoryModified(memory))
-            continue;
-        w->SetReadOnly(true);
-        const std::int32_t s = m_target->writeBackMemory(memory);
-        if (s < 0)
-            return s;
-        w->SetReadOnly(false);
-    }
-    for (int i = 0; i < kRegisterWindowCount; ++i) {
-        PeriphWnd *w = m_registers[std::size_t(i)];
-        if (!w->isVisible())
-            continue;
-        w->SetReadOnly(true);
-        if (w->IsModified()) {
-            const std::int32_t s = writeRegisterItems(i);
-            w->ClearModified();
-            if (s < 0)
-                return s;
-        }
-        w->SetReadOnly(false);
-    }
-    return 0;
-}
-
-void DorranWindows::SetDorranWindowsFont(const QFont &font)
-{
-    for (MemWnd *w : m_memory)
-        w->SetFont(font);
-    for (PeriphWnd *w : m_registers)
-        w->SetFont(font);
-}
-
-void DorranWindows::SetDorranShowAscii(bool on)
-{
-    for (MemWnd *w : m_memory)
-        w->SetShowAscii(on);
+    return writeBackShown(m_target.get(), MarksOnFailure::Cleared);
 }
 
 } // namespace qm::views

@@ -227,12 +227,12 @@ public:
         return spaces ? spaces->WriteXdataMemory(count, address, data)
                       : adapter::status::NotConnected;
     }
-    bool arrayModified(int array) const override
+    bool memoryModified(int array) const override
     {
         debug::MemorySpaces *spaces = m_session.memorySpaces();
         return spaces && (array == 0 ? spaces->velkMtp() : spaces->velkNvm()).modified();
     }
-    Status writeBackArray(int array) override
+    Status writeBackMemory(int array) override
     {
         debug::MemorySpaces *spaces = m_session.memorySpaces();
         if (!spaces)

@@ -1,12 +1,9 @@
 #include "velk_windows.h"
 
 #include "adapter/status_codes.h"
-#include "views/bound_memory_window.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
-
-#include <QMainWindow>
 
 #include <initializer_list>
 
@@ -44,38 +41,17 @@ const VelkRegisterWindow kRegisterWindows[2] = {
 
 constexpr int kRegisterBarBase = 63420;
 
-MemWnd *createArrayWindow(QMainWindow &frame, int barId, const char *caption, const char *title,
-                          std::uint32_t end, std::uint8_t readSpace)
-{
-    auto *w = new MemWnd(barId, QObject::tr(caption), &frame);
-    w->SetTitle(title);
-    w->SetAddressDigits(2);
-    w->SetCellWidth(1);
-    w->SetDigitsPerCell(2);
-    w->SetStartAddress(0);
-    w->SetEndAddress(end);
-    w->SetReadSpace(readSpace);
-    w->SetWriteSpace(std::uint8_t(readSpace + 1));
-    w->SetPageCache(64, 1024);
-    w->SetWindowId(barId);
-    w->SetReadOnly(true);
-    w->SetDockable(true);
-    // Bound only while shown, so a hidden grid never reads the target.
-    w->setTargetMemory(nullptr);
-    return w;
-}
-
 } // namespace
 
 VelkWindows::VelkWindows(QMainWindow &frame, TargetMemory &memory)
-    : m_targetMemory(memory)
+    : SpecialMemoryWindows(memory)
 {
-    m_memory[0] = createArrayWindow(frame, kMtpBarId, "abMTP_RDATA", "abMTP_RDATA[]:", 16, 54);
-    m_memory[1] = createArrayWindow(frame, kNvmBarId, "abXREG_NVM_PACK", "abXREG_NVM_PACK:", 11,
-                                    52);
+    addMemoryWindow(frame, 0, {kMtpBarId, "abMTP_RDATA", "abMTP_RDATA[]:", 2, 1, 2, 16, 54});
+    addMemoryWindow(frame, 1,
+                    {kNvmBarId, "abXREG_NVM_PACK", "abXREG_NVM_PACK:", 2, 1, 2, 11, 52});
     for (int i = 0; i < 2; ++i) {
         const VelkRegisterWindow &def = kRegisterWindows[i];
-        auto *w = new PeriphWnd(kRegisterBarBase + i, QObject::tr(def.caption), 150, &frame);
+        std::vector<RegisterDescriptor> items;
         for (const VelkItem &item : def.items) {
             RegisterDescriptor d;
             d.label = item.label;
@@ -83,26 +59,11 @@ VelkWindows::VelkWindows(QMainWindow &frame, TargetMemory &memory)
             d.type = item.type;
             d.maskPart = item.type == 0 ? "HH" : item.type == 1 ? "HHHH" : "HHHHHHHH";
             d.format = item.type == 0 ? "%0.2X" : item.type == 1 ? "%0.4X" : "%0.8X";
-            w->AddRegisterItem(d);
+            items.push_back(d);
         }
-        w->CollectSfrPages();
-        w->RecalcLayout();
-        w->SetReadOnly(true);
-        m_registers[std::size_t(i)] = w;
+        addRegisterWindow(frame, kRegisterBarBase + i, def.caption, items);
     }
-    for (MemWnd *w : m_memory) {
-        frame.addDockWidget(Qt::RightDockWidgetArea, w);
-        w->hide();
-    }
-    for (PeriphWnd *w : m_registers) {
-        frame.addDockWidget(Qt::RightDockWidgetArea, w);
-        w->hide();
-    }
-}
-
-void VelkWindows::toggleMemoryWindow(int array, bool busy)
-{
-    toggleBoundMemoryWindow(*m_memory[std::size_t(array)], m_targetMemory, busy);
+    dockHidden(frame);
 }
 
 std::int32_t VelkWindows::readRegisterWindow(int index)
@@ -120,45 +81,15 @@ std::int32_t VelkWindows::readRegisterWindow(int index)
     return s;
 }
 
-void VelkWindows::toggleRegisterWindow(int index, bool busy)
-{
-    PeriphWnd *w = m_registers[std::size_t(index)];
-    if (!busy && !w->isVisible())
-        readRegisterWindow(index);
-    w->setVisible(!w->isVisible());
-}
-
 std::vector<int> VelkWindows::visibleWindows() const
 {
-    std::vector<int> shown;
-    for (int i = 0; i < 2; ++i) {
-        if (m_registers[std::size_t(i)]->isVisible())
-            shown.push_back(i);
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (m_memory[std::size_t(i)]->isVisible())
-            shown.push_back(2 + i);
-    }
+    std::vector<int> shown = shownRegisters();
+    for (int k : shownMemories())
+        shown.push_back(2 + k);
     return shown;
 }
 
-std::int32_t VelkWindows::RefreshVelkWindows()
-{
-    std::int32_t s = 0;
-    for (MemWnd *w : m_memory) {
-        if ((s = refreshShownMemoryWindow(*w)) < 0)
-            return s;
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (!m_registers[std::size_t(i)]->isVisible())
-            continue;
-        if ((s = readRegisterWindow(i)) < 0)
-            return s;
-    }
-    return s;
-}
-
-std::int32_t VelkWindows::writeItems(int index)
+std::int32_t VelkWindows::writeRegisterItems(int index)
 {
     const VelkRegisterWindow &def = kRegisterWindows[index];
     std::array<std::uint8_t, 256> &image = m_images[std::size_t(index)];
@@ -182,46 +113,7 @@ std::int32_t VelkWindows::writeItems(int index)
 
 std::int32_t VelkWindows::WriteBackVelkWindows()
 {
-    if (!m_target)
-        return adapter::status::NotConnected;
-    for (int array = 0; array < 2; ++array) {
-        MemWnd *w = m_memory[std::size_t(array)];
-        if (!w->isVisible() || !m_target->arrayModified(array))
-            continue;
-        // A failure leaves the window read-only until the next refresh.
-        w->SetReadOnly(true);
-        if (const std::int32_t s = m_target->writeBackArray(array); s < 0)
-            return s;
-        w->SetReadOnly(false);
-    }
-    for (int i = 0; i < 2; ++i) {
-        PeriphWnd *w = m_registers[std::size_t(i)];
-        if (!w->isVisible())
-            continue;
-        w->SetReadOnly(true);
-        if (w->IsModified()) {
-            const std::int32_t s = writeItems(i);
-            if (s < 0)
-                return s;
-            w->ClearModified();
-        }
-        w->SetReadOnly(false);
-    }
-    return 0;
-}
-
-void VelkWindows::SetVelkWindowsFont(const QFont &font)
-{
-    for (MemWnd *w : m_memory)
-        w->SetFont(font);
-    for (PeriphWnd *w : m_registers)
-        w->SetFont(font);
-}
-
-void VelkWindows::SetVelkShowAscii(bool on)
-{
-    for (MemWnd *w : m_memory)
-        w->SetShowAscii(on);
+    return writeBackShown(m_target.get(), MarksOnFailure::Kept);
 }
 
 } // namespace qm::views

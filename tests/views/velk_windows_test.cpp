@@ -40,8 +40,8 @@ protected:
                 writes.push_back({address + i, data[i]});
             return 0;
         }
-        bool arrayModified(int) const override { return false; }
-        Status writeBackArray(int) override { return 0; }
+        bool memoryModified(int) const override { return false; }
+        Status writeBackMemory(int) override { return 0; }
         std::int32_t read(std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
                           std::uint8_t) override
         {
