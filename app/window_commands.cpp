@@ -19,6 +19,7 @@
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/debug_windows.h"
+#include "views/usb_fifo_wnd.h"
 #include "views/watch_tree_wnd.h"
 
 #include <QChildEvent>
@@ -52,6 +53,11 @@ constexpr int kRamViewerId = 61875;
 // Everything inside `root` that draws target values in the debug-window font.
 static void applyFontUnder(QWidget &root, const QFont &font)
 {
+    // A FIFO window's count boxes are plain line edits; the window sets them with its grids.
+    if (auto *fifo = qobject_cast<views::USBFIFOWnd *>(&root))
+        fifo->SetFont(font);
+    for (views::USBFIFOWnd *fifo : root.findChildren<views::USBFIFOWnd *>())
+        fifo->SetFont(font);
     for (views::CMaskEdit *grid : root.findChildren<views::CMaskEdit *>())
         grid->ApplyFont(font);
     for (views::CAddressEdit *box : root.findChildren<views::CAddressEdit *>())

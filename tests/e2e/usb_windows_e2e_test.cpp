@@ -12,9 +12,11 @@
 #include "tests/views/grab_support.h"
 
 #include "app/command_hub.h"
+#include "app/ide_settings.h"
 #include "app/main_frame.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
+#include "platform/gui/modal_dialog.h"
 #include "platform/message_pump.h"
 #include "resources/command_ids.h"
 #include "views/device_windows.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDialog>
 #include <QLineEdit>
 
 #include <memory>
@@ -181,6 +184,33 @@ TEST_F(UsbWindowsRoad, FifoWindowShowsTheControllersFifosWithTheirCounts)
 
     ASSERT_TRUE(frame->hub()->execute(cmd::UsbFifo1));
     EXPECT_FALSE(w->isVisible());
+}
+
+// Sound: the debug-window font reaches a FIFO window's count boxes as well as its grids, so the
+// counts line up with the cells. Faulty: the boxes kept the system font.
+TEST_F(UsbWindowsRoad, DebugWindowFontReachesTheFifoCounts)
+{
+    platform::ScopedModalResponder responder([](QDialog &dialog, const std::string &) {
+        auto &fonts = static_cast<QFontDialog &>(dialog);
+        QFont font = fonts.currentFont();
+        font.setPointSize(15);
+        fonts.setCurrentFont(font);
+        fonts.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::DebugWindowFont));
+    const std::string family = frame->settings().typeface;
+    ASSERT_FALSE(family.empty());
+    for (int n = 0; n < 4; ++n) {
+        const views::USBFIFOWnd *w = usbWindows().fifoWindow(n);
+        if (!w)
+            continue;
+        for (views::FifoPane pane : {views::FifoPane::In, views::FifoPane::Out}) {
+            const QFont shown = w->countBox(pane)->font();
+            EXPECT_EQ(shown.family().toStdString(), family) << "FIFO " << n;
+            EXPECT_EQ(shown.pointSize(), 15) << "FIFO " << n;
+        }
+    }
 }
 
 } // namespace
