@@ -27,6 +27,22 @@ int hexValue(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
+constexpr std::size_t kHexCharsPerByte = 3; // "%02X "
+
+// The hex display of `hex` ("%02X " per byte), whose first byte is received byte `before`.
+std::string hexDisplay(std::string_view hex, std::size_t before)
+{
+    std::string out;
+    out.reserve(hex.size() + hex.size() / (kHexCharsPerByte * TerminalReceive::HexBytesPerLine)
+                + 1);
+    for (std::size_t i = 0; i < hex.size(); i += kHexCharsPerByte) {
+        out.append(hex.substr(i, kHexCharsPerByte));
+        if (++before % TerminalReceive::HexBytesPerLine == 0)
+            out += '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 std::string displayLines(std::string_view text, bool &lastWasCr)
@@ -59,15 +75,16 @@ TerminalReceive::Update TerminalReceive::receive(std::string_view chunk, bool he
         }
     }
     m_text += text;
+    update.display = hexMode ? hexDisplay(hex, m_hex.size() / kHexCharsPerByte)
+                             : displayLines(text, m_lastWasCr);
     m_hex += hex;
-    update.display = hexMode ? hex : displayLines(text, m_lastWasCr);
     return update;
 }
 
 std::string TerminalReceive::display(bool hexMode) const
 {
     if (hexMode)
-        return m_hex;
+        return hexDisplay(m_hex, 0);
     bool lastWasCr = false;
     return displayLines(m_text, lastWasCr);
 }

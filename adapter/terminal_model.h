@@ -22,6 +22,10 @@ public:
         std::string display;       ///< to append to the display
         std::string capture;       ///< the chosen form of the chunk, for the capture file
     };
+    /// The hex display breaks its line after every HexBytesPerLine bytes: one line of
+    /// megabytes would be laid out anew with every chunk. The hex text itself has no breaks.
+    static constexpr std::size_t HexBytesPerLine = 16;
+
     Update receive(std::string_view chunk, bool hexMode);
     /// The whole display of a form, as after a switch of the format buttons.
     std::string display(bool hexMode) const;

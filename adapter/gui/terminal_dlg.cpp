@@ -176,6 +176,10 @@ CTerminalDlg::CTerminalDlg(UartBridge &bridge, CDaisytab &daisytab, ToolHost &ho
     m_display->setObjectName("1009");
     m_display->setReadOnly(true);
     m_display->setUndoRedoEnabled(false);
+    // Every change re-counts the display's lines, so an unbounded display slows down with
+    // each line received. The received text itself is kept whole for the format switch and
+    // the saved files.
+    m_display->setMaximumBlockCount(DisplayLines);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
     m_display->setFont(fixed);

@@ -70,6 +70,9 @@ public:
                  QWidget *parent = nullptr);
     ~CTerminalDlg() override;
 
+    /// The display shows the last DisplayLines lines received.
+    static constexpr int DisplayLines = 5000;
+
     void OnUartData(const QByteArray &data);
     void OnSendData();
     void OnSendFile();

@@ -61,6 +61,45 @@ TEST(TerminalReceive, FormFeedKeepsOnlyTheTextAfterTheLastOne)
     EXPECT_EQ(r.display(true), "");
 }
 
+// The hex display ends a line after every 16 bytes counted from the first byte kept, also
+// across chunks and after a format switch; the hex text keeps one "%02X " per byte and no
+// breaks.
+TEST(TerminalReceive, HexDisplayBreaksEverySixteenBytes)
+{
+    const std::string row = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ";
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += char(i % 16);
+    const struct
+    {
+        const char *name;
+        std::vector<std::size_t> cuts; // chunk lengths
+    } cases[] = {
+        {"one chunk", {40}},
+        {"cut inside a row", {5, 30, 5}},
+        {"cut at a row end", {16, 16, 8}},
+        {"byte by byte", std::vector<std::size_t>(40, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReceive r;
+        std::string shown;
+        std::size_t at = 0;
+        for (std::size_t n : c.cuts) {
+            shown += r.receive(std::string_view(bytes).substr(at, n), true).display;
+            at += n;
+        }
+        EXPECT_EQ(shown, row + "\n" + row + "\n" + row.substr(0, 24));
+        EXPECT_EQ(r.display(true), shown);
+        EXPECT_EQ(r.hex(), row + row + row.substr(0, 24));
+    }
+    // A clear starts the count anew.
+    TerminalReceive r;
+    r.receive(std::string(10, 'a'), true);
+    r.clear();
+    EXPECT_EQ(r.receive(bytes.substr(0, 16), true).display, row + "\n");
+}
+
 TEST(TerminalHexSend, PiecesOfOneOrTwoDigitsAreTakenAndAnythingElseRefused)
 {
     struct Case

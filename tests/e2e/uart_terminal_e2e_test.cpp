@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <mutex>
 
@@ -222,6 +224,27 @@ TEST_F(UartTerminal, SendsFilesInOrderAndCancelJoinsTheSender)
     EXPECT_LT(afterCancel - before, big.size());
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(files.pending(), 0u);
+}
+
+// Sound: the display keeps its last DisplayLines lines, so it does not slow down with each line
+// received, while the received text stays whole for the format switch and the saved files.
+TEST_F(UartTerminal, ALongReceiveKeepsTheWholeTextBehindABoundedDisplay)
+{
+    ASSERT_TRUE(waitShown(kLine));
+    terminal->OnClearReceiveData();
+    const int lines = adapter::CTerminalDlg::DisplayLines + 5;
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    for (std::size_t at = 0; at < text.size(); at += 63)
+        terminal->OnUartData(QByteArray::fromStdString(text.substr(at, 63)));
+    EXPECT_EQ(terminal->received().text(), text);
+    EXPECT_EQ(terminal->display()->blockCount(), adapter::CTerminalDlg::DisplayLines);
+    EXPECT_EQ(terminal->display()->document()->firstBlock().text().toStdString(), "line 6");
+    terminal->hexButton()->click();
+    terminal->asciiButton()->click();
+    EXPECT_EQ(terminal->display()->document()->firstBlock().text().toStdString(), "line 6");
+    EXPECT_EQ(terminal->received().text(), text);
 }
 
 TEST_F(UartTerminal, CaptureHoldsExactlyTheReceivedForm)
