@@ -213,6 +213,7 @@ void UartBridge::resetRing()
     m_free = RingSize - 1;
     m_directLength = 0;
     m_buffered = 0;
+    ++m_discards; // a file report on its way is not counted against the new ring
 }
 
 size_t UartBridge::freeCount()
@@ -264,16 +265,18 @@ bool UartBridge::waitForRoom(size_t length, int timeoutMs)
 
 void UartBridge::discardBuffered()
 {
-    {
-        std::lock_guard lock(m_ringMutex);
-        if (m_directLength > 0)
-            return; // the ring holds typed text, which resets it anyway
-        m_write = m_read = 0;
-        m_free = RingSize - 1;
-        m_buffered = 0;
-        ++m_discards;
-    }
+    std::unique_lock lock(m_ringMutex);
+    if (m_directLength > 0)
+        return; // the ring holds typed text, which resets it anyway
+    m_write = m_read = 0;
+    m_free = RingSize - 1;
+    m_buffered = 0;
+    ++m_discards;
     m_ringCv.notify_all();
+    // A file report taken from the ring before the discard goes out now or never: after the
+    // discard no byte of the file may follow. The bound keeps a hung adapter from hanging here.
+    m_ringCv.wait_for(lock, std::chrono::milliseconds(DiscardWaitMs),
+                      [this] { return !m_sendingBuffered; });
 }
 
 void UartBridge::transmit()
@@ -303,6 +306,7 @@ void UartBridge::transmit()
                                              size_t(wire::hid::MaxPayload)});
                 chunk.assign(m_ring.begin() + ptrdiff_t(m_read),
                              m_ring.begin() + ptrdiff_t(m_read + run));
+                m_sendingBuffered = !chunk.empty();
             }
         }
         if (chunk.empty())
@@ -311,9 +315,11 @@ void UartBridge::transmit()
         const uint8_t r = m_daisytab.SendUartData(chunk.data(), chunk.size(), &sent);
         {
             std::lock_guard lock(m_ringMutex);
+            m_sendingBuffered = false;
             if (r != CDaisytab::Done) {
                 // Back to waiting: the bytes stay queued for the next request. Asking again
                 // at once would spin on an adapter that has gone away.
+                m_ringCv.notify_all(); // a discard may wait for this send
                 continue;
             }
             if (direct) {

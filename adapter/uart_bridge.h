@@ -88,8 +88,10 @@ public:
         return QueueUartTransmit(data, length, true);
     }
     bool waitForRoom(size_t length, int timeoutMs) override;
-    /// Drops the file bytes still in the ring (a cancelled file send); typed text stays.
+    /// Drops the file bytes still in the ring (a cancelled file send); typed text stays. A file
+    /// report already on its way is waited for (at most DiscardWaitMs), so none follows.
     void discardBuffered();
+    static constexpr int DiscardWaitMs = 1000;
 
     /// Switches the UART off and puts back the configuration StartUartBridge found on the
     /// adapter; nothing when the bridge never read one.
@@ -132,7 +134,8 @@ private:
     size_t m_directLength = 0;
     uint32_t m_directGeneration = 0; // counts direct sends, so one queued mid-send is kept
     size_t m_buffered = 0; // ring bytes queued by the file sender and not yet sent
-    uint32_t m_discards = 0; // counts discardBuffered, so a send on its way is not counted
+    uint32_t m_discards = 0; // counts ring resets, so a file send on its way is not counted
+    bool m_sendingBuffered = false; // a file report is between the ring and the adapter
     int m_requests = 0;
 
     std::atomic<bool> m_stop{false};

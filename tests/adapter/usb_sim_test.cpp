@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <thread>
 
 using namespace qm;
 using namespace qm::adapter;
@@ -433,6 +434,32 @@ TEST_F(UsbSim, TextTypedWhileASendIsOnItsWayIsSentToo)
     EXPECT_TRUE(hid->waitForSent(2));
     EXPECT_EQ(hid->uartSent(), (std::vector<uint8_t>{'A', 'B'}));
     link->uart.stop();
+}
+
+// Sound: a cancelled file send's report already on its way reaches the adapter before the
+// discard returns, and nothing of the file follows; faulty: the report went out after the
+// discard, so a byte followed the Cancel.
+TEST_F(UsbSim, DiscardWaitsForTheFileReportOnItsWay)
+{
+    open(sim::Personality::SmallBridge);
+    ASSERT_EQ(link->StartUartBridge(), 1);
+    UartBridge &uart = link->uart;
+    hid->hold();
+    const std::vector<uint8_t> file(100, 'f');
+    ASSERT_EQ(uart.QueueUartTransmit(file.data(), file.size(), true), 1);
+    ASSERT_TRUE(hid->waitUntil([&] { return hid->interrupts.load() > 0; }));
+    std::atomic<size_t> sentAtDiscard{0};
+    std::thread cancel([&] {
+        uart.discardBuffered();
+        sentAtDiscard = hid->uartSent().size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    hid->release();
+    cancel.join();
+    EXPECT_EQ(sentAtDiscard.load(), wire::hid::MaxPayload);
+    EXPECT_FALSE(hid->waitForSent(wire::hid::MaxPayload + 1, 200)) << "nothing may follow";
+    uart.stop();
+    EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }
 
 TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
