@@ -26,18 +26,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stops the build at the first "." tick and tries F7 while the tool runs.
+// Stops the build at the first "." tick once the tool has started (a loaded machine can
+// tick before the tool's own start) and tries F7 while the tool runs.
 struct StoppingHost : RecordingHost
 {
     BuildRoad *road = nullptr;
+    const FakeTool *tool = nullptr;
     bool stopAtTick = false;
     bool closeAtTick = false;
     void appendBuildOutput(const std::string &text) override
     {
         RecordingHost::appendBuildOutput(text);
-        if (text == "." && closeAtTick && road)
+        if (text != "." || !road || (tool && tool->runs().empty()))
+            return;
+        if (closeAtTick)
             road->terminateRunningTool();
-        if (text == "." && stopAtTick && road) {
+        if (stopAtTick) {
             road->BuildMake(); // F7 during the build does nothing
             road->RequestBuildAbort();
         }
@@ -65,6 +69,7 @@ struct ClassicProject : ::testing::Test
         as.script("write A51 ASSEMBLY COMPLETE.\\n\noutfromarg 1 .obj\n");
         ld.script("write LINKED\\n\nfile out.omf omf\n");
         host.road = &road;
+        host.tool = &cc;
         use(kVendorKeil, {"a.c", "b.c", "s.a51"});
     }
     void use(int vendor, const Strings &files)
@@ -134,7 +139,8 @@ TEST_F(ClassicProject, ExitStatusDecidesTheStep)
 
 TEST_F(ClassicProject, StopInTheFirstOfTwoCompilesRunsNothingAfterIt)
 {
-    cc.script("sleep 500\noutfromarg 1 .obj\n");
+    // The stop takes effect when the tool ends: its run leaves room for several ticks.
+    cc.script("sleep 1000\noutfromarg 1 .obj\n");
     host.stopAtTick = true;
     road.BuildMake();
     EXPECT_FALSE(road.lastBuildSucceeded());
