@@ -229,8 +229,16 @@ void USBFIFOWnd::goTyped(FifoPane pane, const QString &text)
 
 void USBFIFOWnd::SetFont(const QFont &font)
 {
-    setFont(font);
+    // The bar's own title stays as every debug window's; its controls take the font, the
+    // captions in bold as before.
+    QFont bold = font;
+    bold.setBold(true);
+    m_title->setFont(bold);
+    for (QCheckBox *box : m_checks)
+        box->setFont(font);
     for (Pane &p : m_panes) {
+        p.countCaption->setFont(bold);
+        p.offsetCaption->setFont(bold);
         p.offset->SetLogFont(font);
         p.count->setFont(font);
         p.grid->ApplyFont(font);

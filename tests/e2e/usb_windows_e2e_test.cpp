@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <memory>
@@ -186,8 +187,9 @@ TEST_F(UsbWindowsRoad, FifoWindowShowsTheControllersFifosWithTheirCounts)
     EXPECT_FALSE(w->isVisible());
 }
 
-// Sound: the debug-window font reaches a FIFO window's count boxes as well as its grids, so the
-// counts line up with the cells. Faulty: the boxes kept the system font.
+// Sound: the debug-window font reaches a FIFO window's count boxes and captions as well as its
+// grids, so the counts line up with the cells, and its bar's title stays as the other debug
+// windows' titles. Faulty: the boxes kept the system font, or the title alone grew.
 TEST_F(UsbWindowsRoad, DebugWindowFontReachesTheFifoCounts)
 {
     platform::ScopedModalResponder responder([](QDialog &dialog, const std::string &) {
@@ -201,14 +203,18 @@ TEST_F(UsbWindowsRoad, DebugWindowFontReachesTheFifoCounts)
     ASSERT_TRUE(frame->hub()->execute(cmd::DebugWindowFont));
     const std::string family = frame->settings().typeface;
     ASSERT_FALSE(family.empty());
+    const QFont barTitle = frame->deviceWindows().window(0)->font();
     for (int n = 0; n < 4; ++n) {
         const views::USBFIFOWnd *w = usbWindows().fifoWindow(n);
         if (!w)
             continue;
+        EXPECT_EQ(w->font(), barTitle) << "FIFO " << n;
         for (views::FifoPane pane : {views::FifoPane::In, views::FifoPane::Out}) {
-            const QFont shown = w->countBox(pane)->font();
-            EXPECT_EQ(shown.family().toStdString(), family) << "FIFO " << n;
-            EXPECT_EQ(shown.pointSize(), 15) << "FIFO " << n;
+            for (const QWidget *shown : {static_cast<const QWidget *>(w->countBox(pane)),
+                                         static_cast<const QWidget *>(w->countCaption(pane))}) {
+                EXPECT_EQ(shown->font().family().toStdString(), family) << "FIFO " << n;
+                EXPECT_EQ(shown->font().pointSize(), 15) << "FIFO " << n;
+            }
         }
     }
 }
