@@ -528,8 +528,10 @@ TEST_P(RawOverPty, ProgramsTheImageByteByByteFromCrLfAndLfFiles)
             EXPECT_EQ(progress.positions[r + 1] - progress.positions[r],
                       11 + 2 * hex->records[r].dataBytes)
                 << r;
-        EXPECT_EQ(oscillator.value, 0x12);
-        EXPECT_EQ(flashScale.value, 0x8F);
+        server.with([&](sim::AdapterSim &) {
+            EXPECT_EQ(oscillator.value, 0x12);
+            EXPECT_EQ(flashScale.value, 0x8F);
+        });
     }
 }
 
@@ -549,8 +551,11 @@ TEST_P(RawOverPty, FailedRunControlLeavesTheClockAndFlashScaleAsFound)
     Progress progress;
     EXPECT_NE(console.download(kStepper, kHalted, progress), 0);
     EXPECT_EQ(boxes.pending(), 0u);
-    EXPECT_EQ(oscillator.value, 0x12);
-    EXPECT_EQ(flashScale.value, 0x8F);
+    // The cells are the simulator thread's: read them under its lock.
+    server.with([&](sim::AdapterSim &) {
+        EXPECT_EQ(oscillator.value, 0x12);
+        EXPECT_EQ(flashScale.value, 0x8F);
+    });
     EXPECT_EQ(stats().byCode[0x0F], 0);
 }
 
