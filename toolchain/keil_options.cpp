@@ -19,15 +19,9 @@ std::optional<unsigned> number(const std::string &text)
     return static_cast<unsigned>(std::stoul(text));
 }
 
-std::string add(const std::string &flags, const std::string &token)
-{
-    return trimmed(appendDirective(trimmed(flags), token));
-}
-
-std::string removed(const std::string &flags, const std::string &token)
-{
-    return trimmed(removeDirective(flags, token));
-}
+// Short names for the option writers below.
+constexpr auto add = withDirective;
+constexpr auto removed = withoutDirective;
 
 // A switch that is on when its token is there (or off when it is, for a NO... token).
 std::string toggled(const std::string &flags, const char *token, bool tokenWanted)

@@ -91,4 +91,14 @@ std::string trimmed(const std::string &text)
     return text.substr(b, e - b);
 }
 
+std::string withDirective(const std::string &flags, const std::string &text)
+{
+    return trimmed(appendDirective(trimmed(flags), text));
+}
+
+std::string withoutDirective(const std::string &flags, const std::string &name)
+{
+    return trimmed(removeDirective(flags, name));
+}
+
 } // namespace qm::toolchain

@@ -22,6 +22,10 @@ std::string directiveValue(const std::string &flags, const std::string &name);
 std::string removeDirective(const std::string &flags, const std::string &name);
 /// The text appended after one blank (none when the flags are empty or end in one).
 std::string appendDirective(const std::string &flags, const std::string &text);
+/// The trimmed flags with the text appended, trimmed again.
+std::string withDirective(const std::string &flags, const std::string &text);
+/// The flags with every occurrence of the directive removed, trimmed.
+std::string withoutDirective(const std::string &flags, const std::string &name);
 /// Leading and trailing blanks, tabs and line ends removed.
 std::string trimmed(const std::string &text);
 

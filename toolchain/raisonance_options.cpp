@@ -19,15 +19,9 @@ unsigned leadingNumber(const std::string &text)
     return value;
 }
 
-std::string add(const std::string &flags, const std::string &token)
-{
-    return trimmed(appendDirective(trimmed(flags), token));
-}
-
-std::string removed(const std::string &flags, const std::string &token)
-{
-    return trimmed(removeDirective(flags, token));
-}
+// Short names for the option writers below.
+constexpr auto add = withDirective;
+constexpr auto removed = withoutDirective;
 
 // On appends the token (a second copy when one was typed by hand); off removes every copy.
 std::string switched(const std::string &flags, const char *token, bool tokenWanted)
