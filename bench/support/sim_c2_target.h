@@ -44,19 +44,28 @@ public:
     void waitTicks(std::uint32_t) override { }
 };
 
-struct SimC2Target
+// The serial adapter on the simulator's pty mapped as COM1, its firmware started.
+struct SimSerialLink
 {
-    SimC2Target()
-        : server(15)
+    explicit SimSerialLink(std::uint8_t family)
+        : server(family)
+    { }
+    ~SimSerialLink()
+    {
+        link.board.Open(false);
+        platform::setComPortMapping(oldMapping);
+    }
+    // True when the adapter answered the autobaud probe and runs the expected firmware.
+    bool startFirmware()
     {
         if (!server.start().ok())
-            return;
+            return false;
         const std::string path = server.slavePath();
         oldMapping = platform::setComPortMapping(
             [path](int port) { return port == 1 ? path : std::string(); });
         link.state.adapterKind = wire::AdapterKindSerial;
         if (link.SetComPort(1) != 1 || link.OpenAdapterLink() != 1)
-            return;
+            return false;
         adapter::CBoardIF &b = link.board;
         b.PurgeReceive();
         const std::uint8_t u = wire::AutobaudProbe;
@@ -64,22 +73,10 @@ struct SimC2Target
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::uint8_t z = 0, answer = 1, version = 0;
         if (b.ReadQueued(&z, 1) != adapter::status::Ok || z != wire::AutobaudAnswer)
-            return;
+            return false;
         link.protocol.BootSetSector(wire::boot::SerialFirmwareSector, &answer);
         link.protocol.BootGo(&version, wire::boot::GoWaitMs);
-        link.state.connected = 1;
-        link.state.debugInterface = devices::DebugInterface::C2;
-        link.state.familyCode = 15;
-        if (device.loadDeviceInfoFor(15, 0x5A, devices::DebugInterface::C2, nullptr) != 0)
-            return;
-        link.state.addressWidth = device.record().addressWidth;
-        ready = version == wire::boot::SerialFirmwareVersion
-            && link.protocol.C2Connect() == adapter::status::Ok;
-    }
-    ~SimC2Target()
-    {
-        link.board.Open(false);
-        platform::setComPortMapping(oldMapping);
+        return version == wire::boot::SerialFirmwareVersion;
     }
     long frames()
     {
@@ -90,6 +87,24 @@ struct SimC2Target
     platform::ComPortMapping oldMapping;
     QuietHost host;
     adapter::TargetLink link{host};
+};
+
+struct SimC2Target : SimSerialLink
+{
+    SimC2Target()
+        : SimSerialLink(15)
+    {
+        if (!startFirmware())
+            return;
+        link.state.connected = 1;
+        link.state.debugInterface = devices::DebugInterface::C2;
+        link.state.familyCode = 15;
+        if (device.loadDeviceInfoFor(15, 0x5A, devices::DebugInterface::C2, nullptr) != 0)
+            return;
+        link.state.addressWidth = device.record().addressWidth;
+        ready = link.protocol.C2Connect() == adapter::status::Ok;
+    }
+
     devices::DeviceSession device{devices::DebugInterface::C2};
     debug::CodeImage image{device};
     QuietFlashHost flashHost;
