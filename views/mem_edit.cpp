@@ -88,8 +88,11 @@ void CMemEdit::clickAt(const QPoint &point)
 {
     const int lh = lineHeight();
     const int line = std::max(point.y(), 0) / lh;
-    // A line whose bottom is cut off by the window's edge is not clicked on.
-    const bool cutOff = (line + 1) * lh > viewport()->height() - 2 && line > 0;
+    // A line whose bottom is cut off by the window's edge is not clicked on. Only whole rows
+    // are laid out, so a row that ends on the edge itself is shown whole and takes the click:
+    // with a margin, a click on the bottom row of an exactly fitting grid moved to the row
+    // above and the typed digits changed a byte nobody clicked.
+    const bool cutOff = (line + 1) * lh > viewport()->height() && line > 0;
     model().clickAt(line, std::max(point.x(), 0) / cellWidth(), cutOff);
 }
 

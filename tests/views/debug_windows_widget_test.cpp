@@ -116,6 +116,29 @@ TEST(MemWndWidget, TypedDigitReachesTheTargetAtItsCell)
     EXPECT_EQ(w.target.writes.size(), 1u);
 }
 
+// A grid whose viewport holds its rows exactly: a click on the bottom row's cell puts the
+// caret there and the typed digit reaches that cell's address. Faulty: the bottom row counted
+// as cut off within two pixels of the edge, so the digit went to the row above.
+TEST(MemWndWidget, TheBottomRowOfAnExactlyFittingGridTakesTheClick)
+{
+    RamWindow w;
+    CMemEdit &grid = w.grid();
+    const int lh = grid.lineHeight();
+    w.wnd.resize(w.wnd.width(), w.wnd.height() - grid.viewport()->height() % lh);
+    QApplication::processEvents();
+    ASSERT_EQ(grid.viewport()->height() % lh, 0);
+    const MemGridModel &m = grid.model();
+    const int last = m.visibleRows() - 1;
+    ASSERT_GT(last, 0);
+    ASSERT_EQ((last + 1) * lh, grid.viewport()->height());
+    const int cell = m.lineStart(last) + m.firstCellColumn() + 3;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.cellRect(cell).center());
+    ASSERT_EQ(grid.buffer().caret(), cell);
+    QTest::keyClicks(&grid, "a");
+    ASSERT_EQ(w.target.writes.size(), 1u);
+    EXPECT_EQ(w.target.writes[0].address, std::uint32_t(last * m.cellsPerRow() + 1));
+}
+
 TEST(MemWndWidget, WheelAndScrollBarMoveByRows)
 {
     RamWindow w;
