@@ -322,7 +322,12 @@ TEST_F(BuildCommands, F7GivesTheActiveViewTheFocusBack)
 TEST_F(BuildCommands, TheBuildPaneFollowsItsNewestLineUnlessScrolledUp)
 {
     test::ScriptedMessageBox boxes;
-    addSource("main.c", "void main(void)\n{\n    int x = ;\n    int y = ;\n    int z = ;\n}\n");
+    // More lines than any font shows in the pane of a 700-pixel frame: the compiler stops
+    // after a few errors, but reports every warning.
+    std::string source;
+    for (int i = 0; i < 60; ++i)
+        source += "#warning line " + std::to_string(i) + "\n";
+    addSource("main.c", source + "void main(void)\n{\n    int x = ;\n    int y = ;\n}\n");
     frame->resize(900, 700);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
