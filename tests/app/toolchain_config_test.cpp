@@ -38,10 +38,11 @@ class ToolChainConfig : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
         fs::create_directories(userFiles);
     }
-    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_oldConfig); }
 
     void start()
     {
@@ -93,6 +94,7 @@ protected:
 
     test::TempDir config;
     test::TempDir temp;
+    QByteArray m_oldConfig;
     fs::path userFiles = config.path() / "Quillmark" / "IDE";
     std::unique_ptr<CZedApp> app;
     CMainFrame *frame = nullptr;

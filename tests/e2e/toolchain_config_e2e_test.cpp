@@ -54,6 +54,7 @@ class ToolChainRoad : public ::testing::Test
 protected:
     void SetUp() override
     {
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
         oldPath = qgetenv("PATH");
         qputenv("PATH", QByteArray::fromStdString(scripts.path().string()) + ":" + oldPath);
@@ -67,7 +68,7 @@ protected:
         app.reset();
         platform::setComPortMapping(oldMapping);
         qputenv("PATH", oldPath);
-        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
     static std::map<std::string, std::string> settings()
     {
@@ -104,6 +105,7 @@ protected:
     test::TempDir parent;
     fs::path project = parent.path() / "my project";
     QByteArray oldPath;
+    QByteArray oldConfig;
     sim::PtyServer server{20};
     platform::ComPortMapping oldMapping;
     std::unique_ptr<app::CZedApp> app;

@@ -1,6 +1,7 @@
 #include "platform/gui/modal_dialog.h"
 #include "platform/serial_port.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/test_user_folders.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,6 +29,7 @@ public:
 // Widget tests run offscreen: no display on CI.
 int main(int argc, char **argv)
 {
+    const qm::test::TestUserFolders userFolders;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

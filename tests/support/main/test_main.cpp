@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/test_user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 // Pure tests: no QApplication, but a box nobody scripted still fails the test.
 int main(int argc, char **argv)
 {
+    const qm::test::TestUserFolders userFolders;
     ::testing::InitGoogleTest(&argc, argv);
     // No test reaches a serial device of the machine it runs on: a COM port without a test's
     // own mapping leads to a path that does not exist.
