@@ -123,6 +123,23 @@ TEST(CommandTable, KeyHintsInMenuTextsNameTheBoundKeys)
     }
 }
 
+// A command without a prompt string shows its label in the status bar and the tool tip, so the
+// label reads as words: "Add to watch as unsigned char", never an identifier such as
+// "WatchUnsignedChar". Register names ("abXREG_NVM_PACK") keep their own spelling.
+TEST(CommandTable, LabelsShownAsPromptsAreWordsNotIdentifiers)
+{
+    for (const CommandRow &row : commandTable()) {
+        const std::string label = row.label;
+        if (row.promptId != 0 || label.find_first_of(" _") != std::string::npos)
+            continue;
+        for (std::size_t i = 1; i < label.size(); ++i) {
+            EXPECT_FALSE(std::islower(static_cast<unsigned char>(label[i - 1]))
+                         && std::isupper(static_cast<unsigned char>(label[i])))
+                << row.id << " " << label;
+        }
+    }
+}
+
 TEST(CommandTable, EveryPlaceRuleStringAndSlotExists)
 {
     const int lastRule = int(Rule::RecentProject);
