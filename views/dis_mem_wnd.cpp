@@ -45,6 +45,8 @@ DissMemWnd::DissMemWnd(int barId, const QString &caption, QWidget *parent)
     grid()->setParent(m_body);
     grid()->show();
     grid()->raise();
+    // The body places the grid by hand, so it carries the grid's minimum to the dock layout.
+    m_body->setMinimumHeight(grid()->minimumSizeHint().height());
     m_body->installEventFilter(this);
 }
 
@@ -77,6 +79,7 @@ void DissMemWnd::HighlightPc()
 
 void DissMemWnd::Relayout()
 {
+    m_body->setMinimumHeight(grid()->minimumSizeHint().height());
     MemWnd::Relayout();
     if (m_pc)
         GoToRelative(m_pc());

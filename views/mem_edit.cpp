@@ -36,6 +36,15 @@ void CMemEdit::syncView()
     viewport()->update();
 }
 
+QSize CMemEdit::minimumSizeHint() const
+{
+    // The dock layout shares the area by minimum sizes: without rows of its own, a memory or
+    // disassembly window opened beside three others kept its address box and no line.
+    constexpr int kMinimumRows = 3;
+    const QSize base = CMaskEdit::minimumSizeHint();
+    return {base.width(), std::max(base.height(), kMinimumRows * lineHeight() + 2 * frameWidth())};
+}
+
 void CMemEdit::SetLayoutRect()
 {
     model().setViewport(viewport()->width() / cellWidth(), viewport()->height() / lineHeight());

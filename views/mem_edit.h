@@ -18,6 +18,8 @@ public:
     const MemGridModel &model() const { return static_cast<const MemGridModel &>(buffer()); }
 
     int firstLine() const override { return 0; }
+    /// A few rows however tightly the grid's window is docked among others.
+    QSize minimumSizeHint() const override;
     void syncView() override;
     /// Lays the grid out for the viewport's size and reads the visible memory.
     void SetLayoutRect();

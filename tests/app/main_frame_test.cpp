@@ -17,6 +17,8 @@
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
 #include "views/dis_mem_wnd.h"
+#include "views/mem_edit.h"
+#include "views/rn_reg_wnd.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -120,6 +122,32 @@ TEST(MainFrame, FirstStartFillsTheScreenWithUsableDockedWindows)
     ASSERT_TRUE(disassembly->isVisible());
     EXPECT_FALSE(disassembly->isFloating());
     EXPECT_GE(disassembly->height(), frame->height() / 4);
+}
+
+// Sound: debug windows opened one after another into the right dock area each keep rows of
+// their own, the last one opened too. Faulty: with the watch, RAM and register windows beside
+// it, the Disassembly window opened with its address box only and no code line under it.
+TEST(MainFrame, EveryDebugWindowDockedOnTheRightShowsRows)
+{
+    Started s;
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    qm::views::DebugWindows &windows = frame->debugWindows();
+    windows.watchBar()->setVisible(true);
+    windows.toggleMemoryWindow(61875, false);
+    windows.toggleMemoryWindow(61905, false);
+    windows.toggleRegisterWindow(false);
+    QApplication::processEvents();
+    const std::vector<std::pair<const char *, qm::views::CMaskEdit *>> grids = {
+        {"RAM", windows.memoryWindow(61875)->grid()},
+        {"Disassembly", windows.disassemblyWindow()->grid()},
+        {"Registers", windows.registerWindow()->edit()},
+    };
+    for (const auto &[name, grid] : grids) {
+        ASSERT_TRUE(grid->isVisible()) << name;
+        EXPECT_GE(grid->viewport()->height(), 3 * grid->lineHeight()) << name;
+    }
 }
 
 TEST(MainFrame, SettingsSurviveACloseAndANewStart)
