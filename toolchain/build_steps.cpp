@@ -191,8 +191,9 @@ bool BuildSteps::runTool(const ToolRunSpec &spec)
     } watcher(*this, spec.cancellable);
     ToolRun run;
     run.program = spec.arguments.front();
-    run.arguments.assign(spec.arguments.begin() + 1, spec.arguments.end());
     run.workingFolder = withoutTrailingSeparator(spec.folder);
+    run.arguments = withFoldersOnDisk({spec.arguments.begin() + 1, spec.arguments.end()},
+                                      run.workingFolder);
     run.outputPath = spec.output;
     run.timeoutMs = m_toolTimeoutMs;
     const auto [waitTitle, waitText] = waitDialogText(spec.messageId, m_names);

@@ -1,6 +1,11 @@
 #include "tool_argv.h"
 
+#include "platform/paths.h"
+
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <optional>
 
 namespace qm::toolchain {
 
@@ -283,6 +288,54 @@ int ReplaceWholePlaceholder(const std::string &placeholder, const std::string &v
         return 0;
     templ.replace(at, placeholder.size(), value);
     return 1;
+}
+
+namespace {
+
+// What to pass for an option's folder, or nothing when the text as written is to stay.
+std::optional<std::string> folderOnDisk(const std::string &value, const std::string &workingFolder)
+{
+    if (value.empty() || platform::hasDriveLetter(value))
+        return std::nullopt;
+    const bool rooted = platform::isPathSeparator(value.front());
+    const std::string base = rooted || workingFolder.empty() ? std::string() : workingFolder + "/";
+    std::error_code ec;
+    if (std::filesystem::is_directory(base + value, ec))
+        return std::nullopt;
+    const auto found = platform::findFileIgnoringCase(base + value);
+    if (!found || !std::filesystem::is_directory(*found, ec))
+        return std::nullopt;
+    // Relative stays relative, so the Build pane and the tool's messages read as the user wrote.
+    return found->starts_with(base) ? found->substr(base.size()) : *found;
+}
+
+} // namespace
+
+std::vector<std::string> withFoldersOnDisk(std::vector<std::string> arguments,
+                                           const std::string &workingFolder)
+{
+    static constexpr std::array<std::string_view, 3> kWithFolderNext{"-I", "-L", "--lib-path"};
+    static constexpr std::array<std::string_view, 2> kWithFolderJoined{"-I", "-L"};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string &argument = arguments[i];
+        if (std::find(kWithFolderNext.begin(), kWithFolderNext.end(), argument)
+            != kWithFolderNext.end()) {
+            if (i + 1 < arguments.size()) {
+                if (auto folder = folderOnDisk(arguments[i + 1], workingFolder))
+                    arguments[i + 1] = *folder;
+                ++i;
+            }
+            continue;
+        }
+        for (const std::string_view option : kWithFolderJoined) {
+            if (argument.size() > option.size() && argument.starts_with(option)) {
+                if (auto folder = folderOnDisk(argument.substr(option.size()), workingFolder))
+                    argument = std::string(option) + *folder;
+                break;
+            }
+        }
+    }
+    return arguments;
 }
 
 } // namespace qm::toolchain

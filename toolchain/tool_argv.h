@@ -52,6 +52,14 @@ struct TemplateBinding
 std::vector<std::string> expandCommandTemplate(std::string_view templ,
                                                const std::vector<TemplateBinding> &bindings);
 
+/// The folders of include and library options ("-I<dir>", "-L<dir>", and "-I", "-L" or
+/// "--lib-path" followed by the folder) as they are on disk, read from `workingFolder` the way
+/// the tool reads them: a Windows-made "-I..\INC" becomes "-I../inc" when that folder exists.
+/// An option whose folder exists as written, names no folder here or has a drive letter, and
+/// every other argument, stays as it is.
+std::vector<std::string> withFoldersOnDisk(std::vector<std::string> arguments,
+                                           const std::string &workingFolder);
+
 /// Replaces the first occurrence of the placeholder (written with its trailing blank) by the
 /// value, keeping the blank after it. 1 when replaced, 0 when the template lacks it.
 int ReplacePlaceholder(const std::string &placeholder, const std::string &value,

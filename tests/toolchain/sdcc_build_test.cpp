@@ -238,3 +238,26 @@ TEST_F(SdccProject, ListsInAnotherLetterCaseBuildAndKeepTheirSpelling)
     EXPECT_EQ(countOf(host.build, "Compiling"), 0) << host.build;
     EXPECT_EQ(countOf(host.build, "Assembling"), 0);
 }
+
+// Sound: the Windows-made flag "-I..\INC" from SRC reaches the folder inc/ on disk and the
+// header is found; faulty: SDCC gets "..\INC" as one odd folder name and stops at the #include.
+TEST_F(SdccProject, AnIncludeFolderWrittenOnWindowsIsFound)
+{
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "inc");
+    write("inc/regs.h", "#define ANSWER 42\n");
+    write("src/main.c", "#include \"regs.h\"\nint answer = ANSWER;\nvoid main(void) { }\n");
+    record->projectFiles.clear();
+    record->clearGroups();
+    record->cFiles = {path("SRC/Main.c")};
+    record->assemblyFiles.clear();
+    record->libraryFiles = {path("SRC/Main.rel")};
+    record->outputFile = path("SRC/Demo.omf");
+    record->compilerFlags += " -I..\\INC";
+
+    road.BuildMake();
+    ASSERT_TRUE(road.lastBuildSucceeded()) << host.build;
+    EXPECT_TRUE(fs::exists(dir / "src" / "Demo.hex"));
+    // The Build pane shows the flags as the user wrote them.
+    EXPECT_NE(host.build.find("-I..\\INC"), std::string::npos) << host.build;
+}

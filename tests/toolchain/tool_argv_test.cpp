@@ -1,6 +1,11 @@
 #include "toolchain/tool_argv.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace qm::toolchain;
 using Args = std::vector<std::string>;
@@ -139,4 +144,35 @@ TEST(ExpandCommandTemplate, HostileNamesStayWholeInEveryVendorsTemplates)
             }
         }
     }
+}
+
+// A project made on Windows names its include folder "..\INC" from SRC; here the folders are
+// src/ and inc/. Only an include or library option's folder that exists on disk is rewritten.
+TEST(WithFoldersOnDisk, WindowsMadeFolderOptionsReachTheFolderOnDisk)
+{
+    qm::test::TempDir temp;
+    const std::filesystem::path root = temp.path();
+    for (const char *folder : {"src", "inc", "lib", "Exact"})
+        std::filesystem::create_directories(root / folder);
+    const std::string src = (root / "src").string();
+    const struct
+    {
+        Args in;
+        Args out;
+    } cases[] = {
+        {{"-I..\\INC"}, {"-I../inc"}},
+        {{"-L..\\Lib", "--lib-path", "..\\LIB"}, {"-L../lib", "--lib-path", "../lib"}},
+        {{"-I", "..\\inc", "-I"}, {"-I", "../inc", "-I"}},
+        {{"-I" + (root / "INC").string()}, {"-I" + (root / "inc").string()}},
+        // Fine as written, no folder here, or not a folder option: as written.
+        {{"-I../Exact", "-I..\\Missing", "-IC:\\SDCC\\include", "-I"},
+         {"-I../Exact", "-I..\\Missing", "-IC:\\SDCC\\include", "-I"}},
+        {{"-DDIR=..\\INC", "..\\INC", "-o", "..\\INC", "-Iinc"},
+         {"-DDIR=..\\INC", "..\\INC", "-o", "..\\INC", "-Iinc"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withFoldersOnDisk(c.in, src), c.out) << c.in.front();
+    // A file of the name is no folder.
+    std::ofstream(root / "notes");
+    EXPECT_EQ(withFoldersOnDisk({"-I..\\NOTES"}, src), Args{"-I..\\NOTES"});
 }
