@@ -309,7 +309,9 @@ void BuildRoad::GenerateHexFile()
     }
     const std::string folder = folderOf(output);
     const std::string log = folder + "HexGen.txt";
-    BuildSteps::StepScope step(*m_steps, false);
+    // The generator only packs the linker's output: a program downloaded after the build is
+    // still the one on the target.
+    BuildSteps::StepScope step(*m_steps, false, BuildSteps::StepScope::Code::Untouched);
     ToolRunSpec run;
     run.messageId = kTextGeneratingHex;
     run.arguments = {*generator, output};

@@ -110,12 +110,13 @@ bool BuildSteps::upToDate(const std::string &source, ToolKind step) const
     return !m_rebuildAll && !IsOutOfDate(v.code(), source, v.upToDateExtension(step));
 }
 
-BuildSteps::StepScope::StepScope(BuildSteps &steps, bool compile)
+BuildSteps::StepScope::StepScope(BuildSteps &steps, bool compile, Code code)
     : m_steps(steps)
     , m_compile(compile)
 {
     m_steps.m_inProgress = true;
-    m_steps.m_host.toolStepStarted();
+    if (code == Code::Written)
+        m_steps.m_host.toolStepStarted();
     if (m_compile)
         m_steps.m_host.showStopBuildButton();
 }

@@ -89,10 +89,12 @@ public:
     void terminateRunningTool() { m_process.terminate(); }
 
     // One tool step: build-in-progress from its start to its end; a compile shows Stop Build.
+    // A step that writes program code takes the download from the target's side.
     class StepScope
     {
     public:
-        StepScope(BuildSteps &steps, bool compile);
+        enum class Code { Written, Untouched };
+        StepScope(BuildSteps &steps, bool compile, Code code = Code::Written);
         ~StepScope();
         StepScope(const StepScope &) = delete;
         StepScope &operator=(const StepScope &) = delete;

@@ -125,6 +125,25 @@ protected:
         platform::setComPortMapping(oldMapping);
     }
 
+    // Go, and the target halts on the breakpoint at `address`.
+    void goToTheBreakpoint(int32_t address)
+    {
+        debug::RunControl &run = *frame->debugSession().runControl();
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Go));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
+        std::uint32_t pc = 0;
+        ASSERT_EQ(run.readLinearPc(pc), 0);
+        EXPECT_EQ(pc, std::uint32_t(address));
+    }
+    std::uint8_t internalRamByte(int32_t address)
+    {
+        std::uint8_t value = 0xEE;
+        EXPECT_GE(frame->debugSession().ReadTargetMemory(&value, std::uint32_t(address) & 0xFF, 1,
+                                                         InternalRamSpace),
+                  0);
+        return value;
+    }
+
     test::TempDir project;
     test::TempDir config;
     sim::PtyServer server{20};
@@ -346,25 +365,11 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(incrementAddress)));
     int32_t counterAddress = -1;
     ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", counterAddress));
-    auto counter = [&] {
-        std::uint8_t value = 0xEE;
-        EXPECT_GE(frame->debugSession().ReadTargetMemory(
-                      &value, std::uint32_t(counterAddress) & 0xFF, 1, InternalRamSpace),
-                  0);
-        return value;
-    };
     debug::RunControl &run = *frame->debugSession().runControl();
-    auto goToTheBreakpoint = [&] {
-        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Go));
-        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
-        std::uint32_t pc = 0;
-        ASSERT_EQ(run.readLinearPc(pc), 0);
-        EXPECT_EQ(pc, std::uint32_t(incrementAddress));
-    };
-    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint());
-    const std::uint8_t before = counter();
-    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint());
-    EXPECT_EQ(counter(), std::uint8_t(before + 1));
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(incrementAddress));
+    const std::uint8_t before = internalRamByte(counterAddress);
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(incrementAddress));
+    EXPECT_EQ(internalRamByte(counterAddress), std::uint8_t(before + 1));
 
     // The RAM window, opened by its View command while halted, reads the target and is
     // writable; the command's check mark follows it, and the command hides it again.
@@ -530,3 +535,61 @@ TEST_F(Road, NewProjectAddFileAndBuild)
 }
 
 } // namespace
+
+// A project made on Windows, copied over as it stood there: its workspace names "SRC\Main.C",
+// "INC\Regs.H", tools under C:\SDCC and the include folder "-I..\INC", while the folders here
+// are Src and Inc; it downloads after every build and generates a HEX file, and its debug
+// interface is C2, the C2 part's. Opened through Open Project, one Build/Make compiles it with
+// real SDCC and downloads it, and Go stops at a breakpoint on a line of main.c with the counter
+// counting.
+TEST_F(Road, AWorkspaceMadeOnWindowsBuildsDownloadsAndStopsAtABreakpoint)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = project.path() / "Blinky";
+    fs::copy(fs::path(QM_FIXTURES_DIR) / "e2e" / "windows_made", root, fs::copy_options::recursive);
+    // The build's output folder comes with a project built on Windows; git keeps no empty one.
+    fs::create_directory(root / "OUT");
+    {
+        test::ScriptedFileDialog dialogs;
+        dialogs.choose(platform::FileDialogKind::Open, (root / "Blinky.wsp").string());
+        test::ScriptedMessageBox boxes;
+        boxes.expect(platform::Answer::Yes, "adapter information does not match");
+        platform::ScopedModalResponder connectFirst([](QDialog &, const std::string &name) {
+            EXPECT_EQ(name, "CConnectBeforeDlg");
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::OpenProject));
+        EXPECT_EQ(boxes.pending(), 0u);
+    }
+    frame->buildManager().road().setToolTimeoutMs(60000);
+    {
+        test::ScriptedMessageBox boxes;
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::BuildMake));
+        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    }
+    const std::string log = app::test::buildPaneText(*frame);
+    ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << log;
+    EXPECT_NE(log.find("Download successful."), std::string::npos) << log;
+    EXPECT_NE(log.find(":00000001FF"), std::string::npos) << "the hex generator ran: " << log;
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    // The HEX generation after the download leaves the program on the target downloaded.
+    ASSERT_TRUE(frame->frameState().downloaded);
+
+    const std::string mainSource = (root / "Src" / "main.c").string();
+    ASSERT_TRUE(frame->documents().openSourceFile(mainSource));
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    const int stepLine = 11; // "        nop3();", counted from 0
+    view->setCursorPosition(stepLine, 0);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
+    const int32_t stepAddress
+        = frame->debugSession().symFile()->FindLineAddress(stepLine + 1, mainSource);
+    ASSERT_GE(stepAddress, 0);
+    int32_t counterAddress = -1;
+    ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", counterAddress));
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(stepAddress));
+    // The counter is an int: its low byte comes first.
+    const std::uint8_t before = internalRamByte(counterAddress);
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(stepAddress));
+    EXPECT_EQ(internalRamByte(counterAddress), std::uint8_t(before + 1));
+}
