@@ -349,9 +349,13 @@ void DownloadRoad::DownloadProjectFile()
 {
     const std::string outputFile = m_services.project.outputFile();
     m_image.resetChecksum();
-    if (!connected() && (adapter::failed(m_host.connectTarget()) || !connected())) {
-        platform::ShowMessage(kNotConnected);
-        return;
+    // A download after a build may find the target disconnected: the Connect command connects
+    // and identifies the part, so the download writes that chip's flash. It tells its own
+    // failures.
+    if (!connected()) {
+        m_services.frame.toggleConnect();
+        if (!connected())
+            return;
     }
     if (platform::GetPathFileName(outputFile).empty()) {
         platform::ShowMessage("No output file is set for the download!");

@@ -5,6 +5,7 @@
 #include "adapter/link_state.h"
 #include "debug/download_services.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,12 @@ public:
     bool flashPersist() const override { return persist; }
     bool smartDownload() const override { return smart; }
     void disconnect() override { m_log.push_back("disconnect"); }
-    void toggleConnect() override { m_log.push_back("toggleConnect"); }
+    void toggleConnect() override
+    {
+        m_log.push_back("toggleConnect");
+        if (onConnect)
+            onConnect();
+    }
     int askHardwareReset() override
     {
         m_log.push_back("askHardwareReset");
@@ -75,6 +81,8 @@ public:
     bool projectBuild = false;
     std::string projectOutput;
     std::string folder;
+    /// What the Connect command does to the target; nothing by default.
+    std::function<void()> onConnect;
 
 private:
     std::vector<std::string> &m_log;

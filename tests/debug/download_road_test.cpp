@@ -208,6 +208,30 @@ TEST_F(DownloadRoadOverPty, ProjectDownloadRefusesWhatIsNotAnObjectFile)
     EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
 }
 
+// Sound: a project download on a disconnected target (a download after a build) runs the
+// Connect command, which identifies the part, and downloads once it is connected; a Connect
+// that fails ends the download with the Connect's own messages. Faulty: the low-level connect
+// left the default part's record in place of the target's, and a failure added "Not connected
+// to the hardware!".
+TEST_F(DownloadRoadOverPty, AProjectDownloadWhileDisconnectedRunsTheConnectCommandFirst)
+{
+    program.projectOutput = kFixtures + "/objfiles/blink.omf";
+    link.state.connected = 0;
+    {
+        qm::test::ScriptedMessageBox boxes;
+        road->DownloadProjectFile();
+        EXPECT_TRUE(boxes.texts().empty());
+        EXPECT_EQ(calls, std::vector<std::string>{"toggleConnect"});
+    }
+    calls.clear();
+    program.onConnect = [this] { link.state.connected = 1; };
+    qm::test::ScriptedMessageBox boxes;
+    road->DownloadProjectFile();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "toggleConnect");
+    EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
+}
+
 // Download paths from projects and the command line may be Windows paths: both separators and
 // a case that differs from the disk's still find the file.
 TEST_F(DownloadRoadOverPty, WindowsStylePathsFindTheirFiles)

@@ -571,7 +571,9 @@ TEST_F(Road, AWorkspaceMadeOnWindowsBuildsDownloadsAndStopsAtABreakpoint)
     ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << log;
     EXPECT_NE(log.find("Download successful."), std::string::npos) << log;
     EXPECT_NE(log.find(":00000001FF"), std::string::npos) << "the hex generator ran: " << log;
+    // The download connected through the Connect command, which identified the part.
     ASSERT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(frame->statusPane(2)->text(), "Target: Tarne20A01");
     // The HEX generation after the download leaves the program on the target downloaded.
     ASSERT_TRUE(frame->frameState().downloaded);
 
