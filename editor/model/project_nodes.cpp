@@ -620,12 +620,16 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
         for (const SECPersistentTreeNode *doc : children ? children->children() : none) {
             for (const SECPersistentTreeNode *view : doc->children()) {
                 const std::string stored = textValue(view, "DocPathName");
+                if (stored.empty())
+                    continue;
+                // Stored relative to the workspace, as every other file of it.
+                const std::string path = ResolveWorkspacePath(stored, folder);
                 auto &files = config.projectFiles;
                 const bool listed = std::any_of(files.begin(), files.end(), [&](const auto &f) {
-                    return platform::PathsEqual(f, stored);
+                    return platform::PathsEqual(f, path);
                 });
-                if (!stored.empty() && !listed)
-                    files.push_back(stored);
+                if (!listed)
+                    files.push_back(path);
             }
         }
         if (config.toolChainType == -1)

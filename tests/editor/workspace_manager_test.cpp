@@ -478,3 +478,27 @@ TEST_F(Workspace, RecentProjectsMenuSaysNoneWhenEmpty)
 }
 
 } // namespace
+
+// Sound: the first save of a project whose open document lives in another folder than the
+// workspace ("../../../src/main.c" from it) takes the document into the project without a
+// question, and it opens again from there. Faulty: the save's reload looked the stored path up
+// from the program's current folder and asked the user to browse for the file.
+TEST_F(Workspace, ADocumentOutsideTheWorkspaceFolderIsFoundWithoutAsking)
+{
+    const std::string ws = (dir.path() / "a" / "b" / "ws" / "x.wsp").string();
+    std::filesystem::create_directories(dir.path() / "a" / "b" / "ws");
+    std::filesystem::create_directories(dir.path() / "src");
+    host.NewBuildConfig().workspacePath = ws;
+    const std::string source = dir.write("src/main.c", "void main(void) {}\n");
+    ASSERT_TRUE(documents.openSourceFile(source));
+    test::ScriptedMessageBox boxes;
+    ASSERT_EQ(manager.SaveWorkspaceFile(ws), 1);
+    EXPECT_NE(readFile(ws).find("DocPathName=../../../src/main.c\r\n"), std::string::npos);
+    EXPECT_EQ(host.record->projectFiles, std::vector<std::string>{source});
+    documents.sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(manager.OpenWorkspaceFile(ws), 1);
+    std::string active;
+    ASSERT_TRUE(documents.activeDocumentPath(active));
+    EXPECT_EQ(active, source);
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}

@@ -335,6 +335,9 @@ TEST(ProjectNodes, LibraryFileRulesLookAtTheExtensionOnly)
     }
 }
 
+// The open documents become the project's files, each stored path read from the workspace's
+// folder as the workspace's other paths are (a relative one taken as stored would be looked
+// up from wherever the program runs).
 TEST(ProjectNodes, OldWorkspaceBecomesAProjectOfItsDocuments)
 {
     qm::toolchain::ScopedToolChainEnvironment environment(
@@ -351,7 +354,7 @@ TEST(ProjectNodes, OldWorkspaceBecomesAProjectOfItsDocuments)
     const ProjectLoadResult r = loadProjectNodes(*root, "/w/old.wsp", c);
     EXPECT_TRUE(r.converted);
     EXPECT_TRUE(r.modified);
-    EXPECT_EQ(c.projectFiles, std::vector<std::string>({"SRC\\Main.C", "util.asm"}));
+    EXPECT_EQ(c.projectFiles, std::vector<std::string>({"/w/SRC/Main.C", "/w/util.asm"}));
     EXPECT_EQ(c.toolChainType, 1);
     EXPECT_EQ(c.compilerPath, "C:\\Program Files\\Raisonance\\Ride\\bin\\rc51.exe");
     EXPECT_EQ(c.linkerFormat, "<Executable Name> <Input File(s)> TO( <Output File> ) <Flags> ");
