@@ -57,8 +57,6 @@ void ConnectCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
 }
 
-
-
 // No stepping sequence outlives a connect or a disconnect.
 static void clearSteppingFlag(debug::DebugSession &session)
 {

@@ -472,18 +472,11 @@ void CMainFrame::createDockBars()
 
 // --- forwarders to the controllers ---
 
-
 QLabel *CMainFrame::statusPane(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_statusPanes.size()) ? m_statusPanes[index]
                                                                          : nullptr;
 }
-
-
-
-
-
-
 
 void CMainFrame::storeContextRecord(const editor::EditorContextRecord &record)
 {
@@ -507,8 +500,6 @@ toolchain::ProjectBuildConfig *CMainFrame::buildConfig() const
     return m_build->record();
 }
 
-
-
 void CMainFrame::SetProjectModified(bool modified)
 {
     m_documents->setProjectModified(modified);
@@ -518,7 +509,6 @@ bool CMainFrame::projectModified() const
 {
     return m_documents->projectModified();
 }
-
 
 void CMainFrame::openFileFromOutput(const std::string &path)
 {
@@ -572,13 +562,6 @@ bool CMainFrame::makeNumberedBackup(const std::string &path)
     return editor::rotateNumberedBackups(path, m_settings.backupCount);
 }
 
-
-
-
-
-
-
-
 void CMainFrame::RemoveAllBreakpoints()
 {
     m_debug->breakpoints()->RemoveAllBreakpoints();
@@ -596,15 +579,6 @@ void CMainFrame::HideDebugWindows()
     if (m_deviceWindows)
         m_deviceWindows->hideAll();
 }
-
-
-
-
-
-
-
-
-
 
 int CMainFrame::projectVendor() const
 {
@@ -626,8 +600,6 @@ void CMainFrame::goToFileLine(int line, const std::string &, const std::string &
 {
     m_documents->goToFileLine(line, file);
 }
-
-
 
 int CMainFrame::WaitTicks(int milliseconds)
 {
@@ -743,7 +715,6 @@ void CMainFrame::ApplyDebugWindowFont()
     if (m_windowCommands)
         m_windowCommands->ApplyDebugWindowFont();
 }
-
 
 // --- close ---
 

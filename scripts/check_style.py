@@ -9,6 +9,8 @@ import subprocess
 import sys
 
 MAX_COLUMNS = 100
+# Blank lines in a row beyond this are left over from removed code.
+MAX_BLANK_RUN = 2
 SOURCE_SUFFIXES = {".cpp", ".h"}
 
 
@@ -36,7 +38,11 @@ def check_file(path, rel, faults):
     if not text.endswith("\n"):
         faults.append(f"{rel}: no line end after the last line")
     lines = text.split("\n")
+    blank_run = 0
     for number, line in enumerate(lines, 1):
+        blank_run = blank_run + 1 if not line.strip() and number < len(lines) else 0
+        if blank_run == MAX_BLANK_RUN + 1:
+            faults.append(f"{rel}:{number}: more than {MAX_BLANK_RUN} blank lines in a row")
         if "\t" in line:
             faults.append(f"{rel}:{number}: tab (indent with 4 spaces)")
         if line != line.rstrip():
