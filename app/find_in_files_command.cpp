@@ -1,10 +1,10 @@
 #include "find_in_files_command.h"
 
 #include "app/command_hub.h"
-#include "toolchain/gui/find_in_files_dialog.h"
-#include "platform/paths.h"
+#include "app/find_in_files_dialog.h"
 #include "app/output_control_bar.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/paths.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
@@ -82,7 +82,7 @@ void FindInFilesCommand::OnFindInFiles()
         showIdleText();
         return;
     }
-    toolchain::CFindInFilesDlg dialog(&m_parts.window);
+    CFindInFilesDlg dialog(&m_parts.window);
     dialog.findText = textFromActiveView();
     dialog.findHistory = m_findHistory;
     dialog.fileTypes = m_settings.fileTypes;

@@ -3,8 +3,8 @@
 #include "app/command_hub.h"
 #include "app/find_in_files.h"
 #include "app/find_in_files_command.h"
+#include "app/find_in_files_dialog.h"
 #include "app/find_in_files_pane.h"
-#include "toolchain/gui/find_in_files_dialog.h"
 #include "app/main_frame.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
@@ -250,7 +250,7 @@ protected:
     {
         return [=](QDialog &dialog, const std::string &name) {
             EXPECT_EQ(name, "FindInFilesDialog");
-            auto &find = dynamic_cast<qm::toolchain::CFindInFilesDlg &>(dialog);
+            auto &find = dynamic_cast<qm::app::CFindInFilesDlg &>(dialog);
             find.findCombo()->setEditText(QString::fromStdString(text));
             find.typesCombo()->setEditText("*.*");
             find.folderCombo()->setEditText(QString::fromStdString(folder.string()));

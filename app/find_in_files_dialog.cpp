@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace qm::toolchain {
+namespace qm::app {
 
 static QString qs(const std::string &s)
 {
@@ -139,4 +139,4 @@ std::vector<std::string> rebuiltHistory(const std::string &current,
     return history;
 }
 
-} // namespace qm::toolchain
+} // namespace qm::app

@@ -8,7 +8,7 @@
 class QCheckBox;
 class QComboBox;
 
-namespace qm::toolchain {
+namespace qm::app {
 
 // "Find In Files": the search text, file types, folder and options of a search. The caller
 // fills the members before running it and reads them after "Find".
@@ -59,4 +59,4 @@ private:
 std::vector<std::string> rebuiltHistory(const std::string &current,
                                         const std::vector<std::string> &entries);
 
-} // namespace qm::toolchain
+} // namespace qm::app
