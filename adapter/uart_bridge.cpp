@@ -239,7 +239,9 @@ int UartBridge::QueueUartTransmit(const uint8_t *data, size_t length, bool buffe
             ++m_directGeneration;
             ++m_requests;
         } else {
-            if (length >= m_free)
+            // Typed text waits at the ring's start until it is sent: file bytes copied now
+            // would overwrite it and go out twice.
+            if (m_directLength > 0 || length >= m_free)
                 return 0;
             for (size_t i = 0; i < length; ++i) {
                 m_ring[m_write] = data[i];
@@ -260,7 +262,7 @@ bool UartBridge::waitForRoom(size_t length, int timeoutMs)
     // neither spins nor hangs.
     std::unique_lock lock(m_ringMutex);
     return m_ringCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return length < m_free; });
+                             [&] { return m_directLength == 0 && length < m_free; });
 }
 
 void UartBridge::discardBuffered()

@@ -462,6 +462,9 @@ TEST_F(UsbSim, DiscardWaitsForTheFileReportOnItsWay)
     EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }
 
+// Sound: file bytes queued while typed text waits to go out are refused until it has gone, so
+// the typed text goes out as typed; faulty: they were copied over it at the ring's start, the
+// text was lost and the file bytes went out twice.
 TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
 {
     open(sim::Personality::SmallBridge);
@@ -474,11 +477,20 @@ TEST_F(UsbSim, DirectSendDuringAFileSendLeavesTheRingConsistent)
     ASSERT_EQ(hid->interrupts.load(), 1);
     const uint8_t typed[] = {'Z'};
     ASSERT_EQ(uart.QueueUartTransmit(typed, 1, false), 1); // resets the ring
+    const uint8_t more[] = {'g', 'h'};
+    EXPECT_EQ(uart.QueueUartTransmit(more, 2, true), 0);
+    EXPECT_FALSE(uart.waitForRoom(2, 1));
     hid->release();
     std::vector<uint8_t> want = file;
     want.push_back('Z');
     EXPECT_TRUE(hid->waitForSent(want.size()));
     EXPECT_FALSE(hid->waitForSent(want.size() + 1, 100)) << "nothing more may follow";
+    EXPECT_EQ(hid->uartSent(), want);
+
+    ASSERT_TRUE(uart.waitForRoom(2, 2000));
+    ASSERT_EQ(uart.QueueUartTransmit(more, 2, true), 1);
+    want.insert(want.end(), {'g', 'h'});
+    EXPECT_TRUE(hid->waitForSent(want.size()));
     EXPECT_EQ(hid->uartSent(), want);
     uart.stop();
     EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
