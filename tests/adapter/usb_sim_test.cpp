@@ -6,6 +6,7 @@
 #include "adapter/adapter_firmware.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
+#include "platform/message_pump.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -453,7 +454,9 @@ TEST_F(UsbSim, DiscardWaitsForTheFileReportOnItsWay)
         uart.discardBuffered();
         sentAtDiscard = hid->uartSent().size();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The discard has emptied the ring (and waits for the held report) before it goes on.
+    ASSERT_TRUE(platform::WaitUntil(
+        [&] { return uart.freeCount() == UartBridge::RingSize - 1; }, 4000, 1));
     hid->release();
     cancel.join();
     EXPECT_EQ(sentAtDiscard.load(), wire::hid::MaxPayload);

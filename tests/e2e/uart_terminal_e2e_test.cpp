@@ -164,9 +164,11 @@ TEST_F(UartTerminal, ShowsTheProgramsLineAndItsAnswersInBothForms)
     before = hid->uartSent().size();
     boxes.expectOk("Invalid hex byte: G1");
     send("41 G1");
-    QTest::qWait(100);
-    EXPECT_TRUE(sentSince(before).empty());
     EXPECT_EQ(boxes.pending(), 0u);
+    // The next good line is the first thing that goes out.
+    send("44");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sentSince(before).empty(); }, 3000));
+    EXPECT_EQ(sentSince(before), (std::vector<uint8_t>{0x44}));
 
     // Closing gives the adapter's interface byte 2 back its 1.
     terminal->close();
@@ -216,12 +218,14 @@ TEST_F(UartTerminal, SendsFilesInOrderAndCancelJoinsTheSender)
 
     cancel = true;
     terminal->OnSendFile();
+    // Nothing of the file can follow: the sender is joined, the ring is empty and the report
+    // that was on its way has gone out before the Cancel returned.
     EXPECT_FALSE(terminal->fileSender().running());
-    QTest::qWait(100);
-    const size_t afterCancel = hid->uartSent().size();
-    QTest::qWait(300);
-    EXPECT_EQ(hid->uartSent().size(), afterCancel);
-    EXPECT_LT(afterCancel - before, big.size());
+    adapter::UartBridge &bridge = frame->adapterConnection().link().uart;
+    EXPECT_EQ(bridge.freeCount(), adapter::UartBridge::RingSize - 1);
+    const std::vector<uint8_t> cancelled = sentSince(before);
+    EXPECT_LT(cancelled.size(), big.size());
+    EXPECT_EQ(cancelled, std::vector<uint8_t>(cancelled.size(), 'q'));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(files.pending(), 0u);
 }
