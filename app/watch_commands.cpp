@@ -3,7 +3,6 @@
 #include "adapter/adapter_connection.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
-#include "debug/memory_spaces.h"
 #include "debug/run_control.h"
 #include "debug/watchpoints.h"
 #include "devices/device_session.h"
@@ -83,9 +82,10 @@ static constexpr std::pair<int, int> ArrayCommands[] = {
 
 WatchCommands::WatchCommands(Parts parts)
     : m_parts(parts)
+    , m_memory(parts.debug, parts.adapter)
 {
     views::WatchControlBar &watch = bar();
-    watch.bind(*this, *this, *this);
+    watch.bind(m_memory, *this, *this);
     watch.setHost(this);
     m_parts.windows.setWatchpointHaltHandler(this);
 }
@@ -280,44 +280,6 @@ bool WatchCommands::LookupScopedSymbol(const std::string &name, const std::strin
 {
     const objfiles::CSymFile *symbols = m_parts.debug.symFile();
     return symbols && symbols->FindScopedSymbol(name, module, function, out);
-}
-
-std::int32_t WatchCommands::read(std::uint8_t *buffer, std::uint32_t address,
-                                 std::uint32_t length, std::uint8_t space)
-{
-    return m_parts.debug.ReadTargetMemory(buffer, address, length, space);
-}
-
-std::int32_t WatchCommands::write(const std::uint8_t *data, std::uint32_t address,
-                                  std::uint32_t length, std::uint8_t space)
-{
-    return m_parts.debug.WriteTargetMemory(data, address, length, space);
-}
-
-bool WatchCommands::connected() const
-{
-    return m_parts.adapter.isConnected();
-}
-
-std::int32_t WatchCommands::commit(const std::uint8_t *data, std::uint32_t address,
-                                   std::uint32_t length, std::uint8_t space)
-{
-    return m_parts.debug.CommitTargetWrite(data, address, length, space);
-}
-
-std::int32_t WatchCommands::readSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
-                                            std::uint32_t length, std::uint16_t page)
-{
-    return m_parts.debug.ReadSfrSnapshot(destination, sfr, length, page);
-}
-
-void WatchCommands::setPassCache(bool on)
-{
-    if (debug::MemorySpaces *spaces = m_parts.debug.memorySpaces()) {
-        if (on)
-            spaces->clearXdataReadCache();
-        spaces->setXdataReadCacheSwitch(on);
-    }
 }
 
 int WatchCommands::vendor() const

@@ -5,6 +5,7 @@
 #include "views/model/symbol_tree_model.h"
 #include "views/debug_windows.h"
 #include "views/model/watch_page.h"
+#include "views/session_passes.h"
 #include "views/watch_point_dlg.h"
 #include "views/watch_tree_wnd.h"
 
@@ -40,8 +41,7 @@ std::vector<editor_model::WatchEntry> toWatchEntries(const views::WatchList &lis
 // Symbol View's context menus, Delete Watch List, Remove Watch and the Watch Window toggle.
 // The set binds the watch bar to the debug session's memory and symbols. User-interface
 // thread only; everything it is given outlives it.
-class WatchCommands final : private views::WatchMemory,
-                            private views::WatchSymbolSource,
+class WatchCommands final : private views::WatchSymbolSource,
                             private views::WatchContext,
                             private views::WatchTreeHost,
                             private views::WatchpointHaltHandler,
@@ -90,17 +90,6 @@ public:
                             objfiles::OmfSymbolRecord &out) const override;
 
 private:
-    // The target memory.
-    std::int32_t read(std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
-                      std::uint8_t space) override;
-    std::int32_t write(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
-                       std::uint8_t space) override;
-    bool connected() const override;
-    std::int32_t commit(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
-                        std::uint8_t space) override;
-    std::int32_t readSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
-                                 std::uint32_t length, std::uint16_t page) override;
-    void setPassCache(bool on) override;
     // The context.
     int vendor() const override;
     int family() const override;
@@ -120,6 +109,7 @@ private:
     bool symbolViewRecord(objfiles::OmfSymbolRecord &out) const;
 
     Parts m_parts;
+    views::SessionWatchMemory m_memory;
     bool m_fromEditor = false;
     std::string m_editorWord;
     int m_editorLine = -1;

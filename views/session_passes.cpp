@@ -1,5 +1,6 @@
 #include "session_passes.h"
 
+#include "adapter/adapter_connection.h"
 #include "debug/debug_session.h"
 #include "debug/dsp_access.h"
 #include "debug/flash_engine.h"
@@ -290,6 +291,44 @@ void bindSessionPasses(DebugWindows &windows, std::function<DeviceWindows *()> c
         writeBack.push_back(std::move(slot));
     pass.setRefreshOrder(std::move(refresh));
     pass.setWriteBackOrder(std::move(writeBack));
+}
+
+std::int32_t SessionWatchMemory::read(std::uint8_t *buffer, std::uint32_t address,
+                                      std::uint32_t length, std::uint8_t space)
+{
+    return m_session.ReadTargetMemory(buffer, address, length, space);
+}
+
+std::int32_t SessionWatchMemory::write(const std::uint8_t *data, std::uint32_t address,
+                                       std::uint32_t length, std::uint8_t space)
+{
+    return m_session.WriteTargetMemory(data, address, length, space);
+}
+
+bool SessionWatchMemory::connected() const
+{
+    return m_adapter.isConnected();
+}
+
+std::int32_t SessionWatchMemory::commit(const std::uint8_t *data, std::uint32_t address,
+                                        std::uint32_t length, std::uint8_t space)
+{
+    return m_session.CommitTargetWrite(data, address, length, space);
+}
+
+std::int32_t SessionWatchMemory::readSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                                 std::uint32_t length, std::uint16_t page)
+{
+    return m_session.ReadSfrSnapshot(destination, sfr, length, page);
+}
+
+void SessionWatchMemory::setPassCache(bool on)
+{
+    if (debug::MemorySpaces *spaces = m_session.memorySpaces()) {
+        if (on)
+            spaces->clearXdataReadCache();
+        spaces->setXdataReadCacheSwitch(on);
+    }
 }
 
 ExtRegBus::Status SessionExtRegBus::readXdata(std::uint32_t address, std::uint8_t *buffer,

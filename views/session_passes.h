@@ -1,10 +1,14 @@
 #pragma once
 
 #include "views/model/ext_reg_view.h"
+#include "views/model/watch_memory.h"
 
 #include <functional>
 #include <memory>
 
+namespace qm::adapter {
+class AdapterConnection;
+} // namespace qm::adapter
 namespace qm::debug {
 class DebugSession;
 } // namespace qm::debug
@@ -41,6 +45,31 @@ public:
 
 private:
     debug::DebugSession &m_session;
+};
+
+// The watch window's target memory through the session; connected as the adapter says. Both
+// outlive it.
+class SessionWatchMemory final : public WatchMemory
+{
+public:
+    SessionWatchMemory(debug::DebugSession &session, const adapter::AdapterConnection &adapter)
+        : m_session(session)
+        , m_adapter(adapter)
+    { }
+    std::int32_t read(std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
+                      std::uint8_t space) override;
+    std::int32_t write(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
+                       std::uint8_t space) override;
+    bool connected() const override;
+    std::int32_t commit(const std::uint8_t *data, std::uint32_t address, std::uint32_t length,
+                        std::uint8_t space) override;
+    std::int32_t readSfrSnapshot(std::uint8_t *destination, std::uint8_t sfr,
+                                 std::uint32_t length, std::uint16_t page) override;
+    void setPassCache(bool on) override;
+
+private:
+    debug::DebugSession &m_session;
+    const adapter::AdapterConnection &m_adapter;
 };
 
 // The chip's windows' roads to the session: the USB windows' target, the FIFO grids' memory
