@@ -15,16 +15,23 @@ std::size_t findBalancedClose(const std::string &text, std::size_t from)
     return std::string::npos;
 }
 
+std::size_t findValueClose(const std::string &text, std::size_t from)
+{
+    const std::size_t balanced = findBalancedClose(text, from);
+    return balanced != std::string::npos ? balanced : text.find(')', from);
+}
+
 static bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::size_t findDirective(const std::string &flags, const std::string &name)
+static std::size_t findDirectiveFrom(const std::string &flags, const std::string &name,
+                                     std::size_t from)
 {
     if (name.empty())
         return std::string::npos;
-    for (std::size_t at = flags.find(name); at != std::string::npos;
+    for (std::size_t at = flags.find(name, from); at != std::string::npos;
          at = flags.find(name, at + 1)) {
         const std::size_t end = at + name.size();
         const bool startsWord = at == 0 || isBlank(flags[at - 1]);
@@ -33,6 +40,11 @@ std::size_t findDirective(const std::string &flags, const std::string &name)
             return at;
     }
     return std::string::npos;
+}
+
+std::size_t findDirective(const std::string &flags, const std::string &name)
+{
+    return findDirectiveFrom(flags, name, 0);
 }
 
 bool hasDirective(const std::string &flags, const std::string &name)
@@ -48,7 +60,7 @@ std::string directiveValue(const std::string &flags, const std::string &name)
     const std::size_t open = at + name.size();
     if (open >= flags.size() || flags[open] != '(')
         return {};
-    const std::size_t close = findBalancedClose(flags, open + 1);
+    const std::size_t close = findValueClose(flags, open + 1);
     if (close == std::string::npos)
         return flags.substr(open + 1);
     return flags.substr(open + 1, close - open - 1);
@@ -57,12 +69,17 @@ std::string directiveValue(const std::string &flags, const std::string &name)
 std::string removeDirective(const std::string &flags, const std::string &name)
 {
     std::string out = flags;
+    // The search goes on after an unclosed directive, which stays.
     for (std::size_t at = findDirective(out, name); at != std::string::npos;
-         at = findDirective(out, name)) {
+         at = findDirectiveFrom(out, name, at)) {
         std::size_t end = at + name.size();
         if (end < out.size() && out[end] == '(') {
-            const std::size_t close = findBalancedClose(out, end + 1);
-            end = close == std::string::npos ? out.size() : close + 1;
+            const std::size_t close = findValueClose(out, end + 1);
+            if (close == std::string::npos) {
+                at = end;
+                continue;
+            }
+            end = close + 1;
         }
         if (end < out.size() && out[end] == ' ')
             ++end;

@@ -10,15 +10,20 @@ namespace qm::toolchain {
 
 /// The position of the ")" that balances a "(" just before `from`; npos when it is missing.
 std::size_t findBalancedClose(const std::string &text, std::size_t from);
+/// Where the value of a "(" just before `from` ends: the ")" that balances it, else the next
+/// ")"; npos when there is none.
+std::size_t findValueClose(const std::string &text, std::size_t from);
 
 /// Where the directive starts as a whole word (bounded by the start, the end, a blank or a
 /// "(" right after it); npos when absent. Case-sensitive.
 std::size_t findDirective(const std::string &flags, const std::string &name);
 bool hasDirective(const std::string &flags, const std::string &name);
-/// The text inside the directive's parentheses; empty when absent or without a value.
+/// The text inside the directive's parentheses, up to findValueClose (the rest of the flags
+/// when no ")" follows); empty when absent or without a value.
 std::string directiveValue(const std::string &flags, const std::string &name);
-/// Every occurrence removed: a directive with its "(" through the ")" that balances it, one
-/// without over its own length only; one blank after it goes too.
+/// Every occurrence removed: a directive with its "(" through findValueClose, one without
+/// over its own length only; one blank after it goes too. A "(" that no ")" follows leaves
+/// its directive and the rest of the flags as they are.
 std::string removeDirective(const std::string &flags, const std::string &name);
 /// The text appended after one blank (none when the flags are empty or end in one).
 std::string appendDirective(const std::string &flags, const std::string &text);

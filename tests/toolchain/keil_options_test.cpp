@@ -72,6 +72,9 @@ TEST(KeilCompilerOptions, EditTable)
          "DB INCDIR(C:\\x) OE PW(90)"},
         {"nested parentheses stay whole", "PL(6(0)) INCDIR(C:\\a (x86)) DB", K::PageLength,
          {.pageLength = 70}, "INCDIR(C:\\a (x86)) DB PL(70)"},
+        // Sound: a "(" that no ")" follows removes nothing; faulty: the rest of the flags went.
+        {"an unclosed OT stays whole", "DB OT(9 OE BR", K::Optimisation, {.level = 5},
+         "DB OT(9 OE BR OT(5,Speed)"},
         {"Compact model", "DB Large", K::MemoryModel, {.memoryModel = 1}, "DB Compact"},
         {"ROM(Compact) is not the Compact model", "DB ROM(Compact)", K::MemoryModel, {},
          "DB ROM(Compact)"},
@@ -170,6 +173,9 @@ TEST(KeilLinkerOptions, EditTable)
         // ran to the next ")" and took the bank area with it.
         {"XD alone before BANKAREA", "XD BANKAREA(8000H,0FFFFH) RS(256)", L::XdataAddress, {},
          "BANKAREA(8000H,0FFFFH) RS(256)"},
+        // Sound: an unclosed "(" goes through the next ")"; faulty: to the end of the flags.
+        {"an unclosed XD goes through the next )", "XD(0x20 RS(256) NOMA", L::XdataAddress,
+         {.xdataAddress = "0x10"}, "NOMA XD(0x10)"},
         {"nested parentheses stay whole", "CO(f(1)) RS(256)", L::CodeAddress,
          {.codeAddress = "0"}, "RS(256) CO(0)"},
         {"a banked part moves BANKAREA to the end", "BANKAREA(8000H,0FFFFH) RS(256)",

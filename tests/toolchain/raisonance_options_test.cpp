@@ -87,6 +87,9 @@ TEST(RaisonanceCompilerOptions, EditTable)
          "DB PIN(C:\\x) OE PW(90)"},
         {"nested parentheses stay whole", "PIN(C:\\a (x86)) PL(6(0)) DB", R::PageLength,
          {.pageLength = 70}, "PIN(C:\\a (x86)) DB PL(70)"},
+        // Sound: an unclosed "(" goes through the next ")"; faulty: to the end of the flags.
+        {"an unclosed PW goes through the next )", "DB PW(7 PIN(C:\\a) OE", R::PageWidth,
+         {.pageWidth = 80}, "DB OE PW(80)"},
         {"definitions replace DF", "DF(A) DB", R::Definitions, {.definitions = "B=2"},
          "DB DF(B=2)"},
         {"empty definitions drop DF", "DF(A) DB", R::Definitions, {}, "DB"},
@@ -197,6 +200,8 @@ TEST(RaisonanceLinkerOptions, EditTable)
         // Sound: "RS" alone goes over its own length, the LIBPATH option stays whole.
         {"RS alone before LIBPATH", "RS LIBPATH(C:\\a (x86)) NOMA", L::RamSize, {},
          "LIBPATH(C:\\a (x86)) NOMA RS(256)"},
+        // Sound: a "(" that no ")" follows removes nothing; faulty: the rest of the flags went.
+        {"an unclosed RS stays whole", "RS(128 NOMA", L::RamSize, {}, "RS(128 NOMA RS(256)"},
         {"memory map off is NOMA", "RS(256)", L::MemoryMap, {.memoryMap = false},
          "RS(256) NOMA"},
         {"overlaying on removes NOOL", "NOOL RS(256)", L::Overlaying, {}, "RS(256)"},
