@@ -58,6 +58,8 @@ class DunfieldVendor final : public ToolVendor
 public:
     int code() const override { return kVendorDunfield; }
     std::string name() const override { return "Dunfield"; }
+    /// The dialog's caption names no vendor for Dunfield.
+    std::string integrationName() const override { return {}; }
 
     // No include-path options: the tools take none.
     void fillDefaults(ProjectBuildConfig &r, bool *) const override

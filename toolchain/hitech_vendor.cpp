@@ -3,6 +3,7 @@
 #include "toolchain/build_host.h"
 #include "toolchain/build_steps_p.h"
 #include "toolchain/message_scan_p.h"
+#include "toolchain/path_options.h"
 #include "toolchain/tool_argv.h"
 #include "toolchain/tool_definition.h"
 
@@ -44,6 +45,38 @@ class HiTechVendor final : public DriverVendor
 public:
     int code() const override { return kVendorHiTech; }
     std::string name() const override { return "HI-TECH"; }
+    std::string integrationName() const override { return "Hi-Tech"; }
+    bool hasProMode() const override { return true; }
+
+    // Ticked keeps compiler flags that already name a pass; the three tools are one program.
+    void applyProMode(ToolDefinition &d, bool pro) const override
+    {
+        d.proMode = pro ? 1 : 0;
+        const std::string executable = pro ? kHiTechProExecutable : kHiTechExecutable;
+        if (!pro || d.compilerFlags.find("pass") == std::string::npos) {
+            d.compilerFlags = (pro ? kHiTechProCompilerFlags : kHiTechCompilerFlags)
+                              + BuildIncludePathOption(kVendorHiTech, ToolKind::Compiler,
+                                                       executable);
+        }
+        d.assembler = d.compiler = d.linker = executable;
+    }
+
+    // Only the value of "--Chip=none": a folder named "nonesuch" keeps its name.
+    std::string withPartName(const std::string &flags, const std::string &part) const override
+    {
+        static const std::string placeholder = "--Chip=none";
+        std::string out = flags;
+        if (part.empty())
+            return out;
+        for (std::size_t at = out.find(placeholder); at != std::string::npos;
+             at = out.find(placeholder, at + 1)) {
+            const std::size_t end = at + placeholder.size();
+            if (end < out.size() && out[end] != ' ' && out[end] != '"')
+                continue;
+            out.replace(at + 7, 4, part);
+        }
+        return out;
+    }
 
     // PRO mode follows the linker path: the OCG compiler takes other flags.
     void fillDefaults(ProjectBuildConfig &r, bool *proMode) const override

@@ -20,6 +20,7 @@ class IarVendor final : public DriverVendor
 public:
     int code() const override { return kVendorIar; }
     std::string name() const override { return "IAR"; }
+    bool hasCompilerAndLinkerDialog() const override { return true; }
 
     void fillDefaults(ProjectBuildConfig &r, bool *) const override
     {

@@ -1,5 +1,7 @@
 #include "vendors_p.h"
 
+#include "toolchain/keil_options.h"
+
 #include "platform/format.h"
 
 namespace qm::toolchain {
@@ -11,6 +13,8 @@ class KeilVendor final : public ClassicVendor
 public:
     int code() const override { return kVendorKeil; }
     std::string name() const override { return "Keil"; }
+    const DirectivePage *compilerPage() const override { return &keilCompilerPage(); }
+    const DirectivePage *linkerPage() const override { return &keilLinkerPage(); }
 
     void fillDefaults(ProjectBuildConfig &r, bool *) const override
     {

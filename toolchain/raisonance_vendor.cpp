@@ -1,6 +1,7 @@
 #include "vendors_p.h"
 
 #include "toolchain/path_options.h"
+#include "toolchain/raisonance_options.h"
 
 #include "platform/format.h"
 #include "platform/paths.h"
@@ -38,6 +39,8 @@ class RaisonanceVendor final : public ClassicVendor
 public:
     int code() const override { return kVendorRaisonance; }
     std::string name() const override { return "Raisonance"; }
+    const DirectivePage *compilerPage() const override { return &raisonanceCompilerPage(); }
+    const DirectivePage *linkerPage() const override { return &raisonanceLinkerPage(); }
 
     void fillDefaults(ProjectBuildConfig &r, bool *) const override
     {

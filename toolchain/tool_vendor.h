@@ -3,6 +3,7 @@
 #include "toolchain/error_locator.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/tool_defaults.h"
+#include "toolchain/tool_definition.h"
 
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 namespace qm::toolchain {
 
 class BuildSteps;
+struct DirectivePage;
 
 // One tool chain: the defaults a project gets for it, how the build runs its tools, and how its
 // messages name a file and a line. There is one object per vendor code for the program's run;
@@ -100,6 +102,30 @@ public:
     }
     /// False when a message without a line number can only mean the active document; true.
     virtual bool looksUpFileWithoutLine() const { return true; }
+
+    // ---- Tool Chain Integration
+
+    /// The name the dialog's "Tool Definition" caption gives; empty: none. The name().
+    virtual std::string integrationName() const { return name(); }
+    /// The options page behind the compiler tab's Customize; null: none.
+    virtual const DirectivePage *compilerPage() const { return nullptr; }
+    /// The options page behind the linker tab's Customize; null: none.
+    virtual const DirectivePage *linkerPage() const { return nullptr; }
+    /// True when the compiler tab's Customize opens the vendor's one dialog over the compiler
+    /// and linker flags; false.
+    virtual bool hasCompilerAndLinkerDialog() const { return false; }
+    /// True when the compiler has a PRO (OCG) mode, which the linker tab's "OCG" box switches
+    /// and which the definition's comparisons count; false.
+    virtual bool hasProMode() const { return false; }
+    /// "OCG" ticked or cleared: the definition's executables and compiler flags follow the
+    /// mode. Nothing.
+    virtual void applyProMode(ToolDefinition &, bool) const { }
+    /// The flags with the connected part's name in place of the vendor's part placeholder;
+    /// unchanged.
+    virtual std::string withPartName(const std::string &flags, const std::string &) const
+    {
+        return flags;
+    }
 };
 
 /// The vendor of a code; a code outside the table gets the classic road without defaults.

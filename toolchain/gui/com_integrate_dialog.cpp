@@ -8,13 +8,11 @@
 #include "toolchain/dialog_folders.h"
 #include "toolchain/gui/dialog_widgets_p.h"
 #include "toolchain/gui/iar_custom_build.h"
-#include "toolchain/gui/keil_comp_page.h"
-#include "toolchain/gui/keil_link_page.h"
+#include "toolchain/gui/options_page.h"
 #include "toolchain/gui/preset_name_dialog.h"
-#include "toolchain/gui/raisonance_comp_page.h"
-#include "toolchain/gui/raisonance_link_page.h"
 #include "toolchain/option_text.h"
 #include "toolchain/path_options.h"
+#include "toolchain/tool_vendor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,29 +82,8 @@ constexpr const char *kToolNames[3] = {"Assembler", "Compiler", "Linker"};
 
 std::string definitionCaption(int vendor)
 {
-    switch (vendor) {
-    case kVendorKeil: return "Tool Definition - Keil";
-    case kVendorRaisonance: return "Tool Definition - Raisonance";
-    case kVendorTasking: return "Tool Definition - Tasking";
-    case kVendorHiTech: return "Tool Definition - Hi-Tech";
-    case kVendorSdcc: return "Tool Definition - SDCC";
-    case kVendorIar: return "Tool Definition - IAR";
-    default: return "Tool Definition";
-    }
-}
-
-bool hasLinkerPage(int vendor)
-{
-    return vendor == kVendorKeil || vendor == kVendorRaisonance;
-}
-
-// The linker tab's page for the definition's vendor, opened on its flags and banked part.
-std::unique_ptr<LinkerOptionsPage> linkerPage(const ToolDefinition &d, QWidget *parent)
-{
-    if (d.vendor == kVendorRaisonance)
-        return std::make_unique<CRaisonanceLinkPage>(d.linkerFlags, d.linker, d.bankedPart,
-                                                     parent);
-    return std::make_unique<CKeilLinkPage>(d.linkerFlags, d.bankedPart, parent);
+    const std::string name = toolVendor(vendor).integrationName();
+    return name.empty() ? "Tool Definition" : "Tool Definition - " + name;
 }
 
 } // namespace
@@ -240,8 +217,7 @@ CComIntegrate::~CComIntegrate()
 void CComIntegrate::open(Frame frame)
 {
     m_frame = std::move(frame);
-    if (values.definition.vendor == kVendorHiTech)
-        ReplacePartPlaceholder();
+    ReplacePartPlaceholder();
     refreshControls();
     if (const auto notice = m_session.open()) {
         platform::messageBox({notice->text, notice->caption, platform::Buttons::Ok,
@@ -375,14 +351,12 @@ void CComIntegrate::UpdatePresetButtons()
 void CComIntegrate::UpdateVendorButtons()
 {
     storeControls();
-    const int vendor = values.definition.vendor;
+    const ToolVendor &vendor = toolVendor(values.definition.vendor);
     // Only vendors with an options dialog show the button; none leads nowhere.
-    m_customize[1]->setVisible(vendor == kVendorKeil || vendor == kVendorRaisonance
-                               || vendor == kVendorIar);
-    m_customize[2]->setVisible(hasLinkerPage(vendor));
-    m_ocg->setVisible(vendor == kVendorHiTech);
-    if (vendor == kVendorHiTech)
-        ReplacePartPlaceholder();
+    m_customize[1]->setVisible(vendor.compilerPage() || vendor.hasCompilerAndLinkerDialog());
+    m_customize[2]->setVisible(vendor.linkerPage() != nullptr);
+    m_ocg->setVisible(vendor.hasProMode());
+    ReplacePartPlaceholder();
 }
 
 void CComIntegrate::ReplacePartPlaceholder()
@@ -390,20 +364,9 @@ void CComIntegrate::ReplacePartPlaceholder()
     if (!m_frame.connected || !m_frame.connected() || !m_frame.partName)
         return;
     const std::string part = m_frame.partName();
-    if (part.empty())
-        return;
-    // Only the value of "--Chip=none": a folder named "nonesuch" keeps its name.
-    const std::string placeholder = "--Chip=none";
-    for (int tool = 0; tool < 3; ++tool) {
-        std::string &flags = flagsOf(tool);
-        for (std::size_t at = flags.find(placeholder); at != std::string::npos;
-             at = flags.find(placeholder, at + 1)) {
-            const std::size_t end = at + placeholder.size();
-            if (end < flags.size() && flags[end] != ' ' && flags[end] != '"')
-                continue;
-            flags.replace(at + 7, 4, part);
-        }
-    }
+    const ToolVendor &vendor = toolVendor(values.definition.vendor);
+    for (int tool = 0; tool < 3; ++tool)
+        flagsOf(tool) = vendor.withPartName(flagsOf(tool), part);
     refreshControls();
 }
 
@@ -456,8 +419,8 @@ void CComIntegrate::OnPresetSelChange(int selected)
     if (!m_session.readOnly()) {
         ToolDefinition before;
         ToolDefinition shown = current;
-        // PRO mode shows only for HI-TECH: elsewhere the user cannot have edited it.
-        if (LoadPreset(old, before) && shown.vendor != kVendorHiTech)
+        // PRO mode shows only where the vendor has it: elsewhere the user cannot have edited it.
+        if (LoadPreset(old, before) && !toolVendor(shown.vendor).hasProMode())
             shown.proMode = before.proMode;
         due = old != 0 ? LoadPreset(old, before) && !before.Equals(shown) : next != 0;
     }
@@ -558,14 +521,7 @@ void CComIntegrate::OnRename()
 void CComIntegrate::OnOcg(bool ticked)
 {
     storeControls();
-    ToolDefinition &d = values.definition;
-    d.proMode = ticked ? 1 : 0;
-    const std::string executable = ticked ? kHiTechProExecutable : kHiTechExecutable;
-    if (!ticked || d.compilerFlags.find("pass") == std::string::npos) {
-        d.compilerFlags = (ticked ? kHiTechProCompilerFlags : kHiTechCompilerFlags)
-                          + BuildIncludePathOption(kVendorHiTech, ToolKind::Compiler, executable);
-    }
-    d.assembler = d.compiler = d.linker = executable;
+    toolVendor(values.definition.vendor).applyProMode(values.definition, ticked);
     refreshControls();
     ReplacePartPlaceholder();
 }
@@ -599,25 +555,22 @@ void CComIntegrate::OnCustomize(int tool)
 {
     storeControls();
     ToolDefinition &d = values.definition;
-    if (tool == 1 && d.vendor == kVendorKeil) {
-        CKeilCompPage page(d.compilerFlags, d.compiler, this);
-        if (platform::execModal(page, "KeilCompilerOptions") == QDialog::Accepted)
-            d.compilerFlags = trimmed(page.flags());
-    } else if (tool == 1 && d.vendor == kVendorIar) {
+    const ToolVendor &vendor = toolVendor(d.vendor);
+    if (tool == 1 && vendor.hasCompilerAndLinkerDialog()) {
         CIARCustomBuild dialog(d.compilerFlags, d.linkerFlags, this);
         if (platform::execModal(dialog, "IarCustomBuild") == QDialog::Accepted) {
             d.compilerFlags = dialog.compilerFlags();
             d.linkerFlags = dialog.linkerFlags();
         }
-    } else if (tool == 1 && d.vendor == kVendorRaisonance) {
-        CRaisonanceCompPage page(d.compilerFlags, d.compiler, this);
-        if (platform::execModal(page, "RaisonanceCompilerOptions") == QDialog::Accepted)
-            d.compilerFlags = trimmed(page.flags());
-    } else if (tool == 2 && hasLinkerPage(d.vendor)) {
-        const std::unique_ptr<LinkerOptionsPage> page = linkerPage(d, this);
-        if (platform::execModal(*page, page->objectName().toStdString()) == QDialog::Accepted) {
-            d.linkerFlags = trimmed(page->flags());
-            d.bankedPart = page->bankedPart();
+    } else if (const DirectivePage *table = tool == 1   ? vendor.compilerPage()
+                                            : tool == 2 ? vendor.linkerPage()
+                                                        : nullptr) {
+        std::string &flags = tool == 1 ? d.compilerFlags : d.linkerFlags;
+        OptionsPage page(*table, flags, executableOf(tool), d.bankedPart, this);
+        if (platform::execModal(page, table->objectName) == QDialog::Accepted) {
+            flags = trimmed(page.flags());
+            if (tool == 2)
+                d.bankedPart = page.bankedPart();
         }
     }
     refreshControls();
