@@ -7,10 +7,10 @@
 
 namespace qm::platform {
 
-// The USB adapters are reached through the maker's HID access library. Its report transport is
-// not known here, so the program talks to it through this call table, one method per library
-// export; the only backend is the simulated adapter's. Results are 32-bit status codes: 0 or
-// positive on success, the library's own 0x8104xxxx codes on failure.
+// The USB adapters are reached through the maker's HID access library; the program talks to it
+// through this call table, one method per library export. The program's backend is hidapi
+// (hid_api_library.h); tests install the simulated adapters'. Results are 32-bit status codes: 0
+// or positive on success, the library's own 0x8104xxxx codes on failure.
 //
 // Thread use: readInputReports() is called by the HID read thread while the user-interface
 // thread calls the others, so a backend must be safe for that pairing. Every call returns
@@ -79,6 +79,9 @@ public:
     virtual int32_t readThreadClosing() = 0;
     // Named export: one interrupt output report (UART data, adapter reset [1, 0xFF]).
     virtual int32_t setInterruptReport(const uint8_t *report, size_t length) = 0;
+    /// Optional: one more line for the user about why the last open failed (a missing
+    /// permission, say); empty, the default, when there is nothing to add.
+    virtual std::string openFailureNote() { return {}; }
 };
 
 // The installed backend. Until one is installed, a backend without adapters answers: it counts
