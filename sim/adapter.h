@@ -96,6 +96,12 @@ public:
     // A frame begun but not finished, or block data still awaited.
     bool hasPartialInput() const { return !m_in.empty() || m_dataExpected > 0; }
     bool awaitingData() const { return m_dataExpected > 0; }
+    // Total length of the frame that `in` begins: 0 while more bytes are needed to tell,
+    // nullopt for a code this mode does not know.
+    std::optional<size_t> frameLengthOf(const std::vector<uint8_t> &in) const
+    {
+        return frameLength(in);
+    }
     // The line went quiet in the middle of a frame: forget it, so the next frame starts clean.
     void dropPartialInput();
     // Lets a running core execute; the server calls it between frames.

@@ -86,6 +86,67 @@ std::vector<uint8_t> FakeHidLibrary::uartSent()
     return m_uartSent;
 }
 
+std::vector<FakeHidLibrary::Attached> FakeHidLibrary::attached()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Attached> out;
+    for (size_t i = 0; i < m_adapters.size(); ++i) {
+        if (!away(*m_adapters[i]))
+            out.push_back({int(i), pidOf(*m_adapters[i]), m_adapters[i]->serial});
+    }
+    return out;
+}
+
+int32_t FakeHidLibrary::openIndex(int index)
+{
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || size_t(index) >= m_adapters.size())
+        return hs::DeviceNotFound;
+    m_selected = index;
+    return openLocked(index);
+}
+
+int32_t FakeHidLibrary::writeOutputReport(const uint8_t *report, size_t length)
+{
+    if (length == 0)
+        return hs::WriteError;
+    const uint8_t id = report[0];
+    if (id == wire::hid::ResetOutputId && length == platform::HidReportSize)
+        return setFeatureReport(report, length);
+    if (id > wire::hid::UartReportBase && id <= wire::hid::UartReportBase + wire::hid::MaxPayload)
+        return setInterruptReport(report, length);
+    std::vector<uint8_t> frame;
+    bool reset = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_open < 0)
+            return hs::InvalidHandle;
+        if (id == 0 || id > wire::hid::MaxPayload || length < size_t(id) + 1) {
+            log::warning(kLog, "output report of an unknown kind " + std::to_string(id));
+            return hs::Ok;
+        }
+        Device &d = *m_adapters[size_t(m_open)];
+        // [1, 0xFF] between frames is the reset; inside a block's data it is a data byte.
+        reset = id == 1 && report[1] == wire::hid::ResetInterruptValue && d.framePieces.empty()
+             && !d.sim.awaitingData();
+        if (!reset) {
+            d.framePieces.insert(d.framePieces.end(), report + 1, report + 1 + id);
+            // A full report may be continued by the next; the frame's code says where it ends.
+            bool complete = id < wire::hid::MaxPayload || d.sim.awaitingData();
+            if (!complete) {
+                const std::optional<size_t> need = d.sim.frameLengthOf(d.framePieces);
+                complete = !need || (*need > 0 && *need <= d.framePieces.size());
+            }
+            if (!complete)
+                return hs::Ok;
+            frame.swap(d.framePieces);
+        }
+    }
+    if (reset)
+        return setInterruptReport(report, length);
+    return write(frame.data(), frame.size());
+}
+
 int32_t FakeHidLibrary::countDevices(uint32_t &count)
 {
     std::lock_guard lock(m_mutex);
@@ -106,6 +167,7 @@ int32_t FakeHidLibrary::openLocked(int index)
         return hs::Ok;
     m_open = index;
     m_reports.clear();
+    d.framePieces.clear();
     // The USB debug adapter starts in its bootloader at every open; the small adapter keeps
     // its state byte.
     if (d.sim.personality() == Personality::UsbDebug)
@@ -205,25 +267,30 @@ int32_t FakeHidLibrary::setFeatureByte(uint8_t reportId, uint8_t value)
     return setFeatureReport(report, 2);
 }
 
+bool FakeHidLibrary::featureByte(Device &d, uint8_t reportId, uint8_t &value)
+{
+    switch (reportId) {
+    case wire::hid::FeatureBootMode:
+        value = d.sim.bootloaderMode;
+        return true;
+    case wire::hid::FeatureFirmwareVersion:
+        value = d.sim.firmwareVersion;
+        return true;
+    case wire::hid::FeatureGetState:
+        value = d.sim.mode() == AdapterMode::Firmware ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32_t FakeHidLibrary::getFeatureByte(uint8_t reportId, uint8_t &value)
 {
     std::lock_guard lock(m_mutex);
     if (m_open < 0)
         return hs::InvalidHandle;
-    Device &d = *m_adapters[size_t(m_open)];
-    switch (reportId) {
-    case wire::hid::FeatureBootMode:
-        value = d.sim.bootloaderMode;
-        return hs::Ok;
-    case wire::hid::FeatureFirmwareVersion:
-        value = d.sim.firmwareVersion;
-        return hs::Ok;
-    case wire::hid::FeatureGetState:
-        value = d.sim.mode() == AdapterMode::Firmware ? 1 : 0;
-        return hs::Ok;
-    default:
-        return hs::DeviceIoFailed;
-    }
+    return featureByte(*m_adapters[size_t(m_open)], reportId, value) ? hs::Ok
+                                                                     : hs::DeviceIoFailed;
 }
 
 int32_t FakeHidLibrary::productId(uint16_t &id)
@@ -375,11 +442,14 @@ int32_t FakeHidLibrary::getFeatureReport(uint8_t *data, size_t length)
         std::memcpy(data + 1, src + 1, std::min(length, n) - 1);
         return hs::Ok;
     };
-    switch (data[0]) {
-    case wire::hid::FeatureGetState:
+    uint8_t value = 0;
+    if (featureByte(d, data[0], value)) {
+        std::memset(data + 1, 0, length - 1);
         if (length >= 2)
-            data[1] = d.sim.mode() == AdapterMode::Firmware ? 1 : 0;
+            data[1] = value;
         return hs::Ok;
+    }
+    switch (data[0]) {
     case wire::hid::FeatureUartConfig:
         return fill(d.uartConfig.data(), d.uartConfig.size());
     case wire::hid::FeatureInterface:

@@ -52,6 +52,18 @@ public:
     std::vector<uint8_t> uartSent();
     bool isOpen();
 
+    // The same adapters one HID report at a time, as a HID device layer sees them (see
+    // fake_hid_devices.h): the attached ones, open by index, and one output report.
+    struct Attached
+    {
+        int index;
+        uint16_t productId;
+        std::string serial;
+    };
+    std::vector<Attached> attached();
+    int32_t openIndex(int index);
+    int32_t writeOutputReport(const uint8_t *report, size_t length);
+
     int32_t countDevices(uint32_t &count) override;
     int32_t openBySerial(const std::string &serial) override;
     int32_t setTimeout(uint32_t ms) override;
@@ -97,6 +109,7 @@ private:
         std::array<uint8_t, 9> uartConfig{0x46};
         std::array<uint8_t, 5> interfaceSettings{0x49};
         std::array<uint8_t, 3> report4B{0x4B};
+        std::vector<uint8_t> framePieces; // a command frame that came in several reports
     };
 
     bool away(const Device &d) const { return Clock::now() < d.awayUntil; }
@@ -107,6 +120,7 @@ private:
     // Bytes the target's UART sent go up the small adapter's bridge as UART reports.
     void forwardTargetUart(Device &d);
     uint16_t pidOf(const Device &d) const;
+    bool featureByte(Device &d, uint8_t reportId, uint8_t &value);
 
     std::mutex m_mutex;
     std::condition_variable m_reportsReady;
