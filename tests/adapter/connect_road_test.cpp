@@ -2,6 +2,7 @@
 
 #include "platform/serial_port.h"
 #include "sim/fake_hid.h"
+#include "sim/fake_hid_devices.h"
 #include "sim/pty_server.h"
 #include "tests/support/plain_road_session.h"
 #include "adapter/connect_road.h"
@@ -60,7 +61,9 @@ protected:
         hid.reset();
     }
 
-    void start(Kind kind, uint8_t family)
+    // hidapi: the USB adapters answer behind the program's hidapi backend instead of as the
+    // call table itself.
+    void start(Kind kind, uint8_t family, bool hidapi = false)
     {
         m_kind = kind;
         link = std::make_unique<TargetLink>(host);
@@ -77,7 +80,7 @@ protected:
             link->board.SetReplyTimeout(300);
         } else {
             hid = std::make_shared<sim::FakeHidLibrary>();
-            oldHid = platform::installHidLibrary(hid);
+            oldHid = platform::installHidLibrary(hidapi ? sim::throughHidapi(hid) : hid);
             hid->addAdapter(personalityOf(kind), family, "SIM0001");
             link->state.adapterKind = wire::AdapterKindUsb;
             link->state.rememberedSerial = "SIM0001";
@@ -123,15 +126,19 @@ TEST_F(Road, ConnectsIdentifiesAndDisconnectsOnEveryAdapter)
     {
         Kind kind;
         uint8_t family;
+        bool hidapi = false;
     };
-    const Case cases[] = {{Kind::Serial, 20},  {Kind::Serial, 15},   {Kind::Serial, 0},
-                          {Kind::Serial, 5},   {Kind::UsbDebug, 15}, {Kind::UsbDebug, 0},
-                          {Kind::Small, 20}};
+    const Case cases[] = {{Kind::Serial, 20},        {Kind::Serial, 15},
+                          {Kind::Serial, 0},         {Kind::Serial, 5},
+                          {Kind::UsbDebug, 15},      {Kind::UsbDebug, 0},
+                          {Kind::Small, 20},         {Kind::UsbDebug, 15, true},
+                          {Kind::UsbDebug, 0, true}, {Kind::Small, 20, true}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(kindName(c.kind)) + " family " + std::to_string(c.family));
+        SCOPED_TRACE(std::string(kindName(c.kind)) + " family " + std::to_string(c.family)
+                     + (c.hidapi ? " through hidapi" : ""));
         TearDown();
         host = RecordingHost{};
-        start(c.kind, c.family);
+        start(c.kind, c.family, c.hidapi);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             ASSERT_EQ(road->ConnectAndIdentify(), status::Ok);

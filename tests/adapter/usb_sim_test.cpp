@@ -3,6 +3,7 @@
 #include "command_walk.h"
 
 #include "sim/fake_hid.h"
+#include "sim/fake_hid_devices.h"
 #include "adapter/adapter_firmware.h"
 #include "adapter/target_link.h"
 #include "adapter/wire/adapter_wire.h"
@@ -125,8 +126,13 @@ protected:
         platform::installHidLibrary(old);
     }
 
+    // True: the program's hidapi backend stands between the host and the simulated adapters.
+    virtual bool throughHidapi() const { return false; }
+
     void open(sim::Personality personality, uint8_t family = 20)
     {
+        if (throughHidapi())
+            platform::installHidLibrary(sim::throughHidapi(hid));
         hid->addAdapter(personality, family, "SIM0001");
         link = std::make_unique<TargetLink>(host);
         link->state.adapterKind = wire::AdapterKindUsb;
@@ -152,7 +158,18 @@ protected:
     std::unique_ptr<TargetLink> link;
 };
 
-TEST_F(UsbSim, EveryC2CommandOverHid)
+// The road tests run twice: on the simulated call table and through the hidapi backend.
+class UsbSimRoad : public UsbSim, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool throughHidapi() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, UsbSimRoad, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "hidapi" : "callTable");
+});
+
+TEST_P(UsbSimRoad, EveryC2CommandOverHid)
 {
     open(sim::Personality::UsbDebug);
     toFirmware();
@@ -166,7 +183,7 @@ TEST_F(UsbSim, EveryC2CommandOverHid)
     EXPECT_TRUE(host.warnings.empty());
 }
 
-TEST_F(UsbSim, EveryJtagCommandOverHid)
+TEST_P(UsbSimRoad, EveryJtagCommandOverHid)
 {
     open(sim::Personality::UsbDebug, 0);
     toFirmware();
@@ -293,7 +310,7 @@ TEST_F(UsbSim, UnansweredResetFallsBackToCloseAndReopen)
     toFirmware();
 }
 
-TEST_F(UsbSim, SmallAdapterAnswersThroughFeatureReports)
+TEST_P(UsbSimRoad, SmallAdapterAnswersThroughFeatureReports)
 {
     open(sim::Personality::SmallBridge);
     EXPECT_TRUE(link->state.smallAdapter);
@@ -306,7 +323,7 @@ TEST_F(UsbSim, SmallAdapterAnswersThroughFeatureReports)
     EXPECT_EQ(link->protocol.HidGetAdapterState(nullptr), status::BadHidReportArgument);
 }
 
-TEST_F(UsbSim, UartBridgeCarriesBytesBothWaysAndStopsCleanly)
+TEST_P(UsbSimRoad, UartBridgeCarriesBytesBothWaysAndStopsCleanly)
 {
     open(sim::Personality::SmallBridge);
     QObject receiverContext;
@@ -366,7 +383,7 @@ TEST_F(UsbSim, BufferedTransmitRespectsTheRingAndDrains)
     EXPECT_EQ(uart.freeCount(), UartBridge::RingSize - 1);
 }
 
-TEST_F(UsbSim, FirmwareUpdateCarriesThePowerByteOver)
+TEST_P(UsbSimRoad, FirmwareUpdateCarriesThePowerByteOver)
 {
     open(sim::Personality::UsbDebug);
     hid->with(0, [](sim::AdapterSim &a) {

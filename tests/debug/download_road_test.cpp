@@ -10,12 +10,14 @@
 
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
+#include "sim/fake_hid_devices.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qm::debug {
@@ -365,13 +367,14 @@ TEST_F(DownloadRoadOverPty, WriteBackSendsTheWaitingMemoryEditsOnce)
 }
 
 // The same roads through the simulated USB adapter behind the HID call table.
-class DownloadRoadOverUsb : public ::testing::TestWithParam<std::uint8_t>
+// Each family twice: on the simulated call table and through the program's hidapi backend.
+class DownloadRoadOverUsb : public ::testing::TestWithParam<std::tuple<std::uint8_t, bool>>
 {
 protected:
     void SetUp() override
     {
-        old = platform::installHidLibrary(hid);
-        const std::uint8_t family = GetParam();
+        const auto [family, hidapi] = GetParam();
+        old = platform::installHidLibrary(hidapi ? sim::throughHidapi(hid) : hid);
         const bool c2 = family >= 15;
         ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, link, family));
         link.state.debugInterface = c2 ? devices::DebugInterface::C2
@@ -435,9 +438,11 @@ TEST_P(DownloadRoadOverUsb, OmfAndHexDownloadsReadBackEqualToTheImage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, DownloadRoadOverUsb, ::testing::Values(0, 20),
+INSTANTIATE_TEST_SUITE_P(Families, DownloadRoadOverUsb,
+                         ::testing::Combine(::testing::Values(0, 20), ::testing::Bool()),
                          [](const auto &info) {
-                             return "family" + std::to_string(info.param);
+                             return "family" + std::to_string(std::get<0>(info.param))
+                                  + (std::get<1>(info.param) ? "_hidapi" : "");
                          });
 
 } // namespace

@@ -11,20 +11,24 @@
 #include "debug/hex_file.h"
 #include "debug/memory_spaces.h"
 #include "sim/fake_hid.h"
+#include "sim/fake_hid_devices.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace qm::debug {
 namespace {
 
 // The simulated USB debug adapter behind the HID call table: pages go out as one block each.
-class FlashOverUsb : public ::testing::TestWithParam<std::uint8_t>
+// Each family twice: on the simulated call table and through the program's hidapi backend.
+class FlashOverUsb : public ::testing::TestWithParam<std::tuple<std::uint8_t, bool>>
 {
 protected:
     void SetUp() override
     {
-        old = platform::installHidLibrary(hid);
-        const std::uint8_t family = GetParam();
+        const auto [family, hidapi] = GetParam();
+        old = platform::installHidLibrary(hidapi ? sim::throughHidapi(hid) : hid);
         const bool c2 = family >= 15;
         link = std::make_unique<adapter::TargetLink>(linkHost);
         ASSERT_NO_FATAL_FAILURE(test::openUsbSim(*hid, *link, family));
@@ -73,8 +77,12 @@ TEST_P(FlashOverUsb, SdccHexImageIsProgrammedAndReadsBack)
     EXPECT_EQ(host.failures, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FlashOverUsb, ::testing::Values(0, 20),
-                         [](const auto &info) { return "family" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Families, FlashOverUsb,
+                         ::testing::Combine(::testing::Values(0, 20), ::testing::Bool()),
+                         [](const auto &info) {
+                             return "family" + std::to_string(std::get<0>(info.param))
+                                  + (std::get<1>(info.param) ? "_hidapi" : "");
+                         });
 
 } // namespace
 } // namespace qm::debug

@@ -4,6 +4,7 @@
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/fake_hid.h"
+#include "sim/fake_hid_devices.h"
 
 #include "adapter/adapter_connection.h"
 #include "adapter/gui/terminal_dlg.h"
@@ -78,10 +79,13 @@ private:
 class UartTerminal : public ::testing::Test
 {
 protected:
+    // True: the program's hidapi backend stands between the frame and the simulated adapter.
+    virtual bool throughHidapi() const { return false; }
+
     void SetUp() override
     {
         hid->addAdapter(sim::Personality::SmallBridge, 20, "SIM0001");
-        previous = platform::installHidLibrary(hid);
+        previous = platform::installHidLibrary(throughHidapi() ? sim::throughHidapi(hid) : hid);
         auto section = std::make_unique<app::MemoryProfileSection>();
         section->values = {
             {"Adapter", "3"}, {"Debug I/F", "1"}, {"Adapter Serial Number", "SIM0001"}};
@@ -137,7 +141,18 @@ protected:
     adapter::CTerminalDlg *terminal = nullptr;
 };
 
-TEST_F(UartTerminal, ShowsTheProgramsLineAndItsAnswersInBothForms)
+// The bridge roads run twice: on the simulated call table and through the hidapi backend.
+class UartTerminalRoad : public UartTerminal, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool throughHidapi() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, UartTerminalRoad, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "hidapi" : "callTable");
+});
+
+TEST_P(UartTerminalRoad, ShowsTheProgramsLineAndItsAnswersInBothForms)
 {
     // Opening sets the adapter's interface byte 2 to 0.
     ASSERT_FALSE(hid->interfaceReports().empty());
@@ -274,7 +289,7 @@ TEST_F(UartTerminal, CaptureHoldsExactlyTheReceivedForm)
     EXPECT_EQ(boxes.pending(), 0u);
 }
 
-TEST_F(UartTerminal, SettingsGoToTheAdapterAndAFailedReadSaysSo)
+TEST_P(UartTerminalRoad, SettingsGoToTheAdapterAndAFailedReadSaysSo)
 {
     ASSERT_TRUE(frame->hub()->execute(cmd::Stop));
     int shown = 0;
