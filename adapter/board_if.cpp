@@ -91,10 +91,14 @@ int CBoardIF::Open(bool open)
             m_host.warn("USB debug adapter/Daisytab base adapter has not been specified. Please "
                         "disconnect unused adapters \nor select desired adapter before "
                         "re-attempting connection.");
-        else if (r == status::HidInvalidHandle)
-            m_host.warn("Cannot connect to the selected USB debug adapter/Daisytab base "
-                        "adapter.\n\nPlease check that the device is plugged in and not already "
-                        "in use.");
+        else if (r == status::HidInvalidHandle) {
+            std::string text = "Cannot connect to the selected USB debug adapter/Daisytab base "
+                               "adapter.\n\nPlease check that the device is plugged in and not "
+                               "already in use.";
+            if (const std::string note = platform::hidLibrary()->openFailureNote(); !note.empty())
+                text += "\n\n" + note;
+            m_host.warn(text);
+        }
         return 0;
     }
     return openSerial();
