@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config clang
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
     libqscintilla2-qt6-dev libtinyxml2-dev
+    libhidapi-dev # the USB adapters, through hidraw
+    desktop-file-utils appstream dpkg-dev # checks of the install tree and the Debian package
     libgtest-dev libgmock-dev libbenchmark-dev
     sdcc sdcc-ucsim
     d52 dis51 # only the disassembly bench runs them, as peers to time against
