@@ -39,8 +39,6 @@
 #include "toolchain/project_tree_layout.h"
 #include "toolchain/tool_defaults.h"
 #include "toolchain/toolchain_integration.h"
-#include "views/debug_windows.h"
-#include "views/watch_control_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,10 +112,6 @@ void BuildCommands::toolChainIntegration()
     m_frame.debugSession().clearBrowseInfo();
     const bool pro = dialog.values.definition.proMode != 0;
     build.setProMode(pro);
-    if (dialog.values.definition.vendor == toolchain::kVendorHiTech) {
-        if (views::WatchControlBar *watch = m_frame.debugWindows().watchBar())
-            watch->SetHitechProMode(pro);
-    }
     toolchain::applyToolChainIntegration(record, dialog.values, oldPro);
     refreshProjectTree();
 }
@@ -535,15 +529,9 @@ void BuildCommands::keepRememberedTools(const toolchain::RememberedTools &tools)
 toolchain::ProjectBuildConfig &BuildCommands::buildConfig()
 {
     toolchain::RememberedTools tools = rememberedTools();
-    toolchain::BuildManager &build = m_frame.buildManager();
-    const bool made = build.record() == nullptr;
-    toolchain::ProjectBuildConfig &record = build.GetBuildConfig(frameSettings(), tools);
+    toolchain::ProjectBuildConfig &record
+        = m_frame.buildManager().GetBuildConfig(frameSettings(), tools);
     keepRememberedTools(tools);
-    // A new HI-TECH record's defaults decided PRO mode: the watch reads types by it.
-    if (made && record.toolChainType == toolchain::kVendorHiTech) {
-        if (views::WatchControlBar *watch = m_frame.debugWindows().watchBar())
-            watch->SetHitechProMode(build.proMode());
-    }
     return record;
 }
 

@@ -178,7 +178,7 @@ bool CMainFrame::OnCreate()
                                                                   toolHost());
     m_engineeringCommands->registerWith(*m_hub);
     m_watchCommands = std::make_unique<WatchCommands>(WatchCommands::Parts{
-        *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build,
+        *this, *m_hub, *m_windows, *m_debug, *m_adapter, *m_documents, *m_build, m_settings,
         m_strHelpFile});
     m_watchCommands->registerWith(*m_hub);
     m_adapterToolCommands = std::make_unique<AdapterToolCommands>(*this, *m_adapter,

@@ -8,8 +8,6 @@
 #include "editor/workspace_manager.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/tool_defaults.h"
-#include "views/debug_windows.h"
-#include "views/watch_control_bar.h"
 
 namespace qm::app {
 
@@ -28,8 +26,6 @@ void FrameProjectImportHost::fillToolDefaults(toolchain::ProjectBuildConfig &rec
     bool pro = false;
     toolchain::FillToolDefaults(record, &pro);
     m_frame.buildManager().setProMode(pro);
-    if (views::WatchControlBar *watch = m_frame.debugWindows().watchBar())
-        watch->SetHitechProMode(pro);
 }
 
 void FrameProjectImportHost::setPartNumberText(const std::string &text)

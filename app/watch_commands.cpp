@@ -1,6 +1,7 @@
 #include "watch_commands.h"
 
 #include "adapter/adapter_connection.h"
+#include "app/ide_settings.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
@@ -13,6 +14,7 @@
 #include "resources/command_ids.h"
 #include "resources/command_table.h"
 #include "toolchain/build_manager.h"
+#include "toolchain/project_record.h"
 #include "views/debug_windows.h"
 #include "views/model/watch_types.h"
 #include "views/sfr_page_num_dlg.h"
@@ -282,9 +284,18 @@ bool WatchCommands::LookupScopedSymbol(const std::string &name, const std::strin
     return symbols && symbols->FindScopedSymbol(name, module, function, out);
 }
 
+// Without a record the project's values are those a new record would take: an object
+// downloaded on a fresh profile is read as SDCC stores it.
 int WatchCommands::vendor() const
 {
-    return m_parts.build.projectVendor();
+    if (m_parts.build.record())
+        return m_parts.build.projectVendor();
+    return toolchain::newRecordVendor(m_parts.settings.vendor);
+}
+
+bool WatchCommands::hitechPro() const
+{
+    return m_parts.build.proMode();
 }
 
 int WatchCommands::family() const

@@ -33,6 +33,8 @@ class WatchControlBar;
 
 namespace qm::app {
 
+struct IdeSettings;
+
 /// The workspace's watch entries and the watch window's records, both ways.
 views::WatchList toWatchList(const std::vector<editor_model::WatchEntry> &entries);
 std::vector<editor_model::WatchEntry> toWatchEntries(const views::WatchList &list);
@@ -57,6 +59,7 @@ public:
         const adapter::AdapterConnection &adapter;
         const editor::DocumentManager &documents;
         const toolchain::BuildManager &build;
+        const IdeSettings &settings; ///< the remembered tool choice
         const std::string &helpFile;
     };
 
@@ -92,6 +95,7 @@ public:
 private:
     // The context.
     int vendor() const override;
+    bool hitechPro() const override;
     int family() const override;
     std::string activeDocumentPath() const override;
     bool connectedIdle() const override;

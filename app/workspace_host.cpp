@@ -66,7 +66,6 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
             SetPendingWatchList(values.watchLists[page], page + 1);
     }
     m_build->setProMode(values.hitechPro != 0);
-    m_windows->watchBar()->SetHitechProMode(values.hitechPro != 0);
     if (values.projectBuildDefined)
         m_build->setBuildDefined(*values.projectBuildDefined);
     if (const toolchain::ProjectBuildConfig *record = buildConfig()) {

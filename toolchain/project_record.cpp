@@ -72,6 +72,12 @@ platform::ProjectFileLists listsOf(const ProjectBuildConfig &r)
 
 } // namespace
 
+int newRecordVendor(int rememberedVendor)
+{
+    // Of the seven tool chains only SDCC runs natively here, so it is the first choice.
+    return rememberedVendor == kVendorNone ? kVendorSdcc : rememberedVendor;
+}
+
 std::unique_ptr<ProjectBuildConfig> NewBuildConfig(bool withDefaults, const FrameSettings &frame,
                                                    RememberedTools &remembered, bool *proMode,
                                                    std::string *linkerFolder)
@@ -86,13 +92,12 @@ std::unique_ptr<ProjectBuildConfig> NewBuildConfig(bool withDefaults, const Fram
     if (!withDefaults)
         return r;
     if (remembered.vendor == kVendorNone) {
-        // A fresh profile: of the seven tool chains only SDCC runs natively here, so it is the
-        // first choice, with its programs as found on PATH (empty when they are not there: the
-        // build then looks for them by name).
+        // A fresh profile: SDCC with its programs as found on PATH (empty when they are not
+        // there: the build then looks for them by name).
         const auto onPath = [](const char *program) {
             return QStandardPaths::findExecutable(QString::fromLatin1(program)).toStdString();
         };
-        remembered.vendor = kVendorSdcc;
+        remembered.vendor = newRecordVendor(kVendorNone);
         remembered.assembler = onPath("sdas8051");
         remembered.compiler = onPath("sdcc");
         remembered.linker = remembered.compiler;

@@ -29,6 +29,9 @@ struct RememberedTools
     std::string assembler, compiler, linker;
 };
 
+/// The vendor a record made with defaults takes: the remembered one, SDCC before the first use.
+int newRecordVendor(int rememberedVendor);
+
 /// A new record. With defaults the remembered tool choice is applied (SDCC from PATH on first
 /// use, which also updates `remembered`) and the vendor's tool defaults are filled; HI-TECH PRO
 /// mode goes to `proMode`, the linker's folder (the tool dialogs' folder) to `linkerFolder`.

@@ -51,6 +51,7 @@ public:
         return false;
     }
     int vendor() const override { return -1; }
+    bool hitechPro() const override { return false; }
     int family() const override { return 0; }
     std::string activeDocumentPath() const override { return {}; }
     bool connectedIdle() const override { return false; }
@@ -178,10 +179,6 @@ int WatchControlBar::GetBase(int page) const
     return m_book->GetBase(page);
 }
 
-void WatchControlBar::SetHitechProMode(bool pro)
-{
-    m_book->SetHitechProMode(pro);
-}
 
 bool WatchControlBar::RemoveSelectedWatch()
 {

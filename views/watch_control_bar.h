@@ -46,7 +46,6 @@ public:
     int GetActiveBase() const;
     void SetBase(int page, int base);
     int GetBase(int page) const;
-    void SetHitechProMode(bool pro);
     bool RemoveSelectedWatch();
     /// Clear Window: empties the active page.
     void clearActivePage();

@@ -136,22 +136,6 @@ TEST_F(WatchFrame, ClearWindowFollowsTheFocus)
     EXPECT_FALSE(build->toPlainText().isEmpty());
 }
 
-// Sound: a project load sets the trees' PRO flag from its "HITECHPRO" value, so a HI-TECH
-// project without PRO shows its values high byte first. Faulty: the trees kept PRO on and
-// heard only from the tool-chain dialog.
-TEST_F(WatchFrame, ProjectLoadSetsTheTreesProFlag)
-{
-    qm::editor::WorkspaceHost &host = *frame;
-    for (int pro : {0, 1}) {
-        SCOPED_TRACE(pro);
-        qm::editor_model::ProjectLoadResult values;
-        values.hitechPro = pro;
-        host.applyProjectValues(values);
-        EXPECT_EQ(bar->book().page(0).proMode(), pro == 1);
-        EXPECT_EQ(bar->book().page(1).proMode(), pro == 1);
-    }
-}
-
 // Sound: a Symbol View row names its symbol by its table index, and its text gives only an
 // index suffix. Faulty: the text was parsed, so a bank row's class ("Bank 1Data") matched no
 // class, a banked address lost its last digits and a local could be another function's.

@@ -23,6 +23,7 @@
 #include "editor/workspace_manager.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
+#include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_pump.h"
@@ -64,7 +65,8 @@ protected:
         frame->resize(1200, 900);
         frame->show();
         // An SDCC project: its compiler stores values low byte first.
-        frame->buildCommands().buildConfig().toolChainType = 5;
+        if (sdccProject)
+            frame->buildCommands().buildConfig().toolChainType = 5;
         test::ScriptedMessageBox boxes;
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
@@ -179,6 +181,14 @@ protected:
     app::CZedApp app;
     app::CMainFrame *frame = nullptr;
     views::WatchControlBar *bar = nullptr;
+    bool sdccProject = true;
+};
+
+// A fresh profile with no project: the object alone is downloaded.
+class FreshWatchRoad : public WatchRoad
+{
+protected:
+    FreshWatchRoad() { sdccProject = false; }
 };
 
 std::uint32_t littleEndian(const std::vector<std::uint8_t> &bytes)
@@ -229,6 +239,60 @@ TEST_F(WatchRoad, GlobalsShowTheChipsValuesInBothBases)
     std::snprintf(counterHex, sizeof counterHex, "0x%02x '.'", std::uint8_t(before + 1));
     EXPECT_EQ(value("counter"), counterHex) << "the halt refreshed the watch";
     test::grabbed(*bar, "watch_e2e");
+}
+
+// Sound: on a fresh profile without a project the multi-byte watches read low byte first from
+// the first refresh after the download, as the tool chain a project would get (SDCC) stores
+// them. Faulty: they showed the unreversed bytes (12027 for -1234) until the Tool Chain
+// Integration dialog was opened once.
+TEST_F(FreshWatchRoad, MultiByteWatchesReadLowByteFirstFromTheFirstRefresh)
+{
+    ASSERT_EQ(frame->buildManager().record(), nullptr) << "no project record";
+    addFromSymbolView("si", cmd::WatchSignedInt);
+    addFromSymbolView("ui", cmd::WatchUnsignedInt);
+    addFromSymbolView("sl", cmd::WatchSignedLong);
+    addFromSymbolView("fl", cmd::WatchFloat);
+    const auto expectChipsValues = [&] {
+        EXPECT_EQ(value("si"), QString::number(std::int16_t(littleEndian(ram("si", 2)))));
+        EXPECT_EQ(value("ui"), QString::number(littleEndian(ram("ui", 2))));
+        EXPECT_EQ(value("sl"), QString::number(std::int32_t(littleEndian(ram("sl", 4)))));
+        EXPECT_EQ(value("fl"), "1.500000");
+    };
+    expectChipsValues();
+    ASSERT_NO_FATAL_FAILURE(go());
+    expectChipsValues();
+    ASSERT_TRUE(frame->hub()->execute(cmd::WatchHex));
+    EXPECT_EQ(value("si"), "0x1234");
+}
+
+// Sound: a HI-TECH project's PRO mode, as its file gives it, decides the byte order the
+// watches are read in: PRO low byte first, the classic compiler high byte first. Faulty: the
+// watch window kept a PRO flag of its own that four places had to push.
+TEST_F(WatchRoad, HitechProModeOfTheProjectDecidesTheByteOrder)
+{
+    test::TempDir dir;
+    const std::string path = (dir.path() / "hitech.wsp").string();
+    toolchain::ProjectBuildConfig &project = frame->buildCommands().buildConfig();
+    project.toolChainType = 4;
+    project.workspacePath = path;
+    project.projectFiles.clear();
+    frame->documents().sourceDocuments().closeAllDocuments();
+    const std::vector<std::uint8_t> bytes = ram("si", 2);
+    editor::CCustomWrkspcEx &workspace = frame->documents().workspaceManager();
+    test::ScriptedMessageBox boxes;
+    for (bool pro : {true, false, true}) {
+        SCOPED_TRACE(pro);
+        frame->buildManager().setProMode(pro);
+        ASSERT_TRUE(workspace.OnSaveProject());
+        frame->buildManager().setProMode(!pro);
+        ASSERT_EQ(workspace.OpenWorkspaceFile(path, true), 1);
+        ASSERT_EQ(frame->buildManager().projectVendor(), 4);
+        bar->ClearAll();
+        ASSERT_TRUE(bar->AddWatch("si", views::watch_type::Int, -1));
+        const std::uint32_t number = pro ? littleEndian(bytes) : bytes[0] << 8 | bytes[1];
+        EXPECT_EQ(value("si"), QString::number(std::int16_t(number)));
+    }
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 }
 
 // Sound: a value typed into a cell reaches the chip, and the cell keeps it after the refresh

@@ -125,12 +125,14 @@ class FakeContext : public WatchContext
 {
 public:
     int vendorCode = 5;
+    bool pro = true;
     int familyCode = 20;
     bool idle = true;
     std::optional<int> page;
     int pageAsked = 0;
 
     int vendor() const override { return vendorCode; }
+    bool hitechPro() const override { return pro; }
     int family() const override { return familyCode; }
     std::string activeDocumentPath() const override { return "watch.c"; }
     bool connectedIdle() const override { return idle; }

@@ -65,6 +65,7 @@ WatchFormat WatchPage::format() const
 {
     WatchFormat f = m_format;
     f.vendor = m_context.vendor();
+    f.proMode = m_context.hitechPro();
     return f;
 }
 
@@ -259,7 +260,8 @@ bool WatchPage::writeCell(const WatchCell &cell, std::uint32_t number)
     std::uint8_t readSpace = cell.readSpace;
     std::uint8_t writeSpace = cell.writeSpace;
     int length = std::max(TypeSize(cell.typeCode), 1);
-    const bool lowFirst = lowByteFirst(m_context.vendor(), m_format.proMode);
+    const WatchFormat f = format();
+    const bool lowFirst = lowByteFirst(f.vendor, f.proMode);
     if (cell.typeCode == Bit || cell.typeCode == Sbit) {
         address = 0x20 + cell.address / 8;
         readSpace = watch_space::DataRead;
@@ -431,10 +433,5 @@ int WatchBook::GetBase(int index) const
     return index == 0 || index == 1 ? m_pages[std::size_t(index)].base() : 1;
 }
 
-void WatchBook::SetHitechProMode(bool pro)
-{
-    m_pages[0].setProMode(pro);
-    m_pages[1].setProMode(pro);
-}
 
 } // namespace qm::views

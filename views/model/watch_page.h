@@ -36,8 +36,11 @@ protected:
 class WatchContext
 {
 public:
-    /// The project's tool-chain vendor code; -1 without a build record.
+    /// The project's tool-chain vendor code: its build record's, or while there is none the
+    /// one a new record takes; -1 for none. Read at every value, so it is known from the first.
     virtual int vendor() const = 0;
+    /// The project's HI-TECH PRO (OCG) mode, which decides HI-TECH's byte order.
+    virtual bool hitechPro() const = 0;
     /// The connected part's family code.
     virtual int family() const = 0;
     /// The active editor document's path; empty without one.
@@ -59,7 +62,7 @@ struct WatchItem
     objfiles::TypeRef type; ///< the type tree of a structured watch; null for scalars
 };
 
-// One watch page ("Watch1" or "Watch2"): its rows in tree order, its number base and PRO flag.
+// One watch page ("Watch1" or "Watch2"): its rows in tree order and its number base.
 class WatchPage
 {
 public:
@@ -69,8 +72,6 @@ public:
     int base() const { return m_format.base; }
     /// 0 shows hexadecimal, any other value decimal; the value is kept as the workspace gave it.
     void setBase(int base) { m_format.base = base; }
-    bool proMode() const { return m_format.proMode; }
-    void setProMode(bool pro) { m_format.proMode = pro; }
 
     /// Builds the rows of a watch: a scalar goes to the top, anything else to the bottom,
     /// unless `append` (a restore keeps the stored order). Tells the user what it cannot show.
@@ -140,7 +141,6 @@ public:
     void RefreshAll();
     void SetBase(int page, int base);
     int GetBase(int page) const;
-    void SetHitechProMode(bool pro);
 
 private:
     WatchReader m_reader;

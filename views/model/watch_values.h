@@ -9,7 +9,7 @@
 
 namespace qm::views {
 
-// How a page shows its values: the project's tool-chain vendor, the tree's HI-TECH PRO flag
+// How a page shows its values: the project's tool-chain vendor, its HI-TECH PRO mode
 // and the display base (0 hexadecimal, else decimal).
 struct WatchFormat
 {
