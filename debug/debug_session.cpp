@@ -120,7 +120,14 @@ public:
         m_s.OnTargetFailure(adapter::TargetFailedText);
     }
     std::uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
-    void setRunState(std::uint8_t state) override { m_s.m_runState.notifyRunState(state); }
+    // Flash Erased is a report: the status bar shows it once, in the run pane and the Build
+    // pane, and the state reads Halted after it, as the reconnect left the core.
+    void setRunState(std::uint8_t state) override
+    {
+        m_s.m_runState.notifyRunState(state);
+        if (runStateFromByte(state) == RunState::FlashErased)
+            m_s.UpdateStatusBar(false);
+    }
     void removeAllBreakpoints() override
     {
         if (m_s.m_sourceBreakpoints)

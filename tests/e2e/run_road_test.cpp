@@ -692,3 +692,42 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
 }
 
 } // namespace
+
+namespace {
+
+// Sound: after a run, Erase Code Space reconnects and reports "Flash Erased" once, in the run
+// pane and the Build pane, and leaves the erased chip halted, so Refresh and Go work on it.
+// Faulty: the reconnect's change to Flash Erased was refused, the pane said "Halted" at once,
+// the Build pane got nothing and the chip ran the erased flash.
+TEST_P(RunRoad, EraseCodeSpaceAfterARunReportsFlashErasedAndLeavesTheChipHalted)
+{
+    execute(cmd::Go);
+    platform::WaitTicks(100);
+    execute(cmd::Stop);
+    ASSERT_EQ(run().runState(), debug::RunState::Halted);
+    frame->outputBar()->clearBuild();
+
+    boxes.expect(platform::Answer::Yes, "Preparing to erase all Code Memory");
+    boxes.expectOk("Code Memory has been erased.");
+    if (!c2()) // a second lock page
+        boxes.expectOk("Code Memory has been erased.");
+    execute(cmd::EraseCodeSpace);
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(frame->statusPane(5)->text(), "Flash Erased");
+    EXPECT_NE(app::test::buildPaneText(*frame).find("Flash Erased"), std::string::npos)
+        << app::test::buildPaneText(*frame);
+    EXPECT_EQ(run().runState(), debug::RunState::Halted);
+    const auto chipHalted = [&] {
+        return server.with([](sim::AdapterSim &a) { return a.target().halted(); });
+    };
+    EXPECT_TRUE(chipHalted()) << "the erased flash does not run";
+
+    execute(cmd::Refresh);
+    EXPECT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
+    EXPECT_TRUE(chipHalted());
+    EXPECT_EQ(boxes.texts().size(), c2() ? 2u : 3u) << boxes.texts().back();
+}
+
+} // namespace
