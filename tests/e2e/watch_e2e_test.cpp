@@ -296,7 +296,8 @@ TEST_F(WatchRoad, HitechProModeOfTheProjectDecidesTheByteOrder)
 }
 
 // Sound: a value typed into a cell reaches the chip, and the cell keeps it after the refresh
-// the edit posts; an element of an external RAM array is written where it lies. While the
+// the edit posts; a number wider than the type writes its low byte (faulty: nothing and no
+// word); an element of an external RAM array is written where it lies. While the
 // program runs no cell takes typing.
 TEST_F(WatchRoad, EditedCellsReachTheChip)
 {
@@ -304,6 +305,11 @@ TEST_F(WatchRoad, EditedCellsReachTheChip)
     ASSERT_TRUE(type(row("si"), "0x0102"));
     EXPECT_EQ(ram("si", 2), (std::vector<std::uint8_t>{0x02, 0x01}));
     EXPECT_EQ(value("si"), "258");
+    // A number wider than the type: its low byte.
+    addFromEditor("uc", cmd::WatchUnsignedChar);
+    ASSERT_TRUE(type(row("uc"), "300"));
+    EXPECT_EQ(ram("uc", 1), std::vector<std::uint8_t>{0x2C});
+    EXPECT_EQ(value("uc"), "44");
 
     // The array command asks for the last index first.
     platform::ScopedModalResponder rows([](QDialog &dialog, const std::string &name) {

@@ -280,7 +280,8 @@ TEST(WatchExpansion, EditsWriteTheRowsBytes)
         {"an array's own row", array({2}, u8), Data, {}, "1", {},
          "Unable to edit memory location from Watch Window."},
         {"text that is no number", record({{"c", u8}}), Data, {0}, "12abc", {}},
-        {"a number too wide for its member", record({{"c", u8}}), Data, {0}, "300", {}},
+        {"a number wider than its member: the low byte", record({{"c", u8}}), Data, {0}, "300",
+         {{0x30, {0x2C}, watch_space::DataWrite}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -181,11 +181,16 @@ static bool isSfrCell(int typeCode, std::uint32_t address)
     return typeCode == Sfr || typeCode == Sfr16 || (typeCode == Sbit && address >= 0x80);
 }
 
+// A number wider than the type writes its low bytes; a bit is set by any number but 0.
 static std::optional<std::uint32_t> typedNumber(int typeCode, const std::string &text)
 {
     if (typeCode == Float)
         return parseWatchFloat(text);
-    return parseWatchNumber(text, typeCode == BitFieldBit ? 1 : std::max(TypeSize(typeCode), 1));
+    const std::optional<std::uint32_t> number = parseWatchNumber(text, 4);
+    const int size = TypeSize(typeCode);
+    if (!number || typeCode == Bit || typeCode == Sbit || typeCode == BitFieldBit || size >= 4)
+        return number;
+    return *number & ((1u << (8 * std::max(size, 1))) - 1);
 }
 
 bool WatchPage::EditValue(int index, int child, const std::string &text)
