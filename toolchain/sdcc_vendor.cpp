@@ -93,6 +93,13 @@ protected:
             const std::string include = withoutTrailingSeparator(folderOf(path));
             spec.extraFlags.push_back("-I" + include);
             spec.shownExtraFlags = " -I" + inQuotes(include);
+            // sdcc hands its assembler the object's bare name, which a leading "-" makes an
+            // option there; an object named by its path keeps sdcc's own calls safe.
+            if (platform::GetPathFileName(path).starts_with('-')) {
+                const std::string object = withExtension(path, ".rel");
+                spec.extraFlags.push_back("-o" + object);
+                spec.shownExtraFlags += " -o" + inQuotes(object);
+            }
         }
         spec.input = compile ? path : platform::GetPathFileName(path);
         return spec;
