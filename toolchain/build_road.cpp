@@ -248,12 +248,20 @@ bool BuildRoad::BuildProject()
 
 bool BuildRoad::AssembleFile(const std::string &path, bool clearPanes)
 {
-    return record() && m_steps->vendor().assemble(*m_steps, onDiskPath(path), clearPanes);
+    if (!record())
+        return false;
+    const bool assembled = m_steps->vendor().assemble(*m_steps, onDiskPath(path), clearPanes);
+    m_steps->finishTranslation(assembled);
+    return assembled;
 }
 
 bool BuildRoad::CompileFile(const std::string &path, bool clearPanes)
 {
-    return record() && m_steps->vendor().compile(*m_steps, onDiskPath(path), clearPanes);
+    if (!record())
+        return false;
+    const bool compiled = m_steps->vendor().compile(*m_steps, onDiskPath(path), clearPanes);
+    m_steps->finishTranslation(compiled);
+    return compiled;
 }
 
 bool BuildRoad::LinkProject()

@@ -6,6 +6,7 @@
 #include "toolchain/tool_vendor.h"
 #include "toolchain/up_to_date.h"
 
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
@@ -104,10 +105,55 @@ void BuildSteps::nameStep(const std::string &path, bool compile, const char *obj
     m_names.listingPath = withExtension(path, ".lst");
 }
 
-bool BuildSteps::upToDate(const std::string &source, ToolKind step) const
+// Beside "name.rel": "name.rel.cmdline".
+static std::string commandRecordPath(const std::string &object)
+{
+    return platform::toNativePath(object) + ".cmdline";
+}
+
+// Empty when there is no record or it cannot be read.
+static std::string readCommandRecord(const std::string &path)
+{
+    // A record is a few lines; anything much longer is no record of ours.
+    constexpr std::streamsize kMaxRecord = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kMaxRecord + 1, '\0');
+    in.read(text.data(), kMaxRecord + 1);
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text.size() > static_cast<std::size_t>(kMaxRecord) ? std::string() : text;
+}
+
+std::string BuildSteps::commandLine(ToolKind step) const
+{
+    const ToolSetting tool = effectiveToolSetting(*m_record, step, m_proMode);
+    std::string line = std::to_string(m_record->toolChainType) + "\n" + tool.executable + "\n"
+        + tool.templ + "\n" + tool.flags + "\n";
+    if (step == ToolKind::Compiler)
+        line += m_record->preprocessorFlags + "\n" + m_record->preprocessorFormat + "\n"
+            + std::to_string(m_record->runOptimizer) + "\n";
+    return line;
+}
+
+bool BuildSteps::upToDate(const std::string &source, ToolKind step)
 {
     const ToolVendor &v = vendor();
-    return !m_rebuildAll && !IsOutOfDate(v.code(), source, v.upToDateExtension(step));
+    const std::string object = withExtension(source, v.upToDateExtension(step));
+    m_recordPath = commandRecordPath(object);
+    m_recordedLine = commandLine(step);
+    if (m_rebuildAll || IsOutOfDate(v.code(), source, v.upToDateExtension(step)))
+        return false;
+    const std::string recorded = readCommandRecord(m_recordPath);
+    return recorded.empty() || recorded == m_recordedLine;
+}
+
+void BuildSteps::finishTranslation(bool succeeded)
+{
+    // An object without a record takes the current line, as it counted as built with it.
+    if (succeeded && !m_recordPath.empty() && !m_recordedLine.empty()
+        && readCommandRecord(m_recordPath) != m_recordedLine)
+        platform::writeFileAtomically(m_recordPath, m_recordedLine);
+    m_recordPath.clear();
+    m_recordedLine.clear();
 }
 
 BuildSteps::StepScope::StepScope(BuildSteps &steps, bool compile, Code code)

@@ -82,9 +82,13 @@ public:
     void setAborted(bool abort) { m_abort = abort; }
     bool inProgress() const { return m_inProgress; }
     void setRebuildAll(bool all) { m_rebuildAll = all; }
-    /// True when the source need not be translated again: not a rebuild, and its object (the
-    /// vendor's up-to-date extension for the step) is current.
-    bool upToDate(const std::string &source, ToolKind step) const;
+    /// True when the source need not be translated again: not a rebuild, its object (the
+    /// vendor's up-to-date extension for the step) is current, and the object's recorded command
+    /// line is the one the settings give now (an object without a record counts as current).
+    bool upToDate(const std::string &source, ToolKind step);
+    /// Ends a compile or assembly: one that translated its source and succeeded records the
+    /// step's command line beside the object.
+    void finishTranslation(bool succeeded);
 
     void terminateRunningTool() { m_process.terminate(); }
 
@@ -153,8 +157,13 @@ private:
     /// The link's output into the Build pane, or its cancel text; false when it was cancelled.
     bool finishLink(const std::string &tmpOut);
 
+    /// The tools' settings that make a step's command line, one per line.
+    std::string commandLine(ToolKind step) const;
+
     BuildHost &m_host;
     ProjectBuildConfig *m_record = nullptr;
+    std::string m_recordPath; ///< where the step in progress records its command line
+    std::string m_recordedLine;
     ToolProcess m_process;
     BuildStepNames m_names;
     bool m_proMode = false;

@@ -155,3 +155,29 @@ TEST_F(NewSdccProject, SourcesWithAwkwardNamesCompileAndLink)
     EXPECT_TRUE(boxes.texts().empty());
 }
 
+// Sound: a define added in Tool Chain Integration recompiles the source at the next F7, and its
+// object changes; the same flags again compile nothing. Faulty: only time stamps count, and F7
+// links the object built with the old define.
+TEST_F(NewSdccProject, AChangedDefineRebuildsTheObject)
+{
+    project.write("main.c", "#ifndef LEVEL\n#define LEVEL 1\n#endif\n"
+                            "volatile unsigned char level;\n"
+                            "void main(void) { level = LEVEL; }\n");
+    test::ScriptedMessageBox boxes;
+    ASSERT_NO_FATAL_FAILURE(addSources({"main.c"}));
+    ASSERT_TRUE(build()) << buildPane();
+    const std::string before = fileBytes(project.file("main.rel"));
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_NO_FATAL_FAILURE(
+        editCompilerFlags([](const std::string &flags) { return flags + " -DLEVEL=0x5A"; }));
+    ASSERT_TRUE(build()) << buildPane();
+    EXPECT_NE(buildPane().find("Compiling"), std::string::npos) << buildPane();
+    const std::string after = fileBytes(project.file("main.rel"));
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("5A"), std::string::npos) << "the object holds the new value";
+
+    ASSERT_TRUE(build()) << buildPane();
+    EXPECT_EQ(buildPane().find("Compiling"), std::string::npos) << buildPane();
+    EXPECT_TRUE(boxes.texts().empty());
+}
