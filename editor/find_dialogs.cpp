@@ -110,11 +110,8 @@ CFindReplaceDlg::CFindReplaceDlg(CZedView &view, FindState &state, bool replace,
     auto *buttons = new QDialogButtonBox(Qt::Vertical);
     QPushButton *next = buttons->addButton("&Find Next", QDialogButtonBox::ActionRole);
     next->setDefault(true);
-    connect(next, &QPushButton::clicked, this, [this] {
-        findNext();
-        if (!m_replace && m_message.empty())
-            accept();
-    });
+    // Both dialogs stay open: Return finds the next match, Cancel or Escape closes.
+    connect(next, &QPushButton::clicked, this, &CFindReplaceDlg::findNext);
     if (replace) {
         connect(buttons->addButton("&Replace", QDialogButtonBox::ActionRole),
                 &QPushButton::clicked, this, &CFindReplaceDlg::replaceOne);

@@ -31,8 +31,7 @@ bool replaceInView(CZedView &view, const FindState &state);
 int replaceAllInView(CZedView &view, const FindState &state);
 
 // Find (57636) and Replace (57641): the dialog searches the view it was opened on and keeps
-// the last text and options in `state`. Find Next closes the Find dialog; the Replace dialog
-// stays open until Cancel.
+// the last text and options in `state`. Both stay open for Find Next until Cancel.
 class CFindReplaceDlg : public QDialog
 {
     Q_OBJECT

@@ -1,0 +1,89 @@
+// Editing in the real frame as the user does it, by keys: the Find dialog and what the status
+// bar says of the caret.
+
+#include "app/command_hub.h"
+#include "app/main_frame.h"
+#include "app/zed_app.h"
+#include "editor/document_manager.h"
+#include "editor/zed_view.h"
+#include "platform/gui/modal_dialog.h"
+#include "resources/command_ids.h"
+#include "tests/app/frame_start.h"
+#include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace qm;
+
+namespace {
+
+struct EditingFrame : ::testing::Test
+{
+    void SetUp() override
+    {
+        frame = test::startFrame(app, {});
+        ASSERT_NE(frame, nullptr);
+        // Keys reach the commands only in the active window.
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
+    }
+    editor::CZedView *open(const std::string &name, const std::string &text)
+    {
+        const std::string source = dir.write(name, text).string();
+        EXPECT_TRUE(frame->documents().openSourceFile(source));
+        editor::CZedView *view = frame->documents().activeView();
+        EXPECT_NE(view, nullptr);
+        return view;
+    }
+
+    test::TempDir dir;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+};
+
+} // namespace
+
+// Sound: Ctrl+F, a word, Return, Return: the dialog stays open and the second Return finds the
+// second match, the text unchanged. Faulty: the first Return closed the dialog, and the next
+// one went to the editor and replaced the match with a line break.
+TEST_F(EditingFrame, TheFindDialogStaysOpenForFindNext)
+{
+    editor::CZedView *view = open("main.c", "int count;\nvoid f(void) { count++; }\n"
+                                            "void g(void) { count--; }\n");
+    ASSERT_NE(view, nullptr);
+    const QString before = view->text();
+    view->setCursorPosition(0, 0);
+    view->setFocus();
+    std::vector<int> foundLines;
+    bool stayedOpen = true;
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        EXPECT_EQ(name, "FindDlg");
+        auto *what = dialog.findChild<QLineEdit *>("FindWhat");
+        EXPECT_NE(what, nullptr);
+        if (!what)
+            return int(QDialog::Rejected);
+        what->setText("count");
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(what, Qt::Key_Return);
+            stayedOpen = stayedOpen && dialog.isVisible();
+            int line = 0, index = 0;
+            view->getCursorPosition(&line, &index);
+            foundLines.push_back(line);
+        }
+        QTest::keyClick(what, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        return dialog.result();
+    });
+    test::ScriptedMessageBox boxes;
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(foundLines, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(view->selectedText(), "count");
+    EXPECT_EQ(view->text(), before);
+    EXPECT_TRUE(boxes.texts().empty());
+}
