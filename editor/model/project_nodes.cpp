@@ -162,14 +162,17 @@ void setIf(const std::optional<int> &value, T &field)
 }
 
 std::vector<std::string> readFileChain(const SECPersistentTreeNode *head,
-                                       const std::string &folder)
+                                       const std::string &folder,
+                                       std::string (*resolve)(const std::string &,
+                                                              const std::string &)
+                                       = ResolveWorkspacePath)
 {
     std::vector<std::string> files;
     for (const SECPersistentTreeNode *link = head ? head->FindChild("FileName") : nullptr; link;
          link = link->FindChild("FileName")) {
         const std::string stored = textValue(link, "FileName");
         if (!stored.empty())
-            files.push_back(ResolveWorkspacePath(stored, folder));
+            files.push_back(resolve(stored, folder));
     }
     return files;
 }
@@ -290,6 +293,16 @@ std::string ResolveWorkspacePath(const std::string &path, const std::string &fol
     if (path.empty())
         return path;
     return platform::GetFullPath(platform::resolveStoredPath(path, folder));
+}
+
+std::string ResolveWorkspaceOutputPath(const std::string &path, const std::string &folder)
+{
+    if (path.empty())
+        return path;
+    std::string native = platform::toNativePath(path);
+    if (!platform::isAbsolutePath(native) && !folder.empty())
+        native = platform::toNativePath(folder) + "/" + native;
+    return platform::GetFullPath(platform::normalizePath(native));
 }
 
 LocateResult locateProjectFileWithoutAsking(std::string &path, const std::string &workspacePath)
@@ -557,7 +570,7 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
     }
     setIf(intSetting(root, "BankingPN"), config.bankingPartNumber);
     if (auto text = textSetting(root, "OutputFile"); text && !text->empty())
-        config.outputFile = ResolveWorkspacePath(*text, folder);
+        config.outputFile = ResolveWorkspaceOutputPath(*text, folder);
     if (auto text = textSetting(root, "MakeFile"); text && !text->empty())
         config.makeFile = ResolveWorkspacePath(*text, folder);
     setIf(intSetting(root, "GenHex"), config.generateHex);
@@ -580,7 +593,8 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
             *list = readFileChain(head, folder);
     }
     if (const SECPersistentTreeNode *head = root.FindChild("LFiles"))
-        config.libraryFiles = applyLibraryFileRules(readFileChain(head, folder),
+        config.libraryFiles = applyLibraryFileRules(readFileChain(head, folder,
+                                                                  ResolveWorkspaceOutputPath),
                                                     config.toolChainType, result.hitechPro != 0,
                                                     config.assemblyFiles);
     if (const SECPersistentTreeNode *head = root.FindChild("BankMap")) {

@@ -83,6 +83,9 @@ std::string MakeWorkspaceRelative(const std::string &path, const std::string &fo
 /// A stored path made absolute: one without a drive letter or a leading "/" is joined to
 /// `folder`; found on disk ignoring case where it exists.
 std::string ResolveWorkspacePath(const std::string &path, const std::string &folder);
+/// A stored path of something a build writes (an object, the output), made absolute as
+/// written: whether it exists changes with each build, and so would its spelling on disk.
+std::string ResolveWorkspaceOutputPath(const std::string &path, const std::string &folder);
 enum class LocateResult { Found, FoundBesideWorkspace, Missing };
 /// The search before the question of a missing project file: the path as it is (found ignoring
 /// case), else its file name in the workspace folder, which replaces `path` (the project is then

@@ -218,6 +218,38 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
     EXPECT_EQ(test::readFile(path), saved);
 }
 
+// Sound: a workspace made on Windows names "SRC/App.rel" and "SRC/Demo.omf" for files a build
+// writes as src/app.rel and src/Demo.omf; Save Project twice writes the same bytes, in the
+// spelling stored. Faulty: the save read its own file back and took the disk's spelling of
+// the built files, so the second save wrote "src/app.rel".
+TEST_F(FrameWorkspace, SaveProjectWritesTheSameBytesAfterABuild)
+{
+    const auto src = dir.path() / "src";
+    std::filesystem::create_directories(src);
+    dir.write("src/app.c", "void main(void) { }\n");
+    const std::string path = dir.file("demo.wsp").string();
+    toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
+    record->toolChainType = 5;
+    record->cFiles = {dir.file("SRC/App.C").string()};
+    record->projectFiles = record->cFiles;
+    record->libraryFiles = {dir.file("SRC/App.rel").string()};
+    record->outputFile = dir.file("SRC/Demo.omf").string();
+    record->workspacePath = path;
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    dir.write("src/app.rel", "XL2\n");
+    dir.write("src/Demo.omf", "omf");
+
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    const std::string first = test::readFile(path);
+    EXPECT_NE(first.find("FileName=SRC/App.rel"), std::string::npos) << first;
+    EXPECT_NE(first.find("OutputFile=SRC/Demo.omf"), std::string::npos) << first;
+    frame->documents().setProjectModified(true);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    EXPECT_EQ(test::readFile(path), first);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
 // Sound: while disconnected, a workspace's device identity loads that device, and a load that
 // fails keeps the old record whole; a write-once part then counts as downloaded. Faulty: the
 // failed family-36 load left a half-written record.
