@@ -15,11 +15,13 @@
 #include "toolchain/project_build_config.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,37 @@ TEST_F(ToolChainConfig, UserToolsFollowTheListAndRunOneAtATime)
     clock.start();
     app.reset(); // the running tool's group ends with the program
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// Sound: a tool's menu text emptied and OK'd by Return is refused with the focus-out check's
+// words, and the Tools menu gets no blank item; faulty: Return stored the tool without a text.
+TEST_F(ToolChainConfig, AUserToolWithABlankMenuTextIsRefusedOnReturn)
+{
+    start();
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("The menu text cannot be blank");
+    bool refused = false;
+    {
+        platform::ScopedModalResponder edit([&](QDialog &d, const std::string &) {
+            auto &dialog = static_cast<toolchain::CUserToolDlg &>(d);
+            QApplication::setActiveWindow(&dialog);
+            dialog.addButton()->click();
+            QLineEdit *menu = dialog.menuTextEdit();
+            menu->setFocus();
+            menu->selectAll();
+            QTest::keyClick(menu, Qt::Key_Delete);
+            QTest::keyClick(menu, Qt::Key_Return);
+            refused = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+            QTest::keyClicks(menu, "Lint");
+            QTest::keyClick(menu, Qt::Key_Return);
+            return dialog.result();
+        });
+        EXPECT_TRUE(frame->hub()->execute(cmd::EditUserTools));
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_EQ(frame->buildManager().userTools().tools().size(), 1u);
+    EXPECT_EQ(frame->buildManager().userTools().tools()[0].menuText, "Lint");
 }
 
 TEST_F(ToolChainConfig, ADamagedToolsFileIsReportedAtStartUp)

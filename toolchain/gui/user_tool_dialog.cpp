@@ -9,6 +9,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@
 namespace qm::toolchain {
 
 static constexpr const char kNewTool[] = "(new tool)";
+static constexpr const char kBlankMenuText[] = "The menu text cannot be blank";
 
 CUserToolDlg::CUserToolDlg(std::vector<UserTool> tools, QWidget *parent)
     : QDialog(parent)
@@ -218,9 +220,12 @@ void CUserToolDlg::moveTool(int step)
 
 bool CUserToolDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    // Focus that goes to another window (a message box among them) does not leave the edit.
     if (watched == m_menuText && event->type() == QEvent::FocusOut && m_current >= 0
-        && m_menuText->text().isEmpty()) {
-        platform::ShowMessage("The menu text cannot be blank", platform::Icon::Warning);
+        && m_menuText->text().isEmpty()
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        platform::ShowMessage(kBlankMenuText, platform::Icon::Warning);
         QTimer::singleShot(0, m_menuText, [edit = m_menuText] { edit->setFocus(); });
     }
     return QDialog::eventFilter(watched, event);
@@ -247,6 +252,15 @@ void CUserToolDlg::browseFolder()
 void CUserToolDlg::accept()
 {
     commitCurrentTool();
+    // OK by Return leaves no focus-out: a blank menu text is refused here as well.
+    for (std::size_t row = 0; row < m_tools.size(); ++row) {
+        if (!m_tools[row].menuText.empty())
+            continue;
+        m_list->setCurrentRow(static_cast<int>(row));
+        platform::ShowMessage(kBlankMenuText, platform::Icon::Warning);
+        m_menuText->setFocus();
+        return;
+    }
     QDialog::accept();
 }
 
