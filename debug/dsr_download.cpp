@@ -25,8 +25,6 @@ namespace {
 
 using adapter::AdapterStatus;
 
-// Family 36's parts are in the device database but not in this tool's list.
-constexpr int kUnlistedFamily = 36;
 constexpr std::size_t kC2Chunk = 60;
 // A DSR image is a few kilobytes of text; a file far larger is not one.
 constexpr std::streamsize kMaxHexText = 16 * 1024 * 1024;
@@ -50,9 +48,10 @@ bool askContinue(std::uint32_t address, std::uint8_t read, std::uint8_t expected
         != platform::Answer::Cancel;
 }
 
-bool inSet(int family, std::initializer_list<int> set)
+// The DSR download's row of a family; codes below 0 are none.
+FlashFamilyRow dsrRow(int family)
 {
-    return std::find(set.begin(), set.end(), family) != set.end();
+    return flashFamily(family < 0 ? kFlashFamilyCount : std::uint16_t(family));
 }
 
 } // namespace
@@ -60,7 +59,7 @@ bool inSet(int family, std::initializer_list<int> set)
 std::vector<std::string> dsrDeviceItems(int family)
 {
     std::vector<std::string> items;
-    if (family < 0 || family == kUnlistedFamily)
+    if (family < 0 || !dsrRow(family).dsrListsParts)
         return items;
     for (const devices::PartNumberRow &row : devices::partNumberRowsOf(std::uint16_t(family)))
         items.push_back(platform::format("%s (0x%X)", row.text, unsigned(row.derivative)));
@@ -69,7 +68,7 @@ std::vector<std::string> dsrDeviceItems(int family)
 
 std::optional<int> dsrDerivativeFor(int family, const std::string &item)
 {
-    if (family < 0 || family == kUnlistedFamily)
+    if (family < 0 || !dsrRow(family).dsrListsParts)
         return std::nullopt;
     const QString wanted = QString::fromStdString(item);
     for (const devices::PartNumberRow &row : devices::partNumberRowsOf(std::uint16_t(family))) {
@@ -83,27 +82,23 @@ std::optional<int> dsrDerivativeFor(int family, const std::string &item)
 
 bool IsC2DsrFamily(int family)
 {
-    return family == 4 || (family >= 8 && family <= 35) || (family >= 37 && family <= 54)
-           || family == 56;
+    return family >= 0 && dsrRow(family).dsrOverC2;
 }
 
 std::optional<DsrCalibrationPage> dsrCalibrationPage(int family, int derivative)
 {
-    if (family == 5)
-        return DsrCalibrationPage{0xFE00, 512, 0xFE05, 0xFE0B, 0xFFFE};
-    // Family 7 sets bit 16 in every load address, so only the upper page can be met; the
-    // table's 0xFE00 page for 0x6D and 0x6E never is, and those parts are refused.
-    if (family == 7
-        && ((derivative >= 0x48 && derivative <= 0x4F) || derivative == 0x6B
-            || derivative == 0x6C))
-        return DsrCalibrationPage{0x1FC00, 1024, 0x1FC05, 0x1FC0B, 0x1FFFE};
-    return std::nullopt;
+    const FlashFamilyRow r = dsrRow(family);
+    if (r.dsrCalibration != DsrCalibration::FlashPage
+        || !r.dsrCalibrationParts.contains(unsigned(derivative)))
+        return std::nullopt;
+    return r.dsrCalibrationPage;
 }
 
 bool IsDsrCalibrationSupported(int family, int derivative)
 {
-    return family == 21 || (family == 15 && derivative == 0xC1)
-           || dsrCalibrationPage(family, derivative).has_value();
+    const FlashFamilyRow r = dsrRow(family);
+    return r.dsrCalibration != DsrCalibration::None
+           && r.dsrCalibrationParts.contains(unsigned(derivative));
 }
 
 DsrDownload::DsrDownload(adapter::CBoardProtocol &protocol, devices::DeviceSession &device,
@@ -199,7 +194,7 @@ void DsrDownload::Download(const DsrSelections &s, DsrSelections &remembered,
 
 bool DsrDownload::readC2Calibration(const DsrSelections &s)
 {
-    if (s.family == 15) {
+    if (dsrRow(s.family).dsrCalibration == DsrCalibration::CalibrationSfrs) {
         std::fill(std::begin(m_calibration), std::end(m_calibration), 0);
         std::uint8_t value = 0;
         if (AdapterStatus r = m_protocol.C2WriteSfr(0xAD, 0x0D); r != 0) {
@@ -236,11 +231,13 @@ bool DsrDownload::readC2Calibration(const DsrSelections &s)
 std::uint8_t DsrDownload::calibrationByte(const DsrSelections &s, std::uint32_t address,
                                           std::uint8_t value) const
 {
-    if (!s.calibration)
+    if (!s.calibration || !IsDsrCalibrationSupported(s.family, s.derivative))
         return value;
-    if (s.family == 21 && address >= 0xFC00 && address < 0xFC00 + sizeof m_infoPage)
+    const DsrCalibration kind = dsrRow(s.family).dsrCalibration;
+    if (kind == DsrCalibration::InfoPage && address >= 0xFC00
+        && address < 0xFC00 + sizeof m_infoPage)
         return m_infoPage[address - 0xFC00];
-    if (s.family == 15 && s.derivative == 0xC1) {
+    if (kind == DsrCalibration::CalibrationSfrs) {
         static constexpr std::uint32_t kPairs[6][2] = {{0xFC3A, 0xFED0}, {0xFC02, 0xFED3},
                                                        {0xFC05, 0xFED6}, {0xFC08, 0xFED9},
                                                        {0xFC0B, 0xFEDC}, {0xFC11, 0xFEDF}};
@@ -253,8 +250,9 @@ std::uint8_t DsrDownload::calibrationByte(const DsrSelections &s, std::uint32_t 
 
 void DsrDownload::writeC2(const DsrSelections &s, const HexImage &image)
 {
+    const FlashFamilyRow row = dsrRow(s.family);
     bool ok = !s.calibration || readC2Calibration(s);
-    if (ok && (s.family == 12 || s.family == 14)) {
+    if (ok && row.dsrSetsCalibrationDisable) {
         std::uint8_t value = 0;
         ok = m_protocol.C2ReadSfr(0x03, &value) == 0
              && m_protocol.C2WriteSfr(0x03, std::uint8_t(value | 0x40)) == 0;
@@ -270,11 +268,9 @@ void DsrDownload::writeC2(const DsrSelections &s, const HexImage &image)
         return;
     }
     AdapterStatus page = 0;
-    if (s.family == 11)
-        page = m_protocol.C2WriteSfr(0x97, 0xFF);
-    else if (inSet(s.family, {12, 14, 17, 22, 28, 31, 32, 33, 34, 37, 41, 42, 46, 47, 21}))
-        page = m_protocol.C2WriteSfr(0xA7, 1);
-    if (page == 0 && s.family == 21) {
+    if (row.dsrPageSfr)
+        page = m_protocol.C2WriteSfr(row.dsrPageSfr, row.dsrPageValue);
+    if (page == 0 && row.dsrOpensInfoPage) {
         page = m_protocol.C2WriteSfr(0xEE, 0x20);
         if (page == 0)
             page = m_protocol.C2WriteSfr(0xEC, 0x20);
@@ -450,9 +446,10 @@ void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
 {
     const std::optional<DsrCalibrationPage> page
         = s.calibration ? dsrCalibrationPage(s.family, s.derivative) : std::nullopt;
+    const FlashFamilyRow row = dsrRow(s.family);
     const std::uint8_t runByte = toByte(m_runState.state());
     AdapterStatus r = 0;
-    if (s.family == 7) {
+    if (row.jtagFlashInCoreReset) {
         r = m_protocol.JtagRunControl(2, m_protocol.runArgument());
         if (r == 0)
             r = m_protocol.JtagRunControl(3, m_protocol.runArgument());
@@ -463,7 +460,7 @@ void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
         fail("Failed Setting Board State.\r\n", r);
         return;
     }
-    r = s.family == 7 ? m_flash.WriteFlsclBanked()
+    r = row.flashScaleByScan ? m_flash.WriteFlsclBanked()
                       : m_protocol.JtagWriteFlashScale(m_device.record().flashScale);
     if (r != 0) {
         fail("Failed Setting Flash Scale.\r\n", r);
@@ -476,7 +473,7 @@ void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
     for (const HexImage::Record &record : image.records) {
         for (std::size_t i = 0; i < record.count; ++i) {
             const HexImage::Byte &b = image.bytes[record.first + i];
-            const std::uint32_t address = s.family == 7 ? (b.address | 0x10000) : b.address;
+            const std::uint32_t address = b.address | row.dsrLoadBase;
             std::uint8_t value = b.value;
             if (page && address >= page->start && address < page->start + page->length) {
                 if (address == page->second)
@@ -503,7 +500,7 @@ void DsrDownload::writeJtag(const DsrSelections &s, const HexImage &image)
     if (control != 0)
         fail("Failed Setting Flash Control State to write/read ignore.\r\n", control);
     bool restore = control == 0;
-    if (s.family == 7)
+    if (row.jtagFlashInCoreReset)
         restore = m_protocol.JtagRunControl(2, m_protocol.runArgument()) == 0;
     if (!restore || m_protocol.JtagRunControl(runByte, m_protocol.runArgument()) != 0)
         platform::ShowWarning("Failed Setting Original Target state.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/status_codes.h"
+#include "debug/flash_family.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,14 +41,6 @@ bool IsC2DsrFamily(int family);
 bool IsDsrCalibrationSupported(int family, int derivative);
 
 /// The page a JTAG part keeps its factory calibration in, and the two bytes that hold it.
-struct DsrCalibrationPage
-{
-    std::uint32_t start;
-    std::uint32_t length;
-    std::uint32_t first;  ///< address ending 05: gets the second saved byte
-    std::uint32_t second; ///< address ending 0B: gets the first saved byte
-    std::uint32_t check;
-};
 std::optional<DsrCalibrationPage> dsrCalibrationPage(int family, int derivative);
 
 /// The tool's progress bar.

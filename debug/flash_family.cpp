@@ -89,7 +89,7 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
         r.secondEraseAddress = 0xFBFF;
     else if (f == 7)
         r.secondEraseAddress = 0x1FBFF;
-    r.eraseHeldInCoreReset = f == 7;
+    r.jtagFlashInCoreReset = f == 7;
     if (f == 0 || f == 2)
         r.secondReadLockAddress = 0x3DFF;
     if (f == 24 || f == 25)
@@ -200,6 +200,31 @@ constexpr FlashFamilyRow makeRow(std::uint16_t f)
     r.clearsClockSelect = f == 7;
     r.suspendWritesDsrPort = f == 7;
     r.flashScaleByScan = f == 7;
+
+    // The DSR download. Family 36's parts are in the device database but not in its list.
+    r.dsrListsParts = f != 36;
+    r.dsrOverC2 = families("4, 8-35, 37-54, 56").contains(f);
+    if (f == 21) {
+        r.dsrCalibration = DsrCalibration::InfoPage, r.dsrCalibrationParts = ids("all");
+    } else if (f == 15) {
+        r.dsrCalibration = DsrCalibration::CalibrationSfrs, r.dsrCalibrationParts = ids("0xC1");
+    } else if (f == 5) {
+        r.dsrCalibration = DsrCalibration::FlashPage, r.dsrCalibrationParts = ids("all");
+        r.dsrCalibrationPage = {0xFE00, 512, 0xFE05, 0xFE0B, 0xFFFE};
+    } else if (f == 7) {
+        // Every load address has bit 16 set, so only the upper page can be met; the 0xFE00
+        // page of 0x6D and 0x6E never is, and those parts are refused.
+        r.dsrCalibration = DsrCalibration::FlashPage;
+        r.dsrCalibrationParts = ids("0x48-0x4F, 0x6B, 0x6C");
+        r.dsrCalibrationPage = {0x1FC00, 1024, 0x1FC05, 0x1FC0B, 0x1FFFE};
+        r.dsrLoadBase = 0x10000;
+    }
+    r.dsrSetsCalibrationDisable = f == 12 || f == 14;
+    if (f == 11)
+        r.dsrPageSfr = 0x97, r.dsrPageValue = 0xFF;
+    else if (families("12, 14, 17, 21, 22, 28, 31-34, 37, 41, 42, 46, 47").contains(f))
+        r.dsrPageSfr = 0xA7, r.dsrPageValue = 1;
+    r.dsrOpensInfoPage = f == 21;
     return r;
 }
 

@@ -31,6 +31,24 @@ enum class CacheKind : std::uint8_t {
     CacheByte, // one cache byte through a control and data register pair
 };
 
+// How the DSR download keeps a part's factory calibration over its erase.
+enum class DsrCalibration : std::uint8_t {
+    None,
+    InfoPage, // the information page at 0xFC00 is read first and written back
+    CalibrationSfrs, // six values read through SFR 0xAD go back to their address pairs
+    FlashPage, // JTAG: the two calibration bytes of the DSR calibration page are kept
+};
+
+// A JTAG family's calibration page: its place and the addresses that take the saved bytes.
+struct DsrCalibrationPage
+{
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    std::uint32_t first = 0;  ///< address ending 05: gets the second saved byte
+    std::uint32_t second = 0; ///< address ending 0B: gets the first saved byte
+    std::uint32_t check = 0;
+};
+
 // Which families' C2 VDD-monitor set-up runs, and whether it switches SFR 0xA7 to page 0.
 enum class VddGroup : std::uint8_t { None, Unpaged, Paged };
 
@@ -88,7 +106,7 @@ struct FlashFamilyRow
     bool erasesPages = true; // false: the C2 page erase has nothing to erase
     std::uint32_t smallPageStart = 0; // from here on the C2 page number counts 16-byte pages
     std::uint32_t secondEraseAddress = 0; // a JTAG user-space erase also starts here (0: no)
-    bool eraseHeldInCoreReset = false; // a JTAG erase runs in core reset, then resets the part
+    bool jtagFlashInCoreReset = false; // a JTAG erase or DSR write runs in core reset, then resets
     std::uint32_t secondReadLockAddress = 0; // Erase Code Space erases through this lock too
     std::uint32_t topBlock = 0; // the last eight flash bytes, which read right only on their own
 
@@ -132,6 +150,18 @@ struct FlashFamilyRow
     bool clearsClockSelect = false; // CLKSEL (SFR 0x97, page 15) loses its low nibble
     bool suspendWritesDsrPort = false; // a core suspend also sets the DSR port to 0x2802
     bool flashScaleByScan = false; // the flash scale goes into SFR 0xB7 by SFR scan
+
+    // ---- The DSR download
+    bool dsrListsParts = true; // false: the tool's device list leaves the family out
+    bool dsrOverC2 = false; // the download goes over C2, otherwise over JTAG
+    DsrCalibration dsrCalibration = DsrCalibration::None;
+    devices::DerivativeSet dsrCalibrationParts{}; // the parts whose calibration is kept
+    DsrCalibrationPage dsrCalibrationPage{}; // DsrCalibration::FlashPage
+    bool dsrSetsCalibrationDisable = false; // C2 SFR 0x03 bit 6 is set before the erase
+    std::uint8_t dsrPageSfr = 0; // takes dsrPageValue before programming (0: none)
+    std::uint8_t dsrPageValue = 0;
+    bool dsrOpensInfoPage = false; // SFRs 0xEE and 0xEC take 0x20 before programming
+    std::uint32_t dsrLoadBase = 0; // JTAG: set in every load address
 };
 
 inline constexpr std::uint16_t kFlashFamilyCount = 57;

@@ -331,7 +331,7 @@ AdapterStatus FlashEngine::JtagEraseUserSpace(bool beginFlashAccess)
 AdapterStatus FlashEngine::suspendForJtagErase()
 {
     std::uint8_t state = runstate::CoreSuspend;
-    if (row().eraseHeldInCoreReset) {
+    if (row().jtagFlashInCoreReset) {
         m_host.setRunState(runstate::Reset);
         runControl(runstate::Reset);
         state = runstate::CoreReset;
@@ -345,7 +345,7 @@ AdapterStatus FlashEngine::suspendForJtagErase()
 
 AdapterStatus FlashEngine::resetAfterJtagErase()
 {
-    if (!row().eraseHeldInCoreReset)
+    if (!row().jtagFlashInCoreReset)
         return st::Ok;
     m_host.setRunState(runstate::Reset);
     return runControl(runstate::Reset);
