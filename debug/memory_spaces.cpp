@@ -1,6 +1,6 @@
 #include "debug/memory_spaces.h"
 
-#include "devices/id_sets.h"
+#include "devices/family_capabilities.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
 
@@ -14,25 +14,7 @@ using adapter::failed;
 
 namespace {
 
-enum class XdataPath { OnChip, Emif, ProgramSpace, PagedRam };
-
-XdataPath xdataPath(std::uint16_t family)
-{
-    using devices::families;
-    if (families("8-14, 17, 19-21, 23-26, 29, 35, 37, 38, 41, 43, 44, 46, 48, 50-52, 54")
-            .contains(family))
-        return XdataPath::OnChip;
-    if (families("15, 18, 22, 28, 30-34, 36, 40, 42").contains(family))
-        return XdataPath::Emif;
-    if (family == 45)
-        return XdataPath::ProgramSpace;
-    return XdataPath::PagedRam;
-}
-
-bool isBankedFamily(std::uint16_t family)
-{
-    return family == 7 || family == 32 || family == 42;
-}
+using devices::XdataPath;
 
 std::uint32_t fifoSize(std::uint8_t endpoint)
 {
@@ -51,7 +33,7 @@ EndpointState endpointStateFrom(const std::array<std::uint8_t, 0x40> &regs, std:
         s.oprdy = regs[0x11] & 0x01;
         return s;
     }
-    s.split = (regs[0x12] & 0x04) || (family == 13 && endpoint == 1);
+    s.split = (regs[0x12] & 0x04) || (devices::hasSplitEndpointOne(family) && endpoint == 1);
     s.dbien = regs[0x12] & 0x80;
     s.dboen = regs[0x15] & 0x80;
     s.inprdy = regs[0x11] & 0x01;
@@ -262,7 +244,7 @@ AdapterStatus MemorySpaces::readCode(std::uint8_t *buffer, std::uint32_t address
     AdapterStatus s = st::Ok;
     const std::uint8_t first = std::uint8_t(address >> 15);
     const std::uint8_t last = std::uint8_t((address + length - 1) >> 15);
-    if (!isBankedFamily(rec.familyCode) || first == last) {
+    if (!devices::hasBankedCode(rec.familyCode) || first == last) {
         s = m_flash.ReadFlashBlock(length, address, buffer, false, true);
     } else {
         std::uint32_t done = 0, at = address;
@@ -421,7 +403,7 @@ AdapterStatus MemorySpaces::emifXdata(std::uint32_t count, std::uint32_t address
                       : m_protocol.C2EmifWriteExternalBlock(count, std::uint16_t(address), data);
     };
     const auto &rec = m_device.record();
-    if (rec.familyCode != 15 || rec.dsrVersion != 8)
+    if (!devices::emifBorrowsDataBytes(rec.familyCode) || rec.dsrVersion != 8)
         return access();
     // This debug logic uses data bytes 6 and 7 for the interface access: the program's values
     // are kept and put back.
@@ -443,7 +425,7 @@ AdapterStatus MemorySpaces::ReadXdataMemory(std::uint32_t count, std::uint32_t a
     if (!halted())
         return st::NotHaltedState;
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
-    switch (xdataPath(m_device.record().familyCode)) {
+    switch (devices::xdataPath(m_device.record().familyCode)) {
     case XdataPath::OnChip: return onChipXram(count, address, buffer, nullptr);
     case XdataPath::Emif: return emifXdata(count, address, buffer, nullptr);
     case XdataPath::ProgramSpace:
@@ -461,7 +443,7 @@ AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t 
         return st::NotHaltedState;
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
     AdapterStatus s = flashstatus::NotSupported;
-    switch (xdataPath(m_device.record().familyCode)) {
+    switch (devices::xdataPath(m_device.record().familyCode)) {
     case XdataPath::OnChip: s = onChipXram(count, address, nullptr, data); break;
     case XdataPath::Emif: s = emifXdata(count, address, nullptr, data); break;
     case XdataPath::ProgramSpace:
@@ -655,7 +637,7 @@ AdapterStatus MemorySpaces::UpdateUsbFifoWindow(std::uint8_t endpoint)
     if (!m_usb || endpoint > 3)
         return st::InvalidArgument;
     EndpointState shown;
-    shown.split = m_device.record().familyCode == 13 && endpoint == 1;
+    shown.split = devices::hasSplitEndpointOne(m_device.record().familyCode) && endpoint == 1;
     m_usb->setEndpointState(endpoint, shown);
     if (endpoint == 0) {
         m_usb->setSingleFifoMode(endpoint);

@@ -14,6 +14,8 @@ constexpr CapabilityRow kCapabilities[] = {
     {Capability::BreakpointBankBits, families("32, 42")},
     // The one family whose debug logic has a standard and an online mode.
     {Capability::DebugModeSwitch, families("14")},
+    // The family whose debug logic of version 8 reaches external memory through data RAM.
+    {Capability::EmifBorrowsDataBytes, families("15")},
     // The part that runs from external RAM loaded from a memory file, not from flash.
     {Capability::MemoryFiles, families("45")},
     // No reserved area and no lock bytes in its memory map: nothing the erase could address.
@@ -22,6 +24,8 @@ constexpr CapabilityRow kCapabilities[] = {
     {Capability::PagedOtpStatus, families("24-26, 44, 51")},
     // The banked C2 parts: their full erase covers up to 128 KB of flash.
     {Capability::SlowUserSpaceErase, families("32, 42")},
+    // The USB part whose endpoint 1 has no single-FIFO mode.
+    {Capability::SplitEndpointOne, families("13")},
     // The early JTAG parts whose debug logic has data watchpoints.
     {Capability::Watchpoints, families("0-3, 6, 7")},
     // One-time-programmable code space.
@@ -37,6 +41,20 @@ struct CodeBankSfrRow
 constexpr CodeBankSfrRow kCodeBankSfrs[] = {
     {families("32"), 0xF5},
     {families("42"), 0x84},
+};
+
+struct XdataPathRow
+{
+    FamilySet families;
+    XdataPath path;
+};
+
+// Families in no row have the paged data-RAM window.
+constexpr XdataPathRow kXdataPaths[] = {
+    {families("8-14, 17, 19-21, 23-26, 29, 35, 37, 38, 41, 43, 44, 46, 48, 50-52, 54"),
+     XdataPath::OnChip},
+    {families("15, 18, 22, 28, 30-34, 36, 40, 42"), XdataPath::Emif},
+    {families("45"), XdataPath::ProgramSpace},
 };
 
 // Families in no row keep unpaged registers without a control register: the JTAG families,
@@ -125,6 +143,25 @@ bool refusesCodeSpaceErase(std::uint16_t family)
 bool hasDebugModeSwitch(std::uint16_t family)
 {
     return hasCapability(family, Capability::DebugModeSwitch);
+}
+
+bool emifBorrowsDataBytes(std::uint16_t family)
+{
+    return hasCapability(family, Capability::EmifBorrowsDataBytes);
+}
+
+bool hasSplitEndpointOne(std::uint16_t family)
+{
+    return hasCapability(family, Capability::SplitEndpointOne);
+}
+
+XdataPath xdataPath(std::uint16_t family)
+{
+    for (const XdataPathRow &row : kXdataPaths) {
+        if (row.families.contains(family))
+            return row.path;
+    }
+    return XdataPath::PagedRam;
 }
 
 std::span<const BreakpointLayoutRow> breakpointLayoutRows()

@@ -15,10 +15,12 @@ enum class Capability {
     BankedCode,
     BreakpointBankBits,
     DebugModeSwitch,
+    EmifBorrowsDataBytes,
     MemoryFiles,
     NoCodeSpaceErase,
     PagedOtpStatus,
     SlowUserSpaceErase,
+    SplitEndpointOne,
     Watchpoints,
     WriteOnce,
 };
@@ -54,6 +56,19 @@ bool takesMemoryFiles(std::uint16_t family);
 bool refusesCodeSpaceErase(std::uint16_t family);
 /// The standard and online debug modes.
 bool hasDebugModeSwitch(std::uint16_t family);
+/// With debug logic version 8, an external-memory access uses data bytes 6 and 7.
+bool emifBorrowsDataBytes(std::uint16_t family);
+/// USB endpoint 1 always runs split.
+bool hasSplitEndpointOne(std::uint16_t family);
+
+// Where a family's external data memory (xdata) is read and written.
+enum class XdataPath {
+    OnChip,       ///< the on-chip XRAM
+    Emif,         ///< through the external memory interface
+    ProgramSpace, ///< the part's code RAM, through the program-space commands
+    PagedRam,     ///< a paged data-RAM window
+};
+XdataPath xdataPath(std::uint16_t family);
 
 inline constexpr std::uint16_t kUnpagedSfr = 256;
 
