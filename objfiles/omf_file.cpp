@@ -1018,7 +1018,8 @@ void COmfFile::ExportLines(TableBuilder &out)
             banks[id] = {low, std::uint32_t(bankedAddress(std::uint8_t(id), 0xFFFF) - low)};
         }
     }
-    const bool fell = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines);
+    const bool fell = !writeLineRuns(m_lineRuns, m_bytes, plain ? nullptr : &banks, t.lines,
+                                     t.replacedLines);
     m_lineRuns.clear();
     // Lines of rising addresses (a replaced candidate leaves no two alike side by side) are
     // their own address index.

@@ -5,7 +5,8 @@ namespace qm::objfiles {
 // The records of `runs` with each item's address as `address` gives it.
 template <typename Address>
 static bool writeRuns(std::span<const LineItemRun> runs, const std::uint8_t *bytes,
-                      Address address, std::vector<LineEntry> &lines)
+                      Address address, std::vector<LineEntry> &lines,
+                      std::vector<LineEntry> &replaced)
 {
     std::int32_t last = -1; // the newest line's address; no line has this one
     bool fell = false;
@@ -21,6 +22,7 @@ static bool writeRuns(std::span<const LineItemRun> runs, const std::uint8_t *byt
                                  run.lineNames};
             // Of candidates in a row at one address the last is kept, over the one before.
             if (at == last) {
+                replaced.push_back(lines.back());
                 lines.back() = line;
                 continue;
             }
@@ -33,7 +35,8 @@ static bool writeRuns(std::span<const LineItemRun> runs, const std::uint8_t *byt
 }
 
 bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
-                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines)
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   std::vector<LineEntry> &replaced)
 {
     std::size_t items = 0;
     for (const LineItemRun &run : runs)
@@ -42,12 +45,12 @@ bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8
     if (!banks) {
         return writeRuns(runs, bytes.data(), [](std::uint8_t, std::uint32_t offset) {
             return std::int32_t(offset);
-        }, lines);
+        }, lines, replaced);
     }
     return writeRuns(runs, bytes.data(), [banks](std::uint8_t segment, std::uint32_t offset) {
         const LineBank bank = (*banks)[segment];
         return bank.base + std::int32_t(offset & bank.mask);
-    }, lines);
+    }, lines, replaced);
 }
 
 } // namespace qm::objfiles

@@ -31,10 +31,12 @@ struct LineBank
 };
 
 /// Appends the line records of `runs`, whose items lie in `bytes`, to `lines`: of candidates
-/// in a row at one address only the last is kept. `banks`: one per segment id, or none for a
-/// file without banks. False when an address falls below the one before it.
+/// in a row at one address only the last is kept, and the ones it replaced go to `replaced`.
+/// `banks`: one per segment id, or none for a file without banks. False when an address falls
+/// below the one before it.
 bool writeLineRuns(std::span<const LineItemRun> runs, std::span<const std::uint8_t> bytes,
-                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines);
+                   const std::array<LineBank, 256> *banks, std::vector<LineEntry> &lines,
+                   std::vector<LineEntry> &replaced);
 
 inline std::uint32_t lineItemOffset(const std::uint8_t *item)
 {

@@ -310,6 +310,14 @@ std::int32_t CSymFile::FindLineAddress(int line, const std::string &path) const
         if (std::int64_t(r.line) == line)
             return r.address;
     }
+    if (records.empty())
+        return -1;
+    // A line that a later one at its address replaced still has that address.
+    const std::uint32_t module = m_tables->moduleOf(m_tables->lines[records.front()]);
+    for (const LineEntry &r : m_tables->replacedLines) {
+        if (std::int64_t(r.line) == line && m_tables->moduleOf(r) == module)
+            return r.address;
+    }
     return -1;
 }
 

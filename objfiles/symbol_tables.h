@@ -170,6 +170,9 @@ struct SymbolTables
     std::vector<TypeRef> types; // the distinct types of the symbols
     std::vector<SymbolEntry> symbols;
     std::vector<LineEntry> lines;
+    // Lines a later line at the same address replaced: SDCC gives a function's first statement
+    // the address of its opening line, and a breakpoint on that statement still finds it.
+    std::vector<LineEntry> replacedLines;
     std::vector<LineNames> lineNames; // number 0: no names
     std::vector<OmfCodeRecord> code;
     std::shared_ptr<const void> codeBytes; // owns what the code records view; shared by copies

@@ -582,6 +582,17 @@ TEST_F(Road, AWorkspaceMadeOnWindowsBuildsDownloadsAndStopsAtABreakpoint)
     editor::CZedView *view = frame->documents().activeView();
     ASSERT_NE(view, nullptr);
     const int stepLine = 11; // "        nop3();", counted from 0
+    // SDCC gives main's first statement the address of main's opening line, and its line
+    // records name the statement first: a breakpoint on it is set all the same (no box).
+    const int firstStatement = stepLine - 1;
+    const int32_t firstAddress
+        = frame->debugSession().symFile()->FindLineAddress(firstStatement + 1, mainSource);
+    ASSERT_GE(firstAddress, 0);
+    view->setCursorPosition(firstStatement, 0);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
+    EXPECT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(firstAddress)));
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
+    EXPECT_FALSE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(firstAddress)));
     view->setCursorPosition(stepLine, 0);
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
     const int32_t stepAddress

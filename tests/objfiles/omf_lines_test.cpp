@@ -94,7 +94,7 @@ TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinition)
             bytes.insert(bytes.end(), b.begin(), b.end());
             i += n;
         }
-        std::vector<LineEntry> want;
+        std::vector<LineEntry> want, wantReplaced;
         std::int32_t last = -1;
         bool rises = true;
         for (const LineItemRun &r : runs) {
@@ -106,6 +106,7 @@ TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinition)
                 const LineEntry e{lineItemLine(p), b.base + std::int32_t(offset & b.mask),
                                   (next - offset) & 0xFFFF, r.lineNames};
                 if (e.address == last) {
+                    wantReplaced.push_back(want.back());
                     want.back() = e;
                     continue;
                 }
@@ -116,15 +117,18 @@ TEST(OmfLineItems, WriterGivesTheRecordsOfTheirDefinition)
         }
         (rises ? rising : notRising)++;
         std::vector<LineEntry> got(3, LineEntry{1, 2, 3, 4}); // lines already there stay
-        EXPECT_EQ(writeLineRuns(runs, bytes, banked ? &banks : nullptr, got), rises);
+        std::vector<LineEntry> replaced;
+        EXPECT_EQ(writeLineRuns(runs, bytes, banked ? &banks : nullptr, got, replaced), rises);
+        auto same = [](const LineEntry &g, const LineEntry &w) {
+            return g.line == w.line && g.address == w.address && g.size == w.size
+                   && g.names == w.names;
+        };
         ASSERT_EQ(got.size(), 3 + want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            const LineEntry &g = got[i];
-            const LineEntry &w = i < 3 ? LineEntry{1, 2, 3, 4} : want[i - 3];
-            ASSERT_TRUE(g.line == w.line && g.address == w.address && g.size == w.size
-                        && g.names == w.names)
-                << i;
-        }
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same(got[i], i < 3 ? LineEntry{1, 2, 3, 4} : want[i - 3])) << i;
+        ASSERT_EQ(replaced.size(), wantReplaced.size());
+        for (std::size_t i = 0; i < replaced.size(); ++i)
+            ASSERT_TRUE(same(replaced[i], wantReplaced[i])) << i;
     }
     EXPECT_GT(rising, 100);
     EXPECT_GT(notRising, 100);
@@ -322,8 +326,8 @@ TEST(OmfLineItems, ShortRunsAtTheEndOfTheBytesAreExact)
             const std::vector<std::uint8_t> b = bytesOf(items);
             bytes.insert(bytes.end(), b.begin(), b.end());
         }
-        std::vector<LineEntry> got;
-        EXPECT_TRUE(writeLineRuns(runs, bytes, nullptr, got));
+        std::vector<LineEntry> got, replaced;
+        EXPECT_TRUE(writeLineRuns(runs, bytes, nullptr, got, replaced));
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             const LineEntry &g = got[i], &w = want[i];

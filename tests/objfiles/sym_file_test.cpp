@@ -167,6 +167,8 @@ TEST(SymFile, LineTablesAndLookups)
     EXPECT_EQ(sym.FindLineAddress(21, "D:\\Work\\PROG.C"), 0x124);
     EXPECT_EQ(sym.FindLineAddress(21, "/work/prog.c"), 0x124);
     EXPECT_EQ(sym.FindLineAddress(13, "/work/prog.c"), -1);
+    // The line the later one replaced at 0x104 still takes a breakpoint there.
+    EXPECT_EQ(sym.FindLineAddress(11, "/work/prog.c"), 0x104);
 
     // Scope: inside work's lines the local wins, outside it the global.
     OmfSymbolRecord rec;

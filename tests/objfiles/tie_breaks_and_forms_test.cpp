@@ -272,7 +272,8 @@ TEST(Omf51Forms, LineRunsAndSizesAcrossRecords)
     }
     // The bare module name answers for a path with an extension.
     EXPECT_EQ(sym.FindLineAddress(7, "C:\\Src\\M.C"), 0x118);
-    EXPECT_EQ(sym.FindLineAddress(2, "m.c"), -1);
+    // Line 2, replaced by line 3 at its address, still takes a breakpoint there.
+    EXPECT_EQ(sym.FindLineAddress(2, "m.c"), 0x108);
 }
 
 // Sound: the address index keeps the first record of an address, the name indexes answer in
