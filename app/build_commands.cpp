@@ -4,7 +4,7 @@
 #include "adapter/gui/progress_dlg.h"
 #include "app/command_hub.h"
 #include "app/connect_commands.h"
-#include "app/main_frame.h"
+#include "app/ide_settings.h"
 #include "app/output_control_bar.h"
 #include "app/project_import_host_p.h"
 #include "app/project_workspace_wnd.h"
@@ -18,6 +18,7 @@
 #include "editor/workspace_manager.h"
 #include "editor/zed_doc.h"
 #include "editor/zed_view.h"
+#include "platform/busy_pump.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -54,15 +56,17 @@ namespace qm::app {
 namespace cmd = resources::cmd;
 using resources::ToolBarId;
 
-BuildCommands::BuildCommands(CMainFrame &frame)
-    : m_frame(frame)
+BuildCommands::BuildCommands(Parts parts)
+    : m_parts(parts)
+    , m_build(std::make_unique<toolchain::BuildManager>(*this))
 { }
 
 BuildCommands::~BuildCommands() = default;
 
-void BuildCommands::registerWith(CommandHub &hub)
+void BuildCommands::registerWith(CommandHub &hub, ConnectCommands &connect)
 {
-    m_handlers = hub.handlerToken(&m_frame);
+    m_connect = &connect;
+    m_handlers = hub.handlerToken(&m_parts.window);
     m_handlers.setHandler(cmd::BuildMake, [this] { OnBuildMake(); });
     m_handlers.setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
     m_handlers.setHandler(cmd::AssembleCompile, [this] { OnAssembleCompile(); });
@@ -78,9 +82,9 @@ void BuildCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::FileBuildConfiguration, [this] { OnFileBuildConfiguration(); });
     m_handlers.setHandler(cmd::ToolChainIntegration, [this] { toolChainIntegration(); });
     m_handlers.setHandler(cmd::EditUserTools, [this] { editUserTools(); });
-    hub.setRangeHandler(cmd::UserTool, &m_frame, [this](int index) { runUserTool(index); });
+    hub.setRangeHandler(cmd::UserTool, &m_parts.window, [this](int index) { runUserTool(index); });
 
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     build.setUserToolHost(*this);
     if (const std::optional<std::string> damaged = build.userTools().load())
         platform::ShowMessage(*damaged, platform::Icon::Warning);
@@ -90,26 +94,27 @@ void BuildCommands::registerWith(CommandHub &hub)
 void BuildCommands::showUserToolsInMenu()
 {
     QStringList texts;
-    for (const toolchain::UserTool &tool : m_frame.buildManager().userTools().tools())
+    for (const toolchain::UserTool &tool : m_build->userTools().tools())
         texts << QString::fromStdString(tool.menuText);
-    m_frame.hub()->setRangeItems(cmd::UserTool, texts);
+    m_parts.hub.setRangeItems(cmd::UserTool, texts);
 }
 
 void BuildCommands::toolChainIntegration()
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     toolchain::ProjectBuildConfig &record = buildConfig();
     const bool oldPro = build.proMode();
     toolchain::CComIntegrate dialog(toolchain::integrationValuesOf(record, oldPro),
-                                    build.dialogFolders(), toolchain::presetsFilePath(), &m_frame);
-    dialog.open({[this] { return m_frame.adapterConnection().snapshot().connected; },
+                                    build.dialogFolders(), toolchain::presetsFilePath(),
+                                    &m_parts.window);
+    dialog.open({[this] { return m_parts.adapter.snapshot().connected; },
                  [this] { return connectedPartName(); },
-                 [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); }});
+                 [this](const std::string &topic) { openHelp(m_parts.helpFile, topic); }});
     if (platform::execModal(dialog, "ToolChainIntegrationDialog") != QDialog::Accepted)
         return;
     build.setBuildDefined(true);
     markProjectModified();
-    m_frame.debugSession().clearBrowseInfo();
+    m_parts.debug.clearBrowseInfo();
     const bool pro = dialog.values.definition.proMode != 0;
     build.setProMode(pro);
     toolchain::applyToolChainIntegration(record, dialog.values, oldPro);
@@ -118,9 +123,9 @@ void BuildCommands::toolChainIntegration()
 
 void BuildCommands::editUserTools()
 {
-    toolchain::UserToolList &list = m_frame.buildManager().userTools();
-    toolchain::CUserToolDlg dialog(list.tools(), &m_frame);
-    dialog.showHelp = [this] { m_frame.hub()->execute(cmd::IdeHelp); };
+    toolchain::UserToolList &list = m_build->userTools();
+    toolchain::CUserToolDlg dialog(list.tools(), &m_parts.window);
+    dialog.showHelp = [this] { m_parts.hub.execute(cmd::IdeHelp); };
     if (platform::execModal(dialog, "UserToolDialog") != QDialog::Accepted)
         return;
     if (const std::optional<std::string> failure = list.store(dialog.tools()))
@@ -130,7 +135,7 @@ void BuildCommands::editUserTools()
 
 void BuildCommands::runUserTool(int index)
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     const std::vector<toolchain::UserTool> &tools = build.userTools().tools();
     toolchain::UserToolRunner *runner = build.userToolRunner();
     if (!runner || index < 0 || index >= static_cast<int>(tools.size()))
@@ -147,41 +152,41 @@ void BuildCommands::runUserTool(int index)
 
 void BuildCommands::userToolEnded()
 {
-    m_frame.hub()->refresh();
+    m_parts.hub.refresh();
 }
 
 void BuildCommands::runCommand(const std::function<void()> &command)
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     if (build.isBuilding())
         return;
     buildConfig();
     // Debugging a modified file is allowed until the next build or Connect.
-    m_frame.debugSession().options().allowModifiedDebug = false;
-    build.setBackupCount(static_cast<uint32_t>(m_frame.settings().backupCount));
+    m_parts.debug.options().allowModifiedDebug = false;
+    build.setBackupCount(static_cast<uint32_t>(m_parts.settings.backupCount));
     command();
     // A one-file project, a default output name or a moved main module changed the record.
     refreshProjectTree();
     if (m_closeAfterBuild) {
         m_closeAfterBuild = false;
-        QTimer::singleShot(0, &m_frame, [frame = &m_frame] { frame->close(); });
+        QTimer::singleShot(0, &m_parts.window, [window = &m_parts.window] { window->close(); });
     }
 }
 
 void BuildCommands::OnBuildMake()
 {
-    runCommand([this] { m_frame.buildManager().BuildMake(); });
+    runCommand([this] { m_build->BuildMake(); });
 }
 
 void BuildCommands::OnRebuildAll()
 {
-    runCommand([this] { m_frame.buildManager().Rebuild(); });
+    runCommand([this] { m_build->Rebuild(); });
 }
 
 void BuildCommands::OnAssembleCompile()
 {
     runCommand([this] {
-        toolchain::BuildManager &build = m_frame.buildManager();
+        toolchain::BuildManager &build = *m_build;
         const std::optional<std::string> active = activeDocumentPath();
         if (active && active->empty()) {
             build.RequestBuildAbort();
@@ -191,7 +196,7 @@ void BuildCommands::OnAssembleCompile()
         }
         std::string path = active.value_or(std::string());
         if (!active) {
-            toolchain::CAssembleDlg dialog(build.dialogFolders(), &m_frame);
+            toolchain::CAssembleDlg dialog(build.dialogFolders(), &m_parts.window);
             if (platform::execModal(dialog, "AssembleDialog") != QDialog::Accepted) {
                 build.RequestBuildAbort();
                 return;
@@ -204,23 +209,22 @@ void BuildCommands::OnAssembleCompile()
 
 void BuildCommands::OnStopBuild()
 {
-    m_frame.buildManager().RequestBuildAbort();
-    if (CommandHub *hub = m_frame.hub())
-        hub->swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::StopBuildPending);
+    m_build->RequestBuildAbort();
+    m_parts.hub.swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::StopBuildPending);
 }
 
 void BuildCommands::OnFileBackupSetting()
 {
     // The profile stores the count as a signed number; its bits carry the whole unsigned range.
-    int &stored = m_frame.settings().backupCount;
-    toolchain::CBackupNum dialog(static_cast<uint32_t>(stored), &m_frame);
+    int &stored = m_parts.settings.backupCount;
+    toolchain::CBackupNum dialog(static_cast<uint32_t>(stored), &m_parts.window);
     if (platform::execModal(dialog, "BackupCountDialog") == QDialog::Accepted)
         stored = static_cast<int>(dialog.backupCount);
 }
 
 void BuildCommands::AddFilesToProjectDialog(const std::string &group)
 {
-    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    toolchain::DialogFolders &folders = m_build->dialogFolders();
     const std::vector<std::string> chosen = platform::getOpenFileNames(
         "Add File to project...", folders.GetRememberedFolder(0),
         platform::filterFromPipes(
@@ -232,14 +236,14 @@ void BuildCommands::AddFilesToProjectDialog(const std::string &group)
     folders.RememberDialogFolder(0, chosen);
     buildConfig();
     for (const std::string &file : chosen)
-        m_frame.buildManager().AddFileToGroup(group, file, 0);
+        m_build->AddFileToGroup(group, file, 0);
     markProjectModified();
     refreshProjectTree();
 }
 
 void BuildCommands::OnAddGroupsToProject()
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     toolchain::ProjectGroupsActions actions;
     actions.groups = [this, &build] {
         buildConfig();
@@ -270,26 +274,26 @@ void BuildCommands::OnAddGroupsToProject()
         refreshProjectTree();
         markProjectModified();
     };
-    toolchain::CFolderDlg dialog(std::move(actions), &m_frame);
+    toolchain::CFolderDlg dialog(std::move(actions), &m_parts.window);
     platform::execModal(dialog, "ProjectGroupsDialog");
 }
 
 void BuildCommands::OnTargetBuildConfiguration()
 {
     toolchain::ProjectBuildConfig &record = buildConfig();
-    debug::DebugSession &session = m_frame.debugSession();
+    debug::DebugSession &session = m_parts.debug;
     const toolchain::BuildConfigValues shown
         = toolchain::prepareBuildConfigValues(record, session.runToMainOption());
     toolchain::CBuildConfigDlg dialog(
-        shown, m_frame.buildManager().dialogFolders(),
+        shown, m_build->dialogFolders(),
         [&record] {
             return record.assemblyFiles.empty() && record.cFiles.empty()
                    && record.libraryFiles.empty();
         },
-        &m_frame);
+        &m_parts.window);
     dialog.customize = [this] { defineBuildFiles(true); };
     dialog.showHelpTopic
-        = [this](const std::string &topic) { openHelp(m_frame.helpFile(), topic); };
+        = [this](const std::string &topic) { openHelp(m_parts.helpFile, topic); };
     if (platform::execModal(dialog, "BuildConfigDialog") != QDialog::Accepted)
         return;
     markBuildDefined();
@@ -302,14 +306,14 @@ void BuildCommands::OnTargetBuildConfiguration()
 
 bool BuildCommands::runToMainOption() const
 {
-    return m_frame.debugSession().runToMainOption();
+    return m_parts.debug.runToMainOption();
 }
 
 bool BuildCommands::defineBuildFiles(bool fromConfiguration)
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     toolchain::CBuildDlg dialog(buildConfig(), fromConfiguration, build.proMode(),
-                                build.dialogFolders(), &m_frame);
+                                build.dialogFolders(), &m_parts.window);
     dialog.addFilesToProject = [this] { AddFilesToProjectDialog({}); };
     const bool accepted = platform::execModal(dialog, "BuildDialog") == QDialog::Accepted;
     if (accepted)
@@ -322,10 +326,10 @@ bool BuildCommands::defineBuildFiles(bool fromConfiguration)
 
 bool BuildCommands::CloseProject()
 {
-    const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+    const toolchain::ProjectBuildConfig *record = m_build->record();
     const std::string workspace = record ? record->workspacePath : std::string();
-    editor::CCustomWrkspcEx &manager = m_frame.documents().workspaceManager();
-    if (m_frame.documents().projectModified()) {
+    editor::CCustomWrkspcEx &manager = m_parts.documents.workspaceManager();
+    if (m_parts.documents.projectModified()) {
         const bool unnamed = workspace.empty()
                              || platform::PathsEqual(workspace, toolchain::kNewProjectName);
         const platform::Answer answer
@@ -342,12 +346,12 @@ bool BuildCommands::CloseProject()
         }
     }
     // Every changed document is asked about before anything closes, so Cancel loses nothing.
-    editor::SourceDocTemplate &documents = m_frame.documents().sourceDocuments();
+    editor::SourceDocTemplate &documents = m_parts.documents.sourceDocuments();
     for (editor::CZedDoc *document : documents.documents()) {
         if (!document->SaveModified())
             return false;
     }
-    editor::WorkspaceHost &host = m_frame;
+    editor::WorkspaceHost &host = m_parts.workspace;
     host.ClearOutput();
     host.ClearListOutput();
     host.ResetProjectView();
@@ -380,16 +384,16 @@ static void removeIfEmpty(const std::string &path)
 
 void BuildCommands::NewFileOrProject(bool startOnProjectTab)
 {
-    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    toolchain::DialogFolders &folders = m_build->dialogFolders();
     toolchain::CNewFileDialog dialog(
-        startOnProjectTab, toolchain::exampleFamilies(m_frame.programFolder()), &m_frame);
+        startOnProjectTab, toolchain::exampleFamilies(m_parts.programFolder), &m_parts.window);
     std::string location = folders.GetRememberedFolder(0);
     if (location.empty())
         location = QDir::homePath().toStdString();
     dialog.SetLocation(location);
     if (platform::execModal(dialog, "NewFileDialog") != QDialog::Accepted)
         return;
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     if (dialog.projectCreated()) {
         const std::string path = dialog.GetProjectPath();
         if (!CloseProject()) {
@@ -406,7 +410,7 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
         build.AddFileToGroup("Header Files", {}, 0);
         if (!dialog.blankProject()) {
             const std::string source = platform::toNativePath(
-                m_frame.programFolder() + "/Examples/" + dialog.GetSelectedFamily()
+                m_parts.programFolder + "/Examples/" + dialog.GetSelectedFamily()
                 + "/Header_Files/");
             for (const std::string &header : toolchain::CopyExampleHeader(
                      source, dialog.IsAsmProject() ? "*.INC" : "*_defs.h",
@@ -420,18 +424,18 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
         }
         // A new project starts on JTAG; a live connection keeps its interface until it ends.
         record.debugInterface = 0;
-        if (!m_frame.adapterConnection().isConnected())
-            m_frame.connectCommands().SelectDebugInterface(0);
+        if (!m_parts.adapter.isConnected())
+            m_connect->SelectDebugInterface(0);
         refreshProjectTree();
         markProjectModified();
         // The save reads back what it wrote into a new record.
-        m_frame.documents().workspaceManager().saveToPath(path);
-        folders.InitDialogFoldersFromProject(m_frame.buildManager().record());
+        m_parts.documents.workspaceManager().saveToPath(path);
+        folders.InitDialogFoldersFromProject(m_build->record());
         return;
     }
     if (dialog.fileCreated()) {
         const std::string path = dialog.GetFilePath();
-        m_frame.documents().openSourceFile(path);
+        m_parts.documents.openSourceFile(path);
         if (dialog.addToProject()) {
             buildConfig();
             build.AddFileToGroup("Source Files", path, 0);
@@ -443,12 +447,12 @@ void BuildCommands::NewFileOrProject(bool startOnProjectTab)
         folders.SetRememberedFolder(dialog.GetLocationNoSlash(), 0);
         return;
     }
-    m_frame.documents().sourceDocuments().NewDocument();
+    m_parts.documents.sourceDocuments().NewDocument();
 }
 
 void BuildCommands::closeDocumentsOfFile(const std::string &path)
 {
-    editor::SourceDocTemplate &documents = m_frame.documents().sourceDocuments();
+    editor::SourceDocTemplate &documents = m_parts.documents.sourceDocuments();
     for (editor::CZedDoc *document : documents.documents()) {
         if (platform::PathsEqual(document->pathName(), path) && document->SaveModified())
             documents.closeDocument(*document);
@@ -457,7 +461,7 @@ void BuildCommands::closeDocumentsOfFile(const std::string &path)
 
 bool BuildCommands::browseOutputFile(std::string &path)
 {
-    toolchain::DialogFolders &folders = m_frame.buildManager().dialogFolders();
+    toolchain::DialogFolders &folders = m_build->dialogFolders();
     const std::optional<std::string> chosen = platform::getSaveFileName(
         "Output filename required...", folders.GetRememberedFolder(0),
         platform::filterFromPipes("Absolute OMF-51 (*.*; *.omf)|*.*;*.omf|All Files (*.*)|*.*||"));
@@ -472,21 +476,21 @@ void BuildCommands::locateBuildError(const std::string &line, const std::string 
                                    const std::string &upwardFile)
 {
     std::string active;
-    m_frame.documents().activeDocumentPath(active);
+    m_parts.documents.activeDocumentPath(active);
     const toolchain::LocateResult where
-        = m_frame.buildManager().locateBuildError(active, line, above, upwardFile);
+        = m_build->locateBuildError(active, line, above, upwardFile);
     // The tools count lines from 1, the views from 0.
     const int viewLine = static_cast<int>(
         std::clamp<long long>(where.line - 1, 0, std::numeric_limits<int>::max()));
     switch (where.action) {
     case toolchain::LocateResult::Action::Nothing: return;
     case toolchain::LocateResult::Action::Open:
-        m_frame.documents().pushNavigationEntry(true, true);
-        m_frame.documents().markErrorLine(viewLine, where.path);
+        m_parts.documents.pushNavigationEntry(true, true);
+        m_parts.documents.markErrorLine(viewLine, where.path);
         return;
     case toolchain::LocateResult::Action::MarkActive:
-        m_frame.documents().pushNavigationEntry(true, true);
-        m_frame.documents().markErrorLine(viewLine, {});
+        m_parts.documents.pushNavigationEntry(true, true);
+        m_parts.documents.markErrorLine(viewLine, {});
         return;
     case toolchain::LocateResult::Action::ScanFailed:
         platform::ShowMessage(toolchain::kErrorScanFailedText);
@@ -496,14 +500,13 @@ void BuildCommands::locateBuildError(const std::string &line, const std::string 
 
 void BuildCommands::refreshProjectTree()
 {
-    ProjectWorkspaceWnd *bar = m_frame.projectBar();
-    if (bar && m_frame.buildManager().record())
-        bar->refresh(m_frame.buildManager().projectTree());
+    if (m_build->record())
+        m_parts.project.refresh(m_build->projectTree());
 }
 
 toolchain::FrameSettings BuildCommands::frameSettings() const
 {
-    const adapter::AdapterSettings &settings = m_frame.adapterConnection().settings();
+    const adapter::AdapterSettings &settings = m_parts.adapter.settings();
     toolchain::FrameSettings f;
     f.debugInterface = static_cast<uint8_t>(settings.debugInterface);
     f.adapterKind = static_cast<uint8_t>(settings.adapterKind);
@@ -513,13 +516,13 @@ toolchain::FrameSettings BuildCommands::frameSettings() const
 
 toolchain::RememberedTools BuildCommands::rememberedTools() const
 {
-    const IdeSettings &settings = m_frame.settings();
+    const IdeSettings &settings = m_parts.settings;
     return {settings.vendor, settings.assembler, settings.compiler, settings.linker};
 }
 
 void BuildCommands::keepRememberedTools(const toolchain::RememberedTools &tools)
 {
-    IdeSettings &settings = m_frame.settings();
+    IdeSettings &settings = m_parts.settings;
     settings.vendor = tools.vendor;
     settings.assembler = tools.assembler;
     settings.compiler = tools.compiler;
@@ -529,8 +532,7 @@ void BuildCommands::keepRememberedTools(const toolchain::RememberedTools &tools)
 toolchain::ProjectBuildConfig &BuildCommands::buildConfig()
 {
     toolchain::RememberedTools tools = rememberedTools();
-    toolchain::ProjectBuildConfig &record
-        = m_frame.buildManager().GetBuildConfig(frameSettings(), tools);
+    toolchain::ProjectBuildConfig &record = m_build->GetBuildConfig(frameSettings(), tools);
     keepRememberedTools(tools);
     return record;
 }
@@ -547,13 +549,13 @@ int BuildCommands::addFileToGroup(const std::string &group, const std::string &p
                                   std::uint32_t flags)
 {
     buildConfig();
-    return m_frame.buildManager().AddFileToGroup(group, path, flags);
+    return m_build->AddFileToGroup(group, path, flags);
 }
 
 int BuildCommands::addFileToBuild(const std::string &path, bool refresh)
 {
     buildConfig();
-    if (m_frame.buildManager().AddFileToBuild(path) != 1)
+    if (m_build->AddFileToBuild(path) != 1)
         return 0;
     if (refresh)
         refreshProjectTree();
@@ -563,7 +565,7 @@ int BuildCommands::addFileToBuild(const std::string &path, bool refresh)
 
 void BuildCommands::removeFileFromBuild(const std::string &path, bool refresh)
 {
-    if (m_frame.buildManager().RemoveFileFromBuild(path))
+    if (m_build->RemoveFileFromBuild(path))
         markProjectModified();
     if (refresh)
         refreshProjectTree();
@@ -571,7 +573,7 @@ void BuildCommands::removeFileFromBuild(const std::string &path, bool refresh)
 
 int BuildCommands::removeFileFromProject(const std::string &path, bool refresh)
 {
-    if (m_frame.buildManager().RemoveFileFromProject(path)) {
+    if (m_build->RemoveFileFromProject(path)) {
         if (refresh)
             refreshProjectTree();
         closeDocumentsOfFile(path);
@@ -582,7 +584,7 @@ int BuildCommands::removeFileFromProject(const std::string &path, bool refresh)
 
 bool BuildCommands::deferCloseWhileBuilding()
 {
-    toolchain::BuildManager &build = m_frame.buildManager();
+    toolchain::BuildManager &build = *m_build;
     if (!build.isBuilding())
         return false;
     build.terminateRunningTool();
@@ -594,45 +596,45 @@ bool BuildCommands::deferCloseWhileBuilding()
 
 void BuildCommands::appendBuildOutput(const std::string &text)
 {
-    m_frame.outputBar()->appendBuildText(text);
+    m_parts.output.appendBuildText(text);
 }
 
 void BuildCommands::clearBuildOutput()
 {
-    m_frame.outputBar()->clearBuild();
+    m_parts.output.clearBuild();
 }
 
 void BuildCommands::clearListOutput()
 {
-    m_frame.outputBar()->clearList();
+    m_parts.output.clearList();
 }
 
 void BuildCommands::loadListOutput(const std::string &path)
 {
-    m_frame.outputBar()->loadListFile(path);
+    m_parts.output.loadListFile(path);
 }
 
 void BuildCommands::appendToolOutput(const std::string &text)
 {
-    m_frame.outputBar()->appendToolText(text);
+    m_parts.output.appendToolText(text);
 }
 
 void BuildCommands::clearToolOutput()
 {
-    m_frame.outputBar()->clearTool();
+    m_parts.output.clearTool();
 }
 
 void BuildCommands::showToolOutput(int line)
 {
-    m_frame.outputBar()->showToolAt(line);
+    m_parts.output.showToolAt(line);
 }
 
 bool BuildCommands::saveOpenDocumentsForBuild()
 {
-    const bool saved = m_frame.documents().saveAll();
+    const bool saved = m_parts.documents.saveAll();
     // The build starts from a key or a button anywhere; the source being built gets the keys
     // back, without the marks of an earlier build's error jump.
-    if (editor::CZedView *view = m_frame.documents().activeView()) {
+    if (editor::CZedView *view = m_parts.documents.activeView()) {
         view->ClearMarkOnAllLines(editor_model::kMarkGoTo);
         view->setFocus();
     }
@@ -641,22 +643,21 @@ bool BuildCommands::saveOpenDocumentsForBuild()
 
 void BuildCommands::downloadProjectFile()
 {
-    if (debug::DownloadRoad *road = m_frame.debugSession().downloadRoad())
+    if (debug::DownloadRoad *road = m_parts.debug.downloadRoad())
         road->DownloadProjectFile();
 }
 
 void BuildCommands::showStopBuildButton()
 {
-    if (CommandHub *hub = m_frame.hub())
-        hub->swapToolBarButton(ToolBarId::Build, cmd::AssembleCompile, cmd::StopBuild);
+    m_parts.hub.swapToolBarButton(ToolBarId::Build, cmd::AssembleCompile, cmd::StopBuild);
 }
 
 void BuildCommands::showWaitDialog(const std::string &title, const std::string &text)
 {
     if (!m_waitDialog) {
         m_waitDialog = std::make_unique<adapter::CResetDlg>(
-            title, [build = &m_frame.buildManager()] { build->RequestBuildAbort(); });
-        m_waitDialog->CreateModeless(&m_frame);
+            title, [build = m_build.get()] { build->RequestBuildAbort(); });
+        m_waitDialog->CreateModeless(&m_parts.window);
     } else {
         m_waitDialog->setWindowTitle(QString::fromStdString(title));
     }
@@ -673,26 +674,24 @@ void BuildCommands::closeWaitDialog()
 void BuildCommands::restoreCompileButton()
 {
     // Stop Build leaves its pending form on the button; either gives the place back.
-    if (CommandHub *hub = m_frame.hub()) {
-        hub->swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::AssembleCompile);
-        hub->swapToolBarButton(ToolBarId::Build, cmd::StopBuildPending, cmd::AssembleCompile);
-    }
+    m_parts.hub.swapToolBarButton(ToolBarId::Build, cmd::StopBuild, cmd::AssembleCompile);
+    m_parts.hub.swapToolBarButton(ToolBarId::Build, cmd::StopBuildPending, cmd::AssembleCompile);
 }
 
 void BuildCommands::markProjectModified()
 {
-    m_frame.documents().setProjectModified(true);
+    m_parts.documents.setProjectModified(true);
 }
 
 void BuildCommands::markBuildDefined()
 {
-    m_frame.buildManager().setBuildDefined(true);
+    m_build->setBuildDefined(true);
 }
 
 // The code the tool writes no longer matches the target's.
 void BuildCommands::toolStepStarted()
 {
-    debug::DebugSession &session = m_frame.debugSession();
+    debug::DebugSession &session = m_parts.debug;
     session.clearDownloaded();
     session.options().allowModifiedDebug = false;
 }
@@ -700,16 +699,16 @@ void BuildCommands::toolStepStarted()
 std::optional<std::string> BuildCommands::activeDocumentPath()
 {
     std::string path;
-    if (!m_frame.documents().activeDocumentPath(path))
+    if (!m_parts.documents.activeDocumentPath(path))
         return std::nullopt;
     return path;
 }
 
 std::string BuildCommands::connectedPartName()
 {
-    if (!m_frame.adapterConnection().isConnected())
+    if (!m_parts.adapter.isConnected())
         return {};
-    const devices::DeviceSession *device = m_frame.debugSession().device();
+    const devices::DeviceSession *device = m_parts.debug.device();
     const std::string_view name
         = device ? devices::partNameOf(device->record()) : std::string_view();
     return name.empty() ? m_partNumberText : std::string(name);
@@ -717,18 +716,20 @@ std::string BuildCommands::connectedPartName()
 
 int BuildCommands::ImportProjectXml(const std::string &path)
 {
-    FrameProjectImportHost host(m_frame);
+    FrameProjectImportHost host(
+        {*this, *m_build, *m_connect, m_parts.settings, m_parts.adapter, m_parts.documents});
     return app::ImportProjectXml(path, host, IdeSettings::SerialNumberMax);
 }
 
 void BuildCommands::loadBrowseInfo()
 {
-    m_frame.LoadBrowseInfo();
+    if (const std::optional<std::string> source = m_build->browseSource())
+        m_parts.debug.loadBrowseInfo(*source);
 }
 
 void BuildCommands::pumpMessages()
 {
-    m_frame.PumpMessages();
+    m_parts.pump.PumpMessages();
 }
 
 } // namespace qm::app

@@ -11,27 +11,66 @@
 #include <optional>
 #include <string>
 
+class QMainWindow;
+
 namespace qm::adapter {
+class AdapterConnection;
 class CResetDlg;
 } // namespace qm::adapter
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+class WorkspaceHost;
+} // namespace qm::editor
+namespace qm::platform {
+class BusyPump;
+} // namespace qm::platform
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
 
 namespace qm::app {
 
-class CMainFrame;
+class ConnectCommands;
+struct IdeSettings;
+class OutputControlBar;
+class ProjectWorkspaceWnd;
 
 // The build and project commands, and the build road's host: Build-pane lines to the output
-// window, the save pass through the documents, the tool-bar swap through the hub, the frame's
-// busy pump. Around each build command the record is made on demand, the tree refreshed, and a
-// close put off until the command has ended. The frame is the window the dialogs and bars
-// belong to. User-interface thread only.
+// window, the save pass through the documents, the tool-bar swap through the hub, the busy
+// pump. The set owns the build it hosts, so the host outlives every call of the build. Around
+// each build command the record is made on demand, the tree refreshed, and a close put off
+// until the command has ended. User-interface thread only.
 class BuildCommands : public toolchain::BuildHost, public toolchain::UserToolRunner::Host
 {
 public:
-    explicit BuildCommands(CMainFrame &frame);
+    /// Everything here outlives the set.
+    struct Parts
+    {
+        QMainWindow &window; ///< owns the dialogs; closed again after a put-off close
+        platform::BusyPump &pump;
+        adapter::AdapterConnection &adapter;
+        debug::DebugSession &debug;
+        editor::DocumentManager &documents;
+        CommandHub &hub;
+        OutputControlBar &output;
+        ProjectWorkspaceWnd &project;
+        IdeSettings &settings;
+        const std::string &helpFile;
+        const std::string &programFolder;
+        /// The close's steps, as the workspace manager's close takes them.
+        editor::WorkspaceHost &workspace;
+    };
+    explicit BuildCommands(Parts parts);
     ~BuildCommands() override;
 
-    /// The build and project commands go to the hub with the frame's handlers.
-    void registerWith(CommandHub &hub);
+    toolchain::BuildManager &build() const { return *m_build; }
+
+    /// The build and project commands go to the hub. New Project and the import choose the
+    /// debug interface through the connection commands.
+    void registerWith(CommandHub &hub, ConnectCommands &connect);
 
     void OnBuildMake();
     void OnRebuildAll();
@@ -129,11 +168,14 @@ private:
     void keepRememberedTools(const toolchain::RememberedTools &tools);
     void showUserToolsInMenu();
 
-    CMainFrame &m_frame;
+    Parts m_parts;
+    ConnectCommands *m_connect = nullptr;
     HandlerToken m_handlers;
     bool m_closeAfterBuild = false;
     std::string m_partNumberText = "none";
     std::unique_ptr<adapter::CResetDlg> m_waitDialog;
+    // Last, so the build ends before anything it calls back into.
+    std::unique_ptr<toolchain::BuildManager> m_build;
 };
 
 } // namespace qm::app

@@ -4,7 +4,7 @@
 #include "adapter/target_ram.h"
 #include "app/build_commands.h"
 #include "app/connect_commands.h"
-#include "app/main_frame.h"
+#include "app/ide_settings.h"
 #include "app/output_control_bar.h"
 #include "debug/debug_session.h"
 #include "debug/gui/dl_progress.h"
@@ -17,121 +17,116 @@
 
 namespace qm::app {
 
-DownloadEnvironment::DownloadEnvironment(CMainFrame &frame)
-    : m_frame(frame)
-{ }
-
 std::unique_ptr<debug::DownloadProgress>
 DownloadEnvironment::createProgress(const std::string &title)
 {
-    return std::make_unique<debug::gui::CDLprogress>(title, &m_frame,
-                                                     [this] { m_frame.PumpMessages(); });
+    return std::make_unique<debug::gui::CDLprogress>(title, &m_parts.window,
+                                                     [this] { m_parts.pump.PumpMessages(); });
 }
 
 void DownloadEnvironment::buildLine(const std::string &text)
 {
-    if (OutputControlBar *output = m_frame.outputBar())
-        output->appendBuildText(text);
+    m_parts.output.appendBuildText(text);
 }
 
 void DownloadEnvironment::waitTicks(std::uint32_t ms)
 {
-    m_frame.WaitTicks(int(ms));
+    m_parts.pump.WaitTicks(int(ms));
 }
 
 std::shared_ptr<void> DownloadEnvironment::holdBusy()
 {
-    return std::make_shared<platform::BusyPump::Scope>(m_frame.busyPump());
+    return std::make_shared<platform::BusyPump::Scope>(m_parts.pump);
 }
 
 bool DownloadEnvironment::flashPersist() const
 {
-    return m_frame.settings().flashPersist != 0;
+    return m_parts.settings.flashPersist != 0;
 }
 
 bool DownloadEnvironment::smartDownload() const
 {
-    return m_frame.settings().smartDownload != 0;
+    return m_parts.settings.smartDownload != 0;
 }
 
 // The flash engine's reconnect after an erase is the Connect command's.
 void DownloadEnvironment::disconnect()
 {
-    m_frame.connectCommands().OnDisconnect();
+    m_parts.connect.OnDisconnect();
 }
 
 void DownloadEnvironment::toggleConnect()
 {
-    m_frame.connectCommands().ToggleConnect();
+    m_parts.connect.ToggleConnect();
 }
 
 int DownloadEnvironment::askHardwareReset()
 {
-    return m_frame.connectCommands().AskHardwareReset();
+    return m_parts.connect.AskHardwareReset();
 }
 
 void DownloadEnvironment::rebuildSymbolViews()
 {
-    const debug::DebugSession &session = m_frame.debugSession();
+    const debug::DebugSession &session = m_parts.debug;
     if (const objfiles::CSymFile *symbols = session.symFile())
-        m_frame.debugWindows().UpdateSymbolView(session.downloadFilePath(), *symbols);
-    m_frame.debugWindows().RebuildWatchWindow();
+        m_parts.windows.UpdateSymbolView(session.downloadFilePath(), *symbols);
+    m_parts.windows.RebuildWatchWindow();
 }
 
 void DownloadEnvironment::resetMemoryCaches()
 {
-    m_frame.debugWindows().resetCaches();
-    if (adapter::TargetRam *ram = m_frame.adapterConnection().ram())
+    m_parts.windows.resetCaches();
+    if (adapter::TargetRam *ram = m_parts.adapter.ram())
         ram->discardRamEdits();
 }
 
 void DownloadEnvironment::refreshMemoryWindow(int kind)
 {
-    m_frame.debugWindows().refreshMemoryWindow(kind);
+    m_parts.windows.refreshMemoryWindow(kind);
 }
 
 void DownloadEnvironment::refreshCodeWindows()
 {
-    m_frame.debugWindows().RefreshCodeMemoryWindows();
+    m_parts.windows.RefreshCodeMemoryWindows();
 }
 
 std::string DownloadEnvironment::activeDocumentPath() const
 {
     std::string path;
-    return m_frame.documents().activeDocumentPath(path) ? path : std::string();
+    return m_parts.documents.activeDocumentPath(path) ? path : std::string();
 }
 
 void DownloadEnvironment::clearActiveViewMarks()
 {
-    if (editor::CZedView *view = m_frame.documents().activeView())
+    if (editor::CZedView *view = m_parts.documents.activeView())
         view->ClearAllMarks();
 }
 
 bool DownloadEnvironment::definesBuild() const
 {
-    return m_frame.buildManager().buildDefined();
+    return m_parts.build.buildDefined();
 }
 
 std::string DownloadEnvironment::outputFile() const
 {
-    const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+    const toolchain::ProjectBuildConfig *record = m_parts.build.record();
     return record ? record->outputFile : std::string();
 }
 
 void DownloadEnvironment::setOutputFile(const std::string &path)
 {
-    m_frame.buildCommands().buildConfig().outputFile = path;
+    m_parts.buildCommands.buildConfig().outputFile = path;
 }
 
 // Download's folder is kind 2 of the remembered dialog folders.
 std::string DownloadEnvironment::downloadFolder() const
 {
-    return m_frame.buildManager().dialogFolders().GetRememberedFolder(2);
+    return m_parts.build.dialogFolders().GetRememberedFolder(2);
 }
 
 void DownloadEnvironment::rememberDownloadFolder(const std::string &folder)
 {
-    m_frame.buildManager().dialogFolders().SetRememberedFolder(folder, 2);
+    m_parts.build.dialogFolders().SetRememberedFolder(folder, 2);
 }
 
 } // namespace qm::app

@@ -2,20 +2,58 @@
 
 #include "debug/download_services.h"
 
+class QWidget;
+
+namespace qm::adapter {
+class AdapterConnection;
+} // namespace qm::adapter
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+namespace qm::platform {
+class BusyPump;
+} // namespace qm::platform
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
+namespace qm::views {
+class DebugWindows;
+} // namespace qm::views
+
 namespace qm::app {
 
-class CMainFrame;
+class BuildCommands;
+class ConnectCommands;
+struct IdeSettings;
+class OutputControlBar;
 
-// The program around the debug session's download road: the frame's progress dialog, Build
-// pane, waits, busy state, options and Connect command; the debug windows and the active
+// The program around the debug session's download road: the progress dialog, the Build pane,
+// the waits, busy state, options and Connect command; the debug windows and the active
 // editor document; the project's output file in the build record. User-interface thread only.
 class DownloadEnvironment : public debug::DownloadFrame,
                             public debug::DownloadViews,
                             public debug::ProjectDownload
 {
 public:
-    /// The frame outlives this; its windows and documents are reached when a download runs.
-    explicit DownloadEnvironment(CMainFrame &frame);
+    /// The parts outlive this; they are reached when a download runs.
+    struct Parts
+    {
+        QWidget &window; ///< owns the progress dialog
+        platform::BusyPump &pump;
+        OutputControlBar &output;
+        const IdeSettings &settings;
+        ConnectCommands &connect;
+        debug::DebugSession &debug;
+        views::DebugWindows &windows;
+        adapter::AdapterConnection &adapter;
+        editor::DocumentManager &documents;
+        toolchain::BuildManager &build;
+        BuildCommands &buildCommands;
+    };
+    explicit DownloadEnvironment(Parts parts) : m_parts(parts) { }
 
     debug::DownloadServices services() { return {*this, *this, *this}; }
 
@@ -46,7 +84,7 @@ public:
     void rememberDownloadFolder(const std::string &folder) override;
 
 private:
-    CMainFrame &m_frame;
+    Parts m_parts;
 };
 
 } // namespace qm::app

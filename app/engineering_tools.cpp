@@ -1,7 +1,6 @@
 #include "engineering_tools_p.h"
 
 #include "app/build_commands.h"
-#include "app/main_frame.h"
 #include "debug/debug_session.h"
 #include "editor/document_manager.h"
 #include "platform/busy_pump.h"
@@ -15,36 +14,32 @@
 
 namespace qm::app {
 
-EngineeringTools::EngineeringTools(CMainFrame &frame)
-    : m_frame(frame)
-{ }
-
 bool EngineeringTools::targetRunning() const
 {
-    return m_frame.debugSession().snapshot().running;
+    return m_parts.debug.snapshot().running;
 }
 
 std::string EngineeringTools::activeDocumentPath() const
 {
     std::string path;
-    return m_frame.documents().activeDocumentPath(path) ? path : std::string();
+    return m_parts.documents.activeDocumentPath(path) ? path : std::string();
 }
 
 std::string EngineeringTools::rememberedFolder(int kind) const
 {
-    return m_frame.buildManager().dialogFolders().GetRememberedFolder(kind);
+    return m_parts.build.dialogFolders().GetRememberedFolder(kind);
 }
 
 void EngineeringTools::rememberFolder(int kind, const std::string &folder)
 {
-    m_frame.buildManager().dialogFolders().SetRememberedFolder(folder, kind);
+    m_parts.build.dialogFolders().SetRememberedFolder(folder, kind);
 }
 
 adapter::ToolRunOutcome EngineeringTools::runTool(const adapter::ToolRunRequest &request,
                                                   ToolRunWatch &watch)
 {
     using End = adapter::ToolRunOutcome::End;
-    BuildCommands &build = m_frame.buildCommands();
+    BuildCommands &build = m_parts.buildCommands;
     build.appendBuildOutput(request.firstLine + "\n");
 
     struct Watcher final : toolchain::ToolProcess::Watcher
@@ -65,7 +60,7 @@ adapter::ToolRunOutcome EngineeringTools::runTool(const adapter::ToolRunRequest 
     toolchain::ToolRunResult result;
     {
         // Commands that tear down the session stay off, and a close waits for the tool.
-        const platform::BusyPump::Scope busy(m_frame.busyPump());
+        const platform::BusyPump::Scope busy(m_parts.pump);
         toolchain::ToolProcess process;
         result = process.run(run, &watcher);
     }
@@ -100,12 +95,12 @@ adapter::ToolRunOutcome EngineeringTools::runTool(const adapter::ToolRunRequest 
 
 QWidget *EngineeringTools::waitDialogOwner() const
 {
-    return &m_frame;
+    return &m_parts.window;
 }
 
 std::optional<adapter::JtagChain> EngineeringTools::projectJtagChain() const
 {
-    const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+    const toolchain::ProjectBuildConfig *record = m_parts.build.record();
     if (!record)
         return std::nullopt;
     return adapter::JtagChain{record->devicesBeforeTarget, record->devicesAfterTarget,
@@ -114,24 +109,24 @@ std::optional<adapter::JtagChain> EngineeringTools::projectJtagChain() const
 
 void EngineeringTools::setProjectJtagChain(const adapter::JtagChain &chain)
 {
-    toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+    toolchain::ProjectBuildConfig *record = m_parts.build.record();
     if (!record)
         return;
     record->devicesBeforeTarget = chain.devicesBefore;
     record->devicesAfterTarget = chain.devicesAfter;
     record->irBitsBeforeTarget = chain.irBitsBefore;
     record->irBitsAfterTarget = chain.irBitsAfter;
-    m_frame.buildCommands().markProjectModified();
+    m_parts.buildCommands.markProjectModified();
 }
 
 adapter::JtagChain EngineeringTools::frameJtagChain() const
 {
-    return m_frame.debugSession().multiDeviceJtag();
+    return m_parts.debug.multiDeviceJtag();
 }
 
 void EngineeringTools::setFrameJtagChain(const adapter::JtagChain &chain)
 {
-    m_frame.debugSession().SetMultiDeviceJtag(chain);
+    m_parts.debug.SetMultiDeviceJtag(chain);
 }
 
 } // namespace qm::app

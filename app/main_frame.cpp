@@ -107,15 +107,12 @@ bool CMainFrame::OnCreate()
         platform::messageBox({text, caption, platform::Buttons::Ok, platform::Icon::Error, {}});
     };
     m_debug = std::make_unique<debug::DebugSession>(std::move(context));
-    m_buildCommands = std::make_unique<BuildCommands>(*this);
-    m_build = std::make_unique<toolchain::BuildManager>(*m_buildCommands);
     if (!m_debug->allocateImages()) {
         platform::ShowMessage("Could not allocate required memory!", platform::Icon::None,
                               platform::Buttons::Ok);
         return false;
     }
     CreateTargetDevice();
-    wireDownloadRoad();
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -144,6 +141,13 @@ bool CMainFrame::OnCreate()
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
                    | QMainWindow::AllowNestedDocks);
     createDockBars();
+    m_buildCommands = std::make_unique<BuildCommands>(BuildCommands::Parts{
+        *this, m_pump, *m_adapter, *m_debug, *m_documents, *m_hub, *m_wndOutput, *m_wndProject,
+        m_settings, m_strHelpFile, m_programFolder, *this});
+    m_build = &m_buildCommands->build();
+    connectProjectTree(*m_wndProject, {*m_hub, *m_documents, *m_build, *m_buildCommands});
+    m_engineeringTools = std::make_unique<EngineeringTools>(EngineeringTools::Parts{
+        *this, *m_debug, *m_documents, *m_build, *m_buildCommands, m_pump});
     m_windows->createViewers();
     wireDebugWindows();
     m_findInFiles = std::make_unique<FindInFilesCommand>(
@@ -159,14 +163,15 @@ bool CMainFrame::OnCreate()
     m_editorCommands = std::make_unique<EditorCommands>(*this, *m_documents, *m_findInFiles,
                                                         m_programFolder);
     m_editorCommands->registerWith(*m_hub);
-    m_buildCommands->registerWith(*m_hub);
-    m_navigationHost = std::make_unique<FrameNavigationHost>(*this);
+    m_navigationHost = std::make_unique<FrameNavigationHost>(
+        FrameNavigationHost::Parts{*this, *m_debug, *m_documents, m_contextRecord});
     m_navigation = std::make_unique<SourceNavigation>(*m_navigationHost);
     m_navigation->registerWith(*m_hub, this);
     connect(m_hub.get(), &CommandHub::promptChanged, this, [this](const QString &text) {
         m_statusPanes[0]->setText(text.isEmpty() ? tr("Ready") : text);
     });
     wireConnection();
+    m_buildCommands->registerWith(*m_hub, *m_connectCommands);
     m_runHost = std::make_unique<WindowRunHost>(WindowRunHost::Parts{
         *this, *m_debug, *m_documents, *m_connectCommands, *m_hub, *m_build, m_pump});
     adapter::TargetLink &link = m_adapter->link();
@@ -194,35 +199,38 @@ bool CMainFrame::OnCreate()
 // and the flash engine tell them when the memory they show has changed.
 namespace {
 
-// The debug windows' PC, register bank and part, through the frame's debug session.
+// The debug windows' PC, register bank and part, through the debug session; the part only
+// while the adapter is connected.
 class FrameDebugWindowsSource final : public views::DebugWindowsSource
 {
 public:
-    explicit FrameDebugWindowsSource(CMainFrame &frame) : m_frame(frame) { }
-    std::uint32_t pc() const override { return std::uint32_t(m_frame.debugSession().pc()); }
+    FrameDebugWindowsSource(debug::DebugSession &debug, const adapter::AdapterConnection &adapter)
+        : m_debug(debug)
+        , m_adapter(adapter)
+    { }
+    std::uint32_t pc() const override { return std::uint32_t(m_debug.pc()); }
     std::int32_t readRegisterBank(std::uint8_t values[8]) override
     {
-        return m_frame.debugSession().ReadCurrentRegisterBank(values);
+        return m_debug.ReadCurrentRegisterBank(values);
     }
     const devices::TargetDeviceRecord *device() const override
     {
-        // The frame's connected state, as its EditorHost answers it.
-        const bool connected = static_cast<const editor::EditorHost &>(m_frame).isConnected();
-        debug::DebugSession &session = m_frame.debugSession();
-        return connected && session.device() ? &session.device()->record() : nullptr;
+        return m_adapter.isConnected() && m_debug.device() ? &m_debug.device()->record()
+                                                           : nullptr;
     }
     std::int32_t readStack(debug::StackWindowRead &out) override
     {
-        return m_frame.debugSession().ReadStackWindow(out);
+        return m_debug.ReadStackWindow(out);
     }
     std::int32_t writeStack(const debug::StackState &edited, std::uint32_t mask) override
     {
-        return m_frame.debugSession().WriteStackWindow(edited, mask);
+        return m_debug.WriteStackWindow(edited, mask);
     }
     void reportStackError() override { ShowMessageId(61897); }
 
 private:
-    CMainFrame &m_frame;
+    debug::DebugSession &m_debug;
+    const adapter::AdapterConnection &m_adapter;
 };
 
 } // namespace
@@ -238,9 +246,9 @@ void CMainFrame::wireDebugWindows()
                std::uint8_t code) {
             return m_debug->WriteTargetMemory(buffer, address, length, code);
         },
-        [this] { return isConnected(); });
+        [this] { return m_adapter->isConnected(); });
     m_windows->bind({std::move(memory), m_debug->disassembler(),
-                     std::make_shared<FrameDebugWindowsSource>(*this)});
+                     std::make_shared<FrameDebugWindowsSource>(*m_debug, *m_adapter)});
     m_debug->setRegisterBankView(m_windows->registerWindow());
     views::bindSessionPasses(*m_windows, [this] { return m_deviceWindows.get(); }, *m_debug);
 
@@ -261,13 +269,15 @@ void CMainFrame::wireDebugWindows()
     }
 }
 
-// The download road runs in the debug session over the frame's link; the frame gives it the
-// progress dialog, the Build pane, its waits and busy state, the windows and the project.
+// The download road runs in the debug session over the adapter's link; the frame gives it the
+// progress dialog, the Build pane, its waits and busy state, the Connect command, the windows
+// and the project.
 void CMainFrame::wireDownloadRoad()
 {
-    m_downloadEnvironment = std::make_unique<DownloadEnvironment>(*this);
+    m_downloadEnvironment = std::make_unique<DownloadEnvironment>(DownloadEnvironment::Parts{
+        *this, m_pump, *m_wndOutput, m_settings, *m_connectCommands, *m_debug, *m_windows,
+        *m_adapter, *m_documents, *m_build, *m_buildCommands});
     m_debug->attachTarget(m_adapter->link(), m_downloadEnvironment->services());
-    m_engineeringTools = std::make_unique<EngineeringTools>(*this);
 }
 
 adapter::ToolHost &CMainFrame::toolHost() const
@@ -286,6 +296,10 @@ CMainFrame::~CMainFrame()
     m_adapterToolCommands.reset();
     // The search worker writes into the output bar: it ends before the bar goes.
     m_findInFiles.reset();
+    // The session's display swaps commands through the hub: no run-state change reaches it
+    // once the hub has gone.
+    if (m_debug)
+        m_debug->runStateCell().setObserver(nullptr);
     m_hub.reset();
     if (m_windows)
         m_windows->freeDurnetBuffers();
@@ -297,7 +311,8 @@ CMainFrame::~CMainFrame()
     m_watchCommands.reset();
     m_specialMemoryCommands.reset();
     m_debug.reset();
-    m_build.reset();
+    m_build = nullptr;
+    m_buildCommands.reset();
     m_documents.reset();
     m_windows.reset();
     m_adapter.reset();
@@ -465,7 +480,6 @@ void CMainFrame::createDockBars()
     m_windows->createBars();
 
     m_wndProject = new ProjectWorkspaceWnd(this);
-    connectProjectTree(*this);
     addDockWidget(Qt::LeftDockWidgetArea, m_wndProject);
     resizeDocks({m_wndProject}, {180}, Qt::Horizontal);
 }
@@ -611,7 +625,8 @@ int CMainFrame::WaitTicks(int milliseconds)
 
 void CMainFrame::wireConnection()
 {
-    m_sessionDisplay = std::make_unique<SessionDisplayHost>(*this);
+    m_sessionDisplay = std::make_unique<SessionDisplayHost>(
+        SessionDisplayHost::Parts{*m_hub, *m_wndOutput, *m_documents, m_statusPanes});
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     views::bindDeviceWindows(*m_deviceWindows, *m_windows, *m_debug);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
@@ -633,6 +648,7 @@ void CMainFrame::wireConnection()
                                *m_documents, *m_build, m_settings, *m_engineeringTools},
         *m_hub);
     m_connectCommands->registerWith(*m_hub);
+    wireDownloadRoad();
     m_peripheralCommands = std::make_unique<PeripheralCommands>(PeripheralCommands::Parts{
         *this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows, *m_documents, m_settings,
         *m_connectCommands});
@@ -828,8 +844,7 @@ void CMainFrame::FixLegacyTitle()
 
 void CMainFrame::LoadBrowseInfo()
 {
-    if (const std::optional<std::string> source = m_build->browseSource())
-        m_debug->loadBrowseInfo(*source);
+    m_buildCommands->loadBrowseInfo();
 }
 
 void CMainFrame::OpenWorkspaceFile(const std::string &path)

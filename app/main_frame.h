@@ -74,6 +74,7 @@ class FindInFilesCommand;
 class WindowRunHost;
 class ProjectWorkspaceWnd;
 class NavigationHost;
+class SessionDisplayHost;
 class SourceNavigation;
 class SpecialMemoryCommands;
 class WatchCommands;
@@ -301,11 +302,11 @@ private:
     // threads from before any thread can start until after every thread has ended.
     std::unique_ptr<platform::ProgressDialogDisplay> m_progress;
     std::unique_ptr<adapter::AdapterConnection> m_adapter;
-    // The build's host lives longer than the build that calls it.
+    // The build commands own the build they host.
     std::unique_ptr<BuildCommands> m_buildCommands;
     std::unique_ptr<DownloadEnvironment> m_downloadEnvironment;
     std::unique_ptr<EngineeringTools> m_engineeringTools;
-    std::unique_ptr<toolchain::BuildManager> m_build;
+    toolchain::BuildManager *m_build = nullptr;
     std::unique_ptr<FindInFilesCommand> m_findInFiles;
     std::unique_ptr<debug::DebugSession> m_debug;
     std::unique_ptr<editor::DocumentManager> m_documents;
@@ -339,7 +340,6 @@ private:
     // The editor's context menu record, kept here until its own subsystem holds it.
     editor::EditorContextRecord m_contextRecord;
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
-    class SessionDisplayHost;
     std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
     // The identified chip's peripheral windows.
     std::unique_ptr<views::DeviceWindows> m_deviceWindows;

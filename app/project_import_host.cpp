@@ -3,7 +3,7 @@
 #include "adapter/adapter_connection.h"
 #include "app/build_commands.h"
 #include "app/connect_commands.h"
-#include "app/main_frame.h"
+#include "app/ide_settings.h"
 #include "editor/document_manager.h"
 #include "editor/workspace_manager.h"
 #include "toolchain/build_manager.h"
@@ -13,35 +13,35 @@ namespace qm::app {
 
 bool FrameProjectImportHost::closeProject()
 {
-    return m_frame.buildCommands().CloseProject();
+    return m_parts.buildCommands.CloseProject();
 }
 
 toolchain::ProjectBuildConfig &FrameProjectImportHost::buildConfig()
 {
-    return m_frame.buildCommands().buildConfig();
+    return m_parts.buildCommands.buildConfig();
 }
 
 void FrameProjectImportHost::fillToolDefaults(toolchain::ProjectBuildConfig &record)
 {
     bool pro = false;
     toolchain::FillToolDefaults(record, &pro);
-    m_frame.buildManager().setProMode(pro);
+    m_parts.build.setProMode(pro);
 }
 
 void FrameProjectImportHost::setPartNumberText(const std::string &text)
 {
-    m_frame.buildCommands().setPartNumberText(text);
+    m_parts.buildCommands.setPartNumberText(text);
 }
 
 void FrameProjectImportHost::selectDebugInterface(int selector)
 {
-    m_frame.connectCommands().SelectDebugInterface(selector);
+    m_parts.connect.SelectDebugInterface(selector);
 }
 
 void FrameProjectImportHost::setAdapterSerialNumber(const std::string &serial)
 {
-    m_frame.settings().adapterSerialNumber = serial;
-    adapter::AdapterConnection &adapter = m_frame.adapterConnection();
+    m_parts.settings.adapterSerialNumber = serial;
+    adapter::AdapterConnection &adapter = m_parts.adapter;
     adapter::AdapterSettings settings = adapter.settings();
     settings.rememberedSerial = serial;
     adapter.setSettings(settings);
@@ -50,38 +50,38 @@ void FrameProjectImportHost::setAdapterSerialNumber(const std::string &serial)
 int FrameProjectImportHost::addFileToGroup(const std::string &group, const std::string &path,
                                            std::uint32_t flags)
 {
-    return m_frame.buildManager().AddFileToGroup(group, path, flags);
+    return m_parts.build.AddFileToGroup(group, path, flags);
 }
 
 int FrameProjectImportHost::addFileToBuild(const std::string &path, bool refresh)
 {
-    return m_frame.buildCommands().addFileToBuild(path, refresh);
+    return m_parts.buildCommands.addFileToBuild(path, refresh);
 }
 
 void FrameProjectImportHost::refreshProjectTree()
 {
-    m_frame.buildCommands().refreshProjectTree();
+    m_parts.buildCommands.refreshProjectTree();
 }
 
 void FrameProjectImportHost::markProjectModified()
 {
-    m_frame.buildCommands().markProjectModified();
+    m_parts.buildCommands.markProjectModified();
 }
 
 bool FrameProjectImportHost::saveWorkspaceTo(const std::string &path)
 {
-    return m_frame.documents().workspaceManager().saveToPath(path);
+    return m_parts.documents.workspaceManager().saveToPath(path);
 }
 
 bool FrameProjectImportHost::saveWorkspaceAs()
 {
-    return m_frame.documents().workspaceManager().saveAs();
+    return m_parts.documents.workspaceManager().saveAs();
 }
 
 void FrameProjectImportHost::initDialogFoldersFromProject()
 {
-    m_frame.buildManager().dialogFolders().InitDialogFoldersFromProject(
-        m_frame.buildManager().record());
+    m_parts.build.dialogFolders().InitDialogFoldersFromProject(
+        m_parts.build.record());
 }
 
 } // namespace qm::app

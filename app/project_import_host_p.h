@@ -2,15 +2,37 @@
 
 #include "app/project_xml_import.h"
 
+namespace qm::adapter {
+class AdapterConnection;
+} // namespace qm::adapter
+namespace qm::editor {
+class DocumentManager;
+} // namespace qm::editor
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
+
 namespace qm::app {
 
-class CMainFrame;
+class BuildCommands;
+class ConnectCommands;
+struct IdeSettings;
 
-// The import's calls on the frame's project record, build commands, connection and workspace.
+// The import's calls on the project record, the build commands, the connection and the
+// workspace.
 class FrameProjectImportHost final : public ProjectImportHost
 {
 public:
-    explicit FrameProjectImportHost(CMainFrame &frame) : m_frame(frame) { }
+    struct Parts
+    {
+        BuildCommands &buildCommands;
+        toolchain::BuildManager &build;
+        ConnectCommands &connect;
+        IdeSettings &settings;
+        adapter::AdapterConnection &adapter;
+        editor::DocumentManager &documents;
+    };
+    explicit FrameProjectImportHost(Parts parts) : m_parts(parts) { }
 
     bool closeProject() override;
     toolchain::ProjectBuildConfig &buildConfig() override;
@@ -28,7 +50,7 @@ public:
     void initDialogFoldersFromProject() override;
 
 private:
-    CMainFrame &m_frame;
+    Parts m_parts;
 };
 
 } // namespace qm::app

@@ -2,7 +2,6 @@
 
 #include "app/build_commands.h"
 #include "app/command_hub.h"
-#include "app/main_frame.h"
 #include "app/project_tree_model.h"
 #include "editor/document_manager.h"
 #include "resources/command_ids.h"
@@ -14,69 +13,66 @@ namespace qm::app {
 
 namespace {
 
-// The File View's operations, on the frame's project record and build commands.
+// The File View's operations, on the project record and the build commands.
 class FrameFileViewHost final : public FileViewHost
 {
 public:
-    explicit FrameFileViewHost(CMainFrame &frame) : m_frame(frame) { }
+    explicit FrameFileViewHost(ProjectTreeParts parts) : m_parts(parts) { }
 
     bool openSourceFile(const std::string &path) override
     {
-        return m_frame.documents().openSourceFile(path);
+        return m_parts.documents.openSourceFile(path);
     }
     std::optional<std::string> findProjectFile(const std::string &path) const override
     {
-        return resolveTreeFile(m_frame.buildManager().record(), path);
+        return resolveTreeFile(m_parts.build.record(), path);
     }
     bool isFileInBuild(const std::string &path) const override
     {
-        const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+        const toolchain::ProjectBuildConfig *record = m_parts.build.record();
         return record && toolchain::IsFileInBuild(*record, path);
     }
     std::string workspacePath() const override
     {
-        const toolchain::ProjectBuildConfig *record = m_frame.buildManager().record();
+        const toolchain::ProjectBuildConfig *record = m_parts.build.record();
         return record ? record->workspacePath : std::string();
     }
-    void refreshProjectTree() override { m_frame.buildCommands().refreshProjectTree(); }
+    void refreshProjectTree() override { m_parts.buildCommands.refreshProjectTree(); }
     void addFileToBuild(const std::string &path) override
     {
-        m_frame.buildCommands().addFileToBuild(path, false);
+        m_parts.buildCommands.addFileToBuild(path, false);
     }
     void removeFileFromBuild(const std::string &path) override
     {
-        m_frame.buildCommands().removeFileFromBuild(path, false);
+        m_parts.buildCommands.removeFileFromBuild(path, false);
     }
     void removeFileFromProject(const std::string &path) override
     {
-        m_frame.buildCommands().removeFileFromProject(path, false);
+        m_parts.buildCommands.removeFileFromProject(path, false);
     }
     void addFilesToProjectDialog(const std::string &group) override
     {
-        m_frame.buildCommands().AddFilesToProjectDialog(group);
+        m_parts.buildCommands.AddFilesToProjectDialog(group);
     }
     void removeGroupAndRefresh(const std::string &group) override
     {
-        m_frame.buildManager().RemoveProjectGroup(group);
-        m_frame.buildCommands().refreshProjectTree();
+        m_parts.build.RemoveProjectGroup(group);
+        m_parts.buildCommands.refreshProjectTree();
     }
-    void addGroupsToProject() override { m_frame.buildCommands().OnAddGroupsToProject(); }
+    void addGroupsToProject() override { m_parts.buildCommands.OnAddGroupsToProject(); }
     // Through the hub, so the command's rule (busy) is asked as for the menu bar's item.
-    void saveProject() override { m_frame.hub()->execute(resources::cmd::SaveProject); }
+    void saveProject() override { m_parts.hub.execute(resources::cmd::SaveProject); }
 
 private:
-    CMainFrame &m_frame;
+    ProjectTreeParts m_parts;
 };
 
 } // namespace
 
-void connectProjectTree(CMainFrame &frame)
+void connectProjectTree(ProjectWorkspaceWnd &bar, ProjectTreeParts parts)
 {
-    ProjectWorkspaceWnd *bar = frame.projectBar();
-    if (!bar)
-        return;
-    bar->fileView()->setHost(std::make_unique<FrameFileViewHost>(frame));
-    bar->fileView()->setCommandHub(frame.hub());
+    bar.fileView()->setHost(std::make_unique<FrameFileViewHost>(parts));
+    bar.fileView()->setCommandHub(&parts.hub);
 }
 
 } // namespace qm::app

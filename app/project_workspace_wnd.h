@@ -9,7 +9,11 @@
 
 class QTabWidget;
 
+namespace qm::editor {
+class DocumentManager;
+}
 namespace qm::toolchain {
+class BuildManager;
 struct ProjectBuildConfig;
 struct ProjectTreeLayout;
 }
@@ -22,7 +26,8 @@ class SymbolView;
 
 namespace qm::app {
 
-class CMainFrame;
+class BuildCommands;
+class CommandHub;
 
 // "Project Workspace": the project's files and groups, and the symbols of the loaded object.
 class ProjectWorkspaceWnd : public QDockWidget
@@ -58,8 +63,17 @@ private:
     views::SymbolView *m_symbolView;
 };
 
-/// Binds the File View to the frame: the hub for its menus, the frame's document open, and the
-/// project record for finding files and their build state. Called once the window exists.
-void connectProjectTree(CMainFrame &frame);
+// What the File View works on: the hub for its menus, the documents, and the project record
+// and build commands for finding files, their build state and the tree's edits.
+struct ProjectTreeParts
+{
+    CommandHub &hub;
+    editor::DocumentManager &documents;
+    toolchain::BuildManager &build;
+    BuildCommands &buildCommands;
+};
+
+/// Binds the File View to its parts, which outlive the bar. Called once the window exists.
+void connectProjectTree(ProjectWorkspaceWnd &bar, ProjectTreeParts parts);
 
 } // namespace qm::app

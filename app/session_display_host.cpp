@@ -16,39 +16,35 @@ namespace qm::app {
 
 namespace cmd = resources::cmd;
 
-void CMainFrame::SessionDisplayHost::setStatusPane(int index, const std::string &text)
+void SessionDisplayHost::setStatusPane(int index, const std::string &text)
 {
-    if (QLabel *pane = m_frame.statusPane(index))
-        pane->setText(QString::fromStdString(text));
+    if (index >= 0 && std::size_t(index) < m_parts.panes.size() && m_parts.panes[index])
+        m_parts.panes[index]->setText(QString::fromStdString(text));
 }
 
 // The commands' own rows give the texts: Stop takes Go's place in the bars and the Debug menu,
 // Stop Stepping takes Multiple Step's on the bars.
-void CMainFrame::SessionDisplayHost::runStateChanged(const debug::RunStateCell &cell)
+void SessionDisplayHost::runStateChanged(const debug::RunStateCell &cell)
 {
-    CommandHub *hub = m_frame.hub();
-    if (!hub)
-        return;
     if (cell.offersStop() != m_stopShown) {
         m_stopShown = cell.offersStop();
-        hub->showOneOf(cmd::Go, cmd::Stop, m_stopShown);
+        m_parts.hub.showOneOf(cmd::Go, cmd::Stop, m_stopShown);
     }
     if (cell.offersStopStepping() != m_stopSteppingShown) {
         m_stopSteppingShown = cell.offersStopStepping();
-        hub->showOneOf(cmd::MultipleStep, cmd::StopStepping, m_stopSteppingShown,
-                       CommandHub::SwapIn::ToolBars);
+        m_parts.hub.showOneOf(cmd::MultipleStep, cmd::StopStepping, m_stopSteppingShown,
+                              CommandHub::SwapIn::ToolBars);
     }
 }
 
-void CMainFrame::SessionDisplayHost::showDisconnectCommand(bool shown)
+void SessionDisplayHost::showDisconnectCommand(bool shown)
 {
-    if (CommandHub *hub = m_frame.hub())
-        hub->showOneOf(cmd::Connect, cmd::Disconnect, shown);
+    m_parts.hub.showOneOf(cmd::Connect, cmd::Disconnect, shown);
 }
 
-void CMainFrame::SessionDisplayHost::appendBuildOutput(const std::string &text)
+void SessionDisplayHost::appendBuildOutput(const std::string &text)
 {
-    m_frame.outputBar()->appendBuildText(text);
+    m_parts.output.appendBuildText(text);
 }
 
 void clearPcMarks(editor::CZedView &view)
@@ -60,11 +56,11 @@ void clearPcMarks(editor::CZedView &view)
     }
 }
 
-void CMainFrame::SessionDisplayHost::showPcLine(const std::string &file, int line)
+void SessionDisplayHost::showPcLine(const std::string &file, int line)
 {
     // The line table counts from 1, the editor from 0.
-    m_frame.documents().goToFileLine(line - 1, file);
-    editor::CZedView *view = m_frame.documents().activeView();
+    m_parts.documents.goToFileLine(line - 1, file);
+    editor::CZedView *view = m_parts.documents.activeView();
     if (!view)
         return;
     // The jump selects the PC's line; the mark goes where the selection starts.
@@ -75,9 +71,9 @@ void CMainFrame::SessionDisplayHost::showPcLine(const std::string &file, int lin
         view->SetPcLineMark(from);
 }
 
-void CMainFrame::SessionDisplayHost::clearPcMark()
+void SessionDisplayHost::clearPcMark()
 {
-    if (editor::CZedView *view = m_frame.documents().activeView())
+    if (editor::CZedView *view = m_parts.documents.activeView())
         clearPcMarks(*view);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "app/main_frame.h"
 #include "debug/run_state.h"
 #include "debug/session_display.h"
 
+#include <span>
+
+class QLabel;
+
 namespace qm::editor {
 class CZedView;
+class DocumentManager;
 } // namespace qm::editor
 
 namespace qm::app {
@@ -16,10 +20,21 @@ void clearPcMarks(editor::CZedView &view);
 // The frame's side of the debug session's display: panes by index, Connect/Disconnect swapped
 // through the hub by id, the Build pane and the documents' go-to-line. As the run-state cell's
 // observer it turns the cell's Go/Stop and Multiple Step/Stop Stepping into the hub's swaps.
-class CMainFrame::SessionDisplayHost : public debug::SessionDisplay, public debug::RunStateObserver
+class CommandHub;
+class OutputControlBar;
+
+class SessionDisplayHost : public debug::SessionDisplay, public debug::RunStateObserver
 {
 public:
-    explicit SessionDisplayHost(CMainFrame &frame) : m_frame(frame) {}
+    struct Parts
+    {
+        CommandHub &hub;
+        OutputControlBar &output;
+        editor::DocumentManager &documents;
+        /// The status bar's panes by index.
+        std::span<QLabel *const> panes;
+    };
+    explicit SessionDisplayHost(Parts parts) : m_parts(parts) { }
 
     void runStateChanged(const debug::RunStateCell &cell) override;
     void setStatusPane(int index, const std::string &text) override;
@@ -29,7 +44,7 @@ public:
     void clearPcMark() override;
 
 private:
-    CMainFrame &m_frame;
+    Parts m_parts;
     // What the bars and menus show, so only a change swaps.
     bool m_stopShown = false;
     bool m_stopSteppingShown = false;

@@ -1,27 +1,27 @@
 #include "app/source_navigation_host_p.h"
 
 #include "app/go_to_definition_dialog.h"
-#include "app/main_frame.h"
 #include "debug/debug_session.h"
 #include "editor/document_manager.h"
+#include "editor/editor_host.h"
 #include "platform/gui/modal_dialog.h"
 
 namespace qm::app {
 
 const objfiles::CBrowseInfo *FrameNavigationHost::browseInfo() const
 {
-    return m_frame.debugSession().browseInfo();
+    return m_parts.debug.browseInfo();
 }
 
 std::string FrameNavigationHost::browseWord() const
 {
-    return m_frame.contextRecord().browseWord;
+    return m_parts.context.browseWord;
 }
 
 objfiles::CBrowseLocation FrameNavigationHost::caretLocation() const
 {
     objfiles::CBrowseLocation caret;
-    editor::DocumentManager &documents = m_frame.documents();
+    editor::DocumentManager &documents = m_parts.documents;
     if (documents.activeDocumentPath(caret.file))
         caret.line = documents.activePlaceLine() + 1;
     return caret;
@@ -32,7 +32,7 @@ FrameNavigationHost::chooseSymbol(int mode, const std::vector<objfiles::CBrowseS
                                   const objfiles::CBrowseLocation &caret,
                                   const std::string &word)
 {
-    CGoToDefinitionDlg dialog(mode, symbols, caret.file, {}, {}, word, caret.line, &m_frame);
+    CGoToDefinitionDlg dialog(mode, symbols, caret.file, {}, {}, word, caret.line, &m_parts.window);
     if (platform::execModal(dialog, "GoToDefinitionDialog") != QDialog::Accepted)
         return std::nullopt;
     return std::make_pair(dialog.GetSelectedSymbol(), dialog.GetSelectedLocation());
@@ -40,12 +40,12 @@ FrameNavigationHost::chooseSymbol(int mode, const std::vector<objfiles::CBrowseS
 
 void FrameNavigationHost::pushNavigationEntry(bool toBack, bool clearForward)
 {
-    m_frame.documents().pushNavigationEntry(toBack, clearForward);
+    m_parts.documents.pushNavigationEntry(toBack, clearForward);
 }
 
 void FrameNavigationHost::goToFileLine(int line, const std::string &, const std::string &file)
 {
-    m_frame.documents().goToFileLine(line, file);
+    m_parts.documents.goToFileLine(line, file);
 }
 
 } // namespace qm::app

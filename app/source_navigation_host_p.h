@@ -2,16 +2,32 @@
 
 #include "app/source_navigation.h"
 
+class QWidget;
+
+namespace qm::debug {
+class DebugSession;
+} // namespace qm::debug
+namespace qm::editor {
+class DocumentManager;
+struct EditorContextRecord;
+} // namespace qm::editor
+
 namespace qm::app {
 
-class CMainFrame;
-
-// Source navigation over the frame's browse records, editor context record, documents and
-// the definition list dialog.
+// Source navigation over the session's browse records, the editor's context record, the
+// documents and the definition list dialog.
 class FrameNavigationHost final : public NavigationHost
 {
 public:
-    explicit FrameNavigationHost(CMainFrame &frame) : m_frame(frame) { }
+    struct Parts
+    {
+        QWidget &window; ///< owns the definition list dialog
+        const debug::DebugSession &debug;
+        editor::DocumentManager &documents;
+        /// What the editor's context menu stored when it last opened.
+        const editor::EditorContextRecord &context;
+    };
+    explicit FrameNavigationHost(Parts parts) : m_parts(parts) { }
 
     const objfiles::CBrowseInfo *browseInfo() const override;
     std::string browseWord() const override;
@@ -23,7 +39,7 @@ public:
     void goToFileLine(int line, const std::string &module, const std::string &file) override;
 
 private:
-    CMainFrame &m_frame;
+    Parts m_parts;
 };
 
 } // namespace qm::app
