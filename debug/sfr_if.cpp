@@ -1,5 +1,7 @@
 #include "debug/sfr_if.h"
 
+#include "devices/family_capabilities.h"
+
 namespace qm::debug {
 
 namespace st = adapter::status;
@@ -10,15 +12,6 @@ namespace {
 constexpr AdapterStatus kUsbClockStopped = adapter::statusCode(0x81000026);
 constexpr std::uint8_t kDebugCopyBase = 0x20;
 constexpr std::uint8_t kUsbClockSfr = 0xA9;
-
-bool isOneOf(std::uint16_t family, std::initializer_list<std::uint16_t> list)
-{
-    for (std::uint16_t f : list) {
-        if (f == family)
-            return true;
-    }
-    return false;
-}
 
 // Keeps the first failure of a sequence that goes on putting things back.
 struct FirstFailure
@@ -37,39 +30,20 @@ struct FirstFailure
 
 std::optional<std::uint8_t> sfrPageRegister(std::uint16_t family)
 {
-    if (family < 5 || family > 54 || isOneOf(family, {8, 9, 10, 13, 20, 29, 36, 49}))
-        return std::nullopt;
-    if (family <= 7)
-        return 0x84;
-    if (family == 11)
-        return 0x97;
-    if (isOneOf(family, {15, 24, 25, 26, 40, 44, 51}))
-        return 0xBF;
-    if (isOneOf(family, {16, 19, 23, 27, 38}))
-        return 0xCF;
-    if (family == 53)
-        return 0xBE;
-    return 0xA7;
+    const std::uint8_t reg = devices::sfrPaging(family).pageRegister;
+    return reg ? std::optional<std::uint8_t>(reg) : std::nullopt;
 }
 
 std::optional<std::uint8_t> sfrPageRegisterC2(std::uint16_t family)
 {
-    if (family >= 5 && family <= 10)
+    if (!devices::sfrPaging(family).pagedOverC2)
         return std::nullopt;
     return sfrPageRegister(family);
 }
 
 std::uint16_t defaultSfrPage(std::uint16_t family)
 {
-    if (family == 11)
-        return 15;
-    if (isOneOf(family, {16, 27, 53}))
-        return 0;
-    if (isOneOf(family, {13, 20, 29, 36, 49}))
-        return kUnpaged;
-    if (family >= 12 && family <= 54)
-        return 1;
-    return kUnpaged;
+    return devices::sfrPaging(family).defaultPage;
 }
 
 CSFRIF::CSFRIF(CBoardProtocol &protocol, const adapter::LinkState &link,
@@ -134,8 +108,7 @@ AdapterStatus CSFRIF::GetSfrPageC2(std::uint16_t &page)
 AdapterStatus CSFRIF::SetSfrPageC2(std::uint16_t page)
 {
     const auto reg = sfrPageRegisterC2(family());
-    // Family 45 reports a page but must never have it written.
-    if (page == kUnpaged || !reg || family() == 45)
+    if (page == kUnpaged || !reg || !devices::sfrPaging(family()).c2PageWritable)
         return st::Ok;
     return c2Write(*reg, std::uint8_t(page));
 }
@@ -210,7 +183,7 @@ AdapterStatus CSFRIF::ReadRegisterSnapshot(SfrSnapshot &snap, std::uint16_t page
     const std::uint16_t fam = rec.familyCode;
 
     CoreSfrTable t;
-    if (m_link->isC2() && !m_device->state().writeOnce && fam != 36)
+    if (m_link->isC2() && !m_device->state().writeOnce && !devices::lacksCoreCopies(fam))
         t.set(SwH | SwK);
     t.SelectForRead(fam, rec.derivativeId, page);
 
@@ -228,7 +201,7 @@ AdapterStatus CSFRIF::ReadRegisterSnapshot(SfrSnapshot &snap, std::uint16_t page
     bool usbSaved = false;
     std::uint8_t v30 = 0, vM = 0, vB = 0, vA = 0, vG = 0;
 
-    if (fam == 30) {
+    if (devices::setsSfrC5ForSnapshot(fam)) {
         if (first(SetSfrPage(15)) >= 0 && first(c2Read(0xC5, v30)) >= 0
             && first(c2Write(0xC5, 2)) >= 0)
             forced30 = true;

@@ -18,12 +18,16 @@ constexpr CapabilityRow kCapabilities[] = {
     {Capability::EmifBorrowsDataBytes, families("15")},
     // The part that runs from external RAM loaded from a memory file, not from flash.
     {Capability::MemoryFiles, families("45")},
+    // The C2 part without the halt copies of SFR 0xE7 and PSCTL.
+    {Capability::NoCoreCopies, families("36")},
     // No reserved area and no lock bytes in its memory map: nothing the erase could address.
     {Capability::NoCodeSpaceErase, families("36")},
     // The write-once parts with SFR pages: their OTP status sits on page 1.
     {Capability::PagedOtpStatus, families("24-26, 44, 51")},
     // The banked C2 parts: their full erase covers up to 128 KB of flash.
     {Capability::SlowUserSpaceErase, families("32, 42")},
+    // The part whose halt snapshot needs SFR 0xC5 of page 15 set to 2.
+    {Capability::SnapshotSetsSfrC5, families("30")},
     // The USB part whose endpoint 1 has no single-FIFO mode.
     {Capability::SplitEndpointOne, families("13")},
     // The early JTAG parts whose debug logic has data watchpoints.
@@ -41,6 +45,22 @@ struct CodeBankSfrRow
 constexpr CodeBankSfrRow kCodeBankSfrs[] = {
     {families("32"), 0xF5},
     {families("42"), 0x84},
+};
+
+// Families in no row (0-4, 55, 56) have unpaged SFRs.
+constexpr SfrPagingRow kSfrPagings[] = {
+    {families("5-7"),                    {0x84, false, true, kUnpagedSfr}},
+    {families("8-10"),                   {0, false, true, kUnpagedSfr}},
+    {families("11"),                     {0x97, true, true, 15}},
+    {families("13, 20, 29, 36, 49"),     {0, true, true, kUnpagedSfr}},
+    {families("15, 24-26, 40, 44, 51"),  {0xBF, true, true, 1}},
+    {families("16, 27"),                 {0xCF, true, true, 0}},
+    {families("19, 23, 38"),             {0xCF, true, true, 1}},
+    // Family 45 reports a page but must never have it written.
+    {families("45"),                     {0xA7, true, false, 1}},
+    {families("53"),                     {0xBE, true, true, 0}},
+    {families("12, 14, 17, 18, 21, 22, 28, 30-35, 37, 39, 41-43, 46-48, 50, 52, 54"),
+     {0xA7, true, true, 1}},
 };
 
 struct XdataPathRow
@@ -148,6 +168,30 @@ bool hasDebugModeSwitch(std::uint16_t family)
 bool emifBorrowsDataBytes(std::uint16_t family)
 {
     return hasCapability(family, Capability::EmifBorrowsDataBytes);
+}
+
+bool lacksCoreCopies(std::uint16_t family)
+{
+    return hasCapability(family, Capability::NoCoreCopies);
+}
+
+std::span<const SfrPagingRow> sfrPagingRows()
+{
+    return kSfrPagings;
+}
+
+SfrPaging sfrPaging(std::uint16_t family)
+{
+    for (const SfrPagingRow &row : kSfrPagings) {
+        if (row.families.contains(family))
+            return row.paging;
+    }
+    return {};
+}
+
+bool setsSfrC5ForSnapshot(std::uint16_t family)
+{
+    return hasCapability(family, Capability::SnapshotSetsSfrC5);
 }
 
 bool hasSplitEndpointOne(std::uint16_t family)

@@ -17,9 +17,11 @@ enum class Capability {
     DebugModeSwitch,
     EmifBorrowsDataBytes,
     MemoryFiles,
+    NoCoreCopies,
     NoCodeSpaceErase,
     PagedOtpStatus,
     SlowUserSpaceErase,
+    SnapshotSetsSfrC5,
     SplitEndpointOne,
     Watchpoints,
     WriteOnce,
@@ -58,6 +60,10 @@ bool refusesCodeSpaceErase(std::uint16_t family);
 bool hasDebugModeSwitch(std::uint16_t family);
 /// With debug logic version 8, an external-memory access uses data bytes 6 and 7.
 bool emifBorrowsDataBytes(std::uint16_t family);
+/// Over C2 the debug logic keeps no copy of SFR 0xE7 and PSCTL for the halt snapshot.
+bool lacksCoreCopies(std::uint16_t family);
+/// The halt snapshot reads with SFR 0xC5 of page 15 set to 2, and puts it back after.
+bool setsSfrC5ForSnapshot(std::uint16_t family);
 /// USB endpoint 1 always runs split.
 bool hasSplitEndpointOne(std::uint16_t family);
 
@@ -71,6 +77,25 @@ enum class XdataPath {
 XdataPath xdataPath(std::uint16_t family);
 
 inline constexpr std::uint16_t kUnpagedSfr = 256;
+
+// How a family pages its SFRs.
+struct SfrPaging
+{
+    std::uint8_t pageRegister = 0; ///< the SFR that selects the page; 0: unpaged
+    bool pagedOverC2 = true; ///< false: the C2 SFR commands see no page register
+    bool c2PageWritable = true; ///< false: over C2 the page is read but never written
+    std::uint16_t defaultPage = kUnpagedSfr; ///< the page SFR views start on
+};
+
+struct SfrPagingRow
+{
+    FamilySet families;
+    SfrPaging paging;
+};
+
+std::span<const SfrPagingRow> sfrPagingRows();
+/// The row of the family; unpaged for families in none.
+SfrPaging sfrPaging(std::uint16_t family);
 
 // Where a C2 family keeps its hardware breakpoint registers.
 struct BreakpointLayout

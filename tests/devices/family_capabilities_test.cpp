@@ -28,7 +28,8 @@ HaltRegisterMap haltMapOf(std::uint16_t family)
 
 } // namespace
 
-// A set that names an unknown family, or a family in two layout rows, is a typo in a table.
+// A set that names an unknown family, or a family in two layout or paging rows, is a typo in
+// a table.
 TEST(FamilyCapabilities, SetsNameKnownFamiliesAndLayoutRowsAreDisjoint)
 {
     for (const CapabilityRow &row : capabilityRows()) {
@@ -46,6 +47,12 @@ TEST(FamilyCapabilities, SetsNameKnownFamiliesAndLayoutRowsAreDisjoint)
         }
         EXPECT_LE(rows, 1);
         EXPECT_TRUE(rows == 0 || isKnownFamily(std::uint16_t(family)));
+        int pagings = 0;
+        for (const SfrPagingRow &row : sfrPagingRows()) {
+            if (row.families.contains(family))
+                ++pagings;
+        }
+        EXPECT_LE(pagings, 1);
     }
 }
 
