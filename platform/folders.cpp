@@ -7,13 +7,30 @@
 
 namespace qm::platform {
 
-std::filesystem::path programFolder()
+static std::filesystem::path executableFolder()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath().toStdString();
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
+std::filesystem::path shippedDataFolder(const std::filesystem::path &executableFolder)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(executableFolder / "IDEfiles", ec))
+        return executableFolder;
+    const std::filesystem::path installed
+        = executableFolder.parent_path() / "share" / "quillmark-ide";
+    if (std::filesystem::is_directory(installed / "IDEfiles", ec))
+        return installed;
+    return executableFolder;
+}
+
+std::filesystem::path programFolder()
+{
+    return shippedDataFolder(executableFolder());
 }
 
 std::filesystem::path dataFolder(const std::filesystem::path &name)
