@@ -39,6 +39,7 @@
 #include "editor/tabs_dialog.h"
 #include "editor/zed_view.h"
 #include "objfiles/object_context.h"
+#include "platform/folders.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/progress_dialog_display.h"
 #include "platform/hid_library.h"
@@ -79,7 +80,7 @@ CMainFrame::CMainFrame()
 {
     setObjectName("MainFrame");
     m_strVersion = "5.18.00";
-    setProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    setProgramFolder(platform::programFolder().string());
     setWindowTitle("Quillmark IDE");
     // A close refused during a wait is asked again once the wait has ended.
     m_pump.setIdleAgain([this] {
@@ -94,7 +95,7 @@ void CMainFrame::setProgramFolder(const std::string &folder)
 {
     m_programFolder = folder;
     const QDir dir(QString::fromStdString(folder));
-    m_strHelpFile = QDir::toNativeSeparators(dir.filePath("hlp/ide.chm")).toStdString();
+    m_strHelpFile = QDir::toNativeSeparators(dir.filePath("help/index.html")).toStdString();
 }
 
 bool CMainFrame::OnCreate()

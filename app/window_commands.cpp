@@ -25,7 +25,9 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QMainWindow>
@@ -102,18 +104,29 @@ std::span<const std::pair<int, int>> memoryWindowCommands()
     return MemoryWindowCommands;
 }
 
+std::string helpTopicPage(const std::string &file, const std::string &topic)
+{
+    // A topic is named as in a compiled help file ("::/html\\watchpointhelp.htm"); its page is
+    // the HTML file of that name beside the contents page.
+    const size_t slash = topic.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? topic : topic.substr(slash + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    const QFileInfo contents(QString::fromStdString(file));
+    return contents.dir().filePath(QString::fromStdString(name) + ".html").toStdString();
+}
+
 bool openHelp(const std::string &file, const std::string &topic)
 {
-    QFile probe(QString::fromStdString(file));
+    const std::string page = topic.empty() ? file : helpTopicPage(file, topic);
+    QFile probe(QString::fromStdString(page));
     if (!probe.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage("Help File Not Found: " + file, platform::Icon::None,
+        platform::ShowMessage("Help File Not Found: " + page, platform::Icon::None,
                               platform::Buttons::Ok);
         return false;
     }
     probe.close();
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-    if (!topic.empty())
-        url.setFragment(QString::fromStdString(topic));
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
     if (!QDesktopServices::openUrl(url)) {
         ShowMessageId(62037);
         return false;

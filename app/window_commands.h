@@ -35,9 +35,11 @@ struct IdeSettings;
 /// The View commands of the memory and Disassembly windows, with the windows' bar ids.
 std::span<const std::pair<int, int>> memoryWindowCommands();
 
-/// Opens the help file, at the topic when one is given; a missing file or a refused open says
-/// so. False then.
+/// Opens the help page `file`, or the page of a dialog's topic beside it, in the desktop's
+/// viewer; a missing page or a refused open says so. False then.
 bool openHelp(const std::string &file, const std::string &topic);
+/// The page of `topic` ("::/html\\name.htm"): name.html in the folder of `file`.
+std::string helpTopicPage(const std::string &file, const std::string &topic);
 
 // The window commands: the debug windows' and the docked bars' toggles, the tool-bar dialogs,
 // Clear Window, the help and the update check.
