@@ -45,6 +45,15 @@ wait "$rel" || { cat "$logs/rel"; builds_ok=1; }
 wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
 [ "$asan_ok" -eq 0 ] && [ "$builds_ok" -eq 0 ]
 
+# The Release build installed as a desktop program and packaged: the desktop entries and the
+# metainfo validate, and the Debian package lists its files.
+cmake --install build-rel --prefix "$logs/prefix" > /dev/null
+desktop-file-validate "$logs"/prefix/share/applications/*.desktop
+appstreamcli validate --no-net "$logs"/prefix/share/metainfo/*.metainfo.xml
+rm -f build-rel/quillmark-ide_*.deb
+(cd build-rel && cpack -G DEB > /dev/null)
+dpkg-deb -c build-rel/quillmark-ide_*.deb
+
 # Threads live in the adapter link (HID read thread, UART bridge), the simulator's pty server
 # (which the debug engine's and the end-to-end tests start beside the program) and the app's
 # workers; race-check them on their own. A selection that matches no test fails ctest, so a
