@@ -89,8 +89,6 @@ TEST(CommandTable, NoTwoItemsOfOneMenuShareAMnemonic)
         {"&Step Over ", "&Step"},
         {"&Download Object File...", "&Download\tAlt + D"},
         {"&Connection Options...", "&Connect\tAlt + C"},
-        {"&Redo", "&Replace..."},
-        {"&Debug Windows", "&Debug Window Font Selection..."},
     };
     std::map<std::pair<MenuId, char>, std::string> taken;
     const auto take = [&](const MenuPlace &place, const char *text) {
