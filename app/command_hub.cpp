@@ -68,6 +68,18 @@ static QString rowText(const CommandRow &row)
     return QString::fromUtf8(row.text ? row.text : row.label);
 }
 
+// A menu shows one key of an action unless its text names them after a tab: every bound key
+// is named there, in the platform's own style, in place of any hint the text carries.
+static QString withKeys(const QString &text, const QList<QKeySequence> &keys)
+{
+    if (keys.isEmpty())
+        return text;
+    QStringList names;
+    for (const QKeySequence &key : keys)
+        names.append(key.toString(QKeySequence::NativeText));
+    return text.left(text.indexOf(u'\t')) + u'\t' + names.join(QStringLiteral(", "));
+}
+
 CommandHub::CommandHub(QMainWindow *window, StateProvider state)
     : QObject(window), m_window(window), m_state(std::move(state))
 {
@@ -123,6 +135,7 @@ void CommandHub::makeAction(int id, const CommandRow &row)
             keys.append(QKeySequence(QString::fromUtf8(key), QKeySequence::PortableText));
     }
     action->setShortcuts(keys);
+    action->setText(withKeys(text, keys));
     action->setShortcutContext(row.keyScope == KeyScope::Editor ? Qt::WidgetWithChildrenShortcut
                                                                 : Qt::WindowShortcut);
 
@@ -498,7 +511,7 @@ QString CommandHub::promptText(int id) const
 void CommandHub::setText(int id, const QString &text)
 {
     if (QAction *a = action(id))
-        a->setText(text);
+        a->setText(withKeys(text, a->shortcuts()));
 }
 
 QString CommandHub::text(int id) const
@@ -682,7 +695,7 @@ int CommandHub::insertMenuCommand(MenuId menuId, int position, int id, const QSt
     if (const qsizetype present = actions.indexOf(a); present >= 0)
         return int(present);
     if (!text.isEmpty())
-        a->setText(text);
+        a->setText(withKeys(text, a->shortcuts()));
     if (position < 0 || position >= actions.size()) {
         target->addAction(a);
         return int(actions.size());
@@ -916,7 +929,7 @@ void CommandHub::swapMenuItem(int topLevelPosition, int oldId, int newId, const 
     if (!top || !replaceInMenu(top, shown, replacement))
         return;
     if (!text.isEmpty())
-        replacement->setText(text);
+        replacement->setText(withKeys(text, replacement->shortcuts()));
     refresh();
 }
 

@@ -263,7 +263,11 @@ protected:
     {
         return QString::fromStdString(frame->outputBar()->findPane()->text());
     }
-    QString menuText() const { return frame->hub()->action(cmd::FindInFiles)->text(); }
+    // The item's text without the key the menu names after it.
+    QString menuText() const
+    {
+        return frame->hub()->action(cmd::FindInFiles)->text().section(u'\t', 0, 0);
+    }
     // Large enough that a search of it is still running when the test looks, on a fast
     // machine too.
     void makeBigTree(const fs::path &root)

@@ -149,7 +149,7 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     EXPECT_TRUE(onBar(cmd::Stop));
     EXPECT_FALSE(onBar(cmd::Go));
     EXPECT_TRUE(inDebugMenu(cmd::Stop));
-    EXPECT_EQ(frame->hub()->text(cmd::Stop), "&Stop\tAlt + S,  F4");
+    EXPECT_EQ(frame->hub()->text(cmd::Stop), "&Stop\tAlt+S, F4");
     EXPECT_TRUE(frame->frameState().running);
 
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
@@ -178,7 +178,7 @@ TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
     EXPECT_FALSE(onBar(cmd::StopStepping));
     EXPECT_TRUE(onBar(cmd::Go));
     EXPECT_TRUE(inDebugMenu(cmd::Go));
-    EXPECT_EQ(frame->hub()->text(cmd::Go), "&Go\tAlt + G,  F5");
+    EXPECT_EQ(frame->hub()->text(cmd::Go), "&Go\tAlt+G, F5");
 }
 
 TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)

@@ -471,8 +471,11 @@ TEST_F(CommandHubTest, MenusAndBarsAreBuiltFromTheTable)
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Project", "Deb&ug", "&Tools",
                                    "&Options", "Wi&ndow", "&Help"}));
     QMenu *debug = hub->menu(MenuId::Debug);
-    EXPECT_NE(findByText(debug, "&Go\tAlt + G,  F5"), nullptr);
-    EXPECT_NE(findByText(debug, "&Step Over "), nullptr);
+    EXPECT_NE(findByText(debug, "&Go\tAlt+G, F5"), nullptr);
+    // Every key of an item is named, in one style, whatever hint its text carries.
+    EXPECT_NE(findByText(hub->menu(MenuId::Project), "Build/&Make Project\tAlt+M, F7"), nullptr);
+    EXPECT_NE(findByText(hub->menu(MenuId::Edit), "F&ind in Files...\tCtrl+Shift+F"), nullptr);
+    EXPECT_NE(findByText(debug, "&Step Over \tF10"), nullptr);
     QMenu *windows = hub->menu(MenuId::DebugWindows);
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(windows->actions().first()->menu(), hub->menu(MenuId::Peripherals));
@@ -521,7 +524,7 @@ TEST_F(CommandHubTest, GoAndStopSwapInMenuAndToolBar)
 
     hub->swapCommand(cmd::Go, cmd::Stop);
     EXPECT_EQ(debug->actions().at(menuIndex), hub->action(cmd::Stop));
-    EXPECT_EQ(debug->actions().at(menuIndex)->text(), "&Stop\tAlt + S,  F4");
+    EXPECT_EQ(debug->actions().at(menuIndex)->text(), "&Stop\tAlt+S, F4");
     EXPECT_FALSE(debug->actions().contains(hub->action(cmd::Go)));
     EXPECT_EQ(debugBar->actions().at(0), hub->action(cmd::Stop));
 
