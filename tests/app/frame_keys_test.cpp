@@ -116,3 +116,23 @@ TEST(FramePrompts, StatusPanesTakeTheirSizingTextsWithTheirBlanks)
 }
 
 } // namespace
+
+// Sound: with a document open every item of the Window menu works. Faulty: Cascade and Tile had
+// no handler and stayed grey for ever.
+TEST(FrameMenus, NoWindowMenuItemIsGreyWithADocumentOpen)
+{
+    test::TempDir dir;
+    const std::string source = dir.write("main.c", "void main(void)\n{\n}\n").string();
+    Frame f;
+    ASSERT_TRUE(f.ok);
+    ASSERT_TRUE(f.frame()->documents().openSourceFile(source));
+    f.frame()->hub()->refresh();
+    QMenu *window = f.frame()->hub()->menu(resources::MenuId::Window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->actions().isEmpty());
+    for (QAction *item : window->actions()) {
+        if (!item->isSeparator()) {
+            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        }
+    }
+}
