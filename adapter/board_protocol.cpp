@@ -82,7 +82,8 @@ AdapterStatus CBoardProtocol::SendWordCommand(uint8_t cmd, uint8_t a, uint8_t b)
 
 AdapterStatus CBoardProtocol::ReadDirect(uint32_t count, uint8_t *buffer, uint8_t address)
 {
-    count &= 0xFF;
+    if (count > MaxByteCount)
+        return status::InvalidArgument;
     return whenConnected([&] {
         return byInterface(
             [&] { return C2ReadDirectBlock(count, address, buffer); },
@@ -105,7 +106,8 @@ AdapterStatus CBoardProtocol::WriteSfr(uint8_t sfr, uint8_t value)
 
 AdapterStatus CBoardProtocol::ReadRam(uint32_t count, uint8_t *buffer, uint8_t address)
 {
-    count &= 0xFF;
+    if (count > MaxByteCount)
+        return status::InvalidArgument;
     return whenConnected([&] {
         return byInterface(
             [&] { return C2ReadIndirectBlock(count, address, buffer); },
@@ -115,7 +117,8 @@ AdapterStatus CBoardProtocol::ReadRam(uint32_t count, uint8_t *buffer, uint8_t a
 
 AdapterStatus CBoardProtocol::WriteRam(uint32_t count, uint8_t address, const uint8_t *data)
 {
-    count &= 0xFF;
+    if (count > MaxByteCount)
+        return status::InvalidArgument;
     const auto jtagWrite = [&] {
         return forEachChunk(count, wire::JtagRamWriteChunk, [&](uint32_t done, uint32_t n) {
             return exchangeStatus(
@@ -131,7 +134,8 @@ AdapterStatus CBoardProtocol::WriteRam(uint32_t count, uint8_t address, const ui
 AdapterStatus CBoardProtocol::ReadCode(uint32_t count, uint8_t *buffer, uint32_t address,
                                        uint8_t *status)
 {
-    count &= 0xFFFF;
+    if (count > MaxCodeCount)
+        return adapter::status::InvalidArgument;
     return whenConnected([&] {
         return byInterface([&] { return C2ReadProgramBlock(count, address, buffer, status); },
                            [&] {

@@ -50,6 +50,10 @@ public:
     AdapterStatus SendWordCommand(uint8_t cmd, uint8_t a, uint8_t b);
 
     // ---- Dispatchers (NotConnected while the connected flag is 0)
+    // The commands carry a data or RAM count in one byte and a code count in two: a larger
+    // count is InvalidArgument, with nothing sent, never a shorter read passed off as whole.
+    static constexpr uint32_t MaxByteCount = 0xFF;
+    static constexpr uint32_t MaxCodeCount = 0xFFFF;
     AdapterStatus ReadDirect(uint32_t count, uint8_t *buffer, uint8_t address);
     AdapterStatus ReadSfr(uint8_t sfr, uint8_t *value);
     AdapterStatus WriteSfr(uint8_t sfr, uint8_t value);

@@ -77,7 +77,21 @@ TEST_F(C2Protocol, CountOfZeroSendsNothing)
 {
     uint8_t buf[1];
     EXPECT_EQ(proto.ReadDirect(0, buf, 0), status::Ok);
-    EXPECT_EQ(proto.ReadDirect(256, buf, 0), status::Ok); // counts are taken modulo 256
+    EXPECT_TRUE(writes.empty());
+}
+
+// Sound: a count the command's count field cannot carry fails with nothing sent. Faulty: it
+// was taken modulo the field (256 bytes read as 0), and the read of nothing passed as whole.
+TEST_F(C2Protocol, CountsPastTheCountFieldFail)
+{
+    std::vector<uint8_t> buf(0x10000);
+    const AdapterStatus results[] = {
+        proto.ReadDirect(256, buf.data(), 0), proto.ReadRam(256, buf.data(), 0),
+        proto.WriteRam(256, 0, buf.data()), proto.ReadCode(0x10000, buf.data(), 0, nullptr)};
+    for (size_t i = 0; i < std::size(results); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i], status::InvalidArgument);
+    }
     EXPECT_TRUE(writes.empty());
 }
 
