@@ -1,8 +1,12 @@
 // One refresh pass after a halt on a simulated family-15 part over the serial pty, with the
 // RAM, code, Disassembly and R0-R7 windows and two SFR windows on one page shown: its time,
-// adapter frames and reply bytes against a floor measured in the same run (the same bytes,
-// each read once in the largest chunks the link allows), then the same with one SFR window
-// only. The second window on the page must leave the ratios where they were.
+// adapter frames and reply bytes against a floor measured in the same run (the shown bytes,
+// each read once in the largest chunks the link carries: internal RAM as 255 + 1, code the
+// two windows show once where they overlap), then the same with one SFR window only. The
+// second window on the page must leave the ratios where they were.
+// BM_WatchAndStackPass: the same six with the watch bar (12 data bytes, 8 external ints in two
+// blocks) and the stack window shown, against the floor plus the two external RAM blocks: the
+// watches and the stack show bytes the RAM window and the SFR page already hold.
 // BM_CanTracePass: one refresh pass on a simulated family-5 part with the CAN0 window, the CAN0
 // message window (32 valid objects) and the trace window shown: its frames against the frames
 // its register accesses need (each paged access as one alone costs, the page snapshot once),
@@ -20,6 +24,7 @@
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/sim_c2_target.h"
 #include "bench/support/sim_jtag_target.h"
+#include "bench/support/sim_watch.h"
 #include "tests/support/peripherals/can0_controller.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/peripherals/usb0_controller.h"
@@ -28,6 +33,7 @@
 #include "debug/dsp_access.h"
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
+#include "debug/stack_window.h"
 #include "objfiles/disassembly.h"
 #include "views/bound_target_memory.h"
 #include "views/can_reg_wnd.h"
@@ -40,15 +46,21 @@
 #include "views/periph_wnd.h"
 #include "views/peripheral_table_passes.h"
 #include "views/rn_reg_wnd.h"
+#include "views/stack_reg_wnd.h"
 #include "views/trac_rec_wnd.h"
 #include "views/usb_fifo_wnd.h"
 #include "views/usb_windows.h"
+#include "views/watch_control_bar.h"
+#include "views/model/watch_types.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QMainWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace qm;
@@ -77,6 +89,14 @@ Cost measure(Target &t, Fn fn)
     return {frames1 - frames0, bytes1 - bytes0, ms};
 }
 
+void countAgainstFloor(benchmark::State &state, const std::string &prefix, const Cost &c,
+                       const Cost &floor)
+{
+    state.counters[prefix + "frames_per_floor"] = c.frames / floor.frames;
+    state.counters[prefix + "bytes_per_floor"] = c.bytes / floor.bytes;
+    state.counters[prefix + "time_per_floor"] = c.ms / floor.ms;
+}
+
 // The pages a memory window's visible rows cover, as one range.
 std::pair<std::uint32_t, std::uint32_t> coveredRange(views::MemWnd &w, std::uint32_t pageSize,
                                                      std::uint32_t extra = 0)
@@ -87,22 +107,25 @@ std::pair<std::uint32_t, std::uint32_t> coveredRange(views::MemWnd &w, std::uint
     return {first, last};
 }
 
-// PC 0 and the register bank through the simulated target; no part record.
-template <typename ReadBank>
+// PC 0, the register bank and the stack through the simulated target; no part record.
 class BankSource final : public views::DebugWindowsSource
 {
 public:
-    explicit BankSource(ReadBank read) : m_read(std::move(read)) { }
+    using ReadBank = std::function<std::int32_t(std::uint8_t values[8])>;
+    using ReadStack = std::function<std::int32_t(debug::StackWindowRead &)>;
+    BankSource(ReadBank bank, ReadStack stack)
+        : m_bank(std::move(bank)), m_stack(std::move(stack))
+    { }
     std::uint32_t pc() const override { return 0; }
-    std::int32_t readRegisterBank(std::uint8_t values[8]) override { return m_read(values); }
+    std::int32_t readRegisterBank(std::uint8_t values[8]) override { return m_bank(values); }
     const devices::TargetDeviceRecord *device() const override { return nullptr; }
-    // The bench shows no stack window.
-    std::int32_t readStack(debug::StackWindowRead &) override { return 0; }
+    std::int32_t readStack(debug::StackWindowRead &out) override { return m_stack(out); }
     std::int32_t writeStack(const debug::StackState &, std::uint32_t) override { return 0; }
     void reportStackError() override { }
 
 private:
-    ReadBank m_read;
+    ReadBank m_bank;
+    ReadStack m_stack;
 };
 
 // The peripheral windows' snapshots through the pass's once-a-halt cache; the refresh
@@ -125,85 +148,138 @@ private:
     debug::DebugWindowPass &m_pass;
 };
 
-void BM_RefreshPass(benchmark::State &state)
+// The RAM, code, Disassembly and R0-R7 windows and two SFR windows of one page on a simulated
+// family-15 part, bound as the program binds them; the watch bar and the stack window are
+// there, hidden until a bench shows them.
+struct ClassicWindows
 {
-    bench::SimC2Target t;
-    if (!t.ready) {
-        state.SkipWithError("simulated adapter did not start");
-        return;
+    ClassicWindows()
+    {
+        if (!t.ready)
+            return;
+        readBank = [this](std::uint8_t values[8]) {
+            const std::uint8_t psw = t.device.state().haltMap.psw;
+            std::uint8_t copy[2] = {};
+            const std::int32_t r = t.spaces.ReadTargetMemory(copy, psw, 2, debug::space::Direct);
+            if (r < 0)
+                return r;
+            return t.spaces.ReadTargetMemory(values, debug::registerBankBase(copy[0]), 8,
+                                             debug::space::InternalRam);
+        };
+        windows.createBars();
+        windows.createViewers();
+        windows.bind({memory, &dis,
+                      std::make_shared<BankSource>(readBank, [this](auto &out) {
+                          return readStack(out);
+                      })});
+        windows.setDevice(t.device.record());
+        if (!chip.select(15, 0x5A) || chip.count() < 2)
+            return;
+        sfrs = std::make_shared<SfrTarget>(sfr, pass);
+        pass.setRefreshOrder(
+            windows.refreshSlots(views::peripheralSlots([this] { return &chip; }, sfrs).refresh));
+        windows.watchBar()->bind(watchMemory, watchSymbols, watchContext);
+
+        frame.resize(1200, 900);
+        frame.show();
+        for (int id : {RamId, CodeId, DisassemblyId}) {
+            views::MemWnd *w = windows.memoryWindow(id);
+            w->setFloating(true);
+            w->resize(640, 300);
+            w->show();
+        }
+        windows.registerWindow()->show();
+        chip.window(0)->show();
+        chip.window(1)->show();
+        pass.RefreshAllDebugWindows(); // lays the windows out once
+        ready = true;
     }
-    auto connected = [&t] { return t.link.state.connected != 0; };
-    auto memory = views::BoundTargetMemory::over(t.spaces, connected);
-    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
-    objfiles::CDisassembly dis;
-    const std::uint8_t psw = t.device.state().haltMap.psw;
-    auto readBank = [&t, psw](std::uint8_t values[8]) {
-        std::uint8_t copy[2] = {};
-        const std::int32_t r = t.spaces.ReadTargetMemory(copy, psw, 2, debug::space::Direct);
+
+    // The stack window's read as the debug session makes it over C2, whose debug logic has
+    // no stack monitor registers: the unpaged snapshot, SP, the RAM under the stack.
+    std::int32_t readStack(debug::StackWindowRead &out)
+    {
+        const views::PeripheralPassTarget::PageImage *unpaged = nullptr;
+        std::int32_t r = sfrs->readPage(256, unpaged);
         if (r < 0)
             return r;
-        return t.spaces.ReadTargetMemory(values, debug::registerBankBase(copy[0]), 8,
-                                         debug::space::InternalRam);
-    };
-
-    QMainWindow frame;
-    views::DebugWindows windows(frame);
-    windows.createViewers();
-    windows.bind({memory, &dis, std::make_shared<BankSource<decltype(readBank)>>(readBank)});
-    windows.setDevice(t.device.record());
-    views::DeviceWindows chip(frame);
-    if (!chip.select(15, 0x5A) || chip.count() < 2) {
-        state.SkipWithError("the chip tables give no two SFR windows");
-        return;
+        out.state = debug::StackState{};
+        out.state.stackPointer = (*unpaged)[0x81 - 0x80];
+        if ((r = t.spaces.ReadStackPointer(out.sp)) < 0)
+            return r;
+        const debug::StackRange range = debug::stackReadRange(out.state.count, out.sp);
+        return t.spaces.ReadTargetMemory(out.ram.data() + range.start, range.start,
+                                         range.length, debug::space::InternalRam);
     }
-    debug::DebugWindowPass pass;
-    auto sfrs = std::make_shared<SfrTarget>(sfr, pass);
-    pass.setRefreshOrder(
-        windows.refreshSlots(views::peripheralSlots([&chip] { return &chip; }, sfrs).refresh));
 
-    frame.resize(1200, 900);
-    frame.show();
-    for (int id : {RamId, CodeId, DisassemblyId}) {
-        views::MemWnd *w = windows.memoryWindow(id);
-        w->setFloating(true);
-        w->resize(640, 300);
-        w->show();
-    }
-    windows.registerWindow()->show();
-    chip.window(0)->show();
-    chip.window(1)->show();
-    pass.RefreshAllDebugWindows(); // lays the windows out once
-
-    // The floor: what the pass shows, each range read once.
-    views::MemWnd &ram = *windows.memoryWindow(RamId);
-    views::MemWnd &code = *windows.memoryWindow(CodeId);
-    views::MemWnd &disWnd = *windows.memoryWindow(DisassemblyId);
-    std::vector<std::uint8_t> buffer(0x20000);
-    auto readRange = [&](std::pair<std::uint32_t, std::uint32_t> r, std::uint8_t space) {
-        memory.read(buffer.data(), r.first, r.second - r.first, space);
-    };
-    for (auto _ : state) {
-        const Cost floor = measure(t, [&] {
-            readRange(coveredRange(ram, 64), debug::space::InternalRam);
-            readRange(coveredRange(code, 512), debug::space::Code);
-            readRange(coveredRange(disWnd, 512, 2), debug::space::Code);
+    // The pass's floor: what the windows show, each range read once in the largest pieces
+    // the link carries (internal RAM 255 bytes at a time).
+    Cost floor()
+    {
+        std::vector<std::uint8_t> buffer(0x20000);
+        auto readRange = [&](std::pair<std::uint32_t, std::uint32_t> r, std::uint8_t space,
+                             std::uint32_t piece) {
+            for (std::uint32_t at = r.first; at < r.second; at += piece)
+                memory.read(buffer.data(), at, std::min(piece, r.second - at), space);
+        };
+        return measure(t, [&] {
+            readRange(coveredRange(*windows.memoryWindow(RamId), 64), debug::space::InternalRam,
+                      255);
+            // The code and Disassembly windows' ranges, once where they overlap.
+            auto code = coveredRange(*windows.memoryWindow(CodeId), 512);
+            auto listing = coveredRange(*windows.memoryWindow(DisassemblyId), 512, 2);
+            if (code.first > listing.first)
+                std::swap(code, listing);
+            if (listing.first <= code.second) {
+                code.second = std::max(code.second, listing.second);
+                listing = {};
+            }
+            for (const auto &range : {code, listing})
+                readRange(range, debug::space::Code, 0x10000);
             std::uint8_t bank[8];
             readBank(bank);
             // One SFR page: its 128 registers and the debug logic's 32 copy bytes.
             t.link.protocol.ReadDirect(128, buffer.data(), 0x80);
             t.link.protocol.ReadDirect(32, buffer.data(), 0x20);
+            for (std::uint32_t block : xdataBlocks)
+                t.spaces.ReadXdataMemory(64, block * 64, buffer.data());
         });
-        chip.window(1)->show();
-        const Cost two = measure(t, [&] { pass.RefreshAllDebugWindows(); });
-        chip.window(1)->hide();
-        const Cost one = measure(t, [&] { pass.RefreshAllDebugWindows(); });
+    }
 
-        state.counters["two_sfr_frames_per_floor"] = two.frames / floor.frames;
-        state.counters["two_sfr_bytes_per_floor"] = two.bytes / floor.bytes;
-        state.counters["two_sfr_time_per_floor"] = two.ms / floor.ms;
-        state.counters["one_sfr_frames_per_floor"] = one.frames / floor.frames;
-        state.counters["one_sfr_bytes_per_floor"] = one.bytes / floor.bytes;
-        state.counters["one_sfr_time_per_floor"] = one.ms / floor.ms;
+    bench::SimC2Target t;
+    std::function<bool()> connected = [this] { return t.link.state.connected != 0; };
+    views::BoundTargetMemory memory = views::BoundTargetMemory::over(t.spaces, connected);
+    debug::CSFRIF sfr{t.link.protocol, t.link.state, t.device, t.host};
+    objfiles::CDisassembly dis;
+    QMainWindow frame;
+    views::DebugWindows windows{frame};
+    views::DeviceWindows chip{frame};
+    debug::DebugWindowPass pass;
+    std::shared_ptr<SfrTarget> sfrs;
+    BankSource::ReadBank readBank;
+    bench::SpacesWatchMemory watchMemory{t.spaces};
+    bench::WatchSymbols watchSymbols;
+    bench::WatchBenchContext watchContext;
+    std::vector<std::uint32_t> xdataBlocks; // the external RAM blocks the watches show
+    bool ready = false;
+};
+
+void BM_RefreshPass(benchmark::State &state)
+{
+    ClassicWindows w;
+    if (!w.ready) {
+        state.SkipWithError("simulated adapter or chip tables not ready");
+        return;
+    }
+    for (auto _ : state) {
+        const Cost floor = w.floor();
+        w.chip.window(1)->show();
+        const Cost two = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
+        w.chip.window(1)->hide();
+        const Cost one = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
+
+        countAgainstFloor(state, "two_sfr_", two, floor);
+        countAgainstFloor(state, "one_sfr_", one, floor);
         state.counters["floor_frames"] = floor.frames;
         state.counters["floor_bytes"] = floor.bytes;
         state.counters["floor_ms"] = floor.ms;
@@ -211,6 +287,47 @@ void BM_RefreshPass(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The classic six with the watch bar (12 data bytes and 8 external ints in two blocks) and the
+// stack window shown: the watches and the stack show bytes the RAM window and the SFR page
+// hold, so the floor adds only the two external RAM blocks.
+void BM_WatchAndStackPass(benchmark::State &state)
+{
+    ClassicWindows w;
+    if (!w.ready) {
+        state.SkipWithError("simulated adapter or chip tables not ready");
+        return;
+    }
+    using namespace views::watch_type;
+    constexpr int Xdata = 1, Data = 2;
+    views::WatchBook &book = w.windows.watchBar()->book();
+    const auto add = [&](const std::string &name, int memoryClass, int address, int type) {
+        const objfiles::OmfSymbolRecord r = bench::watchSymbol(name, memoryClass, address, type);
+        w.watchSymbols.table.push_back(r);
+        book.addRecord(r, name, -1);
+    };
+    for (int i = 0; i < 12; ++i)
+        add("d" + std::to_string(i), Data, 0x30 + i, UnsignedChar);
+    for (int i = 0; i < 8; ++i)
+        add("x" + std::to_string(i), Xdata, (i / 4) * 0x40 + (i % 4) * 2, Int);
+    w.xdataBlocks = {0, 1};
+    w.windows.watchBar()->showRows();
+    w.windows.watchBar()->show();
+    w.windows.stackWindow()->show();
+    w.pass.RefreshAllDebugWindows();
+
+    for (auto _ : state) {
+        const Cost floor = w.floor();
+        const Cost pass = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
+        countAgainstFloor(state, "", pass, floor);
+        state.counters["frames"] = pass.frames;
+        state.counters["bytes"] = pass.bytes;
+        state.counters["floor_frames"] = floor.frames;
+        state.counters["floor_bytes"] = floor.bytes;
+        state.counters["pass_ms"] = pass.ms;
+    }
+}
+BENCHMARK(BM_WatchAndStackPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The bus with its paged SFR accesses counted, so the pass can be held against what its
 // steps need.

@@ -8,6 +8,7 @@
 
 #include "bench/support/qt_bench_main.h"
 #include "bench/support/sim_c2_target.h"
+#include "bench/support/sim_watch.h"
 
 #include "objfiles/omf_records.h"
 #include "objfiles/omf_type.h"
@@ -24,92 +25,6 @@ using namespace qm;
 using namespace qm::views::watch_type;
 
 namespace {
-
-// The page's target: the debug engine's memory spaces over the simulated part.
-class SpacesMemory final : public views::WatchMemory
-{
-public:
-    explicit SpacesMemory(debug::MemorySpaces &spaces) : m_spaces(spaces) { }
-    std::int32_t read(std::uint8_t *buffer, std::uint32_t address, std::uint32_t length,
-                      std::uint8_t space) override
-    {
-        return m_spaces.ReadTargetMemory(buffer, address, length, space);
-    }
-    std::int32_t write(const std::uint8_t *, std::uint32_t, std::uint32_t, std::uint8_t) override
-    {
-        return 0;
-    }
-    bool connected() const override { return true; }
-    std::int32_t commit(const std::uint8_t *, std::uint32_t, std::uint32_t,
-                        std::uint8_t) override
-    {
-        return -1;
-    }
-    std::int32_t readSfrSnapshot(std::uint8_t *, std::uint8_t, std::uint32_t,
-                                 std::uint16_t) override
-    {
-        return -1;
-    }
-    void setPassCache(bool on) override
-    {
-        if (!useCache)
-            return;
-        if (on)
-            m_spaces.clearXdataReadCache();
-        m_spaces.setXdataReadCacheSwitch(on);
-    }
-    bool useCache = true;
-
-private:
-    debug::MemorySpaces &m_spaces;
-};
-
-class Symbols final : public views::WatchSymbolSource
-{
-public:
-    std::vector<objfiles::OmfSymbolRecord> table;
-    bool FindSymbol(const std::string &name, objfiles::OmfSymbolRecord &out) const override
-    {
-        for (const auto &r : table) {
-            if (r.name == name) {
-                out = r;
-                return true;
-            }
-        }
-        return false;
-    }
-    bool FindSymbolInModule(const std::string &name, const std::string &, int,
-                            objfiles::OmfSymbolRecord &out) const override
-    {
-        return FindSymbol(name, out);
-    }
-    bool LookupScopedSymbol(const std::string &name, const std::string &, const std::string &,
-                            objfiles::OmfSymbolRecord &out) const override
-    {
-        return FindSymbol(name, out);
-    }
-};
-
-class Context final : public views::WatchContext
-{
-public:
-    int vendor() const override { return 5; }
-    int family() const override { return 15; }
-    std::string activeDocumentPath() const override { return {}; }
-    bool connectedIdle() const override { return true; }
-    std::optional<int> askSfrPage() override { return std::nullopt; }
-};
-
-objfiles::OmfSymbolRecord symbol(const std::string &name, int memoryClass, int address,
-                                 int type)
-{
-    objfiles::OmfSymbolRecord r;
-    r.name = name;
-    r.symInfo = std::uint32_t(memoryClass);
-    r.address = address;
-    r.displayType = type;
-    return r;
-}
 
 objfiles::TypeRef structureOf8()
 {
@@ -131,9 +46,9 @@ void BM_WatchRefresh(benchmark::State &state)
         return;
     }
     constexpr int Xdata = 1, Data = 2;
-    SpacesMemory memory(t.spaces);
-    Symbols symbols;
-    Context context;
+    bench::SpacesWatchMemory memory(t.spaces);
+    bench::WatchSymbols symbols;
+    bench::WatchBenchContext context;
     views::WatchBook book(memory, symbols, context);
     std::set<std::pair<int, int>> blocks; // (space, block) the page touches
     const auto add = [&](objfiles::OmfSymbolRecord r, const std::string &typed, int size) {
@@ -142,15 +57,17 @@ void BM_WatchRefresh(benchmark::State &state)
         for (int a = r.address; a < r.address + size; ++a)
             blocks.insert({int(r.symInfo), a / 64});
     };
-    for (int i = 0; i < 32; ++i)
-        add(symbol("d" + std::to_string(i), Data, 0x30 + i, UnsignedChar), "d" + std::to_string(i),
-            1);
+    for (int i = 0; i < 32; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        add(bench::watchSymbol(name, Data, 0x30 + i, UnsignedChar), name, 1);
+    }
     for (int i = 0; i < 16; ++i) {
         const int at = (i / 4) * 0x40 + (i % 4) * 2;
-        add(symbol("x" + std::to_string(i), Xdata, at, Int), "x" + std::to_string(i), 2);
+        const std::string name = "x" + std::to_string(i);
+        add(bench::watchSymbol(name, Xdata, at, Int), name, 2);
     }
-    add(symbol("text", Data, 0x50, SignedChar), "text[15][00]", 16);
-    objfiles::OmfSymbolRecord s = symbol("rec", Data, 0x68, objfiles::TypeStruct);
+    add(bench::watchSymbol("text", Data, 0x50, SignedChar), "text[15][00]", 16);
+    objfiles::OmfSymbolRecord s = bench::watchSymbol("rec", Data, 0x68, objfiles::TypeStruct);
     s.type = structureOf8();
     add(s, "rec", 8);
 
