@@ -603,6 +603,7 @@ void DebugSession::linkTargetRam()
     if (m_download) {
         m_download->memory().setTargetRam(m_connection ? m_connection->ram() : nullptr);
         m_download->memory().setDsp(m_dsp.get());
+        m_download->memory().setWindowPass(&m_windowPass);
     }
 }
 

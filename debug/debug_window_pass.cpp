@@ -24,6 +24,7 @@ AdapterStatus DebugWindowPass::RefreshAllDebugWindows()
 {
     m_pageRead.fill(false);
     m_inRefresh = true;
+    ++m_refreshNumber;
     const AdapterStatus status = run(m_refresh, &WindowSlot::refresh);
     m_inRefresh = false;
     return status;

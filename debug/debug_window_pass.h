@@ -56,6 +56,8 @@ public:
     // edits written or a run since the last pass may have changed the page.
     AdapterStatus readPageOnce(uint16_t page, const std::function<AdapterStatus()> &read);
     bool inRefresh() const { return m_inRefresh; }
+    /// Counts the refreshes from 1, so a cache of the pass's reads knows a new pass began.
+    std::uint64_t refreshNumber() const { return m_refreshNumber; }
     bool pageRead(uint16_t page) const { return page < PageCount && m_pageRead[page]; }
     // During a write-back: true for the first caller only, so the code and Disassembly windows
     // program the flash once between them.
@@ -70,6 +72,7 @@ private:
     std::array<bool, PageCount> m_pageRead{};
     bool m_flashTaken = false;
     bool m_inRefresh = false;
+    std::uint64_t m_refreshNumber = 0;
 };
 
 // The register bank the PSW selects: its first data address.

@@ -1,5 +1,6 @@
 #include "debug/memory_spaces.h"
 
+#include "debug/debug_window_pass.h"
 #include "devices/family_capabilities.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
@@ -93,6 +94,44 @@ std::uint32_t MemorySpaces::BankEnd(std::uint8_t bank)
     }
 }
 
+// ---- The reads of a refresh pass
+
+bool MemorySpaces::inPass()
+{
+    if (!m_pass || !m_pass->inRefresh())
+        return false;
+    if (m_keptPass != m_pass->refreshNumber()) {
+        forgetPassReads();
+        // The block cache of external RAM starts each pass empty as well.
+        clearXdataReadCache();
+        m_keptPass = m_pass->refreshNumber();
+    }
+    return true;
+}
+
+void MemorySpaces::forgetPassReads()
+{
+    m_passCode.clear();
+    m_passRam.clear();
+    m_passDirect.clear();
+}
+
+template<typename Read>
+AdapterStatus MemorySpaces::readThroughPass(PassReads &cache, std::uint8_t *buffer,
+                                            std::uint32_t address, std::uint32_t length,
+                                            Read read)
+{
+    if (!inPass())
+        return read();
+    if (cache.read(buffer, address, length))
+        return st::Ok;
+    const AdapterStatus s = read();
+    // Only a plain success is kept, so a kept read answers as its first did.
+    if (s == st::Ok)
+        cache.keep(buffer, address, length);
+    return s;
+}
+
 // ---- Router
 
 AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
@@ -111,13 +150,22 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
         return st::Ok;
     }
     switch (code) {
-    case space::Code: return readCode(buffer, address, length);
+    case space::Code:
+        return readThroughPass(m_passCode, buffer, address, length,
+                               [&] { return readCode(buffer, address, length); });
     case space::InternalRam: return readInternalRam(buffer, address, length);
     case space::Direct: {
         if (address >= 256)
             return st::InvalidArgument;
         length = std::min<std::uint32_t>(length, 256 - address);
-        const AdapterStatus s = m_protocol.ReadDirect(length, buffer, std::uint8_t(address));
+        const auto read = [&] {
+            return m_protocol.ReadDirect(length, buffer, std::uint8_t(address));
+        };
+        // An SFR read may have effects of its own (a data port moves its pointer): only the
+        // bytes below the SFRs are kept.
+        const AdapterStatus s = address + length <= 0x80
+                                    ? readThroughPass(m_passDirect, buffer, address, length, read)
+                                    : read();
         for (std::uint32_t i = 0; i < length; ++i)
             m_shadow[address + i] = buffer[i];
         return s;
@@ -160,6 +208,7 @@ AdapterStatus MemorySpaces::ReadTargetMemory(std::uint8_t *buffer, std::uint32_t
 AdapterStatus MemorySpaces::WriteTargetMemory(const std::uint8_t *buffer, std::uint32_t address,
                                               std::uint32_t length, std::uint8_t code)
 {
+    forgetPassReads();
     switch (code) {
     case space::Code + 1:
         return m_image.WriteCodeEdit(length, address, buffer, m_image.flashPersist());
@@ -197,6 +246,7 @@ adapter::AdapterStatus MemorySpaces::CommitTargetWrite(const std::uint8_t *buffe
                                                        std::uint32_t address,
                                                        std::uint32_t length, std::uint8_t code)
 {
+    forgetPassReads();
     switch (code) {
     case space::Code + 1:
         if (m_image.HasDirtyPages() && m_flash.DownloadAndVerifyFlash() != 1)
@@ -282,21 +332,24 @@ AdapterStatus MemorySpaces::readInternalRam(std::uint8_t *buffer, std::uint32_t 
         return st::InvalidArgument;
     length = std::min<std::uint32_t>(length, 256 - address);
     adapter::TargetRam &ram = *m_targetRam;
-    AdapterStatus s = ram.ReadOnboardRam(length, std::uint8_t(address), buffer);
-    if (!failed(s) && address <= 2) {
-        // The halted debug logic uses data bytes 0-2 itself; the program's values are in its
-        // copies.
-        const auto &map = m_device.state().haltMap;
-        std::uint8_t low[2] = {}, high[2] = {};
-        s = ram.ReadDirectWord(map.r0, low);
-        if (!failed(s))
-            s = ram.ReadDirectWord(map.r2, high);
-        if (!failed(s)) {
-            const std::uint8_t copies[3] = {low[0], low[1], high[0]};
-            for (std::uint32_t a = address; a <= 2 && a - address < length; ++a)
-                buffer[a - address] = copies[a];
+    const AdapterStatus s = readThroughPass(m_passRam, buffer, address, length, [&] {
+        AdapterStatus r = ram.ReadOnboardRam(length, std::uint8_t(address), buffer);
+        if (!failed(r) && address <= 2) {
+            // The halted debug logic uses data bytes 0-2 itself; the program's values are in
+            // its copies.
+            const auto &map = m_device.state().haltMap;
+            std::uint8_t low[2] = {}, high[2] = {};
+            r = ram.ReadDirectWord(map.r0, low);
+            if (!failed(r))
+                r = ram.ReadDirectWord(map.r2, high);
+            if (!failed(r)) {
+                const std::uint8_t copies[3] = {low[0], low[1], high[0]};
+                for (std::uint32_t a = address; a <= 2 && a - address < length; ++a)
+                    buffer[a - address] = copies[a];
+            }
         }
-    }
+        return r;
+    });
     // An edit not yet written stays in the image, and the window keeps showing it.
     for (std::uint32_t i = 0; i < length; ++i) {
         ram.SetRamImageByte(address + i, buffer[i]);
@@ -310,6 +363,7 @@ AdapterStatus MemorySpaces::FlushShadowRam()
 {
     if (!m_shadowDirty)
         return st::Ok;
+    forgetPassReads();
     const AdapterStatus s = m_targetRam->WriteRAM(32, 0x20, m_shadow.data() + 0x20);
     if (!failed(s))
         m_shadowDirty = false;
@@ -320,6 +374,7 @@ AdapterStatus MemorySpaces::FlushShadowRam()
 // failed part way, a run since), and writing it whole would put those bytes back.
 AdapterStatus MemorySpaces::FlushRam()
 {
+    forgetPassReads();
     adapter::TargetRam &ram = *m_targetRam;
     const std::uint32_t size = std::uint32_t(
         std::clamp(m_device.record().internalRamSize, 0, adapter::TargetRam::ImageSize));
@@ -344,17 +399,32 @@ AdapterStatus MemorySpaces::FlushRam()
 AdapterStatus MemorySpaces::readXdataSpace(std::uint8_t *buffer, std::uint32_t address,
                                            std::uint32_t length)
 {
+    const bool pass = inPass();
+    if (length == 0 && m_readCacheOn)
+        return st::Ok;
+    const std::uint32_t lastBlock = std::min<std::uint32_t>(
+        (address + std::max<std::uint32_t>(length, 1) - 1) / 64, kXdataImageSize / 64 - 1);
     if (!m_readCacheOn) {
+        // A pass reads a range once; the blocks it covers whole are kept.
+        const bool known = pass && length > 0 && address + length <= kXdataImageSize
+                           && std::all_of(&m_xdataReadCache[address / 64],
+                                          &m_xdataReadCache[lastBlock] + 1,
+                                          [](std::uint32_t b) { return b != 0; });
+        if (known) {
+            std::copy_n(m_xdata.begin() + address, length, buffer);
+            return st::Ok;
+        }
         const AdapterStatus s = ReadXdataMemory(length, address, buffer);
         for (std::uint32_t i = 0; i < length && address + i < kXdataImageSize; ++i)
             m_xdata[address + i] = buffer[i];
+        if (pass && s == st::Ok) {
+            const std::uint32_t end = std::min(address + length, kXdataImageSize);
+            for (std::uint32_t b = (address + 63) / 64; (b + 1) * 64 <= end; ++b)
+                m_xdataReadCache[b] = 1;
+        }
         return s;
     }
     AdapterStatus s = st::Ok;
-    if (length == 0)
-        return s;
-    const std::uint32_t lastBlock
-        = std::min<std::uint32_t>((address + length - 1) / 64, kXdataImageSize / 64 - 1);
     for (std::uint32_t b = address / 64; b <= lastBlock; ++b) {
         if (m_xdataReadCache[b])
             continue;
@@ -441,6 +511,7 @@ AdapterStatus MemorySpaces::WriteXdataMemory(std::uint32_t count, std::uint32_t 
 {
     if (!halted())
         return st::NotHaltedState;
+    forgetPassReads();
     count = std::min(count, kXdataImageSize - std::min(address, kXdataImageSize));
     AdapterStatus s = flashstatus::NotSupported;
     switch (devices::xdataPath(m_device.record().familyCode)) {

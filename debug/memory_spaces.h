@@ -7,6 +7,7 @@
 #include "debug/code_image.h"
 #include "debug/flash_engine.h"
 #include "debug/flash_host.h"
+#include "debug/pass_reads.h"
 #include "debug/rtc.h"
 #include "debug/dsp_memory_image.h"
 #include "debug/durnet_memory.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace qm::debug {
+
+class DebugWindowPass;
 
 // One byte names every target memory space; the write code of a space is its read code + 1.
 namespace space {
@@ -98,6 +101,12 @@ public:
     /// (it must outlive its use here); null goes back to a private one that only logs.
     void setTargetRam(adapter::TargetRam *ram) { m_targetRam = ram ? ram : m_ownRam.get(); }
     adapter::TargetRam &targetRam() { return *m_targetRam; }
+    /// The refresh pass whose reads are kept while it runs (null: none); it must outlive its
+    /// use here. Inside a pass code, internal RAM and the direct bytes below the SFRs are read
+    /// from the target once, external RAM once per 64-byte block, as the windows, the stack
+    /// and the watches show the same bytes; the kept bytes are dropped at the next pass's
+    /// start and by any write.
+    void setWindowPass(const DebugWindowPass *pass) { m_pass = pass; }
 
     adapter::AdapterStatus ReadTargetMemory(std::uint8_t *buffer, std::uint32_t address,
                                             std::uint32_t length, std::uint8_t code);
@@ -203,6 +212,14 @@ private:
                                       std::uint8_t *buffer, const std::uint8_t *data);
     bool halted() const { return m_host.runState() == 1; }
     std::uint8_t *fifoImage(std::uint8_t code);
+    // True inside a refresh pass, whose first read here drops what an earlier pass kept.
+    bool inPass();
+    void forgetPassReads();
+    // A read through the pass's kept bytes of `cache`; `read` fills the buffer from the target.
+    template<typename Read>
+    adapter::AdapterStatus readThroughPass(PassReads &cache, std::uint8_t *buffer,
+                                           std::uint32_t address, std::uint32_t length,
+                                           Read read);
 
     adapter::CBoardProtocol &m_protocol;
     adapter::LinkState &m_link;
@@ -233,6 +250,11 @@ private:
     bool m_xdataModified = false;
     std::array<std::vector<std::uint8_t>, 8> m_fifoImages;
     std::uint8_t m_fifoValid = 0;
+    const DebugWindowPass *m_pass = nullptr;
+    std::uint64_t m_keptPass = 0; // the pass whose reads are kept, 0 none
+    PassReads m_passCode{0x20000, 64};
+    PassReads m_passRam{256, 1};
+    PassReads m_passDirect{0x80, 1};
 };
 
 } // namespace qm::debug

@@ -178,6 +178,7 @@ struct ClassicWindows
         sfrs = std::make_shared<SfrTarget>(sfr, pass);
         pass.setRefreshOrder(
             windows.refreshSlots(views::peripheralSlots([this] { return &chip; }, sfrs).refresh));
+        t.spaces.setWindowPass(&pass);
         windows.watchBar()->bind(watchMemory, watchSymbols, watchContext);
 
         frame.resize(1200, 900);

@@ -4,10 +4,14 @@
 #include "tests/support/scripted_message_box.h"
 
 #include "debug/code_image.h"
+#include "debug/debug_window_pass.h"
 #include "debug/flash_engine.h"
 #include "debug/memory_spaces.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace qm::debug {
 namespace {
@@ -131,6 +135,80 @@ TEST_F(SpacesOverPty, WatchRefreshReadsEachXdataBlockOnce)
     EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x50, 1, space::Xdata), 0);
     EXPECT_GT(afterFirst, before);
     EXPECT_EQ(frames(), afterFirst);
+}
+
+// Sound: inside one refresh pass the windows, the stack and the watches share what the pass
+// read of code, internal RAM, the bytes below the SFRs and external RAM; SFRs are read each
+// time, a write drops what was kept, and the next pass reads the target again.
+TEST_F(SpacesOverPty, ARefreshPassReadsEachByteOnce)
+{
+    DebugWindowPass pass;
+    spaces.setWindowPass(&pass);
+    const auto duringPass = [&](const std::function<void()> &reads) {
+        pass.setRefreshOrder({{"reads", {}, [&] {
+                                   reads();
+                                   return AdapterStatus(0);
+                               }, {}}});
+        pass.RefreshAllDebugWindows();
+    };
+    const auto setRam = [&](std::uint8_t address, std::uint8_t value) {
+        server.with([=](sim::AdapterSim &a) { a.target().writeIndirectDebug(address, value); });
+    };
+    setRam(0x31, 0x11);
+    server.with([](sim::AdapterSim &a) { a.target().xdata()[0x42] = 0x22; });
+    std::vector<std::uint8_t> buffer(512);
+    std::uint8_t v = 0;
+    struct Read
+    {
+        const char *what;
+        std::uint32_t address, length;
+        std::uint8_t code;
+        bool again; // read from the target a second time
+    };
+    const Read reads[] = {
+        {"RAM window", 0x00, 64, space::InternalRam, false},
+        {"data watch", 0x31, 1, space::InternalRam, false},
+        {"code window", 0x000, 512, space::Code, false},
+        {"Disassembly", 0x100, 16, space::Code, false},
+        {"private RAM", 0x20, 8, space::Direct, false},
+        {"SP", 0x81, 1, space::Direct, true},
+        {"external RAM window", 0x00, 128, space::Xdata, false},
+        {"external watch", 0x42, 2, space::Xdata, false},
+    };
+    duringPass([&] {
+        for (const Read &r : reads) {
+            SCOPED_TRACE(r.what);
+            EXPECT_EQ(spaces.ReadTargetMemory(buffer.data(), r.address, r.length, r.code), 0);
+            const int before = frames();
+            EXPECT_EQ(spaces.ReadTargetMemory(buffer.data(), r.address, r.length, r.code), 0);
+            EXPECT_EQ(frames() > before, r.again);
+        }
+        EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x31, 1, space::InternalRam), 0);
+        EXPECT_EQ(v, 0x11);
+        // A byte the stack reads past the RAM window's range comes from the target.
+        int before = frames();
+        spaces.ReadTargetMemory(buffer.data(), 0x07, 249, space::InternalRam);
+        EXPECT_GT(frames(), before);
+        // An edit drops what the pass kept.
+        const std::uint8_t typed = 0x44;
+        spaces.WriteTargetMemory(&typed, 0x30, 1, space::Direct + 1);
+        before = frames();
+        EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x31, 1, space::InternalRam), 0);
+        EXPECT_GT(frames(), before);
+    });
+    // The next pass, and any read outside a pass, ask the target.
+    setRam(0x31, 0x55);
+    duringPass([&] {
+        EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x31, 1, space::InternalRam), 0);
+        EXPECT_EQ(v, 0x55);
+    });
+    setRam(0x31, 0x66);
+    for (int i = 0; i < 2; ++i) {
+        const int before = frames();
+        EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x31, 1, space::InternalRam), 0);
+        EXPECT_GT(frames(), before);
+        EXPECT_EQ(v, 0x66);
+    }
 }
 
 TEST_F(SpacesOverPty, XdataEditLoadsCleanBlocksAndMarksOnlyItsOwn)
