@@ -32,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace qm::adapter {
 
@@ -283,9 +284,21 @@ void CTerminalDlg::OnUartData(const QByteArray &data)
             stopCapture();
         }
     }
-    if (update.clearDisplay)
+    if (update.clearDisplay) {
+        m_pendingDisplay.clear();
         m_display->clear();
-    appendToDisplay(update.display);
+    }
+    m_pendingDisplay += update.display;
+    if (m_pendingDisplay.empty() || m_showPosted)
+        return;
+    m_showPosted = true;
+    QMetaObject::invokeMethod(this, &CTerminalDlg::showPendingText, Qt::QueuedConnection);
+}
+
+void CTerminalDlg::showPendingText()
+{
+    m_showPosted = false;
+    appendToDisplay(std::exchange(m_pendingDisplay, {}));
 }
 
 void CTerminalDlg::setHexFormat(bool hex)
@@ -294,6 +307,8 @@ void CTerminalDlg::setHexFormat(bool hex)
         return;
     m_hexMode = hex;
     (hex ? m_hex : m_ascii)->setChecked(true);
+    // The whole received form replaces the display, text not yet shown included.
+    m_pendingDisplay.clear();
     m_display->clear();
     appendToDisplay(m_received.display(hex));
 }
@@ -429,6 +444,7 @@ void CTerminalDlg::OnBrowseReceiveFile()
 void CTerminalDlg::OnClearReceiveData()
 {
     m_received.clear();
+    m_pendingDisplay.clear();
     m_display->clear();
 }
 

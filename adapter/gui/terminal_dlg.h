@@ -73,6 +73,8 @@ public:
     /// The display shows the last DisplayLines lines received.
     static constexpr int DisplayLines = 5000;
 
+    /// The bytes are kept (and captured) at once; the display takes what arrived within one
+    /// turn of the event loop in one append, as each append lays out and trims the display.
     void OnUartData(const QByteArray &data);
     void OnSendData();
     void OnSendFile();
@@ -110,6 +112,7 @@ protected:
 private:
     bool queue(const std::uint8_t *data, std::size_t length);
     void appendToDisplay(const std::string &text);
+    void showPendingText();
     void saveData(bool hex);
     void stopCapture();
     void closeTerminal();
@@ -121,6 +124,8 @@ private:
     TerminalReceive m_received;
     FileSender m_sender;
     std::FILE *m_capture = nullptr;
+    std::string m_pendingDisplay; // received, shown at the event loop's next turn
+    bool m_showPosted = false;
     bool m_hexMode = false;
     bool m_clearSent = false;
     bool m_autoSend = false;

@@ -245,8 +245,10 @@ TEST_F(UartTerminal, SendsFilesInOrderAndCancelJoinsTheSender)
     EXPECT_EQ(files.pending(), 0u);
 }
 
-// Sound: the display keeps its last DisplayLines lines, so it does not slow down with each line
-// received, while the received text stays whole for the format switch and the saved files.
+// Sound: the display keeps its last DisplayLines lines and takes what arrived within one turn
+// of the event loop in one edit, so it does not slow down with each report received, while the
+// received text stays whole for the format switch and the saved files. Faulty: each report was
+// an edit of its own, laid out and trimmed each time.
 TEST_F(UartTerminal, ALongReceiveKeepsTheWholeTextBehindABoundedDisplay)
 {
     ASSERT_TRUE(waitShown(kLine));
@@ -255,9 +257,16 @@ TEST_F(UartTerminal, ALongReceiveKeepsTheWholeTextBehindABoundedDisplay)
     std::string text;
     for (int i = 0; i < lines; ++i)
         text += "line " + std::to_string(i) + "\r\n";
+    int edits = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        terminal->display()->document(), &QTextDocument::contentsChange, [&edits] { ++edits; });
     for (std::size_t at = 0; at < text.size(); at += 63)
         terminal->OnUartData(QByteArray::fromStdString(text.substr(at, 63)));
     EXPECT_EQ(terminal->received().text(), text);
+    EXPECT_EQ(edits, 0);
+    QCoreApplication::processEvents();
+    QObject::disconnect(counting);
+    EXPECT_LE(edits, 2); // the append, and the trim to the display's bound
     EXPECT_EQ(terminal->display()->blockCount(), adapter::CTerminalDlg::DisplayLines);
     EXPECT_EQ(terminal->display()->document()->firstBlock().text().toStdString(), "line 6");
     terminal->hexButton()->click();
