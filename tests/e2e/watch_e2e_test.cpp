@@ -515,3 +515,20 @@ TEST_F(WatchRoad, TypedObjectsExpandWithTheChipsBytes)
     bar->RefreshAll();
     EXPECT_EQ(row("s")->child(1)->text(1), "0x7e '~'");
 }
+
+// Sound: a watch window shown again while halted reads the watches it shows; faulty: it showed
+// the values of the last halt it saw before it was hidden, as if they were current.
+TEST_F(WatchRoad, AWatchWindowShownAgainReadsWhatItShows)
+{
+    addFromEditor("counter", cmd::WatchUnsignedChar);
+    const QString before = value("counter");
+    ASSERT_TRUE(frame->hub()->execute(cmd::WatchWindow));
+    ASSERT_FALSE(bar->isVisible());
+    ASSERT_NO_FATAL_FAILURE(go());
+    ASSERT_TRUE(frame->hub()->execute(cmd::WatchWindow));
+    ASSERT_TRUE(bar->isVisible());
+    const QString shown = value("counter");
+    EXPECT_NE(shown, before) << "the loop counts between the halts";
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    EXPECT_EQ(shown, value("counter"));
+}
