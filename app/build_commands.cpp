@@ -351,19 +351,7 @@ bool BuildCommands::CloseProject()
         if (!document->SaveModified())
             return false;
     }
-    editor::WorkspaceHost &host = m_parts.workspace;
-    host.ClearOutput();
-    host.ClearListOutput();
-    host.ResetProjectView();
-    host.ClearProjectTree();
-    host.ResetLineTable();
-    host.RemoveAllBreakpoints();
-    host.ClearWatchpointSlots();
-    host.ClearWatchWindow();
-    host.ClearExtRegWindows();
-    host.ResetSessionState();
-    host.FreeBuildConfig();
-    host.HideDebugWindows();
+    manager.clearProject();
     documents.closeAllDocuments();
     return true;
 }

@@ -22,7 +22,6 @@ class DebugSession;
 } // namespace qm::debug
 namespace qm::editor {
 class DocumentManager;
-class WorkspaceHost;
 } // namespace qm::editor
 namespace qm::platform {
 class BusyPump;
@@ -60,8 +59,6 @@ public:
         IdeSettings &settings;
         const std::string &helpFile;
         const std::string &programFolder;
-        /// The close's steps, as the workspace manager's close takes them.
-        editor::WorkspaceHost &workspace;
     };
     explicit BuildCommands(Parts parts);
     ~BuildCommands() override;

@@ -14,6 +14,8 @@
 #include "app/engineering_commands.h"
 #include "app/engineering_tools_p.h"
 #include "app/find_in_files_command.h"
+#include "app/frame_hosts_p.h"
+#include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
 #include "app/run_control_host_p.h"
 #include "app/session_display_host_p.h"
@@ -26,6 +28,7 @@
 #include "app/toolbar_dialogs.h"
 #include "app/watch_commands.h"
 #include "app/window_commands.h"
+#include "app/workspace_host_p.h"
 #include "debug/debug_session.h"
 #include "debug/watchpoints.h"
 #include "debug/source_breakpoints.h"
@@ -82,6 +85,8 @@ CMainFrame::CMainFrame()
     m_strVersion = "5.18.00";
     setProgramFolder(platform::programFolder().string());
     setWindowTitle("Quillmark IDE");
+    m_filesCheck = new FilesChangedCheck(this);
+    connect(m_filesCheck, &FilesChangedCheck::due, this, &CMainFrame::idleAfterFocusRegained);
     // A close refused during a wait is asked again once the wait has ended.
     m_pump.setIdleAgain([this] {
         if (!m_closePending)
@@ -126,7 +131,7 @@ bool CMainFrame::OnCreate()
         setWindowTitle(doc.isEmpty() ? QString("Quillmark IDE")
                                      : QString("Quillmark IDE - [%1]").arg(doc));
     });
-    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this, this, this);
+    m_documents = std::make_unique<editor::DocumentManager>(*m_mdiArea, this);
     m_windows = std::make_unique<views::DebugWindows>(*this);
 
     createCommands();
@@ -144,7 +149,7 @@ bool CMainFrame::OnCreate()
     createDockBars();
     m_buildCommands = std::make_unique<BuildCommands>(BuildCommands::Parts{
         *this, m_pump, *m_adapter, *m_debug, *m_documents, *m_hub, *m_wndOutput, *m_wndProject,
-        m_settings, m_strHelpFile, m_programFolder, *this});
+        m_settings, m_strHelpFile, m_programFolder});
     m_build = &m_buildCommands->build();
     connectProjectTree(*m_wndProject, {*m_hub, *m_documents, *m_build, *m_buildCommands});
     m_engineeringTools = std::make_unique<EngineeringTools>(EngineeringTools::Parts{
@@ -193,7 +198,41 @@ bool CMainFrame::OnCreate()
     m_specialMemoryCommands = std::make_unique<SpecialMemoryCommands>(
         SpecialMemoryCommands::Parts{*this, *m_windows, *m_debug, m_pump});
     m_specialMemoryCommands->registerWith(*m_hub);
+
+    m_outputHost = std::make_unique<FrameOutputHost>(
+        FrameOutputHost::Parts{*m_build, *m_buildCommands, *m_documents});
+    m_wndOutput->setHost(m_outputHost.get());
+    m_editorHost = std::make_unique<FrameEditorHost>(FrameEditorHost::Parts{
+        *this, *m_adapter, *m_debug, *m_hub, *m_build, m_settings, m_contextRecord,
+        *m_watchCommands, *m_filesCheck});
+    m_workspaceHost = std::make_unique<FrameWorkspaceHost>(FrameWorkspaceHost::Parts{
+        *this, *m_adapter, *m_debug, *m_documents, *m_build, *m_buildCommands,
+        *m_connectCommands, *m_windowCommands, *m_windows, *m_deviceWindows, *m_wndOutput,
+        *m_wndProject, m_settings, m_strVersion});
+    m_documents->attachHosts(*m_editorHost, *m_workspaceHost);
     return true;
+}
+
+editor::EditorHost &CMainFrame::editorHost() const
+{
+    return *m_editorHost;
+}
+
+void CMainFrame::setProfileSection(ProfileSection *section)
+{
+    m_profile = section;
+    if (m_workspaceHost)
+        m_workspaceHost->setProfileSection(section);
+}
+
+bool CMainFrame::focusRegained() const
+{
+    return m_filesCheck->pending();
+}
+
+void CMainFrame::clearFocusRegained()
+{
+    m_filesCheck->clear();
 }
 
 // The debug windows read and write through the session's memory spaces; the download road
@@ -474,7 +513,7 @@ void CMainFrame::createStatusBar()
 
 void CMainFrame::createDockBars()
 {
-    m_wndOutput = new OutputControlBar(this, this);
+    m_wndOutput = new OutputControlBar(nullptr, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
     resizeDocks({m_wndOutput}, {130}, Qt::Vertical);
 
@@ -485,135 +524,15 @@ void CMainFrame::createDockBars()
     resizeDocks({m_wndProject}, {180}, Qt::Horizontal);
 }
 
-// --- forwarders to the controllers ---
-
 QLabel *CMainFrame::statusPane(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_statusPanes.size()) ? m_statusPanes[index]
                                                                          : nullptr;
 }
 
-void CMainFrame::storeContextRecord(const editor::EditorContextRecord &record)
-{
-    m_contextRecord = record;
-    if (m_watchCommands)
-        m_watchCommands->noteEditorRequest(record.watchWord, record.line);
-}
-
-bool CMainFrame::symbolsLoaded() const
-{
-    return m_debug->symbolsLoaded();
-}
-
 void CMainFrame::CreateTargetDevice()
 {
     m_debug->createDevice(m_adapter->settings().debugInterface);
-}
-
-toolchain::ProjectBuildConfig *CMainFrame::buildConfig() const
-{
-    return m_build->record();
-}
-
-void CMainFrame::SetProjectModified(bool modified)
-{
-    m_documents->setProjectModified(modified);
-}
-
-bool CMainFrame::projectModified() const
-{
-    return m_documents->projectModified();
-}
-
-void CMainFrame::openFileFromOutput(const std::string &path)
-{
-    m_documents->openSourceFile(path);
-}
-
-bool CMainFrame::browseLoaded() const
-{
-    return m_debug->browseResult() != 0;
-}
-
-bool CMainFrame::isConnected() const
-{
-    return m_adapter && m_adapter->isConnected();
-}
-
-void CMainFrame::postCommand(int id)
-{
-    m_hub->post(id);
-}
-
-void CMainFrame::showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
-                                 int globalY)
-{
-    namespace cmd = resources::cmd;
-    m_hub->setText(cmd::WatchDefaultType, QString::fromStdString(texts.addDefault));
-    m_hub->setText(cmd::GoToDefinition, QString::fromStdString(texts.goToDefinition));
-    m_hub->setText(cmd::GoToReference, QString::fromStdString(texts.goToReference));
-    m_hub->setPopupTitle(resources::MenuId::EditorAddToWatch,
-                         QString::fromStdString(texts.addToWatch), texts.addToWatchEnabled);
-    const std::unique_ptr<QMenu> menu(
-        m_hub->buildContextMenu(resources::MenuId::EditorContext, this));
-    if (menu)
-        menu->exec(QPoint(globalX, globalY));
-}
-
-toolchain::ProjectBuildConfig &CMainFrame::NewBuildConfig()
-{
-    // The workspace load fills this record over the tool chain's defaults.
-    m_build->setRecord(m_buildCommands->newBuildConfig(true));
-    return *buildConfig();
-}
-
-void CMainFrame::ClearExtRegWindows()
-{
-    m_windows->clearExternalRegisters();
-}
-
-bool CMainFrame::makeNumberedBackup(const std::string &path)
-{
-    return editor::rotateNumberedBackups(path, m_settings.backupCount);
-}
-
-void CMainFrame::RemoveAllBreakpoints()
-{
-    m_debug->breakpoints()->RemoveAllBreakpoints();
-}
-
-void CMainFrame::ClearWatchpointSlots()
-{
-    if (debug::WatchpointList *watchpoints = m_debug->watchpoints())
-        watchpoints->ClearWatchpointSlots();
-}
-
-void CMainFrame::HideDebugWindows()
-{
-    m_windows->hideAll();
-    if (m_deviceWindows)
-        m_deviceWindows->hideAll();
-}
-
-int CMainFrame::projectVendor() const
-{
-    return m_build->projectVendor();
-}
-
-void CMainFrame::locateBuildError(const std::string &line, const std::string &lineAbove,
-                                  const std::string &extra)
-{
-    m_buildCommands->locateBuildError(line, lineAbove, extra);
-}
-
-void CMainFrame::pushNavigationEntry(bool toBack, bool clearForward)
-{
-    m_documents->pushNavigationEntry(toBack, clearForward);
-}
-
-void CMainFrame::goToFileLine(int line, const std::string &, const std::string &file)
-{
-    m_documents->goToFileLine(line, file);
 }
 
 int CMainFrame::WaitTicks(int milliseconds)
@@ -668,7 +587,7 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
     }
     if (!options.projectPath.empty()) {
         OpenWorkspaceFile(options.projectPath);
-        FixLegacyTitle();
+        m_workspaceHost->FixLegacyTitle();
         return true;
     }
     if (options.port != 0 && options.port != m_adapter->settings().serialPort)
@@ -687,35 +606,10 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         m_adapter->setSilent(true);
         const int connected = m_connectCommands->ToggleConnect();
         m_adapter->setSilent(false);
-        if (connected >= 0 && isConnected() && m_debug->downloadRoad())
+        if (connected >= 0 && m_adapter->isConnected() && m_debug->downloadRoad())
             m_debug->downloadRoad()->DownloadProjectFile();
     }
     return true;
-}
-
-bool CMainFrame::SelectAdapter(int kind)
-{
-    return m_connectCommands->SelectAdapter(kind);
-}
-
-void CMainFrame::SelectDebugInterface(int selector)
-{
-    m_connectCommands->SelectDebugInterface(selector);
-}
-
-void CMainFrame::SetC2StrobeTime(int value)
-{
-    m_connectCommands->SetC2StrobeTime(value);
-}
-
-void CMainFrame::UpdateConnectAndRunCommands()
-{
-    m_debug->UpdateConnectAndRunCommands();
-}
-
-int CMainFrame::ReadPcAndShowSource()
-{
-    return m_debug->ReadPcAndShowSource();
 }
 
 // --- settings ---
@@ -727,23 +621,7 @@ void CMainFrame::applySettings(const IdeSettings &settings)
         m_adapter->setSettings(adapterSettingsOf(settings));
 }
 
-void CMainFrame::ApplyDebugWindowFont()
-{
-    if (m_windowCommands)
-        m_windowCommands->ApplyDebugWindowFont();
-}
-
 // --- close ---
-
-bool CMainFrame::QuerySaveProject()
-{
-    editor::ProjectCloseQuery query;
-    query.buildDefined = m_build->buildDefined();
-    query.workspacePath = m_build->workspacePath();
-    query.saveSessionQuestion = resources::loadString(61950);
-    query.closeProjectQuestion = resources::loadString(61968);
-    return m_documents->querySaveProject(query);
-}
 
 void CMainFrame::writeSettingsOnClose()
 {
@@ -786,7 +664,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         m_statusPanes[0]->setText(tr("Quillmark IDE closes when the running operation ends"));
         return;
     }
-    if (!QuerySaveProject()) {
+    if (!m_workspaceHost->QuerySaveProject()) {
         event->ignore();
         return;
     }
@@ -799,67 +677,25 @@ void CMainFrame::closeEvent(QCloseEvent *event)
 
 void CMainFrame::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        m_bFocusRegained = true;
-        // The check for files changed outside runs once the event loop is idle again.
-        QTimer::singleShot(0, this, [this] { emit idleAfterFocusRegained(); });
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_filesCheck->noteFocusRegained();
     QMainWindow::changeEvent(event);
 }
 
 // --- project state ---
 
-void CMainFrame::ResetSessionState()
-{
-    m_build->resetSession();
-    m_debug->resetSession();
-    // The records belong to the project's build; the current symbol stays.
-    m_debug->clearBrowseInfo();
-    m_documents->resetSession();
-}
-
-void CMainFrame::FreeBuildConfig()
-{
-    bindSymbolContext(false);
-    const std::unique_ptr<toolchain::ProjectBuildConfig> record = m_build->takeRecord();
-    if (!record)
-        return;
-    if (m_profile)
-        writeToolChainDefaults(*m_profile, record->toolChainType, record->assemblerPath,
-                               record->compilerPath, record->linkerPath);
-    m_settings.vendor = record->toolChainType;
-    m_settings.assembler = record->assemblerPath;
-    m_settings.compiler = record->compilerPath;
-    m_settings.linker = record->linkerPath;
-}
-
-void CMainFrame::FixLegacyTitle()
-{
-    QString caption = windowTitle();
-    if (!caption.startsWith("BRENWICK IDE"))
-        return;
-    caption.replace("BRENWICK IDE", "Quillmark IDE");
-    setWindowTitle(caption);
-    SetProjectModified(true);
-}
-
-void CMainFrame::LoadBrowseInfo()
-{
-    m_buildCommands->loadBrowseInfo();
-}
-
 void CMainFrame::OpenWorkspaceFile(const std::string &path)
 {
     m_documents->openWorkspace(path);
-    LoadBrowseInfo();
+    m_buildCommands->loadBrowseInfo();
     m_editorCommands->refreshRecentProjects();
 }
 
 void CMainFrame::LoadLastProject()
 {
     m_documents->openLastWorkspace(m_settings.projectName);
-    FixLegacyTitle();
-    LoadBrowseInfo();
+    m_workspaceHost->FixLegacyTitle();
+    m_buildCommands->loadBrowseInfo();
     m_editorCommands->refreshRecentProjects();
 }
 
@@ -872,51 +708,6 @@ void CMainFrame::ImportProjectXmlFile(const std::string &path)
 void CMainFrame::InitDialogFoldersFromLastProject()
 {
     m_build->dialogFolders().InitDialogFoldersFromLastProject(m_settings.projectName);
-}
-
-std::string CMainFrame::dialogFolder() const
-{
-    return m_build->dialogFolders().GetRememberedFolder(0);
-}
-
-void CMainFrame::rememberDialogFolder(const std::string &folder)
-{
-    m_build->dialogFolders().SetRememberedFolder(folder, 0);
-}
-
-// --- the workspace's output panes ---
-
-void CMainFrame::ClearOutput()
-{
-    m_wndOutput->clearBuild();
-}
-
-void CMainFrame::ClearListOutput()
-{
-    m_wndOutput->clearList();
-}
-
-void CMainFrame::RefreshProjectTree()
-{
-    m_buildCommands->refreshProjectTree();
-}
-
-void CMainFrame::ResetProjectView()
-{
-    m_wndProject->ClearFileView();
-}
-
-void CMainFrame::ClearProjectTree()
-{
-    // Back to the placeholder root the tree shows at start-up.
-    m_wndProject->ClearFileView();
-    m_wndProject->ShowNewProjectRoot();
-}
-
-void CMainFrame::ResetLineTable()
-{
-    if (objfiles::CSymFile *symbols = m_debug->symFile())
-        symbols->ClearCache();
 }
 
 } // namespace qm::app

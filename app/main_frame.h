@@ -2,9 +2,7 @@
 
 #include "app/ide_settings.h"
 #include "app/commands/frame_state.h"
-#include "app/output_control_bar.h"
 #include "editor/editor_host.h"
-#include "editor/workspace_host.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
 
@@ -70,8 +68,13 @@ class DownloadEnvironment;
 class EngineeringTools;
 struct CommandLineOptions;
 class EditorCommands;
+class FilesChangedCheck;
 class FindInFilesCommand;
+class FrameEditorHost;
+class FrameOutputHost;
+class FrameWorkspaceHost;
 class WindowRunHost;
+class OutputControlBar;
 class ProjectWorkspaceWnd;
 class NavigationHost;
 class SessionDisplayHost;
@@ -83,11 +86,9 @@ class WindowCommands;
 // The single main window and the composition root: it creates one controller per subsystem
 // (debug session, adapter connection, documents, build, debug windows) and one command set per
 // subsystem, wires them, and owns the bars and the settings. Callers ask it for a controller or
-// a command set; what the documents and the workspace ask of it goes through their interfaces.
-class CMainFrame : public QMainWindow,
-                   public OutputHost,
-                   public editor::EditorHost,
-                   public editor::WorkspaceHost
+// a command set; what the documents, the workspace and the output window ask goes to the
+// hosts it wires them to.
+class CMainFrame : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -110,24 +111,7 @@ public:
     // Settings: applied at start-up, written back by the close.
     void applySettings(const IdeSettings &settings);
     IdeSettings &settings() { return m_settings; }
-    void setProfileSection(ProfileSection *section) { m_profile = section; }
-    void ApplyDebugWindowFont() override;
-    // The browse information of the project's output, after a build or a workspace open.
-    void LoadBrowseInfo() override;
-
-    // Project values the frame carries (app/workspace_host.cpp). Watch lists are pages 1
-    // and 2, watch bases pages 0 and 1, as the workspace numbers them.
-    void SetStepIncrement(int increment);
-    int GetStepIncrement() const;
-    void SetDisassemblyAutoView(int on);
-    int GetDisassemblyAutoView() const;
-    void SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list, int page);
-    std::vector<editor_model::WatchEntry> GetWatchList(int page) const;
-    void SetWatchBase(int page, int base);
-    int GetWatchBase(int page) const;
-    void SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record);
-    /// The symbol file's vendor and source search follow the open project; false unbinds.
-    void bindSymbolContext(bool bound);
+    void setProfileSection(ProfileSection *section);
 
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
@@ -161,11 +145,13 @@ public:
     EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
     SourceNavigation &sourceNavigation() const { return *m_navigation; }
-    /// What the editor's context menu stored when it last opened.
-    const editor::EditorContextRecord &contextRecord() const { return m_contextRecord; }
     AdapterToolCommands &adapterToolCommands() const { return *m_adapterToolCommands; }
     /// What the engineering dialogs ask of the program.
     adapter::ToolHost &toolHost() const;
+
+    // What the documents and the workspace manager ask, and the project values it carries.
+    editor::EditorHost &editorHost() const;
+    FrameWorkspaceHost &workspaceHost() const { return *m_workspaceHost; }
 
     // Accessors for the other subsystems and the tests.
     OutputControlBar *outputBar() const { return m_wndOutput; }
@@ -177,8 +163,8 @@ public:
     const std::string &helpFile() const { return m_strHelpFile; }
     const std::string &programFolder() const { return m_programFolder; }
     void setProgramFolder(const std::string &folder);
-    bool focusRegained() const { return m_bFocusRegained; }
-    void clearFocusRegained() { m_bFocusRegained = false; }
+    bool focusRegained() const;
+    void clearFocusRegained();
 
     // The start-up switches, after the settings are read: they override the stored adapter,
     // port and interface for this run, open a workspace or make a record for an object file,
@@ -196,84 +182,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The frame's answers to the output window, the documents and the workspace: reached
-    // through those interfaces only.
-
-    // Close handling: false when the user cancelled (nothing is written then).
-    bool QuerySaveProject() override;
-    void ResetSessionState() override;
-    void FreeBuildConfig() override;
-    void FixLegacyTitle() override;
-    void ClearOutput() override;
-    void ClearListOutput() override;
-    // WorkspaceHost: a closed project takes its breakpoints along.
-    void RemoveAllBreakpoints() override;
-    // A closed project leaves no watchpoint armed in the chip and no debug window open, but
-    // for the E2PROM and the external memory windows.
-    void ClearWatchpointSlots() override;
-    void HideDebugWindows() override;
-    // OutputHost
-    int projectVendor() const override;
-    void locateBuildError(const std::string &line, const std::string &lineAbove,
-                          const std::string &extra) override;
-    void pushNavigationEntry(bool toBack, bool clearForward) override;
-    void openFileFromOutput(const std::string &path) override;
-    void goToFileLine(int line, const std::string &module, const std::string &file) override;
-    // EditorHost: what the documents and views ask of the frame.
-    bool isConnected() const override;
-    // WorkspaceHost: what the workspace manager asks of the frame.
-    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
-    std::vector<editor::ControlBar> controlBars() const override;
-    void applyBarStyle(QWidget *bar, std::uint32_t style) override;
-    toolchain::ProjectBuildConfig &NewBuildConfig() override;
-    void setProjectName(const std::string &path) override { m_settings.projectName = path; }
-    void ClearExtRegWindows() override;
-    // The project view and the line table, emptied when the project closes.
-    void ResetProjectView() override;
-    void RefreshProjectTree() override;
-    void ClearProjectTree() override;
-    void ResetLineTable() override;
-    editor_model::ProjectFrameValues frameValues() const override;
-    void applyProjectValues(const editor_model::ProjectLoadResult &values) override;
-    std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override;
-    bool loadDeviceFor(const editor_model::WorkspaceIdentity &identity) override;
-    void ClearWatchWindow() override;
-    void FlushPendingWatchLists() override;
-    int adapterKind() const override;
-    void SetUsbPowerSetting(int power) override;
-    void InitDialogFoldersFromProject() override;
-    void SetFolderSyncEnabled(bool enabled) override;
-    void verifyWriteOnceDevice() override;
-    bool symbolsLoaded() const override;
-    bool browseLoaded() const override;
-    void postCommand(int id) override;
-    void storeContextRecord(const editor::EditorContextRecord &record) override;
-    void showContextMenu(const editor_model::EditorContextMenuTexts &texts, int globalX,
-                         int globalY) override;
-    // The documents' and workspaces' file dialogs share the project files' remembered folder.
-    std::string dialogFolder() const override;
-    void rememberDialogFolder(const std::string &folder) override;
-    bool makeNumberedBackup(const std::string &path) override;
-    // Until run control keeps the PC line and the breakpoint list, there are none to show.
-    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
-    std::optional<bool> breakpointAt(const std::string &, int) const override
-    {
-        return std::nullopt;
-    }
-    bool targetBusy() const override;
-    void checkFilesAgainLater() override;
-    void sourceReloaded(const std::string &path) override;
-    toolchain::ProjectBuildConfig *buildConfig() const override;
-    void SetProjectModified(bool modified) override;
-    bool projectModified() const override;
-    // WorkspaceHost: the project's adapter, interface and strobe go through the connection
-    // commands.
-    bool SelectAdapter(int kind) override;
-    void SelectDebugInterface(int selector) override;
-    void SetC2StrobeTime(int value) override;
-    void UpdateConnectAndRunCommands() override;
-    int ReadPcAndShowSource() override;
-
     void CreateTargetDevice();
     void createStatusBar();
     void createDockBars();
@@ -296,7 +204,7 @@ private:
     platform::BusyPump m_pump;
     platform::TimerService m_timers;
     bool m_closePending = false;
-    bool m_bFocusRegained = false;
+    FilesChangedCheck *m_filesCheck = nullptr;
 
     // The controllers. The adapter connection goes last: it holds the locks of the adapter
     // threads from before any thread can start until after every thread has ended.
@@ -334,15 +242,17 @@ private:
     ProjectWorkspaceWnd *m_wndProject = nullptr;
     std::array<QLabel *, 12> m_statusPanes{};
 
-    // Project values no subsystem holds yet, kept so they travel from an open to the next
-    // save.
-    editor_model::ProjectFrameValues m_carriedValues;
     // The editor's context menu record, kept here until its own subsystem holds it.
     editor::EditorContextRecord m_contextRecord;
     // The debug session's status panes, command swaps and PC line, over the hub and documents.
     std::unique_ptr<SessionDisplayHost> m_sessionDisplay;
     // The identified chip's peripheral windows.
     std::unique_ptr<views::DeviceWindows> m_deviceWindows;
+    // The output window's, the documents' and the workspace manager's hosts, made once every
+    // part they reach exists.
+    std::unique_ptr<FrameOutputHost> m_outputHost;
+    std::unique_ptr<FrameEditorHost> m_editorHost;
+    std::unique_ptr<FrameWorkspaceHost> m_workspaceHost;
 };
 
 } // namespace qm::app

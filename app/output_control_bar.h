@@ -72,6 +72,8 @@ public:
     static constexpr int ClearWindowCommand = 32787;
 
     explicit OutputControlBar(OutputHost *host, QWidget *parent = nullptr);
+    /// Replaces the host given at construction (null: no jumps); it outlives the bar.
+    void setHost(OutputHost *host) { m_host = host; }
 
     void appendBuildText(const std::string &text);
     void clearBuild();

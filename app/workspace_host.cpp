@@ -1,60 +1,64 @@
-// The frame's side of the workspace and the documents: the values that travel with a project,
-// the device a workspace names, the link settings a load hands over, the symbol file's project
-// binding and the check for files changed outside.
+// The workspace manager's side of the program: the values that travel with a project, the
+// device a workspace names, the link settings a load hands over, the symbol file's project
+// binding, and the windows and panes a load or a close clears.
 
-#include "main_frame.h"
+#include "app/workspace_host_p.h"
 
 #include "adapter/adapter_connection.h"
-#include "adapter/connect_road.h"
+#include "app/build_commands.h"
 #include "app/connect_commands.h"
 #include "app/cool_ex_dialog.h"
+#include "app/ide_settings.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
 #include "app/watch_commands.h"
+#include "app/window_commands.h"
 #include "debug/code_image.h"
 #include "debug/debug_session.h"
-#include "debug/memory_spaces.h"
 #include "debug/run_control.h"
+#include "debug/source_breakpoints.h"
+#include "debug/watchpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "objfiles/object_context.h"
 #include "objfiles/sym_file.h"
-#include "platform/paths.h"
 #include "resources/command_table.h"
+#include "resources/string_table.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/dialog_folders.h"
 #include "toolchain/project_record.h"
 #include "views/debug_bar.h"
-#include "views/debug_bars.h"
-#include "views/watch_control_bar.h"
 #include "views/debug_windows.h"
+#include "views/device_windows.h"
+#include "views/watch_control_bar.h"
 
-#include <QTimer>
+#include <QMainWindow>
 #include <QToolBar>
 
 namespace qm::app {
 
-editor_model::ProjectFrameValues CMainFrame::frameValues() const
+editor_model::ProjectFrameValues FrameWorkspaceHost::frameValues() const
 {
+    const adapter::AdapterSettings &link = m_parts.adapter.settings();
     editor_model::ProjectFrameValues values = m_carriedValues;
     values.identity = connectedIdentity();
-    values.serialPort = m_adapter->settings().serialPort;
+    values.serialPort = link.serialPort;
     values.stepIncrement = GetStepIncrement();
     values.disassemblyAutoView = GetDisassemblyAutoView();
     for (int page = 0; page < 2; ++page) {
         values.watchLists[std::size_t(page)] = GetWatchList(page + 1);
         values.watchBase[std::size_t(page)] = GetWatchBase(page);
     }
-    values.hitechPro = m_build->proMode() ? 1 : 0;
-    values.adapterSerial = m_adapter->settings().rememberedSerial;
-    values.version = m_strVersion;
+    values.hitechPro = m_parts.build.proMode() ? 1 : 0;
+    values.adapterSerial = link.rememberedSerial;
+    values.version = m_parts.version;
     return values;
 }
 
-void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &values)
+void FrameWorkspaceHost::applyProjectValues(const editor_model::ProjectLoadResult &values)
 {
     if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort))
-        m_adapter->setSerialPort(*values.serialPort);
+        m_parts.adapter.setSerialPort(*values.serialPort);
     if (values.stepIncrement)
         SetStepIncrement(*values.stepIncrement);
     if (values.disassemblyAutoView)
@@ -65,82 +69,83 @@ void CMainFrame::applyProjectValues(const editor_model::ProjectLoadResult &value
         if (!values.watchLists[page].empty())
             SetPendingWatchList(values.watchLists[page], page + 1);
     }
-    m_build->setProMode(values.hitechPro != 0);
+    m_parts.build.setProMode(values.hitechPro != 0);
     if (values.projectBuildDefined)
-        m_build->setBuildDefined(*values.projectBuildDefined);
+        m_parts.build.setBuildDefined(*values.projectBuildDefined);
     if (const toolchain::ProjectBuildConfig *record = buildConfig()) {
         // Tools found on PATH leave no tool path in the file; the build's sources still
         // define a build, as adding them did in the session that saved the project.
         if (!record->cFiles.empty() || !record->assemblyFiles.empty())
-            m_build->setBuildDefined(true);
+            m_parts.build.setBuildDefined(true);
         SetMultiDeviceJtag(*record);
     }
     bindSymbolContext(true);
 }
 
-void CMainFrame::SetStepIncrement(int increment)
+void FrameWorkspaceHost::SetStepIncrement(int increment)
 {
-    if (debug::RunControl *run = m_debug->runControl())
+    if (debug::RunControl *run = m_parts.debug.runControl())
         run->stepIncrement = increment;
 }
 
-int CMainFrame::GetStepIncrement() const
+int FrameWorkspaceHost::GetStepIncrement() const
 {
-    const debug::RunControl *run = m_debug->runControl();
+    const debug::RunControl *run = m_parts.debug.runControl();
     return run ? run->stepIncrement : 1;
 }
 
-void CMainFrame::SetDisassemblyAutoView(int on)
+void FrameWorkspaceHost::SetDisassemblyAutoView(int on)
 {
-    m_settings.disassemblyAutoView = on;
+    m_parts.settings.disassemblyAutoView = on;
 }
 
-int CMainFrame::GetDisassemblyAutoView() const
+int FrameWorkspaceHost::GetDisassemblyAutoView() const
 {
-    return m_settings.disassemblyAutoView;
+    return m_parts.settings.disassemblyAutoView;
 }
 
-void CMainFrame::SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list, int page)
+void FrameWorkspaceHost::SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list,
+                                             int page)
 {
-    m_windows->SetPendingWatchList(toWatchList(list), page);
+    m_parts.windows.SetPendingWatchList(toWatchList(list), page);
 }
 
-void CMainFrame::FlushPendingWatchLists()
+void FrameWorkspaceHost::FlushPendingWatchLists()
 {
-    m_windows->FlushPendingWatchLists(symbolsLoaded());
+    m_parts.windows.FlushPendingWatchLists(m_parts.debug.symbolsLoaded());
 }
 
-std::vector<editor_model::WatchEntry> CMainFrame::GetWatchList(int page) const
+std::vector<editor_model::WatchEntry> FrameWorkspaceHost::GetWatchList(int page) const
 {
-    return toWatchEntries(m_windows->GetWatchList(page));
+    return toWatchEntries(m_parts.windows.GetWatchList(page));
 }
 
-void CMainFrame::SetWatchBase(int page, int base)
+void FrameWorkspaceHost::SetWatchBase(int page, int base)
 {
-    m_windows->watchBar()->SetBase(page, base);
-    m_windows->watchBar()->RefreshAll();
+    m_parts.windows.watchBar()->SetBase(page, base);
+    m_parts.windows.watchBar()->RefreshAll();
 }
 
-int CMainFrame::GetWatchBase(int page) const
+int FrameWorkspaceHost::GetWatchBase(int page) const
 {
-    return m_windows->watchBar()->GetBase(page);
+    return m_parts.windows.watchBar()->GetBase(page);
 }
 
-void CMainFrame::ClearWatchWindow()
+void FrameWorkspaceHost::ClearWatchWindow()
 {
-    m_windows->ClearWatchWindow();
+    m_parts.windows.ClearWatchWindow();
 }
 
-void CMainFrame::SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record)
+void FrameWorkspaceHost::SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record)
 {
     // The session keeps the chain and hands it to every connect road it makes.
-    m_debug->SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
+    m_parts.debug.SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
                                  record.irBitsBeforeTarget, record.irBitsAfterTarget});
 }
 
-std::optional<editor_model::WorkspaceIdentity> CMainFrame::connectedIdentity() const
+std::optional<editor_model::WorkspaceIdentity> FrameWorkspaceHost::connectedIdentity() const
 {
-    const devices::DeviceSession *device = m_debug->device();
+    const devices::DeviceSession *device = m_parts.debug.device();
     if (!isConnected() || !device)
         return std::nullopt;
     const devices::TargetDeviceRecord &record = device->record();
@@ -148,9 +153,9 @@ std::optional<editor_model::WorkspaceIdentity> CMainFrame::connectedIdentity() c
                                            record.familyCode, record.derivativeId};
 }
 
-bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
+bool FrameWorkspaceHost::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
 {
-    devices::DeviceSession *device = m_debug->device();
+    devices::DeviceSession *device = m_parts.debug.device();
     if (!device)
         return false;
     // A load that fails part-way (family 36 cannot count its breakpoints while disconnected)
@@ -158,7 +163,7 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
     const devices::TargetDeviceRecord record = device->record();
     const devices::DeviceState state = device->state();
     if (device->loadDeviceInfoFor(identity.familyCode, identity.derivativeId,
-                                  m_adapter->settings().debugInterface, nullptr)
+                                  m_parts.adapter.settings().debugInterface, nullptr)
         != 0) {
         device->record() = record;
         device->state() = state;
@@ -166,48 +171,48 @@ bool CMainFrame::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
     }
     devices::setPartName(device->record(), identity.partName);
     // The project's chip gets its windows and menus before any connect, as a connect would.
-    m_connectCommands->IdentifyPeripherals(device->record());
+    m_parts.connect.IdentifyPeripherals(device->record());
     return true;
 }
 
-int CMainFrame::adapterKind() const
+int FrameWorkspaceHost::adapterKind() const
 {
-    return m_adapter->settings().adapterKind;
+    return m_parts.adapter.settings().adapterKind;
 }
 
-void CMainFrame::SetUsbPowerSetting(int power)
+void FrameWorkspaceHost::SetUsbPowerSetting(int power)
 {
-    m_adapter->setUsbPower(power);
+    m_parts.adapter.setUsbPower(power);
 }
 
-void CMainFrame::InitDialogFoldersFromProject()
+void FrameWorkspaceHost::InitDialogFoldersFromProject()
 {
-    m_build->dialogFolders().InitDialogFoldersFromProject(buildConfig());
+    m_parts.build.dialogFolders().InitDialogFoldersFromProject(buildConfig());
 }
 
-void CMainFrame::SetFolderSyncEnabled(bool enabled)
+void FrameWorkspaceHost::SetFolderSyncEnabled(bool enabled)
 {
-    m_build->dialogFolders().SetFolderSyncEnabled(enabled);
+    m_parts.build.dialogFolders().SetFolderSyncEnabled(enabled);
 }
 
-void CMainFrame::verifyWriteOnceDevice()
+void FrameWorkspaceHost::verifyWriteOnceDevice()
 {
-    if (!m_debug->snapshot().writeOnce)
+    if (!m_parts.debug.snapshot().writeOnce)
         return;
     if (isConnected())
-        m_debug->VerifyFlash();
+        m_parts.debug.VerifyFlash();
     // A write-once part holds its program already: it counts as downloaded, with the debug
     // information of the project's object file.
-    if (debug::CodeImage *image = m_debug->codeImageModel()) {
+    if (debug::CodeImage *image = m_parts.debug.codeImageModel()) {
         image->flags().downloaded = true;
         image->flags().symbolsLoaded = true;
         image->flags().hexLoaded = false;
     }
 }
 
-void CMainFrame::bindSymbolContext(bool bound)
+void FrameWorkspaceHost::bindSymbolContext(bool bound)
 {
-    objfiles::CSymFile *symbols = m_debug->symFile();
+    objfiles::CSymFile *symbols = m_parts.debug.symFile();
     if (!symbols)
         return;
     objfiles::ObjectContext context = symbols->context();
@@ -226,7 +231,7 @@ void CMainFrame::bindSymbolContext(bool bound)
     symbols->setContext(std::move(context));
 }
 
-std::vector<editor::ControlBar> CMainFrame::controlBars() const
+std::vector<editor::ControlBar> FrameWorkspaceHost::controlBars() const
 {
     std::vector<editor::ControlBar> bars;
     auto add = [&bars](int id, QWidget *bar) {
@@ -235,45 +240,192 @@ std::vector<editor::ControlBar> CMainFrame::controlBars() const
     };
     for (const resources::ToolBarRow &row : resources::toolBarTable()) {
         add(int(row.id),
-            findChild<QToolBar *>(QStringLiteral("toolBar%1").arg(int(row.id)),
+            m_parts.window.findChild<QToolBar *>(QStringLiteral("toolBar%1").arg(int(row.id)),
                                   Qt::FindDirectChildrenOnly));
     }
-    add(OutputControlBar::BarId, m_wndOutput);
-    add(ProjectWorkspaceWnd::BarId, m_wndProject);
-    add(views::WatchControlBar::BarId, m_windows->watchBar());
-    for (views::DebugBar *viewer : m_windows->viewers())
+    add(OutputControlBar::BarId, &m_parts.output);
+    add(ProjectWorkspaceWnd::BarId, &m_parts.project);
+    add(views::WatchControlBar::BarId, m_parts.windows.watchBar());
+    for (views::DebugBar *viewer : m_parts.windows.viewers())
         add(viewer->barId(), viewer);
     return bars;
 }
 
-void CMainFrame::applyBarStyle(QWidget *bar, std::uint32_t style)
+void FrameWorkspaceHost::applyBarStyle(QWidget *bar, std::uint32_t style)
 {
     app::applyBarStyle(bar, style);
 }
 
-bool CMainFrame::targetBusy() const
+QWidget *FrameWorkspaceHost::mainWindow() const
 {
-    const debug::DebugSnapshot s = m_debug->snapshot();
-    return s.running || s.stepping != 0;
+    return &m_parts.window;
 }
 
-void CMainFrame::checkFilesAgainLater()
+bool FrameWorkspaceHost::isConnected() const
 {
-    // The target is polled while it runs; the check comes back at that pace until it stops.
-    m_bFocusRegained = true;
-    QTimer::singleShot(500, this, [this] {
-        if (m_bFocusRegained)
-            emit idleAfterFocusRegained();
-    });
+    return m_parts.adapter.isConnected();
 }
 
-void CMainFrame::sourceReloaded(const std::string &path)
+toolchain::ProjectBuildConfig *FrameWorkspaceHost::buildConfig() const
 {
-    // The target no longer holds what the file says, unless debugging a changed file is allowed.
-    if (!m_build->IsFileInBuild(path) || m_debug->snapshot().options.allowModifiedDebug)
+    return m_parts.build.record();
+}
+
+toolchain::ProjectBuildConfig &FrameWorkspaceHost::NewBuildConfig()
+{
+    // The workspace load fills this record over the tool chain's defaults.
+    m_parts.build.setRecord(m_parts.buildCommands.newBuildConfig(true));
+    return *buildConfig();
+}
+
+void FrameWorkspaceHost::FreeBuildConfig()
+{
+    bindSymbolContext(false);
+    const std::unique_ptr<toolchain::ProjectBuildConfig> record = m_parts.build.takeRecord();
+    if (!record)
         return;
-    if (debug::CodeImage *image = m_debug->codeImageModel())
-        image->flags().downloaded = false;
+    if (m_profile)
+        writeToolChainDefaults(*m_profile, record->toolChainType, record->assemblerPath,
+                               record->compilerPath, record->linkerPath);
+    IdeSettings &settings = m_parts.settings;
+    settings.vendor = record->toolChainType;
+    settings.assembler = record->assemblerPath;
+    settings.compiler = record->compilerPath;
+    settings.linker = record->linkerPath;
+}
+
+bool FrameWorkspaceHost::QuerySaveProject()
+{
+    editor::ProjectCloseQuery query;
+    query.buildDefined = m_parts.build.buildDefined();
+    query.workspacePath = m_parts.build.workspacePath();
+    query.saveSessionQuestion = resources::loadString(61950);
+    query.closeProjectQuestion = resources::loadString(61968);
+    return m_parts.documents.querySaveProject(query);
+}
+
+void FrameWorkspaceHost::SetProjectModified(bool modified)
+{
+    m_parts.documents.setProjectModified(modified);
+}
+
+bool FrameWorkspaceHost::projectModified() const
+{
+    return m_parts.documents.projectModified();
+}
+
+void FrameWorkspaceHost::setProjectName(const std::string &path)
+{
+    m_parts.settings.projectName = path;
+}
+
+bool FrameWorkspaceHost::SelectAdapter(int kind)
+{
+    return m_parts.connect.SelectAdapter(kind);
+}
+
+void FrameWorkspaceHost::SelectDebugInterface(int selector)
+{
+    m_parts.connect.SelectDebugInterface(selector);
+}
+
+void FrameWorkspaceHost::SetC2StrobeTime(int value)
+{
+    m_parts.connect.SetC2StrobeTime(value);
+}
+
+void FrameWorkspaceHost::UpdateConnectAndRunCommands()
+{
+    m_parts.debug.UpdateConnectAndRunCommands();
+}
+
+int FrameWorkspaceHost::ReadPcAndShowSource()
+{
+    return m_parts.debug.ReadPcAndShowSource();
+}
+
+void FrameWorkspaceHost::ResetSessionState()
+{
+    m_parts.build.resetSession();
+    m_parts.debug.resetSession();
+    // The records belong to the project's build; the current symbol stays.
+    m_parts.debug.clearBrowseInfo();
+    m_parts.documents.resetSession();
+}
+
+void FrameWorkspaceHost::FixLegacyTitle()
+{
+    QString caption = m_parts.window.windowTitle();
+    if (!caption.startsWith("BRENWICK IDE"))
+        return;
+    caption.replace("BRENWICK IDE", "Quillmark IDE");
+    m_parts.window.setWindowTitle(caption);
+    SetProjectModified(true);
+}
+
+void FrameWorkspaceHost::LoadBrowseInfo()
+{
+    m_parts.buildCommands.loadBrowseInfo();
+}
+
+void FrameWorkspaceHost::ApplyDebugWindowFont()
+{
+    m_parts.windowCommands.ApplyDebugWindowFont();
+}
+
+void FrameWorkspaceHost::ClearOutput()
+{
+    m_parts.output.clearBuild();
+}
+
+void FrameWorkspaceHost::ClearListOutput()
+{
+    m_parts.output.clearList();
+}
+
+void FrameWorkspaceHost::RefreshProjectTree()
+{
+    m_parts.buildCommands.refreshProjectTree();
+}
+
+void FrameWorkspaceHost::ResetProjectView()
+{
+    m_parts.project.ClearFileView();
+}
+
+void FrameWorkspaceHost::ClearProjectTree()
+{
+    // Back to the placeholder root the tree shows at start-up.
+    m_parts.project.ClearFileView();
+    m_parts.project.ShowNewProjectRoot();
+}
+
+void FrameWorkspaceHost::ResetLineTable()
+{
+    if (objfiles::CSymFile *symbols = m_parts.debug.symFile())
+        symbols->ClearCache();
+}
+
+void FrameWorkspaceHost::ClearExtRegWindows()
+{
+    m_parts.windows.clearExternalRegisters();
+}
+
+void FrameWorkspaceHost::RemoveAllBreakpoints()
+{
+    m_parts.debug.breakpoints()->RemoveAllBreakpoints();
+}
+
+void FrameWorkspaceHost::ClearWatchpointSlots()
+{
+    if (debug::WatchpointList *watchpoints = m_parts.debug.watchpoints())
+        watchpoints->ClearWatchpointSlots();
+}
+
+void FrameWorkspaceHost::HideDebugWindows()
+{
+    m_parts.windows.hideAll();
+    m_parts.deviceWindows.hideAll();
 }
 
 } // namespace qm::app

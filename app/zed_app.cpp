@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/window_commands.h"
 #include "app/startup_options.h"
 #include "editor/document_manager.h"
@@ -247,7 +248,7 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         void afterCharSet(IdeSettings &s) override
         {
             frame.settings() = s;
-            frame.ApplyDebugWindowFont();
+            frame.windowCommands().ApplyDebugWindowFont();
         }
         void savedUsbAdapter(IdeSettings &s) override
         {

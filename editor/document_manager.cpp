@@ -89,14 +89,13 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
                                  WorkspaceHost *workspaceHost)
     : m_area(area)
     , m_dialogParent(dialogParent)
-    , m_host(host ? *host : m_plainHost)
+    , m_host(host ? host : &m_plainHost)
     , m_languages(std::make_unique<editor_model::LanguageRegistry>())
-    , m_template(std::make_unique<SourceDocTemplate>(area, m_host, *m_languages))
-    , m_plainWorkspaceHost(
-          workspaceHost ? nullptr : std::make_unique<PlainWorkspaceHost>(m_projectModified))
-    , m_workspaceHost(workspaceHost ? *workspaceHost : *m_plainWorkspaceHost)
+    , m_template(std::make_unique<SourceDocTemplate>(area, *m_host, *m_languages))
+    , m_plainWorkspaceHost(std::make_unique<PlainWorkspaceHost>(m_projectModified))
+    , m_workspaceHost(workspaceHost ? workspaceHost : m_plainWorkspaceHost.get())
     , m_workspaceMgr(
-          std::make_unique<CCustomWrkspcEx>(m_workspaceHost, m_host, *m_template, nullptr))
+          std::make_unique<CCustomWrkspcEx>(*m_workspaceHost, *m_host, *m_template, nullptr))
 {
     m_template->setCaretListener([this](int line, int column) {
         // Counted from 1, as editors show it.
@@ -105,6 +104,14 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
     });
     m_languages->setChangeListener(
         [this](const std::string &language) { m_template->refreshLanguage(language); });
+}
+
+void DocumentManager::attachHosts(EditorHost &host, WorkspaceHost &workspaceHost)
+{
+    m_host = &host;
+    m_workspaceHost = &workspaceHost;
+    m_template->setHost(host);
+    m_workspaceMgr->setHosts(workspaceHost, host);
 }
 
 DocumentManager::~DocumentManager()
@@ -223,8 +230,8 @@ void DocumentManager::checkFilesChangedOutside()
         const std::int64_t now = CZedDoc::readFileTime(path);
         if (now == 0 || now == stored)
             continue;
-        if (m_host.targetBusy()) {
-            m_host.checkFilesAgainLater();
+        if (m_host->targetBusy()) {
+            m_host->checkFilesAgainLater();
             return;
         }
         // Either answer takes the new time, so this change is not offered again.
@@ -235,7 +242,7 @@ void DocumentManager::checkFilesChangedOutside()
             continue;
         if (doc->OnOpenDocument(path)) {
             doc->UpdateModifiedTitle();
-            m_host.sourceReloaded(path);
+            m_host->sourceReloaded(path);
         }
         doc->setFileTime(now);
     }

@@ -57,6 +57,9 @@ public:
                     WorkspaceHost *workspaceHost = nullptr);
     ~DocumentManager();
     DocumentManager(const DocumentManager &) = delete;
+    /// Hosts that need parts made after the manager: attached before any document opens, in
+    /// place of those given at construction. Both outlive the manager.
+    void attachHosts(EditorHost &host, WorkspaceHost &workspaceHost);
     DocumentManager &operator=(const DocumentManager &) = delete;
 
     /// Called with the caret's line and column, both counted from 1, when it moves.
@@ -150,11 +153,11 @@ private:
     QWidget *m_dialogParent;
     std::function<void(int, int)> m_caret;
     PlainEditorHost m_plainHost;
-    EditorHost &m_host;
+    EditorHost *m_host;
     std::unique_ptr<editor_model::LanguageRegistry> m_languages;
     std::unique_ptr<SourceDocTemplate> m_template;
     std::unique_ptr<WorkspaceHost> m_plainWorkspaceHost;
-    WorkspaceHost &m_workspaceHost;
+    WorkspaceHost *m_workspaceHost;
     std::deque<NavigationEntry> m_back, m_forward;
     PathResolver m_resolvePath;
     std::unique_ptr<CCustomWrkspcEx> m_workspaceMgr;

@@ -30,7 +30,7 @@ CChildFrame *frameOf(QMdiSubWindow *w)
 SourceDocTemplate::SourceDocTemplate(QMdiArea &area, EditorHost &host,
                                      editor_model::LanguageRegistry &languages)
     : m_area(area)
-    , m_host(host)
+    , m_host(&host)
     , m_languages(languages)
 { }
 
@@ -101,7 +101,7 @@ void SourceDocTemplate::applyLanguage(CZedDoc &document)
 
 CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
 {
-    auto *frame = new CChildFrame(document, m_host);
+    auto *frame = new CChildFrame(document, *m_host);
     m_area.addSubWindow(frame);
     QObject::connect(frame, &CChildFrame::closeRequested, frame,
                      [this](CChildFrame *f, bool &allow) { documentClosing(f, allow); });
@@ -140,7 +140,7 @@ CZedDoc *SourceDocTemplate::OpenDocumentFile(const std::string &path)
             m_area.setActiveSubWindow(frames.front());
         return open;
     }
-    auto doc = std::make_unique<CZedDoc>(m_host);
+    auto doc = std::make_unique<CZedDoc>(*m_host);
     if (!doc->OnOpenDocument(absolute(path).toStdString()))
         return nullptr;
     CZedDoc *raw = doc.get();
@@ -153,7 +153,7 @@ CZedDoc *SourceDocTemplate::OpenDocumentFile(const std::string &path)
 CZedDoc *SourceDocTemplate::NewDocument()
 {
     m_closed.clear();
-    auto doc = std::make_unique<CZedDoc>(m_host);
+    auto doc = std::make_unique<CZedDoc>(*m_host);
     doc->OnNewDocument();
     CZedDoc *raw = doc.get();
     QObject::connect(raw, &CZedDoc::languageChanged, raw, [this, raw] { applyLanguage(*raw); });
@@ -232,13 +232,13 @@ void SourceDocTemplate::syncDebugMarks()
             continue;
         // Marks are the document's: one view edits them for all.
         CZedView &view = *frames.front()->view();
-        const std::optional<int> pc = m_host.pcLineIn(doc->pathName());
+        const std::optional<int> pc = m_host->pcLineIn(doc->pathName());
         for (int line = 0; line < view.lines(); ++line) {
             view.unhideMarks(line);
             const LineMarks marks = view.marksAt(line);
             if (hasMark(marks, kMarkPc) && pc != line)
                 view.setMarks(line, marks & ~markBit(kMarkPc));
-            const bool breakpoint = m_host.breakpointAt(doc->pathName(), line).has_value();
+            const bool breakpoint = m_host->breakpointAt(doc->pathName(), line).has_value();
             for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint}) {
                 if (!breakpoint)
                     view.hideMark(line, kind);

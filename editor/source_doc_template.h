@@ -33,6 +33,8 @@ public:
     /// Every argument outlives the template.
     SourceDocTemplate(QMdiArea &area, EditorHost &host, editor_model::LanguageRegistry &languages);
     ~SourceDocTemplate();
+    /// The host of the documents and views made from now on; it outlives them.
+    void setHost(EditorHost &host) { m_host = &host; }
     SourceDocTemplate(const SourceDocTemplate &) = delete;
     SourceDocTemplate &operator=(const SourceDocTemplate &) = delete;
 
@@ -84,7 +86,7 @@ private:
     void setupView(CZedView &view);
 
     QMdiArea &m_area;
-    EditorHost &m_host;
+    EditorHost *m_host;
     editor_model::LanguageRegistry &m_languages;
     std::vector<std::unique_ptr<CZedDoc>> m_documents;
     std::vector<std::unique_ptr<CZedDoc>> m_closed;

@@ -82,13 +82,19 @@ void applyPlacement(QWidget &w, const WindowPlacement &p, bool topLevel)
 
 CCustomWrkspcEx::CCustomWrkspcEx(WorkspaceHost &host, EditorHost &editorHost,
                                  SourceDocTemplate &documents, platform::ProfileStore *recent)
-    : m_host(host)
-    , m_editorHost(editorHost)
+    : m_host(&host)
+    , m_editorHost(&editorHost)
     , m_documents(documents)
     , m_recentStore(recent)
 { }
 
 CCustomWrkspcEx::~CCustomWrkspcEx() = default;
+
+void CCustomWrkspcEx::setHosts(WorkspaceHost &host, EditorHost &editorHost)
+{
+    m_host = &host;
+    m_editorHost = &editorHost;
+}
 
 std::vector<std::string> CCustomWrkspcEx::recentProjects() const
 {
@@ -117,7 +123,7 @@ bool CCustomWrkspcEx::PromptWorkspaceFile(bool save, std::string &name)
     platform::FileDialogRequest request;
     request.kind = save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
     request.caption = save ? "Save Workspace" : "Open Workspace";
-    request.folder = m_editorHost.dialogFolder();
+    request.folder = m_editorHost->dialogFolder();
     request.filter = platform::filterFromPipes("Workspaces (*.wsp)|*.wsp|All Files (*.*)|*.*||");
     request.defaultExtension = "wsp";
     const platform::FileDialogResult result = platform::runFileDialog(request);
@@ -125,7 +131,7 @@ bool CCustomWrkspcEx::PromptWorkspaceFile(bool save, std::string &name)
         return false;
     name = save ? platform::withDefaultExtension(result.paths.front(), "wsp")
                 : result.paths.front();
-    m_editorHost.rememberDialogFolder(platform::GetDirectoryPart(name));
+    m_editorHost->rememberDialogFolder(platform::GetDirectoryPart(name));
     return true;
 }
 
@@ -137,8 +143,8 @@ std::uint32_t CCustomWrkspcEx::CheckWorkspaceDevice(const std::string &path)
     const std::optional<WorkspaceIdentity> identity = workspaceIdentity(**tree);
     if (!identity)
         return kIdentityUnreadable;
-    if (m_host.isConnected())
-        return checkWorkspaceIdentity(**tree, m_host.connectedIdentity());
+    if (m_host->isConnected())
+        return checkWorkspaceIdentity(**tree, m_host->connectedIdentity());
     // The device is loaded by the open itself, once the file has passed every check and the
     // old documents are closed, so a refused open leaves the device record as it was.
     return 0;
@@ -197,10 +203,10 @@ int CCustomWrkspcEx::OpenWorkspaceFile(const std::string &name, bool quiet)
 
 void CCustomWrkspcEx::SaveDockLayout(SECPTNFactory &factory, SECPersistentTreeNode *root)
 {
-    const auto *main = qobject_cast<const QMainWindow *>(m_host.mainWindow());
+    const auto *main = qobject_cast<const QMainWindow *>(m_host->mainWindow());
     if (!main)
         return;
-    const std::vector<ControlBar> bars = m_host.controlBars();
+    const std::vector<ControlBar> bars = m_host->controlBars();
     CCustomSECDockState dock;
     dock.CaptureBarStates(*main, bars);
     dock.tidy();
@@ -210,24 +216,25 @@ void CCustomWrkspcEx::SaveDockLayout(SECPTNFactory &factory, SECPersistentTreeNo
 
 void CCustomWrkspcEx::LoadDockLayout(const SECPersistentTreeNode &root)
 {
-    auto *main = qobject_cast<QMainWindow *>(m_host.mainWindow());
+    auto *main = qobject_cast<QMainWindow *>(m_host->mainWindow());
     if (!main)
         return;
-    const std::vector<ControlBar> bars = m_host.controlBars();
+    const std::vector<ControlBar> bars = m_host->controlBars();
     ScreenSize current;
     if (const QScreen *primary = QGuiApplication::primaryScreen())
         current = {primary->size().width(), primary->size().height()};
     CCustomSECDockState dock;
     if (dock.loadFrom(root, current))
-        dock.apply(*main, bars,
-                   [this](QWidget *bar, std::uint32_t style) { m_host.applyBarStyle(bar, style); });
+        dock.apply(*main, bars, [this](QWidget *bar, std::uint32_t style) {
+            m_host->applyBarStyle(bar, style);
+        });
     if (const std::optional<ToolBarManagerState> settings = loadToolBarManager(root))
         applyToolBarManager(*main, bars, *settings);
 }
 
 void CCustomWrkspcEx::restoreFrames(const FramesRecord &frames)
 {
-    if (QWidget *main = m_host.mainWindow()) {
+    if (QWidget *main = m_host->mainWindow()) {
         if (frames.mainPlacement)
             applyPlacement(*main, *frames.mainPlacement, true);
         if (!frames.title.empty())
@@ -270,7 +277,7 @@ void CCustomWrkspcEx::restoreFrames(const FramesRecord &frames)
 FramesRecord CCustomWrkspcEx::captureFrames()
 {
     FramesRecord frames;
-    if (QWidget *main = m_host.mainWindow()) {
+    if (QWidget *main = m_host->mainWindow()) {
         frames.mainPlacement = placementOf(*main);
         frames.title = main->windowTitle().toStdString();
     }
@@ -314,7 +321,7 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     SECPersistentTreeNode *root = factory.CreateNode(kWorkspaceRoot);
     auto fail = [&](const std::string &message) {
         platform::ShowMessage(message, platform::Icon::Warning, platform::Buttons::Ok);
-        m_host.SetProjectModified(true);
+        m_host->SetProjectModified(true);
         return 0;
     };
     if (root)
@@ -322,12 +329,12 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     if (!root || !saveFramesNode(factory, root, captureFrames()))
         return fail("The workspace could not be saved: " + path + ": the window layout");
     // A session without a project record saves as a new project.
-    toolchain::ProjectBuildConfig *config = m_host.buildConfig();
+    toolchain::ProjectBuildConfig *config = m_host->buildConfig();
     if (!config) {
-        config = &m_host.NewBuildConfig();
+        config = &m_host->NewBuildConfig();
         config->workspacePath = path;
     }
-    ProjectFrameValues values = m_host.frameValues();
+    ProjectFrameValues values = m_host->frameValues();
     // Saved while disconnected, the project keeps the device its file named.
     if (!values.identity)
         values.identity = m_fileIdentity;
@@ -337,10 +344,10 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     const Status written = writeWorkspaceTree(*root, path);
     if (!written)
         return fail(written.error());
-    m_host.SetFolderSyncEnabled(false);
+    m_host->SetFolderSyncEnabled(false);
     LoadProjectData(*root, path);
-    m_host.SetFolderSyncEnabled(true);
-    m_host.FlushPendingWatchLists();
+    m_host->SetFolderSyncEnabled(true);
+    m_host->FlushPendingWatchLists();
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);
@@ -361,18 +368,18 @@ bool CCustomWrkspcEx::saveToPath(const std::string &path)
 void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const std::string &path)
 {
     if (m_fullLoad)
-        m_host.ResetSessionState();
-    m_host.FreeBuildConfig();
-    m_host.ClearWatchWindow();
-    m_host.ClearExtRegWindows();
+        m_host->ResetSessionState();
+    m_host->FreeBuildConfig();
+    m_host->ClearWatchWindow();
+    m_host->ClearExtRegWindows();
     m_workspacePath = path;
     const std::optional<WorkspaceIdentity> identity = workspaceIdentity(root);
-    if (identity && !m_host.isConnected())
-        m_host.loadDeviceFor(*identity);
-    toolchain::ProjectBuildConfig &config = m_host.NewBuildConfig();
+    if (identity && !m_host->isConnected())
+        m_host->loadDeviceFor(*identity);
+    toolchain::ProjectBuildConfig &config = m_host->NewBuildConfig();
     config.workspacePath = path;
     const ProjectLoadResult result = loadProjectNodes(root, path, config);
-    m_host.applyProjectValues(result);
+    m_host->applyProjectValues(result);
     applyLinkSettings(config);
     // A file that is not found stays in the project as stored: a drive that is not mounted
     // must not cost the project its files.
@@ -387,37 +394,37 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     }
     if (result.identity)
         m_fileIdentity = result.identity;
-    m_host.RefreshProjectTree();
-    m_host.UpdateConnectAndRunCommands();
-    m_host.ClearOutput();
-    m_host.ClearListOutput();
-    m_host.setProjectName(path);
+    m_host->RefreshProjectTree();
+    m_host->UpdateConnectAndRunCommands();
+    m_host->ClearOutput();
+    m_host->ClearListOutput();
+    m_host->setProjectName(path);
     if (result.modified)
-        m_host.SetProjectModified(true);
-    m_host.verifyWriteOnceDevice();
+        m_host->SetProjectModified(true);
+    m_host->verifyWriteOnceDevice();
 }
 
 void CCustomWrkspcEx::applyLinkSettings(toolchain::ProjectBuildConfig &config)
 {
-    m_host.SelectDebugInterface(config.debugInterface);
-    m_host.SetC2StrobeTime(config.c2StrobeTime);
-    const int current = m_host.adapterKind();
+    m_host->SelectDebugInterface(config.debugInterface);
+    m_host->SetC2StrobeTime(config.c2StrobeTime);
+    const int current = m_host->adapterKind();
     if (config.adapterKind != current
         && platform::ShowMessage(kAdapterMismatch, platform::Icon::Question,
                                  platform::Buttons::YesNo)
                == platform::Answer::Yes)
         config.adapterKind = static_cast<std::uint8_t>(current);
-    if (!m_host.isConnected())
-        m_host.SelectAdapter(config.adapterKind);
-    m_host.SetUsbPowerSetting(config.usbAdapterPower);
-    m_host.InitDialogFoldersFromProject();
+    if (!m_host->isConnected())
+        m_host->SelectAdapter(config.adapterKind);
+    m_host->SetUsbPowerSetting(config.usbAdapterPower);
+    m_host->InitDialogFoldersFromProject();
 }
 
 bool CCustomWrkspcEx::LocateProjectFile(std::string &path)
 {
     switch (locateProjectFileWithoutAsking(path, m_workspacePath)) {
     case LocateResult::Found: return true;
-    case LocateResult::FoundBesideWorkspace: m_host.SetProjectModified(true); return true;
+    case LocateResult::FoundBesideWorkspace: m_host->SetProjectModified(true); return true;
     case LocateResult::Missing: break;
     }
     if (platform::ShowMessage("Project file not found: '" + path
@@ -428,14 +435,14 @@ bool CCustomWrkspcEx::LocateProjectFile(std::string &path)
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Open;
     request.caption = "Browse for project file " + path + "...";
-    request.folder = m_editorHost.dialogFolder();
+    request.folder = m_editorHost->dialogFolder();
     request.filter = platform::filterFromPipes(CZedDoc::kFileFilter);
     const platform::FileDialogResult chosen = platform::runFileDialog(request);
     if (!chosen.accepted || chosen.paths.empty())
         return false;
     path = chosen.paths.front();
-    m_editorHost.rememberDialogFolder(platform::GetDirectoryPart(path));
-    m_host.SetProjectModified(true);
+    m_editorHost->rememberDialogFolder(platform::GetDirectoryPart(path));
+    m_host->SetProjectModified(true);
     return true;
 }
 
@@ -444,7 +451,7 @@ bool CCustomWrkspcEx::readOnlyCheck(const std::string &path, bool &saveAs)
     saveAs = false;
     if (!platform::IsFileReadOnly(path))
         return true;
-    switch (platform::CSaveAsOverwriteDlg(path, m_host.mainWindow()).DoModal()) {
+    switch (platform::CSaveAsOverwriteDlg(path, m_host->mainWindow()).DoModal()) {
     case platform::CSaveAsOverwriteDlg::kSaveAs: saveAs = true; return true;
     case platform::CSaveAsOverwriteDlg::kOverwrite:
         if (platform::SetFileReadOnly(path, false))
@@ -457,7 +464,7 @@ bool CCustomWrkspcEx::readOnlyCheck(const std::string &path, bool &saveAs)
 
 bool CCustomWrkspcEx::OnSaveProject()
 {
-    const toolchain::ProjectBuildConfig *config = m_host.buildConfig();
+    const toolchain::ProjectBuildConfig *config = m_host->buildConfig();
     const std::string path = config && !config->workspacePath.empty() ? config->workspacePath
                                                                        : m_currentName;
     if (path.empty())
@@ -468,7 +475,7 @@ bool CCustomWrkspcEx::OnSaveProject()
     if (saveAs)
         return OnSaveProjectAs();
     WaitCursor wait;
-    m_host.SetProjectModified(false);
+    m_host->SetProjectModified(false);
     m_fullLoad = false;
     const int saved = SaveWorkspaceFile(path);
     m_fullLoad = true;
@@ -477,18 +484,18 @@ bool CCustomWrkspcEx::OnSaveProject()
 
 bool CCustomWrkspcEx::OnSaveProjectAs()
 {
-    const bool wasModified = m_host.projectModified();
+    const bool wasModified = m_host->projectModified();
     std::string path;
     // Save As always asks for a name; a cancelled dialog leaves the project as it was.
     if (!PromptWorkspaceFile(true, path))
         return false;
     WaitCursor wait;
-    m_host.SetProjectModified(false);
+    m_host->SetProjectModified(false);
     m_fullLoad = false;
     const int saved = SaveWorkspaceFile(path);
     m_fullLoad = true;
     if (!saved && wasModified)
-        m_host.SetProjectModified(true);
+        m_host->SetProjectModified(true);
     return saved == 1;
 }
 
@@ -497,7 +504,7 @@ bool CCustomWrkspcEx::OnCloseProject()
     switch (platform::ShowMessage(kCloseQuestion, platform::Icon::Question,
                                   platform::Buttons::YesNoCancel)) {
     case platform::Answer::Yes: {
-        const toolchain::ProjectBuildConfig *config = m_host.buildConfig();
+        const toolchain::ProjectBuildConfig *config = m_host->buildConfig();
         const std::string path = config && !config->workspacePath.empty()
             ? config->workspacePath
             : m_currentName;
@@ -511,29 +518,34 @@ bool CCustomWrkspcEx::OnCloseProject()
     case platform::Answer::No: break;
     default: return false;
     }
-    m_host.ClearOutput();
-    m_host.ClearListOutput();
-    m_host.ResetProjectView();
-    m_host.ClearProjectTree();
-    m_host.ResetLineTable();
-    m_host.RemoveAllBreakpoints();
-    m_host.ClearWatchpointSlots();
-    m_host.ClearWatchWindow();
-    m_host.ClearExtRegWindows();
-    m_host.ResetSessionState();
-    m_host.FreeBuildConfig();
-    m_host.HideDebugWindows();
+    clearProject();
     if (!closeAllDocuments())
         return false;
     m_fileIdentity.reset();
     return true;
 }
 
+void CCustomWrkspcEx::clearProject()
+{
+    m_host->ClearOutput();
+    m_host->ClearListOutput();
+    m_host->ResetProjectView();
+    m_host->ClearProjectTree();
+    m_host->ResetLineTable();
+    m_host->RemoveAllBreakpoints();
+    m_host->ClearWatchpointSlots();
+    m_host->ClearWatchWindow();
+    m_host->ClearExtRegWindows();
+    m_host->ResetSessionState();
+    m_host->FreeBuildConfig();
+    m_host->HideDebugWindows();
+}
+
 void CCustomWrkspcEx::OnOpenProject()
 {
-    if (!m_host.QuerySaveProject())
+    if (!m_host->QuerySaveProject())
         return;
-    if (!m_host.isConnected() && m_connectHost)
+    if (!m_host->isConnected() && m_connectHost)
         m_connectHost->connectBeforeOpening();
     std::string path;
     if (PromptWorkspaceFile(false, path))
@@ -542,9 +554,9 @@ void CCustomWrkspcEx::OnOpenProject()
 
 void CCustomWrkspcEx::OnOpenRecentProject(int index)
 {
-    if (!m_host.QuerySaveProject())
+    if (!m_host->QuerySaveProject())
         return;
-    if (!m_host.isConnected() && m_connectHost)
+    if (!m_host->isConnected() && m_connectHost)
         m_connectHost->connectBeforeOpening();
     const std::vector<std::string> list = recentProjects();
     // An entry beyond the list asks for the file instead.
@@ -564,12 +576,12 @@ void CCustomWrkspcEx::openChecked(const std::string &path, bool fromDialog)
         return;
     // Saved again, the project then names the connected device.
     if (device == kIdentityOtherDevice)
-        m_host.SetProjectModified(true);
-    m_host.FixLegacyTitle();
-    m_host.LoadBrowseInfo();
+        m_host->SetProjectModified(true);
+    m_host->FixLegacyTitle();
+    m_host->LoadBrowseInfo();
     if (fromDialog)
-        m_host.ApplyDebugWindowFont();
-    m_host.ReadPcAndShowSource();
+        m_host->ApplyDebugWindowFont();
+    m_host->ReadPcAndShowSource();
 }
 
 } // namespace qm::editor

@@ -66,6 +66,8 @@ public:
     bool OnCloseProject();
 
     void setRecentStore(platform::ProfileStore *store) { m_recentStore = store; }
+    /// Replaces the hosts given at construction; both outlive the manager.
+    void setHosts(WorkspaceHost &host, EditorHost &editorHost);
     /// Null: projects open without the question (nothing to connect with).
     void setConnectBeforeOpenHost(ConnectBeforeOpenHost *host) { m_connectHost = host; }
     const std::string &currentName() const { return m_currentName; }
@@ -79,6 +81,10 @@ public:
     bool saveAs() { return OnSaveProjectAs(); }
     bool open(const std::string &path) { return OpenWorkspaceFile(path, false) == 1; }
     bool canSave() const { return true; }
+    /// A close's steps once its questions are answered: the panes, the tree, the line table,
+    /// the breakpoints and watchpoints, the watch and debug windows, the session and the record.
+    /// The documents stay open.
+    void clearProject();
 
     /// The project settings from the tree (the load of an open and the reload of a save).
     void LoadProjectData(const editor_model::SECPersistentTreeNode &root,
@@ -104,9 +110,9 @@ private:
     void addRecent(const std::string &path);
     void removeRecent(const std::string &path);
 
-    WorkspaceHost &m_host;
+    WorkspaceHost *m_host;
     ConnectBeforeOpenHost *m_connectHost = nullptr;
-    EditorHost &m_editorHost;
+    EditorHost *m_editorHost;
     SourceDocTemplate &m_documents;
     platform::ProfileStore *m_recentStore;
     std::string m_currentName;

@@ -4,6 +4,7 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
 #include "editor/model/editor_rules.h"

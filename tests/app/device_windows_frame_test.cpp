@@ -4,6 +4,7 @@
 #include "app/command_hub.h"
 #include "app/connect_commands.h"
 #include "app/main_frame.h"
+#include "app/workspace_host_p.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "debug/debug_window_pass.h"
@@ -219,7 +220,7 @@ TEST(DeviceWindows, AClosedProjectHidesTheWindowsButTheE2prom)
         w->show();
     }
     e2prom->show();
-    static_cast<editor::WorkspaceHost &>(*f.frame).HideDebugWindows();
+    f.frame->workspaceHost().HideDebugWindows();
     for (QWidget *w : shown)
         EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
     EXPECT_TRUE(e2prom->isVisible());

@@ -5,6 +5,7 @@
 #include "editor/document_manager.h"
 #include "frame_target_support.h"
 
+#include "app/output_control_bar.h"
 #include "app/command_hub.h"
 #include "app/debug_commands.h"
 #include "app/zed_app.h"

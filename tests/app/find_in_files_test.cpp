@@ -6,6 +6,7 @@
 #include "app/find_in_files_dialog.h"
 #include "app/find_in_files_pane.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
 #include "app/zed_app.h"

@@ -1,6 +1,8 @@
 #include "adapter/adapter_connection.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
+#include "app/workspace_host_p.h"
 #include "app/project_workspace_wnd.h"
 #include "app/toolbar_dialogs.h"
 #include "app/zed_app.h"
@@ -45,7 +47,7 @@ namespace {
 // The frame as the workspace manager reaches it.
 qm::editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
 {
-    return frame;
+    return frame.workspaceHost();
 }
 
 // A settings section the test owns, handed to the application before start-up.

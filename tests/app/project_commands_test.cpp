@@ -499,7 +499,7 @@ TEST(DialogFoldersInFrame, StartInTheLastProjectsFolderAndAreShared)
     ASSERT_TRUE(frame->hub()->execute(cmd::OpenFile));
     ASSERT_EQ(files.requests().size(), 1u);
     EXPECT_EQ(files.requests()[0].folder, dir.path().string());
-    editor::EditorHost &host = *frame;
+    editor::EditorHost &host = frame->editorHost();
     EXPECT_EQ(host.dialogFolder(), dir.path().string());
     host.rememberDialogFolder("/work/elsewhere");
     EXPECT_EQ(frame->buildManager().dialogFolders().GetRememberedFolder(0), "/work/elsewhere");

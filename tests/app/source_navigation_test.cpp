@@ -206,7 +206,7 @@ protected:
     {
         editor::EditorContextRecord record;
         record.browseWord = word;
-        static_cast<editor::EditorHost &>(*frame).storeContextRecord(record);
+        frame->editorHost().storeContextRecord(record);
     }
     int caretLine() const { return frame->documents().activePlaceLine(); }
     std::string activePath() const

@@ -1,5 +1,6 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/workspace_host_p.h"
 #include "app/output_control_bar.h"
 #include "app/watch_commands.h"
 #include "app/zed_app.h"
@@ -94,7 +95,7 @@ TEST_F(WatchFrame, NumberBaseFollowsTheActivePage)
     EXPECT_TRUE(hub.evaluate(cmd::WatchHex).checked);
     EXPECT_EQ(bar->GetBase(0), 0);
     EXPECT_EQ(bar->GetBase(1), 1) << "the other page keeps its base";
-    EXPECT_EQ(frame->GetWatchBase(0), 0);
+    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 0);
     ASSERT_TRUE(hub.execute(cmd::WatchDecimal));
     EXPECT_TRUE(hub.evaluate(cmd::WatchDecimal).checked);
 }
@@ -105,13 +106,13 @@ TEST_F(WatchFrame, PendingListsSurviveAFlushWithoutSymbols)
 {
     const std::vector<qm::editor_model::WatchEntry> list = {{"counter", "main", "main", 3, 256},
                                                             {"buf[03][00]", "main", "", 2, 256}};
-    frame->SetPendingWatchList(list, 1);
-    qm::editor::WorkspaceHost &host = *frame;
+    frame->workspaceHost().SetPendingWatchList(list, 1);
+    qm::editor::WorkspaceHost &host = frame->workspaceHost();
     host.FlushPendingWatchLists();
-    EXPECT_EQ(frame->GetWatchList(1), list);
-    EXPECT_TRUE(frame->GetWatchList(2).empty());
+    EXPECT_EQ(frame->workspaceHost().GetWatchList(1), list);
+    EXPECT_TRUE(frame->workspaceHost().GetWatchList(2).empty());
     host.ClearWatchWindow();
-    EXPECT_TRUE(frame->GetWatchList(1).empty());
+    EXPECT_TRUE(frame->workspaceHost().GetWatchList(1).empty());
 }
 
 TEST_F(WatchFrame, ClearWindowFollowsTheFocus)

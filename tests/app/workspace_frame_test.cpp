@@ -3,6 +3,7 @@
 #include "app/command_hub.h"
 #include "app/file_view.h"
 #include "app/main_frame.h"
+#include "app/workspace_host_p.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -44,7 +45,7 @@ namespace {
 // The frame as the workspace manager reaches it.
 editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
 {
-    return frame;
+    return frame.workspaceHost();
 }
 
 bool treeShows(const QTreeWidget &tree, const QString &text)
@@ -88,33 +89,33 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
     record->projectFiles = record->cFiles;
     record->workspacePath = path;
-    frame->SetStepIncrement(7);
-    frame->SetDisassemblyAutoView(0);
-    frame->SetWatchBase(0, 16);
-    frame->SetWatchBase(1, 10);
+    frame->workspaceHost().SetStepIncrement(7);
+    frame->workspaceHost().SetDisassemblyAutoView(0);
+    frame->workspaceHost().SetWatchBase(0, 16);
+    frame->workspaceHost().SetWatchBase(1, 10);
     const std::vector<editor_model::WatchEntry> first = {{"counter", "blink", "main", 3, 0}};
     const std::vector<editor_model::WatchEntry> second = {{"P0", "", "", 5, 15}};
-    frame->SetPendingWatchList(first, 1);
-    frame->SetPendingWatchList(second, 2);
+    frame->workspaceHost().SetPendingWatchList(first, 1);
+    frame->workspaceHost().SetPendingWatchList(second, 2);
     frame->buildManager().setProMode(true);
     ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
     frame->buildManager().setProMode(false);
 
-    frame->SetStepIncrement(1);
-    frame->SetDisassemblyAutoView(1);
-    frame->SetWatchBase(0, 0);
+    frame->workspaceHost().SetStepIncrement(1);
+    frame->workspaceHost().SetDisassemblyAutoView(1);
+    frame->workspaceHost().SetWatchBase(0, 0);
     workspaceHost(*frame).ClearWatchWindow();
     frame->documents().setProjectModified(false);
     frame->projectBar()->ClearFileView();
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
     EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "Blink.c"))
         << "the project tree shows the opened project's files";
-    EXPECT_EQ(frame->GetStepIncrement(), 7);
-    EXPECT_EQ(frame->GetDisassemblyAutoView(), 0);
-    EXPECT_EQ(frame->GetWatchBase(0), 16);
-    EXPECT_EQ(frame->GetWatchBase(1), 10);
-    EXPECT_EQ(frame->GetWatchList(1), first);
-    EXPECT_EQ(frame->GetWatchList(2), second);
+    EXPECT_EQ(frame->workspaceHost().GetStepIncrement(), 7);
+    EXPECT_EQ(frame->workspaceHost().GetDisassemblyAutoView(), 0);
+    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 16);
+    EXPECT_EQ(frame->workspaceHost().GetWatchBase(1), 10);
+    EXPECT_EQ(frame->workspaceHost().GetWatchList(1), first);
+    EXPECT_EQ(frame->workspaceHost().GetWatchList(2), second);
     EXPECT_TRUE(frame->buildManager().proMode()) << "the HI-TECH PRO flag";
 
     const objfiles::ObjectContext &bound = frame->debugSession().symFile()->context();
@@ -127,7 +128,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     ASSERT_TRUE(workspace().OnCloseProject());
     EXPECT_EQ(frame->debugSession().symFile()->context().vendorCode, -1);
     EXPECT_FALSE(frame->debugSession().symFile()->context().findSourceFile);
-    EXPECT_TRUE(frame->GetWatchList(1).empty());
+    EXPECT_TRUE(frame->workspaceHost().GetWatchList(1).empty());
 }
 
 // Sound: the bars' arrangement travels with the workspace: a hidden tool bar, a floating
@@ -198,14 +199,14 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 22);
     EXPECT_EQ(frame->debugSession().device()->record().derivativeId, 3);
     EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "C8051F120");
-    EXPECT_EQ(frame->GetStepIncrement(), 4);
-    EXPECT_EQ(frame->GetDisassemblyAutoView(), 1);
-    EXPECT_EQ(frame->GetWatchBase(0), 16);
-    EXPECT_EQ(frame->GetWatchBase(1), 10);
-    EXPECT_EQ(frame->GetWatchList(1),
+    EXPECT_EQ(frame->workspaceHost().GetStepIncrement(), 4);
+    EXPECT_EQ(frame->workspaceHost().GetDisassemblyAutoView(), 1);
+    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 16);
+    EXPECT_EQ(frame->workspaceHost().GetWatchBase(1), 10);
+    EXPECT_EQ(frame->workspaceHost().GetWatchList(1),
               (std::vector<editor_model::WatchEntry>{{"counter", "main", "main", 3, 0},
                                                      {"SFRPAGE", "", "", 1, 15}}));
-    EXPECT_EQ(frame->GetWatchList(2),
+    EXPECT_EQ(frame->workspaceHost().GetWatchList(2),
               (std::vector<editor_model::WatchEntry>{{"rx_buffer", "util", "uart_isr", 9, 0}}));
     EXPECT_TRUE(frame->findChild<QToolBar *>("toolBar59398")->isHidden());
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());

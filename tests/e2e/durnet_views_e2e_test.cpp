@@ -13,6 +13,7 @@
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/workspace_host_p.h"
 #include "app/window_commands.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
@@ -182,7 +183,7 @@ TEST_F(DurnetViewsRoad, ShippedFileShowsItsRowsAndAnEditIsWrittenOnce)
     EXPECT_FALSE(frame->frameState().visibleWindows.count(cmd::DurnetBasicExtRegs));
     EXPECT_EQ(basic->tree()->topLevelItemCount(), 6);
 
-    static_cast<editor::WorkspaceHost &>(*frame).ClearExtRegWindows();
+    frame->workspaceHost().ClearExtRegWindows();
     EXPECT_EQ(mac->tree()->topLevelItemCount(), 0);
     EXPECT_EQ(boxes.pending(), 0u);
 }

@@ -19,6 +19,7 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "editor/document_manager.h"

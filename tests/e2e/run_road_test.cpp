@@ -15,6 +15,7 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/zed_app.h"
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"

@@ -298,7 +298,7 @@ TEST_F(ShellPeriphery, BrowseRecordsOfAKeilBuildLeadToDefinitionsAndReferences)
     frame->documents().goToFileLine(50, (dir / "util.c").string());
     editor::EditorContextRecord context;
     context.browseWord = "go";
-    static_cast<editor::EditorHost &>(*frame).storeContextRecord(context);
+    frame->editorHost().storeContextRecord(context);
     const auto place = [&] {
         std::string path;
         frame->documents().activeDocumentPath(path);

@@ -15,6 +15,7 @@
 #include "app/build_commands.h"
 #include "app/command_hub.h"
 #include "app/watch_commands.h"
+#include "app/workspace_host_p.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
@@ -101,7 +102,7 @@ protected:
         record.watchWord = word;
         record.line = LoopLine;
         record.path = Source;
-        static_cast<editor::EditorHost &>(*frame).storeContextRecord(record);
+        frame->editorHost().storeContextRecord(record);
         ASSERT_TRUE(frame->hub()->execute(command)) << word;
     }
 
@@ -412,10 +413,10 @@ TEST_F(WatchRoad, WatchListsSurviveSaveReopenSaveAndDownload)
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 
     // A list whose second watch the object does not have.
-    std::vector<editor_model::WatchEntry> stored = frame->GetWatchList(2);
+    std::vector<editor_model::WatchEntry> stored = frame->workspaceHost().GetWatchList(2);
     ASSERT_EQ(stored.size(), 1u);
     stored.push_back({"gone", stored[0].module, stored[0].function, 3, 256});
-    frame->SetPendingWatchList(stored, 2);
+    frame->workspaceHost().SetPendingWatchList(stored, 2);
     boxes.expectOk("Symbol \"gone\" not found!");
     frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
     EXPECT_EQ(boxes.pending(), 0u);

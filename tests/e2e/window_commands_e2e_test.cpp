@@ -170,7 +170,7 @@ TEST_F(WindowCommandsRoad, FontAsciiAndLoadRecentFollowTheirSettings)
 
     // What a restart reads back: the three stored values alone make the font.
     s.typeface = "Quillmark Test Mono";
-    frame->ApplyDebugWindowFont();
+    frame->windowCommands().ApplyDebugWindowFont();
     for (const views::CMaskEdit *grid : grids)
         EXPECT_EQ(grid->font().family(), "Quillmark Test Mono");
 
