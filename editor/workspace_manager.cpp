@@ -264,7 +264,11 @@ void CCustomWrkspcEx::restoreFrames(const FramesRecord &frames)
             }
             if (!frame)
                 continue;
-            if (record.placement)
+            // A tab has no place of its own: a placement would take the document out of
+            // the tabs as a small window of its own.
+            const bool tabbed
+                = frame->mdiArea() && frame->mdiArea()->viewMode() == QMdiArea::TabbedView;
+            if (record.placement && !tabbed)
                 applyPlacement(*frame, *record.placement, false);
             if (record.active)
                 active = frame;

@@ -12,6 +12,7 @@
 #include "editor/source_doc_template.h"
 #include "editor/workspace_host.h"
 #include "editor/workspace_manager.h"
+#include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "resources/command_ids.h"
@@ -29,7 +30,10 @@
 #include <QScreen>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QLineEdit>
 #include <QToolBar>
@@ -249,6 +253,38 @@ TEST_F(FrameWorkspace, SaveProjectWritesTheSameBytesAfterABuild)
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
     EXPECT_EQ(test::readFile(path), first);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Sound: a workspace saved with three open documents comes back as three tabs, the active one
+// filling the document area with its text. Faulty: the saved placement of the active tab (which
+// has no place of its own) shrank it to a pixel, so its area stayed blank and the other
+// documents showed through as small windows with title bars of their own.
+TEST_F(FrameWorkspace, ThreeDocumentsComeBackAsTabsWithTheActiveOneShown)
+{
+    frame->show();
+    const std::string path = dir.file("three.wsp").string();
+    for (const char *name : {"a.c", "b.c", "c.c"})
+        ASSERT_TRUE(frame->documents().openSourceFile(
+            dir.write(name, std::string("int ") + name[0] + ";\n").string()));
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    frame->documents().sourceDocuments().closeAllDocuments();
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    QApplication::processEvents();
+
+    QMdiArea *area = frame->findChild<QMdiArea *>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->viewMode(), QMdiArea::TabbedView);
+    EXPECT_EQ(area->subWindowList().size(), 3);
+    // The active document covers the area, the others lie behind it.
+    QMdiSubWindow *active = area->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->windowTitle(), "c.c");
+    EXPECT_TRUE(active->isMaximized());
+    EXPECT_EQ(active->geometry(), area->viewport()->rect());
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->text(), "int c;\n");
 }
 
 // Sound: while disconnected, a workspace's device identity loads that device, and a load that
