@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -97,10 +98,15 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
     , m_workspaceMgr(
           std::make_unique<CCustomWrkspcEx>(*m_workspaceHost, *m_host, *m_template, nullptr))
 {
-    m_template->setCaretListener([this](int line, int column) {
-        // Counted from 1, as editors show it.
-        if (m_caret)
+    // The status bar names the active view's caret, counted from 1 as editors show it: a
+    // caret moved in another view, or a tab switch, does not leave it behind.
+    m_template->setCaretListener([this](CZedView &view, int line, int column) {
+        if (m_caret && &view == activeView())
             m_caret(line + 1, column + 1);
+    });
+    m_activation = QObject::connect(&m_area, &QMdiArea::subWindowActivated, &m_area, [this] {
+        if (CZedView *view = activeView())
+            view->reportCaret();
     });
     m_languages->setChangeListener(
         [this](const std::string &language) { m_template->refreshLanguage(language); });
@@ -116,6 +122,8 @@ void DocumentManager::attachHosts(EditorHost &host, WorkspaceHost &workspaceHost
 
 DocumentManager::~DocumentManager()
 {
+    // Closing the documents activates the others in turn.
+    QObject::disconnect(m_activation);
     m_workspaceMgr.reset();
     m_template.reset();
 }

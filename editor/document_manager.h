@@ -4,6 +4,8 @@
 #include "editor/workspace_host.h"
 #include "editor/workspace_manager.h"
 
+#include <QMetaObject>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -152,6 +154,7 @@ private:
     QMdiArea &m_area;
     QWidget *m_dialogParent;
     std::function<void(int, int)> m_caret;
+    QMetaObject::Connection m_activation;
     PlainEditorHost m_plainHost;
     EditorHost *m_host;
     std::unique_ptr<editor_model::LanguageRegistry> m_languages;

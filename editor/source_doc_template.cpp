@@ -119,9 +119,9 @@ CChildFrame *SourceDocTemplate::addFrame(CZedDoc &document)
 
 void SourceDocTemplate::setupView(CZedView &view)
 {
-    QObject::connect(&view, &CZedView::caretMoved, &view, [this](int l, int c) {
+    QObject::connect(&view, &CZedView::caretMoved, &view, [this, &view](int l, int c) {
         if (m_caret)
-            m_caret(l, c);
+            m_caret(view, l, c);
     });
     view.applyLanguage(m_languages.FindLanguage(view.GetDocument().language()));
     view.setFindState(&m_find);

@@ -77,7 +77,11 @@ public:
         m_viewListener = std::move(listener);
     }
     /// Called with the caret's line and column (from 0) of the view that moved it.
-    void setCaretListener(std::function<void(int, int)> listener) { m_caret = std::move(listener); }
+    /// Told of every view's caret moves: the view, its line and column (from 0).
+    void setCaretListener(std::function<void(CZedView &, int, int)> listener)
+    {
+        m_caret = std::move(listener);
+    }
 
 private:
     void documentClosing(CChildFrame *frame, bool &allow);
@@ -90,7 +94,7 @@ private:
     editor_model::LanguageRegistry &m_languages;
     std::vector<std::unique_ptr<CZedDoc>> m_documents;
     std::vector<std::unique_ptr<CZedDoc>> m_closed;
-    std::function<void(int, int)> m_caret;
+    std::function<void(CZedView &, int, int)> m_caret;
     std::function<void(CZedView &)> m_viewListener;
     FindState m_find;
     EditorPrinting m_printing;

@@ -233,8 +233,9 @@ void CZedView::SelectLine(int line)
     const std::optional<int> target = markLine(line, lines());
     if (!target)
         return;
+    // The caret stays at the line's start, so the line is the one the status bar names.
     if (*target + 1 < lines())
-        setSelection(*target, 0, *target + 1, 0);
+        setSelection(*target + 1, 0, *target, 0);
     else
         setSelection(*target, 0, *target, std::max(1, lineLength(*target)));
     reportCaret();

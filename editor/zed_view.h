@@ -83,6 +83,8 @@ public:
 
     /// The margin rectangle the mark images are drawn for.
     editor_model::MarkRect markRect() const;
+    /// Emits caretMoved with the caret's place now.
+    void reportCaret();
 
 signals:
     /// The caret moved, by the user or by a jump; line and column from 0.
@@ -96,7 +98,6 @@ protected:
 
 private:
     void defineMarkers();
-    void reportCaret();
     void changeMarks(int line, editor_model::LineMarks (*change)(editor_model::LineMarks));
 
     CZedDoc &m_doc;

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 using namespace qm;
@@ -86,4 +89,33 @@ TEST_F(EditingFrame, TheFindDialogStaysOpenForFindNext)
     EXPECT_EQ(view->selectedText(), "count");
     EXPECT_EQ(view->text(), before);
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Sound: the status bar's Ln/Col names the active document's caret after a tab switch, and
+// a caret moved in a document behind the active one leaves it alone. Faulty: it kept the
+// previous document's place.
+TEST_F(EditingFrame, LnColFollowsTheActiveDocument)
+{
+    editor::CZedView *first = open("a.c", "int a;\n");
+    editor::CZedView *second = open("b.c", "int b;\n\nint c;\n");
+    ASSERT_TRUE(first && second);
+    QLabel *pane = frame->statusPane(7);
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Down);
+    QTest::keyClick(second, Qt::Key_Down);
+    QTest::keyClick(second, Qt::Key_Right);
+    // The editor tells of the caret when it next paints.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text() == "Ln 3, Col 2"; }, 2000))
+        << pane->text().toStdString();
+
+    QMdiArea *area = frame->mdiArea();
+    for (QMdiSubWindow *window : area->subWindowList()) {
+        if (window->windowTitle().startsWith("a.c"))
+            area->setActiveSubWindow(window);
+    }
+    ASSERT_EQ(frame->documents().activeView(), first);
+    EXPECT_EQ(pane->text(), "Ln 1, Col 1");
+    second->setCursorPosition(1, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(pane->text(), "Ln 1, Col 1");
 }

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -315,6 +316,9 @@ TEST_F(FindCommand, ResultsJumpToTheirLine)
     int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
     view->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
     EXPECT_EQ(fromLine, 1);
+    // The status bar names the found line, not the one after it where a selection of the
+    // whole line would leave the caret.
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 2, Col 1");
     EXPECT_TRUE(boxes.texts().empty());
 }
 

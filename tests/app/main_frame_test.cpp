@@ -276,8 +276,8 @@ TEST(MainFrame, DocumentsOpenOncePerPathAndJumpToTheirLine)
     EXPECT_TRUE(frame->documents().activeDocumentPath(active));
     EXPECT_EQ(active, path);
     frame->documents().goToFileLine(2, {});
-    // The whole line is selected, up to the start of the next, where the caret stands.
-    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 4, Col 1");
+    // The whole line is selected, the caret at its start: the status bar names that line.
+    EXPECT_EQ(frame->statusPane(7)->text(), "Ln 3, Col 1");
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("Filename \"" + dir.file("missing.c").string() + "\" not found! ");
     frame->documents().goToFileLine(0, dir.file("missing.c").string());
@@ -489,10 +489,10 @@ TEST(MainFrame, GoBackAndGoForwardFollowTheHistory)
     frame->documents().goToFileLine(20, path);
     auto caretLine = [&] { return frame->documents().activeView()->GetCaretLine(); };
     ASSERT_TRUE(frame->hub()->execute(cmd::GoBack));
-    EXPECT_EQ(caretLine(), 4); // the selected line 3 ends at the start of line 4
+    EXPECT_EQ(caretLine(), 3); // the selected line's start
     EXPECT_FALSE(frame->hub()->execute(cmd::GoBack));
     ASSERT_TRUE(frame->hub()->execute(cmd::GoForward));
-    EXPECT_EQ(caretLine(), 21);
+    EXPECT_EQ(caretLine(), 20);
     EXPECT_FALSE(frame->hub()->execute(cmd::GoForward));
 }
 

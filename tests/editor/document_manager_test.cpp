@@ -82,9 +82,9 @@ TEST_F(Documents, OnePathOneViewAndTheCaretCountsFromOne)
     open(path);
     open(path);
     EXPECT_EQ(documents.snapshot().openDocuments, 1);
-    // The line is selected up to the start of the next, where the caret ends.
+    // The line is selected up to the start of the next, the caret at the line's start.
     documents.goToFileLine(1, {});
-    EXPECT_EQ(caret, std::make_pair(3, 1));
+    EXPECT_EQ(caret, std::make_pair(2, 1));
     EXPECT_EQ(documents.activeView()->selectedText(), "{\n");
     std::string active;
     EXPECT_TRUE(documents.activeDocumentPath(active));
