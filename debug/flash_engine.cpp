@@ -67,6 +67,21 @@ AdapterStatus FlashEngine::runControl(std::uint8_t state)
     return m_protocol.JtagRunControl(state, m_protocol.runArgument());
 }
 
+AdapterStatus FlashEngine::jtagSetFlashAddress(std::uint32_t address)
+{
+    return isC2() ? st::Ok : m_protocol.JtagSetFlashAddress(address, record().addressWidth);
+}
+
+AdapterStatus FlashEngine::jtagWriteFlashControl(std::uint8_t control)
+{
+    return isC2() ? st::Ok : m_protocol.JtagWriteFlashControl(control);
+}
+
+AdapterStatus FlashEngine::jtagReadFlashControl(std::uint8_t &control)
+{
+    return isC2() ? st::Ok : m_protocol.JtagReadFlashControl(&control);
+}
+
 // ---- Results log
 
 bool FlashEngine::OpenResultsLog(const std::string &path)

@@ -176,6 +176,11 @@ private:
     // The reset source, read with bit 4 of the family's port set (on its SFR page).
     adapter::AdapterStatus c2ReadResetSource(const FlashFamilyRow &r);
     adapter::AdapterStatus runControl(std::uint8_t state);
+    // A JTAG flash read goes through the flash pointer: its address and its control register.
+    // Over C2 there is none: these do nothing and succeed.
+    adapter::AdapterStatus jtagSetFlashAddress(std::uint32_t address);
+    adapter::AdapterStatus jtagWriteFlashControl(std::uint8_t control);
+    adapter::AdapterStatus jtagReadFlashControl(std::uint8_t &control);
     // Run control to core suspend, and the DSR port where the family needs it.
     adapter::AdapterStatus suspendCore();
     // The state a JTAG erase runs in: reset, then held in core reset, or suspended. A refusal

@@ -22,10 +22,9 @@ AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t add
         return s;
     }
     std::uint8_t statusByte = wire::StatusDone;
-    if (!isC2()
-        && failed(s = m_protocol.JtagSetFlashAddress(address & 0xFFFF, record().addressWidth))) {
+    if (failed(s = jtagSetFlashAddress(address & 0xFFFF))) {
         warnWithStatus("Flash read failed.\n(Could not set address pointer.)\n", s);
-    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+    } else if (failed(s = jtagWriteFlashControl(kFlashControlRead))) {
         warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
     } else {
         s = m_protocol.ReadCode(count, buffer, address, &statusByte);
@@ -62,12 +61,10 @@ AdapterStatus FlashEngine::ReadFlashBlock(std::uint32_t count, std::uint32_t add
         if (!failed(s) && failed(next))
             s = next;
     };
-    if (!isC2()) {
-        const AdapterStatus c = m_protocol.JtagWriteFlashControl(kFlashControlIdle);
-        if (failed(c))
-            warnWithStatus("Failed setting Flash Control State to write/read ignore.\n", c);
-        keep(c);
-    }
+    const AdapterStatus c = jtagWriteFlashControl(kFlashControlIdle);
+    if (failed(c))
+        warnWithStatus("Failed setting Flash Control State to write/read ignore.\n", c);
+    keep(c);
     const AdapterStatus e = EndFlashAccess();
     if (failed(e))
         warnWithStatus("Failed Post Flash Access processing.\n", e);
@@ -172,9 +169,9 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
         return s;
     }
     std::uint8_t statusByte = 0;
-    if (!isC2() && failed(s = m_protocol.JtagSetFlashAddress(address, record().addressWidth))) {
+    if (failed(s = jtagSetFlashAddress(address))) {
         warnWithStatus("Flash read failure.\n(Could not set address pointer.)\n", s);
-    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+    } else if (failed(s = jtagWriteFlashControl(kFlashControlRead))) {
         warnWithStatus("Failed setting Flash Control State Read Block.\n", s);
     } else if (failed(
                    s = m_protocol.ReadCode(size, m_image.data() + address, address, &statusByte))) {
@@ -183,7 +180,7 @@ AdapterStatus FlashEngine::LoadPageFromTarget(std::uint32_t page)
             platform::ShowError(text);
         else
             platform::ShowWarning(text);
-    } else if (!isC2() && failed(s = m_protocol.JtagWriteFlashControl(kFlashControlIdle))) {
+    } else if (failed(s = jtagWriteFlashControl(kFlashControlIdle))) {
         warnWithStatus("Failed setting Flash Control State to write/read ignore.\n", s);
     }
     const AdapterStatus e = EndFlashAccess();

@@ -70,15 +70,15 @@ int FlashEngine::ReadBackVerify(std::uint32_t count, std::uint32_t address,
 {
     (void)interactive; // mismatches are asked about either way, unless logged
     std::uint8_t savedControl = 0;
-    if (!isC2() && failed(m_protocol.JtagReadFlashControl(&savedControl))) {
+    if (failed(jtagReadFlashControl(savedControl))) {
         platform::ShowWarning("Flash Control State Error!");
         return 0;
     }
-    if (!isC2() && failed(m_protocol.JtagSetFlashAddress(address, record().addressWidth))) {
+    if (failed(jtagSetFlashAddress(address))) {
         platform::ShowWarning("Flash Addressing Error!");
         return 0;
     }
-    if (!isC2() && failed(m_protocol.JtagWriteFlashControl(kFlashControlRead))) {
+    if (failed(jtagWriteFlashControl(kFlashControlRead))) {
         platform::ShowWarning("Flash Control State Error!");
         return 0;
     }
@@ -115,7 +115,7 @@ int FlashEngine::ReadBackVerify(std::uint32_t count, std::uint32_t address,
             }
         }
     }
-    if (!isC2() && failed(m_protocol.JtagWriteFlashControl(savedControl))) {
+    if (failed(jtagWriteFlashControl(savedControl))) {
         platform::ShowWarning("Flash Control State Error!");
         return 0;
     }
