@@ -268,6 +268,7 @@ TEST(WatchEdits, ValueTable)
         {sym("f", 1, 0x200, Float), "f", -1, "1.5", 0, true, {{0x200, {0x3F, 0xC0, 0, 0}, 23}}},
         {sym("flag", 4, 0x0A, Bit), "flag", -1, "1", 5, true, {{0x21, {0x05}, 19}}},
         {sym("flag", 4, 0x0A, Bit), "flag", -1, "256", 5, true, {{0x21, {0x05}, 19}}},
+        {sym("flag", 4, 0x0A, Bit), "flag[03]", 2, "1", 5, true, {{0x21, {0x11}, 19}}},
         {sym("buf", 1, 0x100, UnsignedChar), "buf[03]", 2, "0x7", 5, true, {{0x102, {7}, 23}}},
         {sym("buf", 1, 0x100, UnsignedChar), "buf[03]", -1, "1", 5, false, {}},
         {sym("P1", 2, 0x90, Sfr), "P1", -1, "1", 5, false, {}},

@@ -234,7 +234,8 @@ bool WatchPage::EditValue(int index, const std::vector<int> &path, const std::st
         cell.writeSpace = MemoryClassToWriteSpace(s.memoryClass(), &message);
         cell.typeCode = s.typeCode;
         cell.address = std::uint32_t(s.address);
-        if (array && s.typeCode != Bit && s.typeCode != Sbit) {
+        // A bit array's elements are bits: the element's bit is the base + i, as shown.
+        if (array) {
             const int element = watchIndexOf(item.row.children[std::size_t(child)].label);
             cell.address +=
                 std::uint32_t(std::max(TypeSize(s.typeCode), 1) * std::max(element, 0));
