@@ -104,9 +104,10 @@ std::int32_t VelkWindows::writeRegisterItems(int index)
             image[offset] = std::uint8_t(item.value >> (8 * k));
             result = m_target->writeXdata(&image[offset], def.base + offset, 1);
         }
-        item.edited = false;
+        // The mark stays until the bytes are written, so the next write-back sends them.
         if (result < 0)
             return result;
+        item.edited = false;
     }
     return result;
 }

@@ -36,6 +36,8 @@ protected:
         Status writeXdata(const std::uint8_t *data, std::uint32_t address,
                           std::uint32_t count) override
         {
+            if (failWrites)
+                return -1;
             for (std::uint32_t i = 0; i < count; ++i)
                 writes.push_back({address + i, data[i]});
             return 0;
@@ -58,6 +60,7 @@ protected:
 
         std::vector<std::uint8_t> xdata = std::vector<std::uint8_t>(0x10000, 0);
         std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+        bool failWrites = false;
     };
 
     void SetUp() override
@@ -102,6 +105,25 @@ TEST_F(VelkWindowsTest, ThirtyTwoBitEditWritesMostSignificantByteFirst)
     target->writes.clear();
     EXPECT_EQ(velk.WriteBackVelkWindows(), 0);
     EXPECT_TRUE(target->writes.empty()) << "written once";
+}
+
+// Sound: an edit whose write-back failed is sent by the next write-back. Faulty: its mark was
+// dropped before the write's result was known, so the next write-back sent nothing.
+TEST_F(VelkWindowsTest, AFailedWriteBackKeepsTheEditForTheNext)
+{
+    velk.toggleRegisterWindow(0, false);
+    PeriphWnd *w = velk.registerWindow(0);
+    MaskBuffer &m = w->edit()->buffer();
+    m.setCaret(m.lineStart(1) + 19);
+    QTest::keyClicks(w->edit(), "A1B2C3D4");
+    target->failWrites = true;
+    EXPECT_LT(velk.WriteBackVelkWindows(), 0);
+    EXPECT_TRUE(w->IsModified());
+    target->failWrites = false;
+    EXPECT_EQ(velk.WriteBackVelkWindows(), 0);
+    EXPECT_EQ(target->writes, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+                                  {0x4008, 0xA1}, {0x4009, 0xB2}, {0x400A, 0xC3},
+                                  {0x400B, 0xD4}}));
 }
 
 TEST_F(VelkWindowsTest, MemoryWindowsReadOnlyWhileShown)
