@@ -171,7 +171,8 @@ void WindowCommands::registerWith(CommandHub &hub)
 {
     m_handlers = hub.handlerToken(&m_windows.window);
     m_handlers.setHandler(cmd::Registers, [this] {
-        m_windows.debugWindows.toggleRegisterWindow(targetHalted());
+        if (m_windows.debugWindows.toggleRegisterWindow(targetHalted()) < 0)
+            m_debug.OnTargetFailure(resources::loadString(62069));
     });
     for (const auto &[command, barId] : MemoryWindowCommands) {
         m_handlers.setHandler(command, [this, barId = barId] {

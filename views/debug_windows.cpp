@@ -567,19 +567,23 @@ void DebugWindows::toggleMemoryWindow(int barId, bool halted)
         m_disassembly->Relayout();
 }
 
-void DebugWindows::toggleRegisterWindow(bool halted)
+std::int32_t DebugWindows::toggleRegisterWindow(bool halted)
 {
     if (!m_registers)
-        return;
+        return 0;
     if (m_registers->isVisible()) {
         m_registers->hide();
-        return;
+        return 0;
+    }
+    if (halted && m_source) {
+        std::uint8_t values[8] = {};
+        if (const std::int32_t r = m_source->readRegisterBank(values); r < 0)
+            return r;
+        m_registers->SetRegisters(values);
     }
     m_registers->SetReadOnly(!halted);
     m_registers->show();
-    std::uint8_t values[8] = {};
-    if (halted && m_source && m_source->readRegisterBank(values) >= 0)
-        m_registers->SetRegisters(values);
+    return 0;
 }
 
 void DebugWindows::UpdateSymbolView(const std::string &rootText,

@@ -168,7 +168,8 @@ public:
     /// otherwise it is writable only while the target is halted, shows and reads the target.
     void toggleMemoryWindow(int barId, bool halted);
     /// The same for the R0-R7 window, read through the bound register-bank reader.
-    void toggleRegisterWindow(bool halted);
+    /// A failed read of the registers opens nothing and gives its status.
+    std::int32_t toggleRegisterWindow(bool halted);
     /// A shown stack window hides; otherwise it reads the stack, then shows (writable only
     /// while halted). A failed read shows nothing and is returned.
     std::int32_t toggleStackWindow(bool halted);

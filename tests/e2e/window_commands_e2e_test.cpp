@@ -25,6 +25,7 @@
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
+#include "views/rn_reg_wnd.h"
 #include "views/stack_reg_wnd.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,22 @@ TEST_F(WindowCommandsRoad, StackShowsTheChipsStackAndAnEditedLimitReachesTheMoni
 
     ASSERT_TRUE(frame->hub()->execute(cmd::Stack));
     EXPECT_FALSE(stack->isVisible());
+}
+
+// Sound: Registers whose read fails ends as a target failure, as Stack does: the box, the
+// link disconnected, the window not opened. Faulty: it opened editable with the last values.
+TEST_F(WindowCommandsRoad, RegistersWhoseReadFailsEndAsATargetFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(start(20));
+    views::RnRegWnd *registers = frame->debugWindows().registerWindow();
+    ASSERT_FALSE(registers->isVisible());
+    sim([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Target failed to respond.");
+    ASSERT_TRUE(frame->hub()->execute(cmd::Registers));
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_FALSE(registers->isVisible());
+    EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
 TEST_F(WindowCommandsRoad, StackIsDisabledOnC2)
