@@ -166,7 +166,8 @@ AdapterStatus DspAccess::ReadDspRegisters(std::uint8_t *buffer, std::uint8_t fir
                 keep(result, s);
                 break;
             }
-            // The register is read even when the status never cleared; the bound is still told.
+            // The register is read even when the status never cleared; the bound is told and
+            // the result is then the read's, so the refresh goes on.
             s = pollZero(dspsfr::RStat, kReadRStat, kStuckMStat);
             if (s < 0 && s != adapter::status::NoResponse) {
                 keep(result, s);
@@ -176,7 +177,7 @@ AdapterStatus DspAccess::ReadDspRegisters(std::uint8_t *buffer, std::uint8_t fir
             const AdapterStatus d = m_protocol.ReadSfr(dspsfr::RData, &v);
             if (d >= 0)
                 buffer[k] = v;
-            keep(result, s < 0 ? s : d);
+            keep(result, d);
         }
         return result;
     });
@@ -196,9 +197,12 @@ AdapterStatus DspAccess::WriteDspRegisters(const std::uint8_t *data, std::uint8_
                 keep(result, s);
                 break;
             }
-            // A status that never clears is told and the write goes on with the next register.
-            keep(result, pollZero(dspsfr::RStat, kReadRStat,
-                                  "DSPMSTAT SFR never read back 0 after writing DSPDATA"));
+            // A status that never clears is told and the write goes on with the next register;
+            // the result is then the data write's.
+            const AdapterStatus p
+                = pollZero(dspsfr::RStat, kReadRStat,
+                           "DSPMSTAT SFR never read back 0 after writing DSPDATA");
+            keep(result, p == adapter::status::NoResponse ? s : p);
         }
         return result;
     });

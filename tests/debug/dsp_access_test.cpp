@@ -9,6 +9,9 @@
 namespace qm::debug::test {
 namespace {
 
+constexpr char kStuck[] = "DSPMSTAT SFR never read back 0 after writing DSPMSTAT = 01";
+constexpr char kStuckWrite[] = "DSPMSTAT SFR never read back 0 after writing DSPDATA";
+
 // The DSP mailbox on page 2 of the fake: DSPMSTAT := 1 runs a memory access, a write of
 // DSPRSTAT (or DSPRDATA with a register address) runs a register access.
 class DspAccessTest : public FakeSfrAdapter
@@ -48,8 +51,10 @@ protected:
             mem[2 * word + 1] = value;
         } else if (sfr == dspsfr::RStat) {
             cell(2, dspsfr::RData) = regs[cell(2, dspsfr::RAddr) & 0x7F];
+            cell(2, dspsfr::RStat) = stuckRStat ? 1 : 0;
         } else if (sfr == dspsfr::RData) {
             regWrites.push_back({cell(2, dspsfr::RAddr), value});
+            cell(2, dspsfr::RStat) = stuckRStat ? 1 : 0;
         }
     }
     std::array<std::uint8_t, 2048> x{}, y{};
@@ -57,6 +62,7 @@ protected:
     std::vector<std::uint8_t> raddrSeen, maddrSeen;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> regWrites;
     bool stuckMStat = false;
+    bool stuckRStat = false;
     DspAccess dsp{sfrif, proto, host};
 };
 
@@ -130,6 +136,25 @@ TEST_F(DspAccessTest, RegistersReadAndWriteInOrder)
     ASSERT_GE(dsp.WriteDspRegisters(data + 1, 5, 1), 0);
     EXPECT_EQ(regWrites, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{6, 0x12},
                                                                             {5, 0x34}}));
+}
+
+// Sound: a register status that never clears is told at the bound and the register is read
+// (or the write goes on) all the same; the result is the last access's, so the refresh pass
+// goes on. Faulty: the operation failed with 0x81000011 and ended the pass.
+TEST_F(DspAccessTest, StuckRegisterStatusIsToldAndTheAccessGoesOn)
+{
+    stuckRStat = true;
+    std::uint8_t buffer[2] = {};
+    EXPECT_GE(dsp.ReadDspRegisters(buffer, 5, 2), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 2),
+              (std::vector<std::uint8_t>{0x85, 0x86}));
+    const std::uint8_t data[2] = {0x12, 0x34};
+    EXPECT_GE(dsp.WriteDspRegisters(data, 6, 2), 0);
+    EXPECT_EQ(regWrites, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{6, 0x12},
+                                                                            {7, 0x34}}));
+    EXPECT_EQ(host.warnings,
+              (std::vector<std::string>{kStuck, kStuck, kStuckWrite, kStuckWrite}));
+    EXPECT_EQ(page, 0x0F);
 }
 
 TEST_F(DspAccessTest, ProgramPageIsBackAfterAFailureAtEveryAccess)
