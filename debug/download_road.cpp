@@ -235,6 +235,8 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
         } else {
             line(kDownloadFailed);
         }
+    } else {
+        line(kDownloadFailed);
     }
     if (!ok)
         m_image.flags().downloaded = false;

@@ -256,10 +256,10 @@ bool CSymFile::loadBytes(const std::string &path, std::vector<std::uint8_t> byte
     builder.finish(TableBuilder::Indexes::Lookups);
 
     if (!whole) {
-        // Part of the file is unreadable: say so, so that a partial image is never taken for
-        // the program. The tables keep what was read for source association.
+        // Part of the file is unreadable: a partial image is never taken for the program, so
+        // the file is refused. The tables keep what was read for source association.
         m_lastError = "The object file '" + path + "' is damaged: " + reader->damage()
-                      + ".\r\nOnly the part before the damage was read.";
+                      + ".\r\nThe file was refused: nothing was downloaded.";
         show(m_lastError);
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include "app/command_hub.h"
 #include "app/main_frame.h"
+#include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
@@ -504,6 +505,32 @@ TEST_F(DebugWindowsRoad, EraseCodeSpaceShowsTheErasedChipAndRefreshWorks)
     EXPECT_TRUE(frame->adapterConnection().isConnected());
     ASSERT_NO_FATAL_FAILURE(expectErasedChipShown());
     EXPECT_EQ(boxes.texts().size(), 2u) << boxes.texts().back();
+}
+
+// Sound: a damaged object is refused in words that say so, and the Build pane's
+// "Downloading:" line gets its outcome. Faulty: the box said the part before the damage was
+// read while nothing was downloaded, and the line stood bare.
+TEST_F(DebugWindowsRoad, ADamagedObjectIsRefusedInWordsAndItsLineEnds)
+{
+    const std::string whole = test::readFile(QM_FIXTURES_DIR "/objfiles/blink.omf");
+    test::TempDir dir;
+    const std::string damaged = dir.write("damaged.omf", whole.substr(0, whole.size() / 2))
+                                    .string();
+    frame->outputBar()->clearBuild();
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("is damaged");
+    frame->debugSession().DownloadOmfFile(damaged);
+    ASSERT_EQ(boxes.pending(), 0u);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("The file was refused: nothing was downloaded."),
+              std::string::npos) << boxes.texts()[0];
+    EXPECT_EQ(boxes.texts()[0].find("Only the part"), std::string::npos) << boxes.texts()[0];
+    EXPECT_FALSE(frame->frameState().downloaded);
+    const std::string pane = frame->outputBar()
+                                 ->pane(app::OutputControlBar::BuildTab)
+                                 ->toPlainText()
+                                 .toStdString();
+    EXPECT_NE(pane.find("damaged.omf\nDownload failed!"), std::string::npos) << pane;
 }
 
 // The frame and its debug windows as drawn, with the simulated chip's contents: saved as PNGs
