@@ -232,8 +232,17 @@ TEST_F(WatchRoad, GlobalsShowTheChipsValuesInBothBases)
     EXPECT_EQ(value("ul"), "0x12345678");
     EXPECT_EQ(value("uc"), "0xfb '\u00fb'");
     char counterHex[16];
-    std::snprintf(counterHex, sizeof counterHex, "0x%02x '.'", ram("counter", 1)[0]);
+    const std::uint8_t now = ram("counter", 1)[0];
+    std::snprintf(counterHex, sizeof counterHex, "0x%02x '%s", now, now ? ".'" : "");
     EXPECT_EQ(value("counter"), counterHex);
+    // A NUL character ends the cell's text after the opening quote.
+    const std::int32_t uc = addressOf("uc");
+    sim([&](sim::TargetModel &t) {
+        t.writeIndirectDebug(std::uint8_t(uc), 0);
+        return 0;
+    });
+    bar->RefreshAll();
+    EXPECT_EQ(value("uc"), "0x00 '");
 
     const std::uint8_t before = ram("counter", 1)[0];
     ASSERT_NO_FATAL_FAILURE(go());

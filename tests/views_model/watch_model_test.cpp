@@ -63,6 +63,8 @@ TEST(WatchValues, FormatValueTable)
         {UnsignedChar, {0x41}, 5, true, 0, 0x30, "0x41 'A'"},
         {UnsignedChar, {0x07}, 5, true, 0, 0x30, "0x07 '.'"},
         {SignedChar, {0x7F}, 5, true, 1, 0x30, "127 '.'"},
+        {SignedChar, {0x00}, 5, true, 1, 0x30, "00 '"}, // the NUL ends the text
+        {UnsignedChar, {0x00}, 5, true, 0, 0x30, "0x00 '"},
         {Int, {0x12, 0x34}, 0, true, 0, 0x30, "0x1234"},
         {Int, {0x34, 0x12}, 5, true, 0, 0x30, "0x1234"},
         {Int, {0xFF, 0xFE}, 0, true, 1, 0x30, "-02"},

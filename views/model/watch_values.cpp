@@ -19,8 +19,12 @@ char shownChar(std::uint8_t byte)
     return (byte < 0x20 || byte == 0x7F) ? '.' : char(byte);
 }
 
+// The character goes into the text as a C string takes it: a NUL ends the text after the
+// opening quote.
 static std::string quoted(std::uint8_t byte)
 {
+    if (byte == 0)
+        return " '";
     return std::string(" '") + shownChar(byte) + "'";
 }
 
