@@ -48,8 +48,7 @@ int SymbolTreeModel::add(int parent, Kind kind, std::string text)
 
 const char *SymbolTreeModel::classText(unsigned memoryClass)
 {
-    // Class 4 is a bit; the watch command's line parser reads the class from the row's end.
-    static const char *const texts[] = {"Code", "XData", "Data", "IData", "Bit"};
+    static const char *const texts[] = {"Code", "XData", "Data", "IData", "Number"};
     return memoryClass < 5 ? texts[memoryClass] : "";
 }
 

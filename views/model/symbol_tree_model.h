@@ -55,7 +55,7 @@ public:
     void FillFromSymbols(const std::string &rootText, const objfiles::CSymFile &symbols);
 
     static std::string rowText(const objfiles::OmfSymbolRecord &symbol);
-    /// "Code", "XData", "Data", "IData", "Bit" for classes 0-4, else empty.
+    /// "Code", "XData", "Data", "IData", "Number" for classes 0-4, else empty.
     static const char *classText(unsigned memoryClass);
 
     const std::vector<Node> &nodes() const { return m_nodes; }
