@@ -372,10 +372,11 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     {
         const char *text;
         const char *message;
+        bool whole; // the box says this and nothing more
     };
     const Case cases[] = {
-        {"300", "Address is out of range."},
-        {"zz", "Address is Invalid"},
+        {"300", "Address is out of range.", true},
+        {"zz", "Address is Invalid", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -385,6 +386,9 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
         QTest::keyClick(ram->addressBox(), Qt::Key_Return);
         ASSERT_EQ(boxes.texts().size(), 1u);
         EXPECT_EQ(boxes.texts().front().rfind(c.message, 0), 0u) << boxes.texts().front();
+        if (c.whole) {
+            EXPECT_EQ(boxes.texts().front(), c.message);
+        }
     }
 }
 

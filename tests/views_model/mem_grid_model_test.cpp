@@ -268,7 +268,7 @@ TEST(MemGridModel, AddressInputs)
     EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0xF8u);
     const GoToResult out = g.m.GoToAddress(0x101);
     EXPECT_FALSE(out.ok);
-    EXPECT_EQ(out.message, "Address is out of range.\nThis window shows the addresses 00 to ff.");
+    EXPECT_EQ(out.message, "Address is out of range.");
     EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0xF8u);
     EXPECT_TRUE(g.m.GoToAddress(0x1F).ok);
     EXPECT_EQ(g.m.GetFirstVisibleAddress(), 0x1Fu);

@@ -273,11 +273,7 @@ GoToResult MemGridModel::GoToAddress(std::uint32_t address)
     GoToResult result;
     result.address = address;
     if (address < m_start || address > m_end) {
-        const std::uint32_t last = m_end > m_start ? m_end - 1 : m_start;
-        result.message = "Address is out of range.\nThis window shows the addresses "
-                         + addressText(m_start) + "to " + addressText(last);
-        result.message.pop_back();
-        result.message += ".";
+        result.message = "Address is out of range.";
         return result;
     }
     GoTo(address);
