@@ -2,6 +2,8 @@
 
 #include "app/commands/frame_state.h"
 #include "debug/debug_session.h"
+#include "devices/device_session.h"
+#include "devices/family_capabilities.h"
 #include "platform/busy_pump.h"
 #include "platform/gui/wait_cursor.h"
 #include "platform/message_box.h"
@@ -118,12 +120,20 @@ void SpecialMemoryCommands::fillState(commands::FrameState &state) const
 
 void SpecialMemoryCommands::showDurnetNote()
 {
-    if (m_durnetNoteShown)
+    if (!m_durnetNoteShown) {
+        m_durnetNoteShown = true;
+        platform::ShowInformation("Note: Durnet register and memory locations will not be valid "
+                                  "until startup code has been executed.\nStartup code is "
+                                  "located in the Examples code directory.");
+    }
+    // The paged data-RAM window is not built, so the controller's windows show "?" there.
+    const devices::DeviceSession *device = m_parts.debug.device();
+    if (m_pagedRamNoteShown || !device || !isConnected()
+        || devices::xdataPath(device->record().familyCode) != devices::XdataPath::PagedRam)
         return;
-    m_durnetNoteShown = true;
-    platform::ShowInformation("Note: Durnet register and memory locations will not be valid "
-                              "until startup code has been executed.\nStartup code is located "
-                              "in the Examples code directory.");
+    m_pagedRamNoteShown = true;
+    platform::ShowInformation("The external memory of this part cannot be reached here: the "
+                              "Durnet windows show \"?\" and their edits are not written.");
 }
 
 void SpecialMemoryCommands::OnDurnetRegisters(int index)

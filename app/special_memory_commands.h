@@ -79,6 +79,7 @@ private:
     HandlerToken m_handlers;
     views::SessionExtRegBus m_externalBus;
     bool m_durnetNoteShown = false;
+    bool m_pagedRamNoteShown = false;
 };
 
 } // namespace qm::app

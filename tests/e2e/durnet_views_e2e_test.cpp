@@ -203,3 +203,33 @@ TEST_F(DurnetViewsRoad, NotConnectedSaysSoAndTheViewStaysHidden)
 }
 
 } // namespace
+
+namespace {
+
+// Sound: on a part whose external memory the program cannot reach (the paged data-RAM
+// families, here family 0) the first Durnet window opened says so once, beside the start-up
+// note. Faulty: every row showed "?" and an edit was lost without a word.
+TEST(DurnetPagedRam, TheFirstWindowSaysTheExternalMemoryCannotBeReached)
+{
+    test::TempDir config;
+    sim::PtyServer server{0};
+    platform::ComPortMapping oldMapping;
+    app::CZedApp app;
+    app::CMainFrame *frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
+        server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
+                               {"Load Project", "0"}},
+        oldMapping, frame));
+    test::ScriptedMessageBox boxes;
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_EQ(frame->debugSession().device()->record().familyCode, 0);
+    boxes.expectOk("Note: Durnet register and memory locations will not be valid");
+    boxes.expectOk("The external memory of this part cannot be reached here");
+    ASSERT_TRUE(frame->hub()->execute(cmd::DurnetFlash));
+    ASSERT_TRUE(frame->hub()->execute(cmd::DurnetTransmitBuffer));
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(boxes.texts().size(), 2u) << boxes.texts().back();
+    platform::setComPortMapping(oldMapping);
+}
+
+} // namespace
