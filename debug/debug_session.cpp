@@ -944,6 +944,8 @@ adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
     in.serialPort = link.serialPort;
     in.family = m_device ? m_device->record().familyCode : 0;
     in.readSfrPage = readSfrPage;
+    in.watchpointsEnabled = m_watchpoints && m_watchpoints->enabled();
+    in.watchpointMatch = in.watchpointsEnabled && m_run && m_run->watchpointMatched();
     adapter::AdapterStatus pageStatus = 0;
     if (readSfrPage && in.connected && m_sfrif) {
         std::uint16_t page = 0;

@@ -560,6 +560,7 @@ TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
     ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
     int opened = 0;
     bool matchedRed = false;
+    std::vector<std::string> panesAtMatch;
     platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
         EXPECT_EQ(name, "CWatchPointDlg");
         auto &dlg = dynamic_cast<views::CWatchPointDlg &>(dialog);
@@ -571,6 +572,8 @@ TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
             dlg.radio(1440)->click();
         } else {
             matchedRed = dlg.row(0).value->palette().color(QPalette::Text) == QColor(255, 0, 0);
+            for (int pane : {3, 4, 5})
+                panesAtMatch.push_back(frame->statusPane(pane)->text().toStdString());
             dlg.button(1442)->click();
         }
         dlg.accept();
@@ -585,10 +588,15 @@ TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
 
     execute(cmd::Go);
     EXPECT_EQ(run().runState(), debug::RunState::Watching);
+    EXPECT_EQ(frame->statusPane(4)->text(), "Watchpoints Enabled");
     ASSERT_TRUE(waitForHalt());
     ASSERT_TRUE(platform::WaitUntil([&] { return opened == 2; }, 5000));
     EXPECT_EQ(counter(), 2);
     EXPECT_TRUE(matchedRed);
+    // While the match dialog is up the status bar shows the halt and the match.
+    char pcPane[16];
+    std::snprintf(pcPane, sizeof pcPane, "PC: %04X ", unsigned(lineAddress(IncrementLine + 1)));
+    EXPECT_EQ(panesAtMatch, (std::vector<std::string>{pcPane, "Watchpoint Match", "Halted"}));
     EXPECT_FALSE(run().watchpointMatched());
     EXPECT_EQ(watch.GetWatchpointList(), nullptr);
 
