@@ -114,8 +114,9 @@ DebugMenuPlan debugMenuPlan(const TargetDeviceRecord &record)
 
     const std::optional<PeripheralWindowSet> set = peripheralWindowsFor(family, derivative);
     if (set) {
+        // A window with no register to show is not offered: it would open empty.
         for (const PeripheralWindowDef &w : set->windows) {
-            if (w.command != 0)
+            if (w.command != 0 && !w.registers.empty())
                 plan.peripherals.push_back({w.command, std::string(w.menuText)});
         }
     }

@@ -148,9 +148,13 @@ TEST(FrameConnect, ConnectShowsThePartAndDisconnectReturnsToNotConnected)
         for (int i = 0; i < windows.count(); ++i) {
             EXPECT_TRUE(windows.window(i)->isHidden());
             EXPECT_EQ(windows.window(i)->windowTitle().toStdString(), set->windows[i].title);
+            // A window with no register to show is not offered.
             const int command = set->windows[i].command;
-            EXPECT_TRUE(peripherals->actions().contains(frame->hub()->action(command)));
-            EXPECT_TRUE(frame->hub()->evaluate(command).enabled);
+            const bool offered = !set->windows[i].registers.empty();
+            EXPECT_EQ(peripherals->actions().contains(frame->hub()->action(command)), offered);
+            if (offered) {
+                EXPECT_TRUE(frame->hub()->evaluate(command).enabled);
+            }
         }
         EXPECT_EQ(sim.pane(5), "Halted");
         // C2 halts the core at its reset; a JTAG core runs from the reset until the halt.

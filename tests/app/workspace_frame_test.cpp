@@ -7,6 +7,7 @@
 #include "app/project_workspace_wnd.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
+#include "devices/debug_menu_plan.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
@@ -345,8 +346,9 @@ TEST_F(FrameWorkspace, DisconnectedOpenSetsUpTheWorkspaceChipsWindows)
     ASSERT_FALSE(frame->adapterConnection().isConnected());
     const views::DeviceWindows &windows = frame->deviceWindows();
     EXPECT_GT(windows.count(), 0);
+    const devices::TargetDeviceRecord &chip = frame->debugSession().device()->record();
     EXPECT_EQ(frame->hub()->menu(resources::MenuId::Peripherals)->actions().size(),
-              windows.count());
+              devices::debugMenuPlan(chip).peripherals.size());
     EXPECT_TRUE(boxes.texts().empty());
 }
 

@@ -179,6 +179,15 @@ TEST(DebugMenus, PlanFollowsTheChip)
     EXPECT_FALSE(debugMenuPlan(rec).stack);
     rec.familyCode = 0;
     EXPECT_TRUE(debugMenuPlan(rec).stack);
+
+    // Sound: a window with no register to show is not offered (family 20 has no name table
+    // for its Flash SFRs), while its Ports and Timers are. Faulty: Flash opened empty.
+    rec = {};
+    rec.familyCode = 20;
+    const std::vector<std::string> p20 = texts(debugMenuPlan(rec).peripherals);
+    EXPECT_EQ(std::count(p20.begin(), p20.end(), "Flash"), 0) << "empty";
+    EXPECT_EQ(std::count(p20.begin(), p20.end(), "Ports"), 1);
+    EXPECT_EQ(std::count(p20.begin(), p20.end(), "Timers"), 1);
 }
 
 TEST(DebugMenus, FamilyEntriesAndPopups)

@@ -28,6 +28,7 @@
 #include "editor/zed_doc.h"
 #include "editor/zed_lexer.h"
 #include "editor/zed_view.h"
+#include "devices/debug_menu_plan.h"
 #include "devices/device_session.h"
 #include "platform/message_pump.h"
 #include "debug/bp_if.h"
@@ -254,12 +255,17 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         ASSERT_EQ(windows.count(), int(devices::windowSetTitles(48).size()));
         const QList<QAction *> entries
             = frame->hub()->menu(resources::MenuId::Peripherals)->actions();
-        ASSERT_EQ(entries.size(), windows.count());
+        // Windows with no register to show are not offered.
+        ASSERT_EQ(std::size_t(entries.size()),
+                  devices::debugMenuPlan(frame->debugSession().device()->record())
+                      .peripherals.size());
         EXPECT_EQ(entries.front()->text(), "8051 Controller/Misc");
         const int ports = devices::peripheralCommand(8);
+        ASSERT_TRUE(entries.contains(frame->hub()->action(ports)));
         ASSERT_TRUE(frame->hub()->execute(ports));
         EXPECT_TRUE(windows.windowForCommand(ports)->isVisible());
-        EXPECT_EQ(windows.windowForCommand(ports)->windowTitle(), entries.at(8)->text());
+        EXPECT_EQ(windows.windowForCommand(ports)->windowTitle(),
+                  frame->hub()->action(ports)->text());
         ASSERT_TRUE(frame->hub()->execute(ports));
         EXPECT_FALSE(windows.windowForCommand(ports)->isVisible());
     }
