@@ -390,7 +390,13 @@ static void runFillDialog(debug::DebugSession &session, QWidget &window, debug::
     SessionMemoryFiller filler(session);
     views::CFillDlg dialog(filler, device->record(), &window);
     dialog.SetAddressRange(debug::fillKindText(space), 0, *top);
+    // The log is of the download's file kind: Browse starts in its remembered folder.
+    debug::DownloadRoad *road = session.downloadRoad();
+    if (road)
+        dialog.setFrameFolder(road->services().project.downloadFolder());
     platform::execModal(dialog, "CFillDlg");
+    if (road && !dialog.chosenFolder().empty())
+        road->services().project.rememberDownloadFolder(dialog.chosenFolder());
 }
 
 void DebugCommands::OnUploadMemory()

@@ -192,13 +192,15 @@ void CFillDlg::logToggled(bool on)
 
 void CFillDlg::browse()
 {
+    const std::string &start = rememberedFolder().empty() ? m_frameFolder : rememberedFolder();
     const std::optional<std::string> path = platform::getOpenFileName(
-        tr("Results Log Filename...").toStdString(), rememberedFolder(),
+        tr("Results Log Filename...").toStdString(), start,
         platform::filterFromPipes("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"));
     if (!path)
         return;
     m_logFile->setText(QString::fromStdString(*path));
-    rememberedFolder() = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
+    m_chosenFolder = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
+    rememberedFolder() = m_chosenFolder;
 }
 
 FillRequest CFillDlg::request() const

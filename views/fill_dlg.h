@@ -31,8 +31,13 @@ public:
     /// Fill: refuses a bad request with a message and stays open.
     void OnOK();
 
-    /// Where Browse starts until the frame keeps the dialog folders; kept for the program's run.
+    /// The folder Browse last chose, where it starts again; kept for the program's run.
     static std::string &rememberedFolder();
+    /// Where Browse starts while the dialog remembers no folder: the frame's remembered folder
+    /// of the log's file kind.
+    void setFrameFolder(const std::string &folder) { m_frameFolder = folder; }
+    /// The folder Browse chose while shown, for the frame to remember; empty when none.
+    const std::string &chosenFolder() const { return m_chosenFolder; }
 
 private:
     void patternChanged();
@@ -43,6 +48,8 @@ private:
     FillRequest request() const;
 
     MemoryFiller &m_filler;
+    std::string m_frameFolder;
+    std::string m_chosenFolder;
     devices::TargetDeviceRecord m_device;
     int m_kind = FillCode;
     std::uint32_t m_rangeStart = 0;

@@ -112,6 +112,26 @@ TEST(CFillDlg, FillsAroundTheResultsLogChosenWithBrowse)
     EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
 }
 
+// Sound: Browse starts in the dialog's own remembered folder, or while it has none in the
+// frame's folder of the log's kind, and gives its choice back. Faulty: it started in an empty
+// folder.
+TEST(CFillDlg, BrowseStartsInARememberedFolder)
+{
+    CFillDlg::rememberedFolder().clear();
+    FillDialog d;
+    d.dialog.setFrameFolder("/work/downloads");
+    qm::test::ScriptedFileDialog files;
+    files.choose(FileDialogKind::Open, "/tmp/logs/fill.txt");
+    files.choose(FileDialogKind::Open, "/tmp/other/fill.txt");
+    control<QCheckBox>(d.dialog, "1131")->click();
+    control<QPushButton>(d.dialog, "1105")->click();
+    control<QPushButton>(d.dialog, "1105")->click();
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[0].folder, "/work/downloads");
+    EXPECT_EQ(files.requests()[1].folder, "/tmp/logs");
+    EXPECT_EQ(d.dialog.chosenFolder(), "/tmp/other");
+}
+
 TEST(CFillDlg, AClampedEndWarnsAndFills)
 {
     FillDialog d;
