@@ -71,6 +71,9 @@ std::vector<platform::HidDeviceInfo> FakeHidDeviceApi::enumerate(uint16_t vendor
 std::unique_ptr<platform::HidDevice> FakeHidDeviceApi::open(const std::string &path,
                                                             platform::HidOpenFailure &failure)
 {
+    failure = m_refusal;
+    if (failure != platform::HidOpenFailure::None)
+        return nullptr;
     failure = platform::HidOpenFailure::NotFound;
     const std::string prefix = kPathPrefix;
     if (path.compare(0, prefix.size(), prefix) != 0)

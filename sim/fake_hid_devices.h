@@ -3,6 +3,7 @@
 #include "platform/hid_device_api.h"
 #include "sim/fake_hid.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qm::sim {
@@ -17,12 +18,16 @@ public:
 
     explicit FakeHidDeviceApi(std::shared_ptr<FakeHidLibrary> adapters);
 
+    /// Every open fails with `why` (None: opens work again), as a missing permission does.
+    void refuseOpens(platform::HidOpenFailure why) { m_refusal = why; }
+
     std::vector<platform::HidDeviceInfo> enumerate(uint16_t vendorId) override;
     std::unique_ptr<platform::HidDevice> open(const std::string &path,
                                               platform::HidOpenFailure &failure) override;
 
 private:
     std::shared_ptr<FakeHidLibrary> m_adapters;
+    std::atomic<platform::HidOpenFailure> m_refusal{platform::HidOpenFailure::None};
 };
 
 /// The hidapi backend over the simulated adapters of `adapters`, which stay the test's handle

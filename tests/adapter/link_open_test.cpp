@@ -7,6 +7,8 @@
 #include "adapter/hid_channel.h"
 #include "adapter/target_link.h"
 #include "sim/fake_hid.h"
+#include "sim/fake_hid_devices.h"
+#include "platform/hid_api_library.h"
 #include "adapter/serial_byte_link.h"
 #include "adapter/wire/adapter_wire.h"
 
@@ -255,6 +257,50 @@ TEST(HidLibraryTable, DefaultBackendHasNoAdaptersAndAnAcceptedVersion)
                                          0),
               0u);
     platform::installHidLibrary(old);
+}
+
+// Sound: through the hidapi backend Connect gives the library's two warnings, and names the
+// udev rules only when a missing permission refused the open; faulty: a refused open passed
+// for an adapter not chosen, or the user was left to guess at the permission.
+TEST(HidLibraryTable, HidapiBackendWarnsAtConnectAndNamesTheRulesForAPermission)
+{
+    const struct
+    {
+        const char *name;
+        int adapters;
+        platform::HidOpenFailure refusal;
+        const char *warning;
+        bool rules;
+    } rows[] = {
+        {"no adapter", 0, platform::HidOpenFailure::None,
+         "USB debug adapter/Daisytab base adapter has not been specified.", false},
+        {"no permission", 1, platform::HidOpenFailure::NoPermission,
+         "Cannot connect to the selected USB debug adapter", true},
+        {"in use", 1, platform::HidOpenFailure::Other,
+         "Cannot connect to the selected USB debug adapter", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto adapters = std::make_shared<sim::FakeHidLibrary>();
+        for (int i = 0; i < row.adapters; ++i)
+            adapters->addAdapter(sim::Personality::UsbDebug, 0, "SIM000" + std::to_string(i));
+        auto devices = std::make_shared<sim::FakeHidDeviceApi>(adapters);
+        devices->refuseOpens(row.refusal);
+        const auto old
+            = platform::installHidLibrary(std::make_shared<platform::HidApiLibrary>(devices, 0));
+        uint32_t n = 9;
+        EXPECT_EQ(platform::hidLibrary()->countDevices(n), hs::Ok);
+        EXPECT_EQ(n, uint32_t(row.adapters));
+        RecordingHost host;
+        TargetLink link(host);
+        link.state.adapterKind = wire::AdapterKindUsb;
+        EXPECT_EQ(link.OpenAdapterLink(), 0);
+        ASSERT_EQ(host.warnings.size(), 1u);
+        const std::string &text = host.warnings.back();
+        EXPECT_EQ(text.rfind(row.warning, 0), 0u) << text;
+        EXPECT_EQ(text.find("udev rules") != std::string::npos, row.rules) << text;
+        platform::installHidLibrary(old);
+    }
 }
 
 namespace {
