@@ -81,6 +81,20 @@ TEST(InstalledTree, RunsFromItsPrefixAndNewProjectTakesTheInstalledExamples)
     }
     ASSERT_TRUE(fs::is_regular_file(location / "demo.wsp"));
 
+    // The Inc folder new projects name in their flags serves SDCC's includes, built and
+    // installed.
+    for (const fs::path &inc : {fs::path(QM_PROGRAM_FOLDER) / "Inc", data / "Inc"}) {
+        SCOPED_TRACE(inc.string());
+        const fs::path source = dir.write("uses_inc.c", "#include <Tarne00_defs.h>\n"
+                                                        "void main(void) { P0 = 0x55; }\n");
+        QProcess sdcc;
+        sdcc.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+        sdcc.start("sdcc", {"-c", QString::fromStdString("-I" + inc.string()),
+                            QString::fromStdString(source.string())});
+        ASSERT_TRUE(sdcc.waitForFinished(60000));
+        EXPECT_EQ(sdcc.exitCode(), 0) << sdcc.readAllStandardError().toStdString();
+    }
+
     // The installed program starts offscreen from its prefix with that workspace and runs.
     QProcess ide;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
