@@ -155,8 +155,7 @@ int32_t HidApiLibrary::close()
 {
     std::lock_guard lock(m_mutex);
     m_wake = true;
-    if (!m_device)
-        return hs::InvalidHandle;
+    // Closing what is closed already is no failure: the host closes before each reopen.
     m_device.reset();
     return hs::Ok;
 }

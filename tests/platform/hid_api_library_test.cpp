@@ -195,6 +195,7 @@ TEST(HidApiLibrary, OpenGivesTheLibraryCodesAndNamesTheRulesForAMissingPermissio
         EXPECT_EQ(serial, "TB0002");
         EXPECT_EQ(two.library->openSelected(), hs::Ok) << "open already";
         EXPECT_EQ(two.library->close(), hs::Ok);
+        EXPECT_EQ(two.library->close(), hs::Ok) << "closing a closed adapter is no failure";
         EXPECT_EQ(two.library->openSerial(serial), hs::InvalidHandle);
         EXPECT_EQ(two.library->openSelected(), hs::Ok) << "the chosen one again";
     }
