@@ -48,9 +48,29 @@ static std::string unescapeName(const QString &stored)
     return out;
 }
 
+// A value name as a key. Its "/" ("Debug I/F") stays one: QSettings writes it as "\" and reads
+// that and "%2F" back as "/". Escaped here as well, it came out escaped twice
+// ("Debug%20I%252FF"); that spelling is still read, and goes at the value's next write.
 static QString keyOf(const std::string &section, const std::string &entry)
 {
+    std::string name;
+    for (char c : entry)
+        name += c == '\\' ? std::string("%5C") : std::string(1, c);
+    return escapeName(section) + '/' + QString::fromStdString(name);
+}
+
+static QString twiceEscapedKeyOf(const std::string &section, const std::string &entry)
+{
     return escapeName(section) + '/' + escapeName(entry);
+}
+
+// The key the value is stored under: the one written now, else the older spelling.
+static QString storedKeyOf(const QSettings &settings, const std::string &section,
+                           const std::string &entry)
+{
+    const QString key = keyOf(section, entry);
+    const QString older = twiceEscapedKeyOf(section, entry);
+    return older != key && !settings.contains(key) && settings.contains(older) ? older : key;
 }
 
 std::filesystem::path ProfileStore::fileFor(const std::filesystem::path &folder,
@@ -124,7 +144,8 @@ int ProfileStore::GetProfileInt(const std::string &section, const std::string &e
                                 int def) const
 {
     bool found = false;
-    const QString text = readText(*m_settings, keyOf(section, entry), &found).trimmed();
+    const QString key = storedKeyOf(*m_settings, section, entry);
+    const QString text = readText(*m_settings, key, &found).trimmed();
     if (!found)
         return def;
     bool ok = false;
@@ -141,7 +162,7 @@ std::string ProfileStore::GetProfileString(const std::string &section, const std
                                            const std::string &def) const
 {
     bool found = false;
-    const QString text = readText(*m_settings, keyOf(section, entry), &found);
+    const QString text = readText(*m_settings, storedKeyOf(*m_settings, section, entry), &found);
     return found ? text.toUtf8().toStdString() : def;
 }
 
@@ -149,7 +170,7 @@ std::optional<std::vector<std::uint8_t>> ProfileStore::GetProfileBinary(
     const std::string &section, const std::string &entry) const
 {
     bool found = false;
-    const QString text = readText(*m_settings, keyOf(section, entry), &found);
+    const QString text = readText(*m_settings, storedKeyOf(*m_settings, section, entry), &found);
     if (!found)
         return std::nullopt;
     const QByteArray hex = text.toLatin1();
@@ -166,6 +187,7 @@ std::optional<std::vector<std::uint8_t>> ProfileStore::GetProfileBinary(
 bool ProfileStore::WriteProfileInt(const std::string &section, const std::string &entry,
                                    int value)
 {
+    m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::number(value));
     return true;
 }
@@ -173,6 +195,7 @@ bool ProfileStore::WriteProfileInt(const std::string &section, const std::string
 bool ProfileStore::WriteProfileString(const std::string &section, const std::string &entry,
                                       const std::string &value)
 {
+    m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::fromStdString(value));
     return true;
 }
@@ -182,17 +205,19 @@ bool ProfileStore::WriteProfileBinary(const std::string &section, const std::str
 {
     const QByteArray raw(reinterpret_cast<const char *>(bytes.data()),
                          static_cast<qsizetype>(bytes.size()));
+    m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::fromLatin1(raw.toHex().toUpper()));
     return true;
 }
 
 bool ProfileStore::hasEntry(const std::string &section, const std::string &entry) const
 {
-    return m_settings->contains(keyOf(section, entry));
+    return m_settings->contains(storedKeyOf(*m_settings, section, entry));
 }
 
 void ProfileStore::removeEntry(const std::string &section, const std::string &entry)
 {
+    m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->remove(keyOf(section, entry));
 }
 
@@ -213,8 +238,12 @@ std::vector<std::string> ProfileStore::entries(const std::string &section) const
 {
     std::vector<std::string> out;
     m_settings->beginGroup(escapeName(section));
-    for (const QString &k : m_settings->childKeys())
-        out.push_back(unescapeName(k));
+    // A name with a "/" is a key below the section's own keys.
+    for (const QString &k : m_settings->allKeys()) {
+        const std::string name = unescapeName(k);
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
     m_settings->endGroup();
     return out;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -70,6 +72,37 @@ TEST(ProfileStore, ValuesSurviveReopenWithAwkwardNamesAndTexts)
     EXPECT_EQ(sections, (std::vector<std::string>{"IDE Settings", "Recent File List"}));
     auto names = store.entries("IDE Settings");
     EXPECT_NE(std::find(names.begin(), names.end(), "Debug I/F"), names.end());
+}
+
+// Sound: "Debug I/F" is written with its "/" escaped once, as QSettings writes one ("\\"), and
+// the twice-escaped spelling of earlier files and a hand-written "%2F" are read; the next write
+// leaves one entry. Faulty: the key was written "Debug%20I%252FF".
+TEST(ProfileStore, ANameWithASlashIsEscapedOnceAndEverySpellingIsRead)
+{
+    qm::test::TempDir dir;
+    std::filesystem::path file;
+    {
+        ProfileStore store(dir.path());
+        file = store.filePath();
+        store.WriteProfileInt("IDE Settings", "Debug I/F", 1);
+        ASSERT_TRUE(store.sync());
+    }
+    const std::string written = qm::test::readFile(file.string());
+    EXPECT_NE(written.find("Debug%20I\\F=1"), std::string::npos) << written;
+    EXPECT_EQ(written.find("%25"), std::string::npos) << written;
+
+    for (const char *spelling : {"Debug%20I%252FF", "Debug%20I%2FF"}) {
+        SCOPED_TRACE(spelling);
+        std::ofstream(file, std::ios::binary) << "[IDE%20Settings]\n" << spelling << "=0\n";
+        ProfileStore store(dir.path());
+        EXPECT_TRUE(store.hasEntry("IDE Settings", "Debug I/F"));
+        EXPECT_EQ(store.GetProfileInt("IDE Settings", "Debug I/F", 7), 0);
+        EXPECT_EQ(store.entries("IDE Settings"), std::vector<std::string>{"Debug I/F"});
+        store.WriteProfileInt("IDE Settings", "Debug I/F", 1);
+        ASSERT_TRUE(store.sync());
+        EXPECT_EQ(store.entries("IDE Settings"), std::vector<std::string>{"Debug I/F"});
+        EXPECT_EQ(qm::test::readFile(file.string()), "[IDE%20Settings]\nDebug%20I\\F=1\n");
+    }
 }
 
 TEST(ProfileStore, MissingOrMalformedValuesGiveTheDefault)
