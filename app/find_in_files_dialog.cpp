@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,7 +55,10 @@ CFindInFilesDlg::CFindInFilesDlg(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow(tr("Fi&nd what:"), m_find);
     form->addRow(tr("In files/file &types:"), m_types);
-    form->addRow(tr("In &folder:"), folderRow);
+    // A row of a layout gets a label without a buddy, which would show the "&" itself.
+    auto *folderLabel = new QLabel(tr("In &folder:"), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, folderRow);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(tr("Find"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);

@@ -119,3 +119,29 @@ TEST_F(EditingFrame, LnColFollowsTheActiveDocument)
     QTest::qWait(50);
     EXPECT_EQ(pane->text(), "Ln 1, Col 1");
 }
+
+// Sound: the Find in Files dialog's labels show their mnemonic underlined, not a literal "&",
+// and the File Backup Setting dialog is wide enough for its whole caption. Faulty: the folder
+// row read "In &folder:", and the caption was cut to "Enter th... kup files".
+TEST_F(EditingFrame, DialogLabelsAndCaptionsShowWhole)
+{
+    std::vector<std::string> literal;
+    int captionWidth = 0, dialogWidth = 0;
+    platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
+        if (name == "FindInFilesDialog") {
+            for (QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->text().contains('&') && !label->buddy())
+                    literal.push_back(label->text().toStdString());
+            }
+        } else {
+            captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle());
+            dialogWidth = dialog.width();
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::FindInFiles));
+    EXPECT_TRUE(literal.empty()) << literal.front();
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::FileBackupSetting));
+    EXPECT_GT(captionWidth, 0);
+    EXPECT_GT(dialogWidth, captionWidth);
+}

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,32 @@ TEST(QtFileDialog, OpenAndCancelAnswerTheRequest)
     result = responder.respond(request);
     EXPECT_FALSE(result.accepted);
     EXPECT_TRUE(result.paths.empty());
+}
+
+// Sound: the list's Size, Type and Date columns take the width their texts need. Faulty: they
+// kept a fixed width and cut "C source code" to "C s...ode".
+TEST(QtFileDialog, TheListShowsItsColumnsWhole)
+{
+    qm::test::TempDir dir;
+    dir.write("main.c", "x");
+    QtFileDialogResponder responder;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Open;
+    request.caption = "Open";
+    request.folder = dir.path().string();
+
+    std::vector<QHeaderView::ResizeMode> modes;
+    whenFileDialogShows([&](QFileDialog &d) {
+        if (auto *view = d.findChild<QTreeView *>()) {
+            for (int column = 1; column < view->header()->count(); ++column)
+                modes.push_back(view->header()->sectionResizeMode(column));
+        }
+        d.reject();
+    });
+    responder.respond(request);
+    ASSERT_EQ(modes.size(), 3u);
+    for (QHeaderView::ResizeMode mode : modes)
+        EXPECT_EQ(mode, QHeaderView::ResizeToContents);
 }
 
 TEST(QtFileDialog, StartsInAFolderWrittenWithBackslashes)

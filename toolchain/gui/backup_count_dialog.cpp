@@ -14,6 +14,8 @@ CBackupNum::CBackupNum(uint32_t count, QWidget *parent)
 {
     setObjectName("BackupCountDialog");
     setWindowTitle(tr("Enter the number of backup files"));
+    // Wide enough for the whole caption beside the title bar's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
     m_count = new QLineEdit(QString::number(count), this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CBackupNum::accept);
