@@ -128,7 +128,12 @@ bool openHelp(const std::string &file, const std::string &topic)
     probe.close();
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
     if (!QDesktopServices::openUrl(url)) {
-        ShowMessageId(62037);
+        // The text names the help file where another platform keeps it: name the page here.
+        std::string text = resources::loadString(62037);
+        const std::string there = "hlp\\indexframe.htm";
+        if (const size_t at = text.find(there); at != std::string::npos)
+            text.replace(at, there.size(), page);
+        platform::ShowMessage(text, platform::Icon::None, platform::Buttons::Ok);
         return false;
     }
     return true;

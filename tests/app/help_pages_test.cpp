@@ -77,3 +77,16 @@ TEST_F(HelpPages, AMissingPageSaysSoAndOpensNothing)
     EXPECT_TRUE(viewer.urls.empty());
     EXPECT_EQ(boxes.pending(), 0u);
 }
+
+// Sound: without a viewer for the page the box names the page to open by hand; faulty: it
+// named "hlp\\indexframe.htm", a file of another platform that is nowhere here.
+TEST_F(HelpPages, WithoutAViewerTheBoxNamesThePage)
+{
+    frame->setProgramFolder(QM_SOURCE_DIR "/resources");
+    QDesktopServices::unsetUrlHandler("file"); // the offscreen platform opens nothing itself
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("HTML help failure has occurred.\nTo manually open the help information, "
+                   "open the file " QM_SOURCE_DIR "/resources/help/index.html.");
+    EXPECT_FALSE(app::openHelp(frame->helpFile(), ""));
+    EXPECT_EQ(boxes.pending(), 0u);
+}
