@@ -82,6 +82,7 @@ class WatchBenchContext final : public views::WatchContext
 {
 public:
     int vendor() const override { return 5; }
+    bool hitechPro() const override { return false; }
     int family() const override { return 15; }
     std::string activeDocumentPath() const override { return {}; }
     bool connectedIdle() const override { return true; }
