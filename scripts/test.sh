@@ -43,7 +43,10 @@ run_ctest build-asan || asan_ok=$?
 builds_ok=0
 wait "$rel" || { cat "$logs/rel"; builds_ok=1; }
 wait "$tsan" || { cat "$logs/tsan"; builds_ok=1; }
-[ "$asan_ok" -eq 0 ] && [ "$builds_ok" -eq 0 ]
+# set -e does not stop at the first test of an && list: say the failure outright.
+if [ "$asan_ok" -ne 0 ] || [ "$builds_ok" -ne 0 ]; then
+    exit 1
+fi
 
 # The Release build installed as a desktop program and packaged: the desktop entries and the
 # metainfo validate, and the Debian package lists its files.
