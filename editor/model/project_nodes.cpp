@@ -285,6 +285,12 @@ std::string MakeWorkspaceRelative(const std::string &path, const std::string &fo
 {
     if (path.empty())
         return path;
+    // A drive-letter path names nothing here: it goes back the way Windows writes it.
+    if (platform::hasDriveLetter(path)) {
+        std::string windows = path;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        return windows;
+    }
     return platform::toNativePath(platform::MakeRelativePath(path, folder + "/"));
 }
 
@@ -530,7 +536,8 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
             result.projectBuildDefined = true;
     }
     // The reader drops a template's trailing blank, and a reload of the tree just written
-    // still has it: trim, then give back exactly one.
+    // still has it: trim, then give back exactly one. An empty template stays empty, so a
+    // project saves the same bytes before and after a reload.
     const std::pair<const char *, std::string *> templates[] = {
         {"AssFormat", &config.assemblerFormat},
         {"CompFormat", &config.compilerFormat},
@@ -539,7 +546,7 @@ ProjectLoadResult loadProjectNodes(const SECPersistentTreeNode &root,
     };
     for (const auto &[key, field] : templates) {
         if (auto text = textSetting(root, key))
-            *field = rightTrimmed(*text) + " ";
+            *field = rightTrimmed(*text).empty() ? std::string() : rightTrimmed(*text) + " ";
     }
     ReadFlagString(root, "AssFlag", config.assemblerFlags);
     ReadFlagString(root, "CompFlag", config.compilerFlags);

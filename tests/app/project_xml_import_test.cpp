@@ -6,6 +6,8 @@
 #include "app/command_hub.h"
 #include "app/main_frame.h"
 #include "app/zed_app.h"
+#include "editor/document_manager.h"
+#include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/project_build_config.h"
 #include "toolchain/project_record.h"
@@ -295,4 +297,46 @@ TEST_F(ImportFrame, FullFileBuildsAndSavesTheProjectAndADamagedOneChangesNothing
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(frame->buildManager().record()->workspacePath, workspace);
     EXPECT_EQ(test::readFile(workspace), before);
+}
+
+// Sound: the import's own save writes what Save Project then writes: a missing file keeps its
+// entry, a drive-letter path is written as Windows writes it, and an empty template stays
+// empty. Faulty: the drive-letter path came out with "/" for "\\", and reading the project
+// back gave the empty preprocessor template a blank, so the next save wrote other bytes.
+TEST_F(ImportFrame, TheImportSavesWhatSaveProjectSaves)
+{
+    const std::string wsx = dir.write("odd.wsx", R"(<?xml version="1.0"?>
+<ProjectXML>
+  <WorkSpaceName>odd.wsp</WorkSpaceName>
+  <Vendor>5</Vendor>
+  <Folders>
+    <Folder name="Source Files">
+      <File name="main.c" build="true"/>
+      <File name="Missing.c" build="true"/>
+      <File name="C:\Users\lab\Thermo\Extra.c"/>
+    </Folder>
+  </Folders>
+</ProjectXML>
+)").string();
+    test::ScriptedMessageBox boxes;
+    // Each save reads the project back and asks for the two files it cannot find.
+    for (int i = 0; i < 3; ++i)
+        boxes.expect(platform::Answer::No, "Project file not found");
+    frame->ImportProjectXmlFile(wsx);
+    const std::string workspace = dir.file("odd.wsp").string();
+    const std::string imported = test::readFile(workspace);
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_FALSE(imported.empty());
+    EXPECT_EQ(imported.find("FileName=\r\n"), std::string::npos) << imported;
+    EXPECT_NE(imported.find("FileName=Missing.c\r\n"), std::string::npos) << imported;
+    EXPECT_NE(imported.find("FileName=C:\\Users\\lab\\Thermo\\Extra.c\r\n"), std::string::npos)
+        << imported;
+
+    for (int i = 0; i < 3; ++i)
+        boxes.expect(platform::Answer::No, "Project file not found");
+    frame->documents().setProjectModified(true);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::SaveProject));
+    const std::string saved = test::readFile(workspace);
+    EXPECT_EQ(saved, imported);
+    EXPECT_EQ(boxes.pending(), 0u);
 }

@@ -470,7 +470,8 @@ TEST(ProjectNodes, HandWrittenWorkspaceReadsAsWritten)
     EXPECT_EQ(c.compilerFlags.size(), 600u);
     EXPECT_EQ(c.compilerFlags.substr(0, 14), "--model-small ");
     EXPECT_EQ(c.assemblerFormat, "<Executable Name> <Flags> <Input File(s)> ");
-    EXPECT_EQ(c.preprocessorFormat, " "); // an empty template gets its one blank too
+    // An empty template stays empty, so the vendor's default serves.
+    EXPECT_EQ(c.preprocessorFormat, "");
     EXPECT_EQ(c.errorString, "%s:%d: %s %s %s %s");
     EXPECT_EQ(c.devicesBeforeTarget, 2);
     EXPECT_EQ(c.irBitsAfterTarget, 4);
