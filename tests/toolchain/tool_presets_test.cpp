@@ -2,6 +2,7 @@
 #include "toolchain/tool_presets.h"
 
 #include "scoped_environment.h"
+#include "tests/support/full_disk_write.h"
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -209,20 +210,6 @@ TEST(PresetFile, DamagedFilesAreRefusedAndKept)
     EXPECT_GE(checked, 9);
 }
 
-namespace {
-
-class ShortWrite : public qm::platform::FileWriteCall
-{
-public:
-    ssize_t write(int, const void *, std::size_t) override
-    {
-        errno = ENOSPC;
-        return -1;
-    }
-};
-
-} // namespace
-
 // Sound: a failed save names the file and the reason and keeps the old file; faulty: the file
 // was truncated first and the failure silent.
 TEST(PresetFile, FailedWritesKeepTheOldFile)
@@ -236,7 +223,7 @@ TEST(PresetFile, FailedWritesKeepTheOldFile)
 
     CToolPresetMap changed;
     changed.AddPreset("new", {});
-    ShortWrite shortWrite;
+    qm::test::FullDiskWrite shortWrite;
     const auto failure = writePresetFile(path, changed, &shortWrite);
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, "The presets could not be saved: " + path + ": No space left on device");
