@@ -7,7 +7,10 @@
 #include "adapter/wire/adapter_wire.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "platform/user_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -156,9 +159,10 @@ void BootConsole::writeSector(std::size_t count, const std::uint8_t frame[3],
         return;
     std::array<std::uint8_t, SectorSize> sector;
     sector.fill(0xFF);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(file.c_str(), "rb"),
-                                                              &std::fclose);
-    if (!in) {
+    // Only the sector's first bytes are sent; a file far larger than a sector is not one.
+    constexpr std::uint64_t kMaxSectorFileBytes = std::uint64_t(1) << 20;
+    std::string bytes;
+    if (platform::readUserFile(file, kMaxSectorFileBytes, bytes)) {
         platform::MessageRequest request;
         request.text = platform::format(
             "Could not open file '%s'!\r\nWrite Sector Command aborted.", file);
@@ -168,8 +172,7 @@ void BootConsole::writeSector(std::size_t count, const std::uint8_t frame[3],
         return;
     }
     // A shorter file leaves the rest of the sector at 0xFF.
-    if (count > 0)
-        (void)std::fread(sector.data(), 1, count, in.get());
+    std::copy_n(bytes.begin(), std::min(count, bytes.size()), sector.begin());
     m_checksum = platform::format("%04X", unsigned(sectorChecksum(sector.data(), SectorSize)));
     maskSectorData(sector.data(), SectorSize);
     if (count > 0 && !write(sector.data(), count))

@@ -1,6 +1,7 @@
 #include "output_control_bar.h"
 
 #include "app/find_in_files_pane.h"
+#include "platform/user_file.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -206,11 +207,13 @@ void OutputControlBar::clearBuild()
 
 void OutputControlBar::loadListFile(const std::string &path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // A linker's list file of an 8051 program is some hundreds of KB.
+    constexpr std::uint64_t kMaxListBytes = std::uint64_t(64) << 20;
+    std::string bytes;
+    if (platform::readUserFile(path, kMaxListBytes, bytes))
         return;
-    const QByteArray bytes = file.readAll();
-    m_panes[ListTab]->setPlainText(QString::fromLocal8Bit(bytes));
+    m_panes[ListTab]->setPlainText(
+        QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 void OutputControlBar::clearList()

@@ -11,6 +11,7 @@
 #include "debug/debug_session.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
+#include "platform/user_file.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
 #include "views/address_edit.h"
@@ -119,13 +120,11 @@ std::string helpTopicPage(const std::string &file, const std::string &topic)
 bool openHelp(const std::string &file, const std::string &topic)
 {
     const std::string page = topic.empty() ? file : helpTopicPage(file, topic);
-    QFile probe(QString::fromStdString(page));
-    if (!probe.open(QIODevice::ReadOnly)) {
+    if (platform::checkUserFile(page, UINT64_MAX)) {
         platform::ShowMessage("Help File Not Found: " + page, platform::Icon::None,
                               platform::Buttons::Ok);
         return false;
     }
-    probe.close();
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
     if (!QDesktopServices::openUrl(url)) {
         // The text names the help file where another platform keeps it: name the page here.

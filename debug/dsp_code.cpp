@@ -2,6 +2,7 @@
 
 #include "debug/code_image.h"
 #include "platform/format.h"
+#include "platform/user_file.h"
 
 #include <cctype>
 #include <fstream>
@@ -12,6 +13,8 @@ namespace qm::debug {
 namespace {
 
 constexpr std::size_t kWords = 1024;
+// Its words with CR LF line ends, and room to spare.
+constexpr std::uint64_t kMaxWordFileBytes = std::uint64_t(64) << 10;
 
 struct WordFile
 {
@@ -64,10 +67,9 @@ adapter::ToolRunRequest dspAssembleRequest(const std::string &assemblerPath,
 
 std::optional<std::vector<std::uint8_t>> readDspWordFile(const std::string &path, int digits)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (platform::readUserFile(path, kMaxWordFileBytes, text))
         return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::uint8_t> bytes;
     std::size_t pos = 0, lines = 0;
     while (pos < text.size()) {

@@ -12,6 +12,7 @@
 #include "devices/part_names.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "platform/user_file.h"
 
 #include <QString>
 
@@ -26,8 +27,6 @@ namespace {
 using adapter::AdapterStatus;
 
 constexpr std::size_t kC2Chunk = 60;
-// A DSR image is a few kilobytes of text; a file far larger is not one.
-constexpr std::streamsize kMaxHexText = 16 * 1024 * 1024;
 
 void notice(const std::string &text, platform::Icon icon)
 {
@@ -141,8 +140,8 @@ bool DsrDownload::checksPass(const DsrSelections &s, HexImage &image)
         platform::ShowWarning("Filename must be selected!");
         return false;
     }
-    std::ifstream in(s.file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (platform::readUserFile(s.file, CHexFile::kMaxFileBytes, text)) {
         platform::ShowWarning("File not found!");
         return false;
     }
@@ -150,10 +149,6 @@ bool DsrDownload::checksPass(const DsrSelections &s, HexImage &image)
         platform::ShowWarning("File is not correct hex format!");
         return false;
     }
-    std::string text;
-    text.resize(std::size_t(kMaxHexText) + 1);
-    in.read(text.data(), kMaxHexText + 1);
-    text.resize(std::size_t(in.gcount()));
     // The whole file is checked first, so a damaged or cut image never reaches the flash.
     Result<HexImage> parsed = CHexFile::Parse(s.file, text, std::uint16_t(s.family), -1);
     if (!parsed) {

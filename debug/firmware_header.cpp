@@ -2,6 +2,7 @@
 
 #include "debug/hex_file.h"
 #include "platform/format.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
 #include <array>
@@ -113,8 +114,8 @@ FirmwareHeaderOutcome createFirmwareHeader(const FirmwareHeaderRequest &request)
         outcome.message = "Hex format invalid!";
         return outcome;
     }
-    std::ifstream in(request.hexPath, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (platform::readUserFile(request.hexPath, CHexFile::kMaxFileBytes, text)) {
         outcome.message = "Error opening Hex File!";
         return outcome;
     }
@@ -124,7 +125,6 @@ FirmwareHeaderOutcome createFirmwareHeader(const FirmwareHeaderRequest &request)
     }
     // The whole file is checked before the header is made, so a damaged or cut file never
     // becomes firmware tables.
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Result<HexImage> image = CHexFile::Parse(request.hexPath, text, 0, -1);
     if (!image) {
         outcome.message = firstLine(image.error()) + "\r\nHex format invalid!";

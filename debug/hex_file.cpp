@@ -4,12 +4,11 @@
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace qm::debug {
@@ -61,21 +60,19 @@ std::string resolvePath(const std::string &path)
 
 std::optional<std::string> readWholeFile(const std::string &path)
 {
-    std::ifstream in(resolvePath(path), std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (platform::readUserFile(resolvePath(path), CHexFile::kMaxFileBytes, bytes))
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
 }
 
 } // namespace
 
 bool CHexFile::IsHexFile(const std::string &path)
 {
-    std::ifstream in(resolvePath(path), std::ios::binary);
-    char head[2] = {0, 0};
-    in.read(head, 2);
-    const auto got = in.gcount();
-    return (got >= 1 && head[0] == ':') || (got >= 2 && head[1] == ':');
+    const std::optional<std::string> text = readWholeFile(path);
+    return text && ((text->size() >= 1 && (*text)[0] == ':')
+                    || (text->size() >= 2 && (*text)[1] == ':'));
 }
 
 bool CHexFile::HasHexExtension(const std::string &path)

@@ -38,6 +38,9 @@ class CHexFile
 public:
     CHexFile() = default;
 
+    /// An 8051 image of 64 KB and its banks is well under a megabyte of text.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(16) << 20;
+
     /// True when the file's first byte is ':' or, failing that, its second byte is.
     static bool IsHexFile(const std::string &path);
     /// True for ".hex" and ".ihx" in any case; a dot in a folder name does not count.

@@ -6,6 +6,7 @@
 #include "devices/family_capabilities.h"
 #include "platform/format.h"
 #include "platform/message_box.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::size_t kRecordSize = 4;
 // The external RAM image ends there, so a later record would count as written but never be.
 constexpr std::uint32_t kMaxRecords = kXdataImageSize;
+// Far more records than any RAM takes, so that the count in the refusal is the file's own.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t(64) << 20;
 
 bool isBlank(char c)
 {
@@ -90,28 +93,24 @@ MemFileResult CPellumMemFile::Download(const std::string &path, DownloadProgress
         showNotice("Invalid filename!\r\nDownload aborted.");
         return MemFileResult::Failed;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (platform::readUserFile(path, kMaxFileBytes, bytes)) {
         showNotice(platform::format("Could not open file '%s'!\r\nDownload aborted.", path));
         return MemFileResult::Failed;
     }
     const std::uint32_t limit = std::min(ramSize, kMaxRecords);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0) {
+    const std::uint64_t size = bytes.size();
+    if (size == 0) {
         showNotice("File Pointer Problem!");
         return MemFileResult::Failed;
     }
-    // More records than the RAM takes are refused before the file is read whole.
-    if (std::uint64_t(size) / kRecordSize > limit) {
+    if (size / kRecordSize > limit) {
         showNotice(platform::format("Memory file '%s' holds %u records, more than the %u bytes "
                                     "of external RAM!\r\nDownload aborted.",
                                     path, unsigned(std::uint64_t(size) / kRecordSize),
                                     unsigned(limit)));
         return MemFileResult::Failed;
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (const std::optional<std::string> why = refusal(path, bytes)) {
         showNotice(*why);
         return MemFileResult::Failed;

@@ -1,8 +1,10 @@
 #include "debug/source_position.h"
 
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 namespace qm::debug {
@@ -44,8 +46,8 @@ std::optional<std::string> inProject(const SourceLookup &lookup, const std::stri
 
 bool FileExists(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
+    // Opened as a read would open it, so a FIFO named as a source is not waited on.
+    return !platform::checkUserFile(path, UINT64_MAX);
 }
 
 int LineForAddress(const objfiles::CSymFile &symbols, const SourceLookup &lookup,

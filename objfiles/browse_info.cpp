@@ -1,9 +1,8 @@
 #include "objfiles/browse_info.h"
 
 #include "objfiles/common_file_format.h"
+#include "platform/user_file.h"
 
-#include <fstream>
-#include <iterator>
 
 namespace qm::objfiles {
 
@@ -111,16 +110,9 @@ const char *CBrowseTypeInfo::GetDataTypeName() const
 bool CBrowseInfo::Load(const std::string &path)
 {
     m_symbols.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
     std::vector<std::uint8_t> bytes;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (bytes.size() > kMaxBrowseFileSize)
-            return false;
-    }
+    if (platform::readUserFile(path, kMaxBrowseFileSize, bytes))
+        return false;
     Parse(bytes.data(), bytes.size());
     return true;
 }

@@ -3,6 +3,7 @@
 #include "objfiles/omf2_file.h"
 #include "objfiles/omf_file.h"
 #include "platform/log.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,46 +82,18 @@ void CSymFile::show(const std::string &text) const
 
 bool CSymFile::readFile(const std::string &path, std::vector<std::uint8_t> &bytes)
 {
-    // One descriptor for the size, the kind of file and the bytes: a load reads its file on
-    // every debug start. Not blocking, so that a pipe given as the file fails instead of
-    // waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        m_lastError = format1("Could not open file '%s'!", path);
-        show(m_lastError);
-        return false;
-    }
-    const auto size = std::uintmax_t(st.st_size);
-    if (size > kMaxObjectFileSize) {
-        ::close(fd);
-        m_lastError = format1("The file '%s' is too large to be an object file!", path);
-        show(m_lastError);
-        return false;
-    }
-    if (bytes.empty() && bytes.capacity() < size) {
+    // A load reads its file on every debug start: the buffer of the last one is reused.
+    if (bytes.empty())
         bytes.swap(spareBytes());
-        if (bytes.capacity() < size)
-            bytes.clear(); // grown anyway: nothing of the old bytes to move
-    }
-    bytes.resize(std::size_t(size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n > 0)
-            got += std::size_t(n);
-        else if (n == 0 || errno != EINTR)
-            break; // shorter than its size said, or unreadable
-    }
-    ::close(fd);
-    if (got != bytes.size()) {
-        m_lastError = format1("Could not open file '%s'!", path);
-        show(m_lastError);
-        return false;
-    }
-    return true;
+    const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(path, kMaxObjectFileSize, bytes);
+    if (!refused)
+        return true;
+    m_lastError = refused->kind == platform::FileRefusal::Kind::TooLarge
+                      ? format1("The file '%s' is too large to be an object file!", path)
+                      : format1("Could not open file '%s'!", path);
+    show(m_lastError);
+    return false;
 }
 
 CSymFile::Format CSymFile::sniffFormat(const std::vector<std::uint8_t> &bytes)

@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <fstream>
 
@@ -341,22 +342,12 @@ bool OutputHasError(const std::string &outputPath)
 
 bool HasMainModuleMarker(const std::string &objectPath)
 {
-    std::ifstream in(onDiskPath(platform::toNativePath(withExtension(objectPath, ".adb"))),
-                     std::ios::binary);
-    if (!in)
+    const std::string debugFile
+        = onDiskPath(platform::toNativePath(withExtension(objectPath, ".adb")));
+    std::string bytes;
+    if (platform::readUserFile(debugFile, kMaxBuildOutputBytes, bytes))
         return false;
-    static const std::string marker = "$main$";
-    // Read in blocks; the tail of each block is kept so a marker across two is found.
-    std::string window;
-    char block[64];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        window.append(block, static_cast<std::size_t>(in.gcount()));
-        if (window.find(marker) != std::string::npos)
-            return true;
-        if (window.size() > marker.size())
-            window.erase(0, window.size() - (marker.size() - 1));
-    }
-    return false;
+    return bytes.find("$main$") != std::string::npos;
 }
 
 bool MoveMainModuleFirst(std::vector<std::string> &list)

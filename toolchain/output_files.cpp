@@ -5,13 +5,12 @@
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -54,10 +53,9 @@ void BuildHost::pumpMessages()
 
 std::optional<std::string> readOutputLines(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (platform::readUserFile(path, kMaxBuildOutputBytes, bytes))
         return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::string out;
     out.reserve(bytes.size() + 1);
     std::size_t from = 0;

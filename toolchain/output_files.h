@@ -12,6 +12,10 @@ class BuildHost;
 /// counts as one line end and a last line without one is kept. Nothing when it cannot be read.
 std::optional<std::string> readOutputLines(const std::string &path);
 
+/// The largest tool output, object or debug file the build reads: those of an 8051 program are
+/// well under a megabyte.
+inline constexpr std::uint64_t kMaxBuildOutputBytes = std::uint64_t(64) << 20;
+
 /// Appends the file to the Build pane; false when it could not be read.
 bool CopyOutputToBuildWindow(BuildHost &host, const std::string &path);
 /// Empties the Build pane first.

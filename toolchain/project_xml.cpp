@@ -1,6 +1,7 @@
 #include "project_xml.h"
 
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <tinyxml2.h>
 
@@ -12,6 +13,47 @@ namespace qm::toolchain {
 namespace {
 
 constexpr int kVendorMax = 6;
+// A project of a few hundred files is some tens of KB; no tool writes one this large.
+constexpr std::uint64_t kMaxProjectXmlBytes = std::uint64_t(16) << 20;
+
+// The parser's detail names the element at fault as "XMLElement name=<name>".
+std::string elementNamed(const char *detail)
+{
+    static const std::string key = "XMLElement name=";
+    const std::string text = detail ? detail : "";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + key.size();
+    return text.substr(from, text.find_first_of(" \t\r\n", from) - from);
+}
+
+// The parser's refusal in words, with its line, as the workspace reader gives its own.
+std::string parseProblem(const tinyxml2::XMLDocument &document)
+{
+    const std::string element = elementNamed(document.ErrorStr());
+    const std::string named = element.empty() ? "an element" : "element " + element;
+    std::string what;
+    switch (document.ErrorID()) {
+    case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+        what = "an attribute of " + named + " is damaged";
+        break;
+    case tinyxml2::XML_ERROR_PARSING_ELEMENT: what = named + " is damaged"; break;
+    case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+        what = named + " is closed by another element's end tag";
+        break;
+    case tinyxml2::XML_ERROR_PARSING_TEXT: what = "a text is damaged"; break;
+    case tinyxml2::XML_ERROR_PARSING_CDATA: what = "a CDATA section is damaged"; break;
+    case tinyxml2::XML_ERROR_PARSING_COMMENT: what = "a comment is damaged"; break;
+    case tinyxml2::XML_ERROR_PARSING_DECLARATION: what = "a declaration is damaged"; break;
+    case tinyxml2::XML_ERROR_PARSING_UNKNOWN: what = "a \"<!\" tag is damaged"; break;
+    case tinyxml2::XML_ERROR_EMPTY_DOCUMENT: what = "the file holds no XML"; break;
+    case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED: what = "the elements nest too deeply"; break;
+    default: what = "the XML is damaged"; break;
+    }
+    const int line = document.ErrorLineNum();
+    return line > 0 ? "line " + std::to_string(line) + ": " + what : what;
+}
 
 std::string trimmed(const char *text)
 {
@@ -137,9 +179,13 @@ std::string projectXmlRefusal(const std::string &path, const std::string &reason
 Result<ProjectXmlDescription> readProjectXml(const std::string &path,
                                              std::size_t serialCapacity)
 {
+    std::string bytes;
+    if (const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(platform::toNativePath(path), kMaxProjectXmlBytes, bytes))
+        return makeError(projectXmlRefusal(path, refused->reason));
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(platform::toNativePath(path).c_str()) != tinyxml2::XML_SUCCESS)
-        return makeError(projectXmlRefusal(path, document.ErrorStr()));
+    if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
+        return makeError(projectXmlRefusal(path, parseProblem(document)));
     const tinyxml2::XMLElement *root = document.FirstChildElement("ProjectXML");
     if (!root)
         return makeError(projectXmlRefusal(path, "it has no \"ProjectXML\" element"));

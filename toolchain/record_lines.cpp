@@ -1,8 +1,26 @@
 #include "record_lines_p.h"
 
+#include "platform/log.h"
+#include "platform/user_file.h"
+
 #include <cstdio>
 
 namespace qm::toolchain {
+
+std::string readLineFile(const std::string &path, std::uint64_t maxBytes, bool *skipped)
+{
+    if (skipped)
+        *skipped = false;
+    std::string bytes;
+    const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(path, maxBytes, bytes);
+    if (refused && !refused->missing()) {
+        log::warning("toolchain", refused->message() + "; read as empty");
+        if (skipped)
+            *skipped = true;
+    }
+    return bytes;
+}
 
 RecordLines::RecordLines(const std::string &bytes)
 {

@@ -7,6 +7,10 @@
 
 namespace qm::toolchain {
 
+/// The bytes of a line file: empty for a missing one, and for one that cannot be read at all
+/// (not a regular file, too large, unreadable), which is logged and sets `skipped`.
+std::string readLineFile(const std::string &path, std::uint64_t maxBytes, bool *skipped);
+
 // The line files of the tool settings (presets, user tools): one field per line, lines ended
 // by CR LF (LF alone read too). A reader stops at the first damage with its line number.
 class RecordLines

@@ -7,8 +7,6 @@
 #include <QLockFile>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace qm::toolchain {
@@ -58,21 +56,8 @@ std::string presetsFilePath()
 namespace {
 
 constexpr unsigned kPresetsVersion = 0x0100;
-
-std::optional<std::string> readWholeFile(const std::string &path, bool &missing)
-{
-    missing = !std::filesystem::exists(path);
-    if (missing)
-        return std::string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return bytes.str();
-}
+// Far above what the dialog's presets can fill, each field held to its length.
+constexpr std::uint64_t kMaxPresetsBytes = std::uint64_t(64) << 20;
 
 std::optional<ToolDefinition> readDefinition(RecordLines &lines)
 {
@@ -104,19 +89,16 @@ std::optional<ToolDefinition> readDefinition(RecordLines &lines)
 
 } // namespace
 
-Result<CToolPresetMap> readPresetFile(const std::string &path)
+Result<CToolPresetMap> readPresetFile(const std::string &path, bool *skipped)
 {
     auto damaged = [&path](const std::string &where) {
         return makeError("The preset save file cannot be read:\n" + path + ", " + where);
     };
-    bool missing = false;
-    const std::optional<std::string> bytes = readWholeFile(path, missing);
-    if (!bytes)
-        return damaged("line 1: the file cannot be opened");
+    const std::string bytes = readLineFile(path, kMaxPresetsBytes, skipped);
     CToolPresetMap presets;
-    if (bytes->empty())
+    if (bytes.empty())
         return presets;
-    RecordLines lines(*bytes);
+    RecordLines lines(bytes);
     lines.version(kPresetsVersion);
     const auto count = lines.decimal();
     if (count && *count < 0)
@@ -196,14 +178,19 @@ std::optional<PresetSession::Notice> PresetSession::open()
     m_lock->setStaleLockTime(0);
     const bool locked = m_lock->tryLock(0);
     const std::string folder = std::filesystem::path(m_path).parent_path().string();
+    std::error_code ec;
     const bool writable = ::access(folder.c_str(), W_OK) == 0
-                          && (!std::filesystem::exists(m_path)
+                          && (!std::filesystem::exists(m_path, ec)
                               || ::access(m_path.c_str(), W_OK) == 0);
-    Result<CToolPresetMap> read = readPresetFile(m_path);
+    bool skipped = false;
+    Result<CToolPresetMap> read = readPresetFile(m_path, &skipped);
     if (read)
         m_presets = std::move(read.value());
     if (!read)
         return Notice{"Preset File Damaged", read.error()};
+    // A file that cannot be read is passed over without a word, and never written over.
+    if (skipped)
+        return std::nullopt;
     if (!locked || !writable) {
         return Notice{"Preset File Locked",
                       "The preset save file is locked:\n" + m_path

@@ -41,9 +41,10 @@ inline constexpr std::size_t kMaxPathLength = 259;
 /// The presets file of the user's files folder: "Presets.txt".
 std::string presetsFilePath();
 
-/// Reads a presets file. A missing or empty file holds no presets; a damaged one gives
-/// "The preset save file cannot be read:\n<path>, line <n>: <reason>".
-Result<CToolPresetMap> readPresetFile(const std::string &path);
+/// Reads a presets file. A missing or empty file holds no presets; so does one that cannot be
+/// read at all (not a regular file, too large, unreadable), which sets `skipped`. A damaged one
+/// gives "The preset save file cannot be read:\n<path>, line <n>: <reason>".
+Result<CToolPresetMap> readPresetFile(const std::string &path, bool *skipped = nullptr);
 /// The file's bytes, or none when a field holds a line break.
 std::optional<std::string> presetFileBytes(const CToolPresetMap &presets);
 /// Replaces the file atomically; the message "The presets could not be saved: <path>: <reason>"
@@ -53,7 +54,8 @@ std::optional<std::string> writePresetFile(const std::string &path, const CToolP
 
 // The presets of one run of the integration dialog: locked and read at its start, written and
 // unlocked at its end. A second holder of the lock (another running program) works read-only,
-// and so does a run whose file is damaged: it never writes, so the file stays as it is.
+// and so does a run whose file is damaged or cannot be read: it never writes, so the file stays
+// as it is.
 class PresetSession
 {
 public:

@@ -1,13 +1,13 @@
 #include "up_to_date.h"
 
+#include "toolchain/output_files.h"
 #include "toolchain/tool_vendor.h"
 
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace qm::toolchain {
@@ -42,11 +42,9 @@ int IsNotOlder(const std::string &first, const std::string &second)
 
 bool KeilDependencyChanged(const std::string &objectPath)
 {
-    std::ifstream in(platform::toNativePath(objectPath), std::ios::binary);
-    if (!in)
+    std::vector<std::uint8_t> bytes;
+    if (platform::readUserFile(platform::toNativePath(objectPath), kMaxBuildOutputBytes, bytes))
         return false;
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
     std::size_t at = 0;
     while (at + 3 <= bytes.size() && bytes[at] == 0x70) {
         const std::size_t length = bytes[at + 1] | (bytes[at + 2] << 8);

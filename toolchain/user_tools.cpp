@@ -13,8 +13,6 @@
 #include <QProcess>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace qm::toolchain {
 
@@ -31,26 +29,21 @@ constexpr unsigned kToolsVersion = 0x0100;
 constexpr std::size_t kMaxMenuText = 259;
 constexpr std::size_t kMaxPath = 259;
 constexpr std::size_t kMaxArguments = 8191;
+// Nine tools of four fields at their longest are some 80 KB.
+constexpr std::uint64_t kMaxToolsBytes = std::uint64_t(1) << 20;
 
 } // namespace
 
-Result<std::vector<UserTool>> readUserToolsFile(const std::string &path)
+Result<std::vector<UserTool>> readUserToolsFile(const std::string &path, bool *skipped)
 {
     std::vector<UserTool> tools;
-    std::error_code ec;
-    if (!fs::exists(path, ec))
-        return tools;
     auto damaged = [&path](const std::string &where) {
         return makeError("The user tools file cannot be read: " + path + ", " + where);
     };
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof())
-        return damaged("line 1: the file cannot be opened");
-    if (bytes.str().empty())
+    const std::string bytes = readLineFile(path, kMaxToolsBytes, skipped);
+    if (bytes.empty())
         return tools;
-    RecordLines lines(bytes.str());
+    RecordLines lines(bytes);
     lines.version(kToolsVersion);
     const auto count = lines.decimal();
     if (count && *count < 0)
@@ -98,11 +91,15 @@ std::optional<std::string> UserToolList::load()
 {
     m_tools.clear();
     m_damaged = false;
-    Result<std::vector<UserTool>> read = readUserToolsFile(m_path);
+    bool skipped = false;
+    Result<std::vector<UserTool>> read = readUserToolsFile(m_path, &skipped);
     if (!read) {
         m_damaged = true;
         return read.error();
     }
+    // A file that cannot be read is passed over without a word; like a damaged one it is set
+    // aside before a store writes the list.
+    m_damaged = skipped;
     m_tools = std::move(read.value());
     return std::nullopt;
 }

@@ -26,9 +26,11 @@ inline constexpr int kMaxUserTools = 9;
 /// "tools.dat" in the user's files folder.
 std::string userToolsFilePath();
 
-/// A missing or empty file holds no tools; a damaged one gives
+/// A missing or empty file holds no tools; so does one that cannot be read at all (not a
+/// regular file, too large, unreadable), which sets `skipped`. A damaged one gives
 /// "The user tools file cannot be read: <path>, line <n>: <reason>".
-Result<std::vector<UserTool>> readUserToolsFile(const std::string &path);
+Result<std::vector<UserTool>> readUserToolsFile(const std::string &path,
+                                                bool *skipped = nullptr);
 /// Replaces the file atomically; the reason on failure, the old file kept.
 std::optional<std::string> writeUserToolsFile(const std::string &path,
                                               const std::vector<UserTool> &tools,
@@ -41,7 +43,8 @@ class UserToolList
 public:
     explicit UserToolList(std::string path);
 
-    /// Reads the file; the message to show when it is damaged (the list is then empty).
+    /// Reads the file; the message to show when it is damaged (the list is then empty). One
+    /// that cannot be read gives no message and no tools.
     std::optional<std::string> load();
     /// Stores the list: written, or the file deleted when the list is empty. The message of a
     /// failure.

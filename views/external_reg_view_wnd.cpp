@@ -4,12 +4,11 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <QHeaderView>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace qm::views {
@@ -122,7 +121,8 @@ std::string CExternalRegViewWnd::definitionPath() const
     if (!m_pathOverride.empty())
         return m_pathOverride;
     const std::string path = (platform::dataFolder("IDEfiles") / m_name).string();
-    if (std::filesystem::exists(path))
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
         return path;
     return platform::findFileIgnoringCase(path).value_or(path);
 }
@@ -131,21 +131,15 @@ namespace {
 
 enum class FileRead { Read, Missing, TooLarge };
 
+// What is not a readable regular file is looked for elsewhere, as a missing one is.
 FileRead readDefinition(const std::string &path, std::string &bytes)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return FileRead::Missing;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return FileRead::Missing;
-    if (size > kLargestDefinition)
-        return FileRead::TooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return FileRead::Missing;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return FileRead::Read;
+    const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(path, kLargestDefinition, bytes);
+    if (!refused)
+        return FileRead::Read;
+    return refused->kind == platform::FileRefusal::Kind::TooLarge ? FileRead::TooLarge
+                                                                  : FileRead::Missing;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/format.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
+#include "platform/user_file.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -358,15 +359,12 @@ void CTerminalDlg::OnSendFile()
                                     platform::filterFromPipes("All Files (*.*)|*.*||"));
     if (!chosen)
         return;
-    std::ifstream in(*chosen, std::ios::binary);
-    if (!in) {
-        errorBox("Error opening file " + *chosen);
-        return;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        errorBox("Error reading file" + *chosen);
+    // At the terminal's speeds a file this large would take days to send.
+    constexpr std::uint64_t kMaxSendBytes = std::uint64_t(64) << 20;
+    std::vector<std::uint8_t> bytes;
+    if (const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(*chosen, kMaxSendBytes, bytes)) {
+        errorBox("Error opening file " + *chosen + ": " + refused->reason);
         return;
     }
     const std::uint64_t total = bytes.size();

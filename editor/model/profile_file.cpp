@@ -1,10 +1,8 @@
 #include "editor/model/profile_file.h"
 
 #include "editor/model/persistent_tree.h"
+#include "platform/user_file.h"
 
-#include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace qm::editor_model {
 
@@ -53,20 +51,10 @@ std::string trimBlanks(std::string_view text)
 
 Result<ProfileFile> ProfileFile::read(const std::string &path, const Options &options)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return makeError(fileMessage(path, 0, std::strerror(errno)));
-    if (!S_ISREG(info.st_mode))
-        return makeError(fileMessage(path, 0, "not a regular file"));
-    if (static_cast<unsigned long long>(info.st_size) > kMaxFileSize)
-        return makeError(fileMessage(path, 0, "the file is larger than 64 MB"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return makeError(fileMessage(path, 0, "the file cannot be opened"));
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(in.gcount()) != bytes.size())
-        return makeError(fileMessage(path, 0, "the file cannot be read"));
+    std::string bytes;
+    if (const std::optional<platform::FileRefusal> refused
+        = platform::readUserFile(path, kMaxFileSize, bytes))
+        return makeError(fileMessage(path, 0, refused->reason));
     return parse(bytes, path, options);
 }
 

@@ -184,7 +184,7 @@ TEST(ProjectXmlImport, DamagedFilesAreRefusedWithTheirReason)
     test::TempDir dir;
     RecordingImportHost host;
     test::ScriptedMessageBox boxes;
-    boxes.expectOk("could not be imported: Error=XML_ERROR_FILE_NOT_FOUND");
+    boxes.expectOk("could not be imported: No such file or directory");
     EXPECT_EQ(ImportProjectXml(dir.file("none.wsx").string(), host, 127), 0);
     boxes.expectOk("\"AdapterSN\" is longer than 4 characters");
     const std::string serial
