@@ -4,12 +4,11 @@
 #include "debug/memory_spaces.h"
 #include "devices/banked_address.h"
 #include "devices/target_device_record.h"
+#include "platform/atomic_file.h"
 #include "platform/format.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace qm::debug {
@@ -111,7 +110,8 @@ UploadCheck checkUpload(const UploadSettings &settings, const devices::TargetDev
 
 std::optional<std::string> writeUpload(const UploadPlan &plan, const std::string &path,
                                        bool outputDecimal, UploadSource &source,
-                                       DownloadProgress *progress)
+                                       DownloadProgress *progress,
+                                       platform::FileWriteCall *writeCall)
 {
     const std::uint32_t count = plan.end + 1 - plan.start;
     if (progress) {
@@ -120,37 +120,31 @@ std::optional<std::string> writeUpload(const UploadPlan &plan, const std::string
         progress->setStep(1);
         progress->setPos(0);
     }
-    // Binary, so that every line ends CR LF as the memory-file download expects.
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    // A partial file would read as a whole one, and the old file is the user's data: the
+    // upload replaces it only once every byte is written.
+    platform::AtomicFile out(path, {false, writeCall});
+    if (!out.open())
         return platform::format("Could not create file '%s'!", path);
-    // A partial file would read as a whole one; a device such as /dev/full is never removed.
-    auto abandon = [&](const std::string &message) {
-        out.close();
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            std::filesystem::remove(path, ec);
-        return message;
-    };
+    const std::string writeError = platform::format("Error writing file '%s'!", path);
     std::uint8_t buffer[kPiece];
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = std::min(kPiece, count - done);
         const std::uint32_t address = plan.start + done;
         const adapter::AdapterStatus s = source.readMemory(buffer, address, n, plan.space);
         if (adapter::failed(s))
-            return abandon(platform::format("Memory read failed at address %04XH.\r\n%s",
-                                            unsigned(address), adapter::GetErrorText(s)));
+            return platform::format("Memory read failed at address %04XH.\r\n%s",
+                                    unsigned(address), adapter::GetErrorText(s));
         std::string text;
         for (std::uint32_t i = 0; i < n; ++i)
             text += uploadLine(buffer[i], outputDecimal);
-        out << text;
+        if (!out.write(text))
+            return writeError;
         done += n;
         if (progress)
             progress->setPos(std::int32_t(done));
     }
-    out.close();
-    if (!out)
-        return abandon(platform::format("Error writing file '%s'!", path));
+    if (!out.commit())
+        return writeError;
     return std::nullopt;
 }
 

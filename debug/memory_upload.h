@@ -10,6 +10,10 @@ namespace qm::devices {
 struct TargetDeviceRecord;
 }
 
+namespace qm::platform {
+class FileWriteCall;
+} // namespace qm::platform
+
 namespace qm::debug {
 
 class DownloadProgress;
@@ -75,11 +79,12 @@ struct UploadCheck
 UploadCheck checkUpload(const UploadSettings &settings,
                         const devices::TargetDeviceRecord &device);
 
-/// Reads the range in pieces of 255 bytes into the file, one line per byte. Empty when the file
-/// is written; otherwise the message to show, and no file is left behind. `progress` may be
-/// null.
+/// Reads the range in pieces of 255 bytes into the file, one line per byte, through the atomic
+/// writer. Empty when the file is written; otherwise the message to show, and the old file (or
+/// none) is left as it was. `progress` and `writeCall` (tests' short writes) may be null.
 std::optional<std::string> writeUpload(const UploadPlan &plan, const std::string &path,
                                        bool outputDecimal, UploadSource &source,
-                                       DownloadProgress *progress);
+                                       DownloadProgress *progress,
+                                       platform::FileWriteCall *writeCall = nullptr);
 
 } // namespace qm::debug

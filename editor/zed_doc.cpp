@@ -2,10 +2,12 @@
 
 #include "editor/editor_host.h"
 #include "editor/model/lang_config.h"
+#include "platform/atomic_file.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/save_as_overwrite_dialog.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/user_file.h"
 
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
@@ -24,6 +26,9 @@ namespace qm::editor {
 
 namespace {
 
+// The editor holds a document in memory whole; a file this size is no source.
+constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(256) << 20;
+
 std::string fileNameOf(const std::string &path)
 {
     return std::filesystem::path(path).filename().string();
@@ -34,34 +39,6 @@ std::string extensionOf(const std::string &path)
     const std::string name = fileNameOf(path);
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-bool readRegularFile(const std::string &path, std::string &bytes)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 // The first line end decides what Enter inserts; a file without one gets LF.
@@ -121,66 +98,17 @@ bool isUtf8WithNonAscii(const std::string &bytes)
 bool writeFileReplacing(const std::string &path, const std::string &bytes, std::string &error,
                         const std::function<bool()> &beforeReplace)
 {
-    std::error_code ec;
-    std::string target = path;
-    // A link stays a link: the file it points to is replaced.
-    if (std::filesystem::is_symlink(target, ec)) {
-        const auto resolved = std::filesystem::canonical(target, ec);
-        if (!ec)
-            target = resolved.string();
-    }
-    struct stat old{};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    std::string temp = (folder.empty() ? std::string(".") : folder) + "/."
-        + fileNameOf(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](int code) {
-        error = std::strerror(code);
-        ::unlink(temp.c_str());
-        return false;
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return fail(code);
+    platform::AtomicFile file(path);
+    if (file.write(bytes) && file.finishWriting()) {
+        if (beforeReplace && !beforeReplace()) {
+            error = "the backup file cannot be created";
+            return false;
         }
-        done += static_cast<size_t>(n);
+        if (file.replace())
+            return true;
     }
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~[] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }());
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(code);
-    }
-    if (::close(fd) != 0)
-        return fail(errno);
-    if (beforeReplace && !beforeReplace()) {
-        error = "the backup file cannot be created";
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(errno);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    error = file.error();
+    return false;
 }
 
 CZedDoc::CZedDoc(EditorHost &host, QObject *parent)
@@ -266,7 +194,7 @@ bool CZedDoc::OnOpenDocument(const std::string &path)
 {
     applyLanguageOf(path, false);
     std::string bytes;
-    if (!readRegularFile(path, bytes)) {
+    if (platform::readUserFile(path, kMaxDocumentBytes, bytes)) {
         platform::ShowMessage("Error Opening File: " + path, platform::Icon::None,
                               platform::Buttons::Ok);
         return false;

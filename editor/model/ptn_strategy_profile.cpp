@@ -1,5 +1,6 @@
 #include "editor/model/ptn_strategy_profile.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -15,30 +16,32 @@ namespace qm::editor_model {
 
 namespace fs = std::filesystem;
 
-// Follows a chain of symlinks, so the save replaces the file and keeps the link.
-static std::string followLinks(const std::string &path)
+// The strategy's own write call, so that tests can make it write short.
+class SECPTNStrategyProfile::WriteCall final : public platform::FileWriteCall
 {
-    std::error_code ec;
-    fs::path current(path);
-    for (int hops = 0; hops < 40 && fs::is_symlink(current, ec); ++hops) {
-        fs::path next = fs::read_symlink(current, ec);
-        if (ec)
-            break;
-        current = next.is_absolute() ? next : current.parent_path() / next;
+public:
+    explicit WriteCall(SECPTNStrategyProfile &owner) : m_owner(owner) { }
+    ssize_t write(int fd, const void *data, std::size_t size) override
+    {
+        return m_owner.writeBytes(fd, static_cast<const char *>(data), size);
     }
-    return current.string();
-}
+
+private:
+    SECPTNStrategyProfile &m_owner;
+};
 
 SECPTNStrategyProfile::SECPTNStrategyProfile(std::string path)
     : m_path(std::move(path))
-{
-    m_target = followLinks(m_path);
-}
+    , m_writeCall(std::make_unique<WriteCall>(*this))
+    , m_file(std::make_unique<platform::AtomicFile>(
+          m_path, platform::AtomicFile::Options{false, m_writeCall.get()}))
+{ }
 
-SECPTNStrategyProfile::~SECPTNStrategyProfile()
+SECPTNStrategyProfile::~SECPTNStrategyProfile() = default;
+
+const std::string &SECPTNStrategyProfile::targetPath() const
 {
-    if (!m_finished)
-        discardTemp();
+    return m_file->targetPath();
 }
 
 std::string SECPTNStrategyProfile::BuildSectionName(const std::vector<std::string> &path)
@@ -63,48 +66,7 @@ void SECPTNStrategyProfile::fail(const std::string &reason)
 {
     if (m_error.empty())
         m_error = reason;
-    discardTemp();
-}
-
-void SECPTNStrategyProfile::discardTemp()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
-}
-
-bool SECPTNStrategyProfile::openTemp()
-{
-    struct stat info {};
-    if (::stat(m_target.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            fail("not a regular file");
-            return false;
-        }
-        // A rename would replace a read-only file without asking. A file system mounted read
-        // only refuses it too, and the user must hear which of the two it is.
-        const bool readOnlyFile = !(info.st_mode & S_IWUSR);
-        if (readOnlyFile || ::access(m_target.c_str(), W_OK) != 0) {
-            fail(!readOnlyFile && errno == EROFS ? std::strerror(EROFS) : "the file is read-only");
-            return false;
-        }
-    }
-    const fs::path target(m_target);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        fail(std::strerror(errno));
-        return false;
-    }
-    m_fd = fd;
-    m_tempPath = pattern;
-    return true;
+    m_file->discard();
 }
 
 ssize_t SECPTNStrategyProfile::writeBytes(int fd, const char *data, std::size_t length)
@@ -126,18 +88,9 @@ int SECPTNStrategyProfile::writeLine(const std::string &line, bool isHeader,
         fail("a section follows the end marker");
         return 0;
     }
-    if (m_fd < 0 && !openTemp())
+    if (!m_file->write(line)) {
+        fail(m_file->error());
         return 0;
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = writeBytes(m_fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail(n < 0 ? std::strerror(errno) : "the disk is full");
-            return 0;
-        }
-        done += static_cast<std::size_t>(n);
     }
     return 1;
 }
@@ -174,39 +127,10 @@ bool SECPTNStrategyProfile::finish()
     m_finished = true;
     if (failed())
         return false;
-    if (m_fd < 0 && !openTemp()) // an empty tree still replaces the file
+    // An empty tree still replaces the file.
+    if (!m_file->commit()) {
+        fail(m_file->error());
         return false;
-    mode_t mode = 0666;
-    struct stat info {};
-    if (::stat(m_target.c_str(), &info) == 0) {
-        mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
-        fail(std::strerror(errno));
-        return false;
-    }
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0) {
-        fail(std::strerror(errno));
-        return false;
-    }
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-        fail(std::strerror(errno));
-        return false;
-    }
-    m_tempPath.clear();
-    const fs::path folder = fs::path(m_target).has_parent_path()
-                                ? fs::path(m_target).parent_path()
-                                : fs::path(".");
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     return true;
 }

@@ -10,6 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace qm::platform {
+class AtomicFile;
+} // namespace qm::platform
+
 namespace qm::editor_model {
 
 // Writes a tree as a profile file and reads one back. Writing goes into a temporary file beside
@@ -49,30 +53,29 @@ public:
     /// The line of the "ptn_Child" entry that listed a section, 0 when none did.
     int listedAt(const std::string &section) const;
 
-    /// Flushes, keeps the old file's mode bits, renames over the target and syncs its folder.
-    /// Without a failure so far; afterwards nothing more can be written.
+    /// Replaces the target through the atomic writer (mode kept, folder synced), without a
+    /// failure so far; afterwards nothing more can be written.
     bool finish();
     bool failed() const { return !m_error.empty(); }
     /// Why writing or reading failed (for the user's message), empty when it did not.
     const std::string &error() const { return m_error; }
     const std::string &path() const { return m_path; }
     /// The file the bytes go to: a symlinked target is written where the link points.
-    const std::string &targetPath() const { return m_target; }
+    const std::string &targetPath() const;
 
 protected:
     /// One write call; tests replace it to inject short writes.
     virtual ssize_t writeBytes(int fd, const char *data, std::size_t length);
 
 private:
+    class WriteCall;
+
     int writeLine(const std::string &line, bool isHeader, const std::string &section);
-    bool openTemp();
     void fail(const std::string &reason);
-    void discardTemp();
 
     std::string m_path;
-    std::string m_target;
-    std::string m_tempPath;
-    int m_fd = -1;
+    std::unique_ptr<WriteCall> m_writeCall;
+    std::unique_ptr<platform::AtomicFile> m_file;
     bool m_closedByMarker = false;
     bool m_finished = false;
     std::string m_error;

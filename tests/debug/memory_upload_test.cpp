@@ -1,6 +1,7 @@
 #include "debug_test_support.h"
 #include "download_road_fixture.h"
 
+#include "tests/support/full_disk_write.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -146,8 +147,9 @@ TEST(UploadWrite, ReadsInPiecesOf255AndWritesCrLfLines)
     EXPECT_EQ(qm::test::readFile(path), "16\r\n");
 }
 
-// Sound: a failed read stops with its message and leaves no file; a file that cannot be made
-// is told. The faulty upload wrote the buffer as data and closed as after success.
+// Sound: a failed read or write stops with its message, leaves no new file and keeps an old
+// one whole; a file that cannot be made is told. The faulty upload truncated the old file
+// first, so a full disk deleted it and a kill left a shorter memory image.
 TEST(UploadWrite, FailuresLeaveNoFileAndAMessage)
 {
     qm::test::TempDir dir;
@@ -164,12 +166,24 @@ TEST(UploadWrite, FailuresLeaveNoFileAndAMessage)
     EXPECT_EQ(writeUpload({space::Xdata, 0, 1}, missing, false, source, nullptr),
               "Could not create file '" + missing + "'!");
     if (std::filesystem::exists("/dev/full")) {
-        const std::optional<std::string> full
-            = writeUpload({space::Xdata, 0, 0xFFF}, "/dev/full", false, source, nullptr);
-        ASSERT_TRUE(full);
-        EXPECT_EQ(*full, "Error writing file '/dev/full'!");
+        EXPECT_EQ(writeUpload({space::Xdata, 0, 0xFFF}, "/dev/full", false, source, nullptr),
+                  "Could not create file '/dev/full'!");
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
+
+    const std::string kept = dir.write("kept.txt", "00\r\n01\r\n").string();
+    qm::test::FullDiskWrite full;
+    source.failAt = -1;
+    EXPECT_EQ(writeUpload({space::Xdata, 0, 0xFFF}, kept, false, source, nullptr, &full),
+              "Error writing file '" + kept + "'!");
+    source.reads.clear();
+    source.failAt = 2;
+    EXPECT_TRUE(writeUpload({space::Xdata, 0, 0xFFF}, kept, false, source, nullptr));
+    EXPECT_EQ(qm::test::readFile(kept), "00\r\n01\r\n");
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.txt"}) << "no temporary file beside it";
 }
 
 // The upload through the session's memory spaces equals the simulator's memories, and a link
@@ -238,7 +252,7 @@ TEST_P(UploadOverPty, UploadEqualsTheTargetsMemories)
         = writeUpload({space::Xdata, 0, 0x3FF}, path, false, source, nullptr);
     ASSERT_TRUE(died);
     EXPECT_EQ(died->rfind("Memory read failed at address", 0), 0u) << *died;
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(qm::test::readFile(path), expected(cases[2].byte)) << "the last upload stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, UploadOverPty, ::testing::Values(20, 15));

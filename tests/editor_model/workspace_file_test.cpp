@@ -309,7 +309,7 @@ TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
         const auto status = writeWorkspaceTree(*root, path, &strategy);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error(),
-                  "The workspace could not be saved: " + path + ": the disk is full");
+                  "The workspace could not be saved: " + path + ": No space left on device");
         EXPECT_EQ(qm::test::readFile(path), "old contents\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
