@@ -297,6 +297,9 @@ int CZedApp::ExitInstance()
 {
     if (m_frame)
         m_frame->documents().saveLanguages();
+    // Written while a failure can still be said; the store's own last sync comes too late.
+    if (m_languageStore)
+        m_languageStore->sync();
     return 0;
 }
 

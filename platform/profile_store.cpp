@@ -2,15 +2,22 @@
 
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/message_box.h"
+#include "platform/system_error.h"
+#include "platform/user_file.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <set>
+#include <unistd.h>
 
 namespace qm::platform {
 
@@ -116,9 +123,21 @@ ProfileStore::~ProfileStore()
     sync();
 }
 
+// Far above any settings file the program writes: recent lists, colours, a dock layout.
+constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t(16) << 20;
+
 void ProfileStore::open()
 {
-    const QString file = QString::fromStdString(m_file.string());
+    QString file = QString::fromStdString(m_file.string());
+    const std::optional<FileRefusal> refused = checkUserFile(m_file.string(), kMaxSettingsBytes);
+    if (refused && !refused->missing()) {
+        m_refusal = refused->reason;
+        log::warning("settings", refused->message() + "; the defaults are used");
+        m_scratch = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<QSettings>(m_scratch->filePath("settings.ini"),
+                                                 QSettings::IniFormat);
+        return;
+    }
     m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     if (m_settings->status() == QSettings::FormatError) {
         // Keep the damaged file: the next write replaces it with what could be read.
@@ -187,6 +206,7 @@ std::optional<std::vector<std::uint8_t>> ProfileStore::GetProfileBinary(
 bool ProfileStore::WriteProfileInt(const std::string &section, const std::string &entry,
                                    int value)
 {
+    changed();
     m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::number(value));
     return true;
@@ -195,6 +215,7 @@ bool ProfileStore::WriteProfileInt(const std::string &section, const std::string
 bool ProfileStore::WriteProfileString(const std::string &section, const std::string &entry,
                                       const std::string &value)
 {
+    changed();
     m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::fromStdString(value));
     return true;
@@ -205,6 +226,7 @@ bool ProfileStore::WriteProfileBinary(const std::string &section, const std::str
 {
     const QByteArray raw(reinterpret_cast<const char *>(bytes.data()),
                          static_cast<qsizetype>(bytes.size()));
+    changed();
     m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->setValue(keyOf(section, entry), QString::fromLatin1(raw.toHex().toUpper()));
     return true;
@@ -217,12 +239,14 @@ bool ProfileStore::hasEntry(const std::string &section, const std::string &entry
 
 void ProfileStore::removeEntry(const std::string &section, const std::string &entry)
 {
+    changed();
     m_settings->remove(twiceEscapedKeyOf(section, entry));
     m_settings->remove(keyOf(section, entry));
 }
 
 void ProfileStore::removeSection(const std::string &section)
 {
+    changed();
     m_settings->remove(escapeName(section));
 }
 
@@ -248,14 +272,39 @@ std::vector<std::string> ProfileStore::entries(const std::string &section) const
     return out;
 }
 
+// QSettings tells only that the write failed; the file and its folder tell why.
+std::string ProfileStore::writeFailureReason() const
+{
+    std::error_code ec;
+    const std::string file = m_file.string();
+    if (std::filesystem::exists(m_file, ec) && ::access(file.c_str(), W_OK) != 0)
+        return systemErrorText(errno);
+    const std::string folder = m_file.parent_path().string();
+    if (::access(folder.c_str(), W_OK) != 0)
+        return systemErrorText(errno);
+    return "the file cannot be written";
+}
+
 bool ProfileStore::sync()
 {
-    m_settings->sync();
-    if (m_settings->status() == QSettings::AccessError) {
-        log::error("settings", m_file.string() + ": cannot be written");
-        return false;
+    std::string reason;
+    if (!m_refusal.empty()) {
+        if (!m_changed)
+            return true;
+        reason = m_refusal;
+    } else {
+        m_settings->sync();
+        if (m_settings->status() != QSettings::AccessError)
+            return true;
+        reason = writeFailureReason();
     }
-    return true;
+    const std::string text = "The settings could not be saved: " + m_file.string() + ": " + reason;
+    log::error("settings", text);
+    // Said once a file: a store synced on every change would say it on every change.
+    static std::set<std::string> said;
+    if (said.insert(m_file.string()).second)
+        ShowMessage(text, Icon::Warning);
+    return false;
 }
 
 } // namespace qm::platform

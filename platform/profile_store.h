@@ -8,12 +8,16 @@
 #include <vector>
 
 class QSettings;
+class QTemporaryDir;
 
 namespace qm::platform {
 
 // The program's registry: sections of named values under one root key, kept as an INI file in
 // the user's config folder. Reads never fail: a missing or unreadable value gives the default.
-// Not thread-safe; the user-interface thread owns it.
+// A file that cannot be read at all (not a regular file, too large, a link loop) is never
+// opened for the INI reader, which would wait on a FIFO or write through a link onto a device:
+// the store then starts empty and keeps its changes in memory only. Not thread-safe; the
+// user-interface thread owns it.
 class ProfileStore
 {
 public:
@@ -49,7 +53,9 @@ public:
     std::vector<std::string> sections() const;
     std::vector<std::string> entries(const std::string &section) const;
 
-    /// Writes pending changes to disk; false (and a logged error) when the file cannot be written.
+    /// Writes pending changes to disk. False when the file cannot be written; the first failure
+    /// for a file is said once in a warning box, "The settings could not be saved: <file>:
+    /// <reason>".
     bool sync();
     const std::filesystem::path &filePath() const { return m_file; }
 
@@ -60,9 +66,14 @@ public:
 
 private:
     void open();
+    void changed() { m_changed = true; }
+    std::string writeFailureReason() const;
 
     std::filesystem::path m_file;
+    std::unique_ptr<QTemporaryDir> m_scratch; ///< holds the values of a file not read
+    std::string m_refusal;                    ///< why the file was not read
     std::unique_ptr<QSettings> m_settings;
+    bool m_changed = false;
 };
 
 } // namespace qm::platform

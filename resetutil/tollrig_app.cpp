@@ -4,6 +4,7 @@
 
 #include "platform/gui/modal_dialog.h"
 #include "platform/gui/qt_message_box.h"
+#include "platform/profile_store.h"
 
 namespace qm::resetutil {
 
@@ -19,6 +20,8 @@ bool CTollrigApp::InitInstance(platform::QtMessageBoxResponder *boxes)
     platform::execModal(dialog, "CTollrigDlg");
     if (boxes)
         boxes->setParent(nullptr);
+    // The chosen port is written now, while a failure can still be said.
+    m_profile->sync();
     return false;
 }
 
