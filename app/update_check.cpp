@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -74,7 +75,18 @@ UpdateCheck::UpdateCheck(QNetworkAccessManager &manager, int timeoutMs, QObject 
     : QObject(parent)
     , m_manager(manager)
     , m_timeoutMs(timeoutMs)
-{ }
+    , m_deadline(new QTimer(this))
+{
+    // The transfer time-out of a request restarts with every byte: a server that trickles
+    // would hold the check for as long as it likes.
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_timedOut = true;
+        m_reply->abort();
+    });
+}
 
 UpdateCheck::~UpdateCheck()
 {
@@ -93,10 +105,11 @@ bool UpdateCheck::start(const UpdateAddresses &addresses, const std::string &ins
     m_key = updateVersionKey(installedVersion);
     m_text.clear();
     m_limitReached = false;
+    m_timedOut = false;
     QNetworkRequest request(QUrl(QString::fromStdString(addresses.versionFile)));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("InetURL/1.0"));
-    request.setTransferTimeout(m_timeoutMs);
     m_reply = m_manager.get(request);
+    m_deadline->start(m_timeoutMs);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateCheck::readAvailable);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateCheck::replyFinished,
             Qt::QueuedConnection);
@@ -126,6 +139,13 @@ void UpdateCheck::readAvailable()
         m_reply->abort();
 }
 
+// The server answered and then closed before the length it gave: reached, but not whole.
+static bool cutShort(const QNetworkReply &reply)
+{
+    return reply.error() == QNetworkReply::RemoteHostClosedError
+           && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
 // Queued after the reply's end, so the boxes never open inside the reply's own signals.
 void UpdateCheck::replyFinished()
 {
@@ -133,26 +153,32 @@ void UpdateCheck::replyFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    m_deadline->stop();
     take(*reply);
     const std::string address = m_addresses.versionFile;
-    if (m_limitReached) {
+    const std::string failed = "Could not check for updates: " + address + ": ";
+    if (m_timedOut) {
+        tell(failed + "timed out");
+    } else if (m_limitReached) {
         conclude();
     } else if (!successStatus(*reply)) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString reason
-            = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        if (reason.size() > kReasonLimit)
+            reason = reason.left(kReasonLimit) + QStringLiteral("...");
         std::string text = std::to_string(status);
         if (!reason.isEmpty())
             text += " " + reason.toStdString();
-        tell("Could not check for updates: " + address + ": " + text);
+        tell(failed + text);
+    } else if (cutShort(*reply)) {
+        tell(failed + "the answer was cut short");
     } else if (reply->error() == QNetworkReply::NoError) {
         conclude();
     } else if (unreachable(reply->error())) {
         const QString host = QUrl(QString::fromStdString(m_addresses.site)).host();
         tell("Could not connect to " + host.toStdString() + ".");
     } else {
-        tell("Could not check for updates: " + address + ": "
-             + reply->errorString().toStdString());
+        tell(failed + reply->errorString().toStdString());
     }
     emit finished();
 }

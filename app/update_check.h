@@ -7,6 +7,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace qm::app {
 
@@ -33,8 +34,11 @@ class UpdateCheck : public QObject
 public:
     /// Bytes of the version text that are looked at; later ones are not fetched.
     static constexpr int kReadLimit = 1023;
+    /// Characters of a server's reason phrase that a message shows: a line's length.
+    static constexpr int kReasonLimit = 80;
 
-    /// The manager and its proxy set-up are the caller's; timeoutMs bounds the whole transfer.
+    /// The manager and its proxy set-up are the caller's; timeoutMs bounds the whole transfer,
+    /// however the bytes trickle in.
     UpdateCheck(QNetworkAccessManager &manager, int timeoutMs, QObject *parent = nullptr);
     ~UpdateCheck() override;
 
@@ -53,6 +57,8 @@ private:
 
     QNetworkAccessManager &m_manager;
     int m_timeoutMs;
+    QTimer *m_deadline;
+    bool m_timedOut = false;
     UpdateAddresses m_addresses;
     std::string m_key;
     QNetworkReply *m_reply = nullptr;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -135,7 +136,7 @@ TEST_F(Network, FollowsARedirectAndSaysWhenTheHostCannotBeReached)
     ASSERT_TRUE(waitFor(redirected));
 
     // A server that takes the connection and never answers runs into the time-out.
-    boxes.expectOk("Could not connect to 127.0.0.1.");
+    boxes.expectOk("Could not check for updates: " + server.url("/silent") + ": timed out");
     UpdateCheck silent(manager, 300);
     silent.start(addresses("/silent"), "5.18.00");
     ASSERT_TRUE(waitFor(silent));
@@ -148,6 +149,43 @@ TEST_F(Network, FollowsARedirectAndSaysWhenTheHostCannotBeReached)
     ASSERT_TRUE(waitFor(refused));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_TRUE(pages.urls.empty());
+}
+
+// Sound: the whole transfer ends at the time-out however the bytes trickle, a body cut short
+// says so, and a server's long reason phrase is cut at a line's length. Faulty: the time-out
+// restarted with every byte (a trickling server held the check for half an hour and then read
+// as "not up to date"), a cut body read as an unreachable host, and the phrase was shown whole.
+TEST_F(Network, TricklingCutAndWordyServersAreToldInBoundedWords)
+{
+    CannedHttpServer::Answer trickle;
+    trickle.pieces.assign(60, "x"); // one byte every 20 ms, 1.2 s in all
+    server.answer("/trickle", trickle);
+    server.answer("/cut", {"200 OK", {"5.18 but not all of"}, "Content-Length: 5000\r\n"});
+    const std::string phrase(100000, 'r');
+    server.answer("/wordy", {"500 " + phrase, {}, {}});
+    const struct
+    {
+        const char *path;
+        std::string box;
+    } cases[] = {
+        {"/trickle", server.url("/trickle") + ": timed out"},
+        {"/cut", server.url("/cut") + ": the answer was cut short"},
+        {"/wordy", server.url("/wordy") + ": 500 " + phrase.substr(0, 80) + "..."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        test::ScriptedMessageBox boxes;
+        boxes.expectOk();
+        UpdateCheck check(manager, 400);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(check.start(addresses(c.path), "5.18.00"));
+        ASSERT_TRUE(waitFor(check));
+        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, "Could not check for updates: " + c.box);
+        EXPECT_TRUE(pages.urls.empty());
+    }
 }
 
 // Sound: the command returns at once, the frame's timers run while the reply is awaited, and
@@ -164,7 +202,7 @@ TEST_F(Network, TheCommandWaitsBesideTheInterfaceAndRunsOnceAtATime)
     frame->windowCommands().setUpdateCheck(std::move(owned));
 
     test::ScriptedMessageBox boxes;
-    boxes.expectOk("Could not connect to 127.0.0.1.");
+    boxes.expectOk("Could not check for updates: " + server.url("/silent") + ": timed out");
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });

@@ -21,7 +21,9 @@ public:
     {
         std::string status = "200 OK";
         std::vector<std::string> pieces;
-        std::string extraHeaders; ///< "Name: value\r\n" lines
+        /// "Name: value\r\n" lines; a Content-Length among them replaces the pieces' own (a
+        /// body cut short).
+        std::string extraHeaders;
     };
 
     CannedHttpServer()
@@ -62,9 +64,13 @@ private:
             std::size_t length = 0;
             for (const std::string &piece : it->second.pieces)
                 length += piece.size();
+            const std::string &extra = it->second.extraHeaders;
+            const std::string lengthLine
+                = extra.find("Content-Length:") == std::string::npos
+                      ? "Content-Length: " + std::to_string(length) + "\r\n"
+                      : std::string();
             socket->write(("HTTP/1.1 " + it->second.status + "\r\nContent-Type: text/plain\r\n"
-                           + it->second.extraHeaders + "Content-Length: "
-                           + std::to_string(length) + "\r\nConnection: close\r\n\r\n")
+                           + extra + lengthLine + "Connection: close\r\n\r\n")
                               .c_str());
             sendPieces(socket, it->second.pieces, 0);
         });
