@@ -1,4 +1,5 @@
 #include "platform/profile_store.h"
+#include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -141,3 +142,22 @@ TEST(ProfileStore, DamagedFileIsKeptAndDefaultsAreUsed)
 }
 
 } // namespace
+
+// Sound: a settings write that fails is said once, with the file and the reason, and a store
+// that keeps failing says nothing more. Faulty: the failure was only logged, so a chosen port
+// or layout was lost without a word.
+TEST(ProfileStore, AFailedWriteIsSaidOnceWithTheFileAndTheReason)
+{
+    qm::test::TempDir dir;
+    dir.write("Quillmark", "a file where the settings folder should be");
+    ProfileStore store(dir.path());
+    store.WriteProfileInt("Settings", "Com Port", 3);
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expectOk("The settings could not be saved: " + store.filePath().string()
+                   + ": Not a directory");
+    EXPECT_FALSE(store.sync());
+    store.WriteProfileInt("Settings", "Com Port", 4);
+    EXPECT_FALSE(store.sync());
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.pending(), 0u);
+}
