@@ -74,6 +74,18 @@ TEST_F(Doc, UnchangedSaveIsByteIdentical)
     }
 }
 
+// Sound: a document whose name is as long as the file system allows saves. Faulty: the
+// temporary file's name added eight bytes to it, and the save said "File name too long".
+TEST_F(Doc, TheLongestNameSaves)
+{
+    // Its backup's name ends ".#1" in place of ".asm", so that fits too.
+    const auto path = dir.write(std::string(251, 'n') + ".asm", "int a;\n");
+    ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+    typeAtEnd("int b;");
+    ASSERT_TRUE(doc.OnSaveDocument(path.string())) << doc.lastError();
+    EXPECT_EQ(readFile(path), "int a;\nint b;");
+}
+
 // Sound: an edit keeps the file's own line ends; Enter in a CR LF file adds CR LF.
 TEST_F(Doc, EditKeepsTheFilesLineEnds)
 {

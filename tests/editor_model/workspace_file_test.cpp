@@ -327,6 +327,11 @@ TEST(WorkspaceWriter, FailedSaveKeepsTheOldFile)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(qm::test::readFile(real), kExampleBytes);
 
+    // Any name the file system takes saves: the temporary's name does not grow with it.
+    const std::string longest = dir.file(std::string(251, 'w') + ".wsp").string();
+    ASSERT_TRUE(writeWorkspaceTree(*root, longest).ok());
+    EXPECT_EQ(qm::test::readFile(longest), kExampleBytes);
+
     ::chmod(path.c_str(), 0440);
     auto readOnly = writeWorkspaceTree(*root, path);
     EXPECT_EQ(readOnly.error(),
