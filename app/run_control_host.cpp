@@ -60,6 +60,11 @@ debug::AdapterStatus WindowRunHost::readPcAndShowSource()
     return m_parts.debug.ReadPcAndShowSource();
 }
 
+debug::AdapterStatus WindowRunHost::readProgramCounter()
+{
+    return m_parts.debug.ReadProgramCounter();
+}
+
 void WindowRunHost::onTargetFailure()
 {
     // The common recovery: its message, the PC mark off, the link closed.

@@ -51,6 +51,7 @@ public:
     void applyDeviceDebugMode() override;
     debug::AdapterStatus writeBackDebugWindows() override;
     debug::AdapterStatus readPcAndShowSource() override;
+    debug::AdapterStatus readProgramCounter() override;
     int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;
     debug::AdapterStatus forceSfrCEBits() override;

@@ -1006,6 +1006,13 @@ void DebugSession::OnTargetFailure(const std::string &text)
     clearDownloaded();
 }
 
+adapter::AdapterStatus DebugSession::ReadProgramCounter()
+{
+    if (!m_pc)
+        return adapter::status::NotConnected;
+    return m_pc->ReadProgramCounter();
+}
+
 adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
 {
     if (!m_pc || !m_symFile)

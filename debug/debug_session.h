@@ -242,6 +242,8 @@ public:
     // visible debug window and the status bar. A negative status is the failed read or the
     // refresh's failure.
     adapter::AdapterStatus ReadPcAndShowSource();
+    // Reads the PC the status bar shows, and nothing else.
+    adapter::AdapterStatus ReadProgramCounter();
     // Connect: the connect road with the stored debug-mode setting, then, once connected, the
     // commands of a connected target, family 14's SFR 0xCE, the host's windows and menus, the
     // part's name, the pending CAN-suspend byte and the PC's source line; the small USB

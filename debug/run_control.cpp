@@ -771,6 +771,11 @@ bool RunControl::refreshAndPause()
             return false;
         }
     } else if (stepRefreshPc) {
+        // The option names the PC: it is read before the pane shows it.
+        if (m_host.readProgramCounter() < 0) {
+            OnTargetFailure();
+            return false;
+        }
         m_host.updateStatusBar();
     }
     // Stop Stepping arrives during this pause.

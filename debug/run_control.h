@@ -52,6 +52,8 @@ public:
     virtual AdapterStatus writeBackDebugWindows() = 0;
     // Reads the PC, marks its line and refreshes the debug windows.
     virtual AdapterStatus readPcAndShowSource() = 0;
+    // Reads the PC the status bar shows, and nothing else (Multiple Step's refresh-PC option).
+    virtual AdapterStatus readProgramCounter() = 0;
     // The source line (1-based) of a linear code address, -1 for none.
     virtual int lineForAddress(uint32_t address) = 0;
     // The common recovery's visible part: its message, the Go and Connect commands, disconnect.

@@ -42,6 +42,11 @@ public:
     void clearPcMark() override { ++pcMarksCleared; }
     bool checkSourceUnchanged() override { return sourceUnchanged; }
     AdapterStatus writeBackDebugWindows() override { return writeBackStatus; }
+    AdapterStatus readProgramCounter() override
+    {
+        ++pcReads;
+        return adapter::status::Ok;
+    }
     AdapterStatus readPcAndShowSource() override
     {
         ++pcShown;
@@ -88,6 +93,7 @@ public:
     int statusUpdates = 0;
     int pcMarksCleared = 0;
     int pcShown = 0;
+    int pcReads = 0;
     int failures = 0;
     int breakpointRefreshes = 0;
     int pumps = 0;

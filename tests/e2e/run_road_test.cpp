@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -58,6 +59,7 @@
 #include <cstdio>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace qm;
@@ -737,6 +739,36 @@ TEST_P(RunRoad, EraseCodeSpaceAfterARunReportsFlashErasedAndLeavesTheChipHalted)
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_TRUE(chipHalted());
     EXPECT_EQ(boxes.texts().size(), c2() ? 2u : 3u) << boxes.texts().back();
+}
+
+} // namespace
+
+namespace {
+
+// Sound: with "Refresh program counter (PC) between every step" (the default) the PC pane
+// shows each step's PC while a Multiple Step runs. Faulty: it kept the start's PC until the
+// sequence ended.
+TEST_P(RunRoad, MultipleStepShowsEachStepsPcInThePane)
+{
+    ASSERT_NO_FATAL_FAILURE(runToCursor(CallLine));
+    run().stepIncrement = 3;
+    run().stepRefreshAll = false;
+    run().stepRefreshPc = true;
+    std::set<std::string> shown;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (run().stepping())
+            shown.insert(frame->statusPane(3)->text().toStdString());
+    });
+    watch.start();
+    execute(cmd::MultipleStep);
+    watch.stop();
+    ASSERT_EQ(run().stepping(), 0);
+    EXPECT_GE(shown.size(), 3u) << "the start's PC and those of the first two steps";
+    char last[16];
+    std::snprintf(last, sizeof last, "PC: %04X ", unsigned(pc()));
+    EXPECT_EQ(frame->statusPane(3)->text().toStdString(), last);
 }
 
 } // namespace
