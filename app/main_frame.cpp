@@ -118,7 +118,7 @@ bool CMainFrame::OnCreate()
                               platform::Buttons::Ok);
         return false;
     }
-    CreateTargetDevice();
+    m_debug->createDevice(m_adapter->settings().debugInterface);
 
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
@@ -528,11 +528,6 @@ QLabel *CMainFrame::statusPane(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_statusPanes.size()) ? m_statusPanes[index]
                                                                          : nullptr;
-}
-
-void CMainFrame::CreateTargetDevice()
-{
-    m_debug->createDevice(m_adapter->settings().debugInterface);
 }
 
 int CMainFrame::WaitTicks(int milliseconds)

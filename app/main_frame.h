@@ -116,7 +116,6 @@ public:
     // Long operations wait through these, so the interface stays alive; while one waits the
     // frame counts as busy: commands that would tear down what it uses stay disabled, and a
     // close is put off until the wait has ended.
-    void PumpMessages() { m_pump.PumpMessages(); }
     int WaitTicks(int milliseconds);
     bool isBusy() const { return m_pump.isBusy(); }
     platform::BusyPump &busyPump() { return m_pump; }
@@ -142,9 +141,7 @@ public:
     DebugCommands &debugCommands() const { return *m_debugCommands; }
     EngineeringCommands &engineeringCommands() const { return *m_engineeringCommands; }
     WatchCommands &watchCommands() const { return *m_watchCommands; }
-    EditorCommands &editorCommands() const { return *m_editorCommands; }
     WindowCommands &windowCommands() const { return *m_windowCommands; }
-    SourceNavigation &sourceNavigation() const { return *m_navigation; }
     AdapterToolCommands &adapterToolCommands() const { return *m_adapterToolCommands; }
     /// What the engineering dialogs ask of the program.
     adapter::ToolHost &toolHost() const;
@@ -182,7 +179,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void CreateTargetDevice();
     void createStatusBar();
     void createDockBars();
     void writeSettingsOnClose();
