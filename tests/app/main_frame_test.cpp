@@ -12,6 +12,7 @@
 #include "views/watch_control_bar.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
 #include "editor/zed_view.h"
 #include "editor/model/lang_config.h"
 #include "platform/profile_store.h"
@@ -124,6 +125,40 @@ TEST(MainFrame, FirstStartFillsTheScreenWithUsableDockedWindows)
     ASSERT_TRUE(disassembly->isVisible());
     EXPECT_FALSE(disassembly->isFloating());
     EXPECT_GE(disassembly->height(), frame->height() / 4);
+}
+
+// Sound: a window closed maximized is written "Maximized=3" and comes back maximized, also
+// when the workspace it reopens was saved while the window was normal; one closed normal is
+// written 1. Faulty: the workspace's normal placement took the maximized window back to its
+// small normal size.
+TEST(MainFrame, AMaximizedWindowIsWrittenThreeAndComesBackMaximized)
+{
+    qm::test::TempDir dir;
+    const std::string workspace = dir.file("w.wsp").string();
+    {
+        Started s;
+        ASSERT_TRUE(s.ok);
+        CMainFrame *frame = s.app.mainFrame();
+        frame->showNormal();
+        frame->setGeometry(40, 40, 700, 400);
+        ASSERT_EQ(frame->documents().workspaceManager().SaveWorkspaceFile(workspace), 1);
+        qm::test::ScriptedMessageBox boxes;
+        boxes.expect(qm::platform::Answer::No, "save this project");
+        ASSERT_TRUE(frame->close());
+        EXPECT_EQ(s.settings->values["Maximized"], "1");
+    }
+    Started s(std::map<std::string, std::string>{{"Maximized", "3"}, {"Load Project", "0"}});
+    ASSERT_TRUE(s.ok);
+    CMainFrame *frame = s.app.mainFrame();
+    EXPECT_TRUE(frame->isMaximized());
+    ASSERT_EQ(frame->documents().workspaceManager().OpenWorkspaceFile(workspace), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->normalGeometry().size(), QSize(700, 400));
+    qm::test::ScriptedMessageBox boxes;
+    boxes.expect(qm::platform::Answer::No, "save this project");
+    ASSERT_TRUE(frame->close());
+    EXPECT_EQ(s.settings->values["Maximized"], "3");
 }
 
 // Sound: debug windows opened one after another into the right dock area each keep rows of
