@@ -312,4 +312,23 @@ TEST_F(Tollrig, TheApplicationRunsTheDialogWhoseMenuOffersAbout)
     EXPECT_TRUE(aboutText.contains("Version"));
 }
 
+// Sound: a chosen port that cannot be kept is said once when the dialog closes, with the file
+// and the reason. Faulty: Tollrig closed with exit 0 and the port was lost without a word.
+TEST_F(Tollrig, APortThatCannotBeKeptIsSaidOnClosing)
+{
+    config.write("Quillmark", "a file where the settings folder should be");
+    std::shared_ptr<platform::ProfileStore> profile = profileStore();
+    platform::ScopedModalResponder responder([&](QDialog &dialog, const std::string &) {
+        static_cast<CTollrigDlg &>(dialog).SelectComPort(3);
+        return int(QDialog::Accepted);
+    });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("The settings could not be saved: " + profile->filePath().string()
+                   + ": Not a directory");
+    resetutil::CTollrigApp app(profile);
+    app.InitInstance();
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+}
+
 } // namespace
