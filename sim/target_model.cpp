@@ -291,11 +291,21 @@ uint16_t TargetModel::xdataPointer()
 void TargetModel::attachSfrHook(uint8_t address, int page, SfrHook &hook)
 {
     m_sfrHooks.insert(m_sfrHooks.begin(), SfrHookEntry{address, page, &hook});
+    m_sfrHooked[address >> 6] |= uint64_t(1) << (address & 63);
 }
 
 void TargetModel::attachXdataHook(uint16_t first, uint32_t count, XdataHook &hook)
 {
+    if (count == 0)
+        return;
     m_xdataHooks.insert(m_xdataHooks.begin(), XdataHookEntry{first, count, &hook});
+    uint32_t low = first, high = first + count;
+    if (m_xdataHookSpan != 0) {
+        low = std::min(low, m_xdataHookFirst);
+        high = std::max(high, m_xdataHookFirst + m_xdataHookSpan);
+    }
+    m_xdataHookFirst = low;
+    m_xdataHookSpan = high - low;
 }
 
 uint8_t TargetModel::currentPage()
@@ -305,8 +315,6 @@ uint8_t TargetModel::currentPage()
 
 SfrHook *TargetModel::sfrHook(uint8_t address)
 {
-    if (m_sfrHooks.empty())
-        return nullptr;
     const int page = currentPage();
     for (const SfrHookEntry &e : m_sfrHooks) {
         if (e.address == address && (e.page == kEveryPage || e.page == page))
@@ -324,14 +332,14 @@ XdataHook *TargetModel::xdataHook(uint16_t address)
     return nullptr;
 }
 
-uint8_t TargetModel::readXdata(uint16_t address)
+uint8_t TargetModel::hookedReadXdata(uint16_t address)
 {
     if (XdataHook *hook = xdataHook(address))
         return hook->readXdata(address);
     return m_xdata[address];
 }
 
-void TargetModel::writeXdata(uint16_t address, uint8_t value)
+void TargetModel::hookedWriteXdata(uint16_t address, uint8_t value)
 {
     if (XdataHook *hook = xdataHook(address))
         hook->writeXdata(address, value);
@@ -341,8 +349,10 @@ void TargetModel::writeXdata(uint16_t address, uint8_t value)
 
 uint8_t TargetModel::readSfr(uint8_t address)
 {
-    if (SfrHook *hook = sfrHook(address))
-        return hook->readSfr(address, currentPage());
+    if (sfrHooked(address)) {
+        if (SfrHook *hook = sfrHook(address))
+            return hook->readSfr(address, currentPage());
+    }
     if (m_family.xramSize != 0 && address == m_family.xdataPort) {
         // The data port reads on-chip xdata and moves the pointer on.
         uint16_t p = xdataPointer();
@@ -373,9 +383,11 @@ void TargetModel::deliverUart()
 
 void TargetModel::writeSfr(uint8_t address, uint8_t value)
 {
-    if (SfrHook *hook = sfrHook(address)) {
-        hook->writeSfr(address, currentPage(), value);
-        return;
+    if (sfrHooked(address)) {
+        if (SfrHook *hook = sfrHook(address)) {
+            hook->writeSfr(address, currentPage(), value);
+            return;
+        }
     }
     if (address == sfr::kSbuf) {
         // Nobody may be reading the line: keep only the latest bytes.

@@ -117,8 +117,18 @@ public:
     uint8_t readCode(uint16_t address) override { return codeByte(address); }
     uint8_t readSfr(uint8_t address) override;
     void writeSfr(uint8_t address, uint8_t value) override;
-    uint8_t readXdata(uint16_t address) override;
-    void writeXdata(uint16_t address, uint8_t value) override;
+    // Plain storage unless a hook's range is near: the core reads xdata on every MOVX.
+    uint8_t readXdata(uint16_t address) override
+    {
+        return nearXdataHook(address) ? hookedReadXdata(address) : m_xdata[address];
+    }
+    void writeXdata(uint16_t address, uint8_t value) override
+    {
+        if (nearXdataHook(address))
+            hookedWriteXdata(address, value);
+        else
+            m_xdata[address] = value;
+    }
 
 private:
     // While halted, direct 0x20-0x3F is the debug logic's private RAM: the copies of PC low
@@ -142,8 +152,21 @@ private:
     void deliverUart();
     bool onEveryPage(uint8_t address) const;
     uint8_t currentPage();
+    // Whether some hook takes `address` on some page: one bit of a 256-bit map, so an SFR
+    // without a hook costs the core one test.
+    bool sfrHooked(uint8_t address) const
+    {
+        return (m_sfrHooked[address >> 6] >> (address & 63)) & 1;
+    }
     SfrHook *sfrHook(uint8_t address);
+    // Whether `address` lies between the lowest and the highest byte the xdata hooks take.
+    bool nearXdataHook(uint16_t address) const
+    {
+        return uint32_t(address) - m_xdataHookFirst < m_xdataHookSpan;
+    }
     XdataHook *xdataHook(uint16_t address);
+    uint8_t hookedReadXdata(uint16_t address);
+    void hookedWriteXdata(uint16_t address, uint8_t value);
 
     struct SfrHookEntry
     {
@@ -167,6 +190,9 @@ private:
     std::vector<uint8_t> m_scratch;
     std::vector<SfrHookEntry> m_sfrHooks;     // newest first
     std::vector<XdataHookEntry> m_xdataHooks; // newest first
+    std::array<uint64_t, 4> m_sfrHooked{};    // bit per SFR address some hook takes
+    uint32_t m_xdataHookFirst = 0;
+    uint32_t m_xdataHookSpan = 0; // 0: no xdata hook
     uint8_t m_uartReceived = 0; // SBUF as read; a write goes out instead
     std::array<uint8_t, kPrivateSize> m_private{};
     uint32_t m_privateWritten = 0; // bit per private byte the debugger wrote since the halt

@@ -94,6 +94,17 @@ TEST(PeripheralHooks, XdataHookServesMovxDebuggerAndDataPort)
     model.writeXdata(0x03FF, 0x12);
     EXPECT_EQ(model.xdata()[0x03FF], 0x12);
     EXPECT_EQ(fifo.writes.size(), 1u);
+
+    // A second range below the first: each takes its own bytes, those between are storage.
+    RecordingXdata low;
+    model.attachXdataHook(0x0100, 0x10, low);
+    model.writeXdata(0x0105, 0x21);
+    model.writeXdata(0x0200, 0x22);
+    model.writeXdata(0x0420, 0x23);
+    EXPECT_EQ(low.writes, (std::vector<std::pair<uint16_t, uint8_t>>{{0x0105, 0x21}}));
+    EXPECT_EQ(model.xdata()[0x0200], 0x22);
+    EXPECT_EQ(fifo.writes.back(), (std::pair<uint16_t, uint8_t>{0x0420, 0x23}));
+    EXPECT_EQ(model.readXdata(0x0110), model.xdata()[0x0110]);
 }
 
 } // namespace
