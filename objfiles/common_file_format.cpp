@@ -81,15 +81,6 @@ void CCommonFileFormat::setLog(std::function<void(const std::string &)> log, boo
     m_typeLog = typeLog && m_log;
 }
 
-std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
-{
-    // Byte-wide: the sum is wanted modulo 256, and the compiler vectorises the loop.
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum = std::uint8_t(sum + p[i]);
-    return sum;
-}
-
 CCommonFileFormat::Next CCommonFileFormat::noteFraming(RawRecord &rec)
 {
     rec.offset = m_pos;

@@ -43,8 +43,12 @@ bool COmfFile::Load(bool &hasTypes, TableBuilder &out)
     m_banked = false;
     m_scopes.clear();
     m_scopesByName.clear();
-    // Room for the function scopes of most files, without a rehash while they are read.
+    // Room for the function scopes of most files, without a rehash while they are read, and
+    // for their content and line records, without the copies of a list grown by doubling.
     m_scopesByName.reserve(m_bytes.size() / 128);
+    m_scopes.reserve(m_bytes.size() / 128);
+    m_lineRuns.reserve(m_bytes.size() / 64);
+    m_content.reserve(m_bytes.size() / 64);
     m_scopeFilter.fill(0);
     m_currentScope = -1;
     m_functionScope = -1;
