@@ -2,6 +2,7 @@
 
 #include "objfiles/common_file_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -60,6 +61,7 @@ void GenRegModel::OnInitialUpdate()
 void GenRegModel::Relayout()
 {
     m_maskSource.clear();
+    m_maskEscapes = 0;
     m_valueText.clear();
     AppendFields();
     SetText(m_maskSource);
@@ -110,9 +112,16 @@ void GenRegModel::RedrawTypedField(RegisterField &field)
 int GenRegModel::AppendValue(const std::string &maskPart, const std::string &format,
                              std::uint32_t value)
 {
-    m_maskSource += maskPart;
+    AppendMaskText(maskPart);
     m_valueText += formatValue(format, value);
-    return int(m_maskSource.size()) - CountEscapes(int(m_maskSource.size()));
+    // The running count: counting the whole mask again for each value made a layout quadratic.
+    return int(m_maskSource.size()) - m_maskEscapes;
+}
+
+void GenRegModel::AppendMaskText(const std::string &text)
+{
+    m_maskSource += text;
+    m_maskEscapes += int(std::count(text.begin(), text.end(), '\\'));
 }
 
 void GenRegModel::EndLine()

@@ -49,7 +49,7 @@ public:
 
     void AppendByteField(RegisterField &field, bool rowEnd);
     void AppendWordField(RegisterField &field, bool rowEnd) { AppendByteField(field, rowEnd); }
-    void AppendMaskText(const std::string &text) { m_maskSource += text; }
+    void AppendMaskText(const std::string &text);
     int AppendValue(const std::string &maskPart, const std::string &format, std::uint32_t value);
     void EndLine();
     int CountEscapes(int n) const;
@@ -137,6 +137,7 @@ private:
     void commitChangedFields(const std::string &before);
 
     std::string m_maskSource;
+    int m_maskEscapes = 0; // backslashes in m_maskSource, counted as it grows
     std::string m_valueText;
     std::vector<int> m_sfrPages;
     std::uint32_t m_editedMask = 0;
