@@ -16,7 +16,7 @@ namespace qm::app {
 
 bool EngineeringTools::targetRunning() const
 {
-    return m_parts.debug.snapshot().running;
+    return !m_parts.debug.runStateCell().idle();
 }
 
 std::string EngineeringTools::activeDocumentPath() const

@@ -97,8 +97,7 @@ bool FrameEditorHost::makeNumberedBackup(const std::string &path)
 
 bool FrameEditorHost::targetBusy() const
 {
-    const debug::DebugSnapshot s = m_parts.debug.snapshot();
-    return s.running || s.stepping != 0;
+    return !m_parts.debug.runStateCell().idle();
 }
 
 void FrameEditorHost::checkFilesAgainLater()

@@ -164,7 +164,7 @@ bool CMainFrame::OnCreate()
     m_hub->installAccelerators();
     m_windowCommands = std::make_unique<WindowCommands>(
         WindowCommands::Windows{*this, m_toolBars, *m_wndOutput, *m_wndProject, *m_windows},
-        *m_adapter, *m_debug, m_strHelpFile, m_settings, m_strVersion);
+        *m_debug, m_strHelpFile, m_settings, m_strVersion);
     m_windowCommands->registerWith(*m_hub);
     m_editorCommands = std::make_unique<EditorCommands>(*this, *m_documents, *m_findInFiles,
                                                         m_programFolder);

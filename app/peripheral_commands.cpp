@@ -77,8 +77,7 @@ void PeripheralCommands::registerWith(CommandHub &hub)
 
 bool PeripheralCommands::targetHalted() const
 {
-    const debug::DebugSnapshot s = m_parts.debug.snapshot();
-    return m_parts.adapter.isConnected() && !s.running && s.stepping == 0;
+    return m_parts.debug.targetHalted();
 }
 
 bool PeripheralCommands::chipOffers(int command) const

@@ -214,7 +214,7 @@ void SpecialMemoryCommands::OnVelkWindow(int command)
 
 bool SpecialMemoryCommands::busy() const
 {
-    return m_parts.pump.isBusy() || m_parts.debug.snapshot().running;
+    return m_parts.pump.isBusy() || !m_parts.debug.runStateCell().idle();
 }
 
 void SpecialMemoryCommands::OnDorranMemory(int memory)

@@ -1,6 +1,5 @@
 #include "window_commands.h"
 
-#include "adapter/adapter_connection.h"
 #include "app/cool_ex_dialog.h"
 #include "app/ide_settings.h"
 #include "app/output_control_bar.h"
@@ -138,11 +137,10 @@ bool openHelp(const std::string &file, const std::string &topic)
     return true;
 }
 
-WindowCommands::WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                               debug::DebugSession &debug, const std::string &helpFile,
-                               IdeSettings &settings, const std::string &version)
+WindowCommands::WindowCommands(Windows windows, debug::DebugSession &debug,
+                               const std::string &helpFile, IdeSettings &settings,
+                               const std::string &version)
     : m_windows(windows)
-    , m_adapter(adapter)
     , m_debug(debug)
     , m_settings(settings)
     , m_helpFile(helpFile)
@@ -200,7 +198,7 @@ void WindowCommands::registerWith(CommandHub &hub)
 
 bool WindowCommands::targetHalted() const
 {
-    return m_adapter.isConnected() && !m_debug.snapshot().running;
+    return m_debug.targetHalted();
 }
 
 void WindowCommands::OnToggleStack()

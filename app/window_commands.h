@@ -15,9 +15,6 @@ class QMainWindow;
 class QNetworkAccessManager;
 class QToolBar;
 
-namespace qm::adapter {
-class AdapterConnection;
-} // namespace qm::adapter
 namespace qm::debug {
 class DebugSession;
 } // namespace qm::debug
@@ -59,8 +56,7 @@ public:
 
     /// helpFile is read at each help command: it follows the program folder. The settings
     /// give the update check its addresses, the version what it looks for.
-    WindowCommands(Windows windows, const adapter::AdapterConnection &adapter,
-                   debug::DebugSession &debug, const std::string &helpFile,
+    WindowCommands(Windows windows, debug::DebugSession &debug, const std::string &helpFile,
                    IdeSettings &settings, const std::string &version);
     ~WindowCommands();
 
@@ -101,7 +97,6 @@ private:
     bool targetHalted() const;
 
     Windows m_windows;
-    const adapter::AdapterConnection &m_adapter;
     debug::DebugSession &m_debug;
     IdeSettings &m_settings;
     const std::string &m_helpFile;

@@ -341,8 +341,7 @@ void DebugSession::OnToggleCanSuspend()
     if (at >= shadow.size())
         return;
     shadow[at] = uint8_t(m_options.suspendCan0OnHalt ? shadow[at] | 0x02 : shadow[at] & ~0x02);
-    const bool idle = m_run && !m_runState.running() && !m_runState.stepping();
-    if (m_protocol && m_linkState && m_linkState->connected && idle)
+    if (m_protocol && m_linkState && m_linkState->connected && m_run && m_runState.idle())
         writeDirectBytes(*m_protocol, at, &shadow[at], 1);
     else
         m_options.canSuspendPending = true;
@@ -908,6 +907,11 @@ void DebugSession::bindConnection()
     m_pc = std::make_unique<ProgramCounter>(*m_connection->ram(), *m_device, nullptr);
     bindRunControlRoad();
     bindPeripheralBus();
+}
+
+bool DebugSession::targetHalted() const
+{
+    return m_connection && m_connection->isConnected() && m_runState.halted();
 }
 
 std::uint16_t DebugSession::pc() const

@@ -224,7 +224,10 @@ public:
     // bytes, run state, target failure), and each new device binds them again.
     void attachConnection(adapter::AdapterConnection &connection, SessionDisplay &display);
     RunStateCell &runStateCell() { return m_runState; }
+    const RunStateCell &runStateCell() const { return m_runState; }
     RunState runState() const { return m_runState.state(); }
+    /// Connected and the cell halted: what the debug windows need to be read and edited.
+    bool targetHalted() const;
     // The PC last read from or written to the target.
     std::uint16_t pc() const;
     // A new PC for the halted core; with an object file loaded and no line at the value, the

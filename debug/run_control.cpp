@@ -550,7 +550,7 @@ void RunControl::OnRunToCursor(int line, int32_t address)
 
 bool RunControl::idle() const
 {
-    return m_link.connected && !m_runState.running() && !m_runState.stepping();
+    return m_link.connected && m_runState.idle();
 }
 
 bool RunControl::haltedOrGone() const

@@ -167,7 +167,7 @@ public:
     bool runToMainSet() const { return m_runToMain; }
     bool watchpointsEnabled() const;
     // Erase Code Space is refused while the target runs, Watching included.
-    bool targetRunning() const { return running() || isRunningState(runState()); }
+    bool targetRunning() const { return !m_runState.halted(); }
 
     // Multiple Step settings.
     int stepIncrement = 1;

@@ -77,6 +77,11 @@ public:
     /// A Step Over or a Multiple Step is under way.
     bool stepping() const { return m_sequence != StepSequence::None; }
     StepSequence sequence() const { return m_sequence; }
+    /// No run, no step and no sequence under way: a command may use the core.
+    bool idle() const { return !running() && !stepping(); }
+    /// Idle and the core not running: its registers and memories may be read and edited. A
+    /// paused Step Over is not halted, though the core stands still between its runs.
+    bool halted() const { return idle() && !isRunningState(m_state); }
     /// Go shows as Stop while running or stepping; Multiple Step shows as Stop Stepping while
     /// a Multiple Step is under way.
     bool offersStop() const { return running() || stepping(); }

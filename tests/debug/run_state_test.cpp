@@ -119,3 +119,34 @@ TEST(RunStateCell, RunningAndSteppingFollowTheCommandsAndEveryChangeIsObserved)
     EXPECT_EQ(cell.state(), S::Unknown);
     EXPECT_EQ(cell.unlistedChanges(), 0);
 }
+
+// Idle: no command has the core; halted: idle with the core stopped. A paused Step Over and a
+// run the target was left in by Disconnect are neither idle-and-halted.
+TEST(RunState, HaltedAndIdleFollowTheCommandsAndTheState)
+{
+    RunStateCell cell;
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        bool idle, halted;
+    } steps[] = {
+        {"connect", [&] { cell.notifyRunState(S::Halted); }, true, true},
+        {"Go", [&] { cell.notifyRunStarted(S::Running); }, false, false},
+        {"the halt", [&] { cell.notifyRunState(S::Halted); }, true, true},
+        {"a step leaves", [&] { cell.notifyStepInFlight(true); }, false, false},
+        {"the step is done", [&] { cell.notifyStepInFlight(false); }, true, true},
+        {"Step Over between its runs",
+         [&] { cell.notifySequence(StepSequence::StepOver); }, false, false},
+        {"its end", [&] { cell.notifySequence(StepSequence::None); }, true, true},
+        {"Disconnect leaves the core running", [&] { cell.notifyRunState(S::Running); }, true,
+         false},
+        {"the target is lost", [&] { cell.notifyTargetLost(); }, true, true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(cell.idle(), step.idle);
+        EXPECT_EQ(cell.halted(), step.halted);
+    }
+}
