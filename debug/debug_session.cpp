@@ -164,6 +164,23 @@ private:
     DebugSession &m_s;
 };
 
+// The SFR interface asks the flash engine of the moment whether the part is locked.
+class DebugSession::LockSide final : public LockCheck
+{
+public:
+    explicit LockSide(DebugSession &session)
+        : m_s(session)
+    { }
+    bool deviceLocked() override
+    {
+        bool locked = false;
+        return m_s.m_download && m_s.m_download->flash().IsDeviceLocked(locked) >= 0 && locked;
+    }
+
+private:
+    DebugSession &m_s;
+};
+
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
     , m_memFile(std::make_unique<CPellumMemFile>())
@@ -173,6 +190,7 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_sfrif(std::make_unique<CSFRIF>())
     , m_downloadSide(std::make_unique<DownloadSide>(*this))
     , m_ramSide(std::make_unique<RamSide>(*this))
+    , m_lockSide(std::make_unique<LockSide>(*this))
     , m_bpif(std::make_unique<CBPIF>())
 {
     installMemoryWriteBack();
@@ -896,7 +914,8 @@ void DebugSession::bindConnection()
         return;
     adapter::TargetLink &link = m_connection->link();
     m_dsp.reset();
-    m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host);
+    m_sfrif = std::make_unique<CSFRIF>(link.protocol, link.state, *m_device, link.host,
+                                       *m_lockSide);
     m_dsp = std::make_unique<DspAccess>(*m_sfrif, link.protocol, link.host);
 
     if (!m_roadSide)

@@ -354,6 +354,7 @@ public:
 private:
     class DownloadSide;
     class RamSide;
+    class LockSide;
     class RoadSide;
     void buildDownloadRoad();
     // Edits waiting in the memory images go to the target before it runs.
@@ -382,6 +383,7 @@ private:
     std::unique_ptr<DspAccess> m_dsp;
     std::unique_ptr<DownloadSide> m_downloadSide;
     std::unique_ptr<RamSide> m_ramSide;
+    std::unique_ptr<LockSide> m_lockSide;
     std::unique_ptr<RoadSide> m_roadSide;
     std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;

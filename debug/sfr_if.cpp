@@ -47,8 +47,8 @@ std::uint16_t defaultSfrPage(std::uint16_t family)
 }
 
 CSFRIF::CSFRIF(CBoardProtocol &protocol, const adapter::LinkState &link,
-               const devices::DeviceSession &device, adapter::LinkHost &host)
-    : m_protocol(&protocol), m_link(&link), m_device(&device), m_host(&host)
+               const devices::DeviceSession &device, adapter::LinkHost &host, LockCheck &lock)
+    : m_protocol(&protocol), m_link(&link), m_device(&device), m_host(&host), m_lock(&lock)
 {}
 
 AdapterStatus CSFRIF::c2Read(std::uint8_t sfr, std::uint8_t &value)
@@ -299,7 +299,7 @@ AdapterStatus CSFRIF::ReadRegisterSnapshot(SfrSnapshot &snap, std::uint16_t page
 
     // The lock cannot change between these three reads: ask once.
     const bool wantLock = (t.on(SwQ) && fam != 30) || t.on(SwR) || t.on(SwS);
-    const bool locked = wantLock && m_isLocked && m_isLocked();
+    const bool locked = wantLock && m_lock->deviceLocked();
     AdapterStatus last = st::Ok;
     const struct
     {

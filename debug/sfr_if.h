@@ -32,6 +32,16 @@ std::optional<std::uint8_t> sfrPageRegisterC2(std::uint16_t family);
 // The page that windows and memory spaces start in (kUnpaged for unpaged families and 5-7).
 std::uint16_t defaultSfrPage(std::uint16_t family);
 
+// Whether the connected part is read- or write-locked, asked once per halt snapshot: a locked
+// part's SFRs that the snapshot reads live through C2 show as 0.
+class LockCheck
+{
+public:
+    virtual ~LockCheck() = default;
+    /// Either lock byte not 0xFF. A failed read answers false (the live reads then fail too).
+    virtual bool deviceLocked() = 0;
+};
+
 // SFR access with the SFR page saved, switched and restored, the halt snapshot of a page and the
 // indirect USB0 registers. A failed step never leaves the program's page, its saved SFRs or the
 // USB registers switched: what was changed is put back as far as the target lets it, and the
@@ -40,18 +50,12 @@ class CSFRIF
 {
 public:
     CSFRIF(adapter::CBoardProtocol &protocol, const adapter::LinkState &link,
-           const devices::DeviceSession &device, adapter::LinkHost &host);
+           const devices::DeviceSession &device, adapter::LinkHost &host, LockCheck &lock);
     // Not bound to a link yet: every target access answers "not connected".
     CSFRIF() = default;
     virtual ~CSFRIF() = default;
     CSFRIF(const CSFRIF &) = delete;
     CSFRIF &operator=(const CSFRIF &) = delete;
-
-    // Either lock byte not 0xFF; asked once per snapshot. Empty: not locked.
-    void setLockCheck(std::function<bool()> isDeviceLocked)
-    {
-        m_isLocked = std::move(isDeviceLocked);
-    }
 
     // Forget the page-read table (connect, halt, disconnect).
     void Reset() { ClearState(); }
@@ -135,7 +139,7 @@ private:
     const adapter::LinkState *m_link = nullptr;
     const devices::DeviceSession *m_device = nullptr;
     adapter::LinkHost *m_host = nullptr;
-    std::function<bool()> m_isLocked;
+    LockCheck *m_lock = nullptr;
     std::unique_ptr<std::array<SfrSnapshot, kPageSlots>> m_cache =
         std::make_unique<std::array<SfrSnapshot, kPageSlots>>();
     std::array<std::uint8_t, kPageSlots> m_pageRead{};

@@ -39,8 +39,9 @@ struct FamilyRow
     // Watchpoint enable and control bytes in the private RAM.
     uint8_t watchEnable = 0x2A;
     uint8_t watchControl = 0x2C;
-    // C2: the SFR that answers the complement of the read-lock byte.
+    // C2: the SFR that answers the read-lock byte, complemented on most parts.
     uint8_t lockSfr = 0xB5;
+    bool lockSfrComplemented = true;
     // SFR paging: the page register (0 = unpaged) and the SFRs every page shares.
     uint8_t sfrPageRegister = 0;
     std::array<uint8_t, 32> allPageSfrs{};

@@ -362,8 +362,10 @@ uint8_t TargetModel::readSfr(uint8_t address)
         sfrCell(m_family.xadrh) = uint8_t(p >> 8);
         return v;
     }
-    if (m_family.iface == DebugInterface::C2 && address == m_family.lockSfr)
-        return uint8_t(~codeByte(m_family.lockRead));
+    if (m_family.iface == DebugInterface::C2 && address == m_family.lockSfr) {
+        const uint8_t lock = codeByte(m_family.lockRead);
+        return m_family.lockSfrComplemented ? uint8_t(~lock) : lock;
+    }
     if (address == sfr::kSbuf)
         return m_uartReceived;
     return sfrCell(address);

@@ -11,6 +11,7 @@
 #include "debug/durnet_memory.h"
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
+#include "tests/support/fixed_lock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,8 @@ void BM_DurnetPageProgram(benchmark::State &state)
     t.server.with([&](sim::AdapterSim &a) {
         model = std::make_unique<peripherals::DurnetController>(a.target());
     });
-    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    test::FixedLock lock;
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host, lock);
     debug::TargetPeripheralBus bus;
     bus.bind({&t.link.protocol, &t.link.state, &t.device, &sfr, nullptr, &t.spaces});
     debug::DurnetMemory &durnet = t.spaces.durnet();

@@ -25,6 +25,7 @@
 #include "bench/support/sim_c2_target.h"
 #include "bench/support/sim_jtag_target.h"
 #include "bench/support/sim_watch.h"
+#include "tests/support/fixed_lock.h"
 #include "tests/support/peripherals/can0_controller.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/peripherals/usb0_controller.h"
@@ -250,7 +251,8 @@ struct ClassicWindows
     bench::SimC2Target t;
     std::function<bool()> connected = [this] { return t.link.state.connected != 0; };
     views::BoundTargetMemory memory = views::BoundTargetMemory::over(t.spaces, connected);
-    debug::CSFRIF sfr{t.link.protocol, t.link.state, t.device, t.host};
+    test::FixedLock lock;
+    debug::CSFRIF sfr{t.link.protocol, t.link.state, t.device, t.host, lock};
     objfiles::CDisassembly dis;
     QMainWindow frame;
     views::DebugWindows windows{frame};
@@ -436,7 +438,8 @@ void BM_CanTracePass(benchmark::State &state)
             canModel->setValid(n, true);
         traceModel->end = 123;
     });
-    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    test::FixedLock lock;
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host, lock);
     debug::TargetPeripheralBus target;
     target.bind({&t.link.protocol, &t.link.state, &t.device, &sfr, nullptr, nullptr});
     CountingBus counting(target);
@@ -522,7 +525,8 @@ void BM_UsbPass(benchmark::State &state)
         for (std::size_t i = 0; i < usbModel->fifoRam().size(); ++i)
             usbModel->fifoRam()[i] = std::uint8_t(i);
     });
-    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    test::FixedLock lock;
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host, lock);
     debug::TargetPeripheralBus target;
     target.bind({&t.link.protocol, &t.link.state, &t.device, &sfr, nullptr, &t.spaces});
     CountingBus counting(target);
@@ -618,7 +622,8 @@ void BM_DorranPass(benchmark::State &state)
         // Each status poll is one read, so the frames the sequences give are fixed.
         mailbox->busyReads = 0;
     });
-    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host);
+    test::FixedLock lock;
+    debug::CSFRIF sfr(t.link.protocol, t.link.state, t.device, t.host, lock);
     debug::DspAccess dsp(sfr, t.link.protocol, t.host);
     t.spaces.setDsp(&dsp);
     auto connected = [&t] { return t.link.state.connected != 0; };

@@ -9,6 +9,7 @@
 #include "adapter/wire/adapter_wire.h"
 #include "debug/sfr_if.h"
 #include "devices/device_session.h"
+#include "tests/support/fixed_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,8 @@ protected:
     adapter::CBoardIF board{host, state, channel};
     adapter::CBoardProtocol proto{board, state, host};
     devices::DeviceSession device{devices::DebugInterface::C2};
-    CSFRIF sfrif{proto, state, device, host};
+    qm::test::FixedLock lock;
+    CSFRIF sfrif{proto, state, device, host, lock};
 
     std::uint8_t page = 0;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> sfrs;

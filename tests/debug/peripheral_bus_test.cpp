@@ -5,6 +5,7 @@
 
 #include "debug/peripheral_bus.h"
 #include "debug/sfr_if.h"
+#include "tests/support/fixed_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,8 @@ TEST_F(UsbModelOverPty, EndpointRegistersComeBackThroughTheBus)
     });
     devices::DeviceSession device{devices::DebugInterface::C2};
     ASSERT_NO_FATAL_FAILURE(toC2Target(device, 15));
-    CSFRIF sfrif(link.protocol, link.state, device, host);
+    qm::test::FixedLock lock;
+    CSFRIF sfrif(link.protocol, link.state, device, host, lock);
     TargetPeripheralBus bus;
     bus.bind({&link.protocol, &link.state, &device, &sfrif, nullptr, nullptr});
 

@@ -14,6 +14,7 @@
 #include "debug/sfr_if.h"
 #include "sim/adapter.h"
 #include "sim/target_model.h"
+#include "tests/support/fixed_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ struct RawRig
     CodeImage image{device};
     test::QuietFlashHost host;
     FlashEngine engine{proto, state, device, image, host};
-    CSFRIF sfrIf{proto, state, device, linkHost};
+    qm::test::FixedLock lock;
+    CSFRIF sfrIf{proto, state, device, linkHost, lock};
     RawConsole console{board, proto, sfrIf, device, engine};
 
     std::vector<Bytes> writes;
@@ -480,7 +482,8 @@ protected:
     CodeImage image{device};
     test::QuietFlashHost flashHost;
     FlashEngine engine{proto, link.state, device, image, flashHost};
-    CSFRIF sfrIf{proto, link.state, device, host};
+    qm::test::FixedLock lock;
+    CSFRIF sfrIf{proto, link.state, device, host, lock};
     RawConsole console{link.board, proto, sfrIf, device, engine};
 };
 

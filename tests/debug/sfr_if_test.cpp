@@ -219,18 +219,13 @@ TEST_F(Snapshot, FamilyFivePageRegisterFromItsCopyAndLockedLiveReads)
     // Family 14 reads 0xA0 and 0xE5 live through C2 unless the part is locked; the lock is
     // asked once for all of them.
     useFamily(14, true);
-    int lockQuestions = 0;
-    bool locked = true;
-    sfrif.setLockCheck([&] {
-        ++lockQuestions;
-        return locked;
-    });
+    lock.locked = true;
     c2Read = [](std::uint8_t sfr) { return std::uint8_t(sfr ^ 0xFF); };
     EXPECT_EQ(sfrif.ReadRegisterSnapshot(snap, 0), st::Ok);
-    EXPECT_EQ(lockQuestions, 1);
+    EXPECT_EQ(lock.questions, 1);
     EXPECT_EQ(snap[0xA0 - 0x80], 0);
     EXPECT_EQ(snap[0xE5 - 0x80], 0);
-    locked = false;
+    lock.locked = false;
     EXPECT_EQ(sfrif.ReadRegisterSnapshot(snap, 0), st::Ok);
     EXPECT_EQ(snap[0xA0 - 0x80], 0xE0 ^ 0xFF) << "Q reads e48 = 0xE0";
     EXPECT_EQ(snap[0xE5 - 0x80], 0x81 ^ 0xFF) << "S reads e50";

@@ -6,6 +6,7 @@
 #include "adapter/wire/adapter_wire.h"
 #include "debug/sfr_if.h"
 #include "tests/support/plain_road_session.h"
+#include "tests/support/fixed_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST(SnapshotOnSimulator, ShowsTheProgramsRegistersAndKeepsItsPage)
         ASSERT_EQ(link.SetComPort(1), 1);
         devices::DeviceSession device(c.c2 ? devices::DebugInterface::C2
                                             : devices::DebugInterface::Jtag);
-        CSFRIF sfrif(link.protocol, link.state, device, host);
+        qm::test::FixedLock lock;
+        CSFRIF sfrif(link.protocol, link.state, device, host, lock);
         qm::test::PlainRoadSession roadSession(&link);
         adapter::ConnectRoad road(link, device, roadSession);
         ASSERT_EQ(road.ConnectAndIdentify(), adapter::status::Ok);

@@ -9,6 +9,7 @@
 #include "debug/debug_session.h"
 #include "debug/flash_engine.h"
 #include "debug/sfr_if.h"
+#include "tests/support/fixed_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct RawDialogRig
     CodeImage image{device};
     test::QuietFlashHost flashHost;
     FlashEngine flash{link.protocol, link.state, device, image, flashHost};
-    CSFRIF sfr{link.protocol, link.state, device, host};
+    qm::test::FixedLock lock;
+    CSFRIF sfr{link.protocol, link.state, device, host, lock};
     DebugSession session{objfiles::ObjectContext{}};
     adapter::test::FakeToolHost tools;
     Raw dialog{tools, link, sfr, device, flash, session};

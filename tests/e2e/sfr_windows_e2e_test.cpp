@@ -162,3 +162,28 @@ TEST_F(SfrWindowsRoad, AnEditedAccumulatorGoesToTheHaltedCoresCopy)
 }
 
 } // namespace
+
+// Family 12 reads SFR 0xA0 of its halt snapshot live through C2.
+class LockedPartSnapshot : public test::FrameOnSim
+{
+protected:
+    LockedPartSnapshot() : FrameOnSim(12, "1") {}
+
+    std::uint8_t shownA0()
+    {
+        std::uint8_t value = 0xEE;
+        EXPECT_EQ(frame->debugSession().ReadSfrSnapshot(&value, 0xA0, 1, 0), 0);
+        return value;
+    }
+};
+
+// Sound: once the part is read-locked its live-read SFR shows 0 in the halt snapshot. Faulty:
+// no lock check was wired in the program, so the live value showed.
+TEST_F(LockedPartSnapshot, ALockedPartShowsZeroInItsLiveReadSfrs)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(12));
+    server.with([](sim::AdapterSim &a) { a.target().writeSfr(0xE0, 0x5A); });
+    EXPECT_EQ(shownA0(), 0x5A);
+    server.with([](sim::AdapterSim &a) { a.target().setCodeByte(0x7DFF, 0x00); });
+    EXPECT_EQ(shownA0(), 0);
+}
