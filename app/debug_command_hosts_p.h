@@ -11,18 +11,24 @@ class DebugSession;
 namespace qm::editor {
 class DocumentManager;
 } // namespace qm::editor
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
 
 namespace qm::app {
 
-// The breakpoints' view of the editor: the active document and its gutter marks. The project's
-// file lookup comes with the project tree.
+// The breakpoints' view of the editor and the project: the active document, its gutter marks
+// and the project's files.
 class EditorBreakpointViews final : public debug::BreakpointViews
 {
 public:
-    explicit EditorBreakpointViews(editor::DocumentManager &documents) : m_documents(documents) {}
+    EditorBreakpointViews(editor::DocumentManager &documents, const toolchain::BuildManager &build)
+        : m_documents(documents)
+        , m_build(build)
+    { }
 
     bool activeDocumentPath(std::string &path) const override;
-    std::string findProjectFile(const std::string &) const override { return {}; }
+    std::string findProjectFile(const std::string &name) const override;
     bool openSourceFile(const std::string &path) override;
     bool hasActiveView() const override;
     void setBreakpointMark(int line, Mark mark) override;
@@ -31,6 +37,7 @@ public:
 
 private:
     editor::DocumentManager &m_documents;
+    const toolchain::BuildManager &m_build;
 };
 
 class DebugCommands;

@@ -19,6 +19,7 @@
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
+#include "toolchain/build_manager.h"
 #include "views/fill_dlg.h"
 #include "views/load_symbols_dlg.h"
 
@@ -33,6 +34,11 @@ namespace cmd = resources::cmd;
 bool EditorBreakpointViews::activeDocumentPath(std::string &path) const
 {
     return m_documents.activeDocumentPath(path);
+}
+
+std::string EditorBreakpointViews::findProjectFile(const std::string &name) const
+{
+    return m_build.projectFile(name).value_or(std::string());
 }
 
 bool EditorBreakpointViews::openSourceFile(const std::string &path)
@@ -125,7 +131,8 @@ adapter::AdapterStatus SessionUploadSource::readMemory(std::uint8_t *buffer,
 }
 
 DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
-                             editor::DocumentManager &documents, IdeSettings &settings,
+                             editor::DocumentManager &documents,
+                             const toolchain::BuildManager &build, IdeSettings &settings,
                              OutputControlBar &output, adapter::ToolHost &tools)
     : m_window(window)
     , m_debug(debug)
@@ -133,7 +140,7 @@ DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
     , m_settings(settings)
     , m_output(output)
     , m_tools(tools)
-    , m_breakpointViews(std::make_unique<EditorBreakpointViews>(documents))
+    , m_breakpointViews(std::make_unique<EditorBreakpointViews>(documents, build))
 {
     m_debug.attachViews(*m_breakpointViews);
 }

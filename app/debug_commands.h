@@ -17,6 +17,10 @@ namespace qm::editor {
 class DocumentManager;
 } // namespace qm::editor
 
+namespace qm::toolchain {
+class BuildManager;
+} // namespace qm::toolchain
+
 namespace qm::app {
 
 class EditorBreakpointViews;
@@ -30,10 +34,11 @@ struct IdeSettings;
 class DebugCommands
 {
 public:
-    /// The breakpoints take their marks from the documents from here on.
+    /// The breakpoints take their marks from the documents, and their files from the project,
+    /// from here on.
     DebugCommands(QWidget &window, debug::DebugSession &debug,
-                  editor::DocumentManager &documents, IdeSettings &settings,
-                  OutputControlBar &output, adapter::ToolHost &tools);
+                  editor::DocumentManager &documents, const toolchain::BuildManager &build,
+                  IdeSettings &settings, OutputControlBar &output, adapter::ToolHost &tools);
     ~DebugCommands();
 
     void registerWith(CommandHub &hub);

@@ -182,8 +182,8 @@ bool CMainFrame::OnCreate()
         *this, *m_debug, *m_documents, *m_connectCommands, *m_hub, *m_build, m_pump});
     adapter::TargetLink &link = m_adapter->link();
     m_debug->attachRunControl(link.protocol, link.state, m_timers, *m_runHost);
-    m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, m_settings,
-                                                      *m_wndOutput, toolHost());
+    m_debugCommands = std::make_unique<DebugCommands>(*this, *m_debug, *m_documents, *m_build,
+                                                      m_settings, *m_wndOutput, toolHost());
     m_debugCommands->registerWith(*m_hub);
     m_engineeringCommands = std::make_unique<EngineeringCommands>(*this, *m_adapter, *m_debug,
                                                                   toolHost());
@@ -552,12 +552,7 @@ void CMainFrame::wireConnection()
             return m_build->ResolveSourcePath(hint, name, out);
         });
     m_debug->sourceLookup().findProjectFile
-        = [this](const std::string &name) -> std::optional<std::string> {
-        std::string path;
-        if (m_build->FindProjectFile(name, path))
-            return path;
-        return std::nullopt;
-    };
+        = [this](const std::string &name) { return m_build->projectFile(name); };
     m_connectCommands = std::make_unique<ConnectCommands>(
         ConnectCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows,
                                *m_documents, *m_build, m_settings, *m_engineeringTools},

@@ -25,7 +25,7 @@ public:
     }
     std::optional<std::string> findProjectFile(const std::string &path) const override
     {
-        return resolveTreeFile(m_parts.build.record(), path);
+        return m_parts.build.projectFile(path);
     }
     bool isFileInBuild(const std::string &path) const override
     {

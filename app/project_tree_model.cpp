@@ -37,27 +37,6 @@ std::string fileItemText(const std::string &path)
     return platform::GetPathFileName(path);
 }
 
-std::optional<std::string> resolveTreeFile(const toolchain::ProjectBuildConfig *record,
-                                           const std::string &path)
-{
-    if (!record || path.empty())
-        return std::nullopt;
-    auto listed = [&](const std::vector<std::string> &files) -> const std::string * {
-        for (const std::string &f : files) {
-            if (f == path)
-                return &f;
-        }
-        return nullptr;
-    };
-    if (const std::string *f = listed(record->projectFiles))
-        return *f;
-    for (const toolchain::ProjectGroup *g = record->firstGroup.get(); g; g = g->next.get()) {
-        if (const std::string *f = listed(g->files))
-            return *f;
-    }
-    return std::nullopt;
-}
-
 std::size_t sortedInsertIndex(const std::vector<std::string> &siblings, const std::string &text)
 {
     const std::string key = platform::lowerAscii(text);

@@ -25,11 +25,6 @@ enum class TreeImage { Group = 0, FileOutOfBuild = 2, Project = 4, FileInBuild =
 /// The first item of the tree is the project whatever its image; nullopt for an unknown image.
 std::optional<TreeItemKind> itemKindOfImage(int image, bool firstItem);
 
-/// The path a file item stands for while the project still lists it, at the top level or in a
-/// group; nullopt once it left the project. Items are built from the record's own strings.
-std::optional<std::string> resolveTreeFile(const toolchain::ProjectBuildConfig *record,
-                                           const std::string &path);
-
 /// A file item shows name and extension only, whichever separator the path uses.
 std::string fileItemText(const std::string &path);
 

@@ -169,9 +169,9 @@ bool BuildManager::IsFileInBuild(const std::string &path) const
     return m_record && toolchain::IsFileInBuild(*m_record, path);
 }
 
-bool BuildManager::FindProjectFile(const std::string &name, std::string &out) const
+std::optional<std::string> BuildManager::projectFile(const std::string &file) const
 {
-    return toolchain::FindProjectFile(m_record.get(), name, out);
+    return ProjectFileEntry(m_record.get(), file);
 }
 
 bool BuildManager::ResolveSourcePath(const std::string &reference, const std::string &name,

@@ -108,7 +108,9 @@ public:
     bool RemoveFileFromBuild(const std::string &path);
     bool RemoveFileFromProject(const std::string &path);
     bool IsFileInBuild(const std::string &path) const;
-    bool FindProjectFile(const std::string &name, std::string &out) const;
+    /// The project's entry of a file or bare name (see ProjectFileEntry): the one query of the
+    /// breakpoints, the PC's source lookup and the File View.
+    std::optional<std::string> projectFile(const std::string &file) const;
     bool ResolveSourcePath(const std::string &reference, const std::string &name,
                            std::string &out) const;
     /// What a double-click on a Build-pane line does; see LocateBuildError.

@@ -331,6 +331,34 @@ bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, 
     return false;
 }
 
+std::optional<std::string> ProjectFileEntry(const ProjectBuildConfig *record,
+                                            const std::string &file)
+{
+    if (!record || file.empty())
+        return std::nullopt;
+    if (file.find_first_of("/\\") == std::string::npos) {
+        std::string out;
+        return FindProjectFile(record, file, out) ? std::optional<std::string>(out) : std::nullopt;
+    }
+    const std::string *folded = nullptr;
+    auto search = [&](const std::vector<std::string> &files) -> const std::string * {
+        for (const std::string &entry : files) {
+            if (entry == file)
+                return &entry;
+            if (!folded && platform::PathsEqual(entry, file))
+                folded = &entry;
+        }
+        return nullptr;
+    };
+    if (const std::string *hit = search(record->projectFiles))
+        return *hit;
+    for (const ProjectGroup *g = record->firstGroup.get(); g; g = g->next.get()) {
+        if (const std::string *hit = search(g->files))
+            return *hit;
+    }
+    return folded ? std::optional<std::string>(*folded) : std::nullopt;
+}
+
 std::string FindModuleSource(const ProjectBuildConfig &record, const std::string &module)
 {
     const platform::ProjectFileLists lists = listsOf(record);

@@ -3,6 +3,7 @@
 #include "toolchain/project_build_config.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ void RemoveBankAssignment(ProjectBuildConfig &record, const std::string &objectP
 /// the top-level files and then each group's files are searched for an entry whose name (and
 /// extension, when the name has one) equals the name ignoring case.
 bool FindProjectFile(const ProjectBuildConfig *record, const std::string &name, std::string &out);
+/// The project's own entry of a file, for every lookup that must find the project's file: a
+/// path is the entry of that path (exactly, else ignoring case), a bare name the entry that
+/// FindProjectFile finds. Empty when the project does not list the file.
+std::optional<std::string> ProjectFileEntry(const ProjectBuildConfig *record,
+                                            const std::string &file);
 /// The source file a module of the loaded object was built from, as the disk spells it: the
 /// project entry the module names (ignoring case), or, for a module named without an extension
 /// (SDCC names a module after its source's base name), the source entry of that base name; else

@@ -56,7 +56,7 @@ protected:
         }
         std::optional<std::string> findProjectFile(const std::string &path) const override
         {
-            return resolveTreeFile(&t.record, path);
+            return qm::toolchain::ProjectFileEntry(&t.record, path);
         }
         bool isFileInBuild(const std::string &path) const override
         {
@@ -337,8 +337,8 @@ TEST_F(FileViewTest, RemoveFromProjectWithFilesAndAGroupRemovesOnlyTheFiles)
     choose = "Remove from project";
     openMenu();
     EXPECT_EQ(boxes.pending(), 0u);
-    EXPECT_FALSE(resolveTreeFile(&record, "/qm-none/proj/src/main.c"));
-    EXPECT_FALSE(resolveTreeFile(&record, "/qm-none/proj/drv/uart.c"));
+    EXPECT_FALSE(qm::toolchain::ProjectFileEntry(&record, "/qm-none/proj/src/main.c"));
+    EXPECT_FALSE(qm::toolchain::ProjectFileEntry(&record, "/qm-none/proj/drv/uart.c"));
     EXPECT_TRUE(qm::toolchain::FindProjectGroup(record, "Alpha"));
     EXPECT_NE(child(root(), "Alpha"), nullptr);
     EXPECT_EQ(fileItem("/qm-none/proj/src/main.c"), nullptr);
@@ -386,13 +386,13 @@ TEST_F(FileViewTest, DeleteAsksThenRemovesTheSelectedFiles)
     boxes.expect(Answer::No, "Remove file(s) from project?");
     select({fileItem("/qm-none/proj/readme.txt")});
     QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_TRUE(resolveTreeFile(&record, "/qm-none/proj/readme.txt"));
+    EXPECT_TRUE(qm::toolchain::ProjectFileEntry(&record, "/qm-none/proj/readme.txt"));
 
     boxes.expect(Answer::Yes, "Remove file(s) from project?");
     select({fileItem("/qm-none/proj/readme.txt"), fileItem("/qm-none/proj/lib/main.c")});
     QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_FALSE(resolveTreeFile(&record, "/qm-none/proj/readme.txt"));
-    EXPECT_FALSE(resolveTreeFile(&record, "/qm-none/proj/lib/main.c"));
+    EXPECT_FALSE(qm::toolchain::ProjectFileEntry(&record, "/qm-none/proj/readme.txt"));
+    EXPECT_FALSE(qm::toolchain::ProjectFileEntry(&record, "/qm-none/proj/lib/main.c"));
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(fileItem("/qm-none/proj/lib/main.c"), nullptr);
 }

@@ -88,12 +88,6 @@ TEST(ProjectTreeModel, LayoutListsTopLevelFilesThenGroupsWithFullPaths)
     EXPECT_EQ(layout.groups[1].name, "Asm");
     EXPECT_EQ(fileItemText(layout.groups[0].files.at(0).path), "UART.C");
     EXPECT_EQ(fileItemText("/work/proj/src/main.c"), "main.c");
-
-    // Two files of one name stay apart; a file that left the project no longer resolves.
-    EXPECT_EQ(resolveTreeFile(&record, "/work/proj/lib/main.c"), "/work/proj/lib/main.c");
-    EXPECT_EQ(resolveTreeFile(&record, "/work/proj/start.a51"), "/work/proj/start.a51");
-    EXPECT_EQ(resolveTreeFile(&record, "/elsewhere/main.c"), std::nullopt);
-    EXPECT_EQ(resolveTreeFile(nullptr, "/work/proj/src/main.c"), std::nullopt);
 }
 
 TEST(ProjectTreeModel, SingleItemMenusByKind)

@@ -217,6 +217,40 @@ TEST(FindProjectFile, ByNameWithOrWithoutExtension)
     EXPECT_FALSE(FindProjectFile(nullptr, "main.c", out));
 }
 
+TEST(ProjectFileEntry, APathIsItsOwnEntryAndABareNameTheFirstOfItsName)
+{
+    auto r = record(kVendorKeil);
+    AddFileToGroup(*r, "", "/work/proj/src/main.c", 0);
+    AddFileToGroup(*r, "", "/work/proj/lib/main.c", 0);
+    AddFileToGroup(*r, "Drivers", "C:\\Proj\\Drv\\UART.C", 0);
+    const struct
+    {
+        const char *file;
+        const char *entry; ///< null: not the project's
+    } cases[] = {
+        // Two files of one name stay apart.
+        {"/work/proj/lib/main.c", "/work/proj/lib/main.c"},
+        {"/work/proj/src/main.c", "/work/proj/src/main.c"},
+        {"c:\\proj\\drv\\uart.c", "C:\\Proj\\Drv\\UART.C"},
+        {"uart", "C:\\Proj\\Drv\\UART.C"},
+        {"main.c", "/work/proj/src/main.c"},
+        // A path the project does not list is not its file, whatever the name.
+        {"/elsewhere/main.c", nullptr},
+        {"main.h", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::optional<std::string> entry = ProjectFileEntry(r.get(), c.file);
+        if (c.entry) {
+            EXPECT_EQ(entry, std::string(c.entry));
+        } else {
+            EXPECT_EQ(entry, std::nullopt);
+        }
+    }
+    EXPECT_EQ(ProjectFileEntry(nullptr, "/work/proj/src/main.c"), std::nullopt);
+}
+
 TEST(ResolveSourcePath, TriesReferenceFolderThenProjectLists)
 {
     qm::test::TempDir dir;

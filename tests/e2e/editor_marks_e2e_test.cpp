@@ -1,0 +1,89 @@
+// The editor's debug marks in the real frame, offscreen, over the simulated adapter on a real
+// pty as COM1, with a program of two files: a breakpoint named by its bare file name marks its
+// own document.
+
+// The simulator names a member "emit": it comes before any Qt header defines that word.
+#include "adapter/adapter_connection.h"
+#include "sim/pty_server.h"
+
+#include "tests/e2e/frame_on_pty.h"
+
+#include "tests/support/scripted_message_box.h"
+
+#include "app/build_commands.h"
+#include "app/debug_commands.h"
+#include "app/main_frame.h"
+#include "debug/bp_if.h"
+#include "debug/debug_session.h"
+#include "editor/document_manager.h"
+#include "editor/model/editor_rules.h"
+#include "editor/zed_view.h"
+#include "objfiles/sym_file.h"
+#include "toolchain/project_build_config.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+namespace marks = qm::editor_model;
+
+namespace {
+
+const std::string kFileA = QM_FIXTURES_DIR "/debug/marks_a.c";
+const std::string kFileB = QM_FIXTURES_DIR "/debug/marks_b.c";
+
+// Family 20 connected, marks_a.omf downloaded, both files in the project and open.
+class EditorMarks : public test::FrameOnSim
+{
+protected:
+    EditorMarks() : FrameOnSim(20, "1") {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FrameOnSim::SetUp());
+        ASSERT_NO_FATAL_FAILURE(connect(20));
+        toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
+        record.projectFiles = {kFileA, kFileB};
+        test::ScriptedMessageBox boxes;
+        frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/debug/marks_a.omf");
+        ASSERT_TRUE(frame->debugSession().symbolsLoaded());
+        ASSERT_TRUE(frame->documents().openSourceFile(kFileB));
+        b = frame->documents().activeView();
+        ASSERT_TRUE(frame->documents().openSourceFile(kFileA));
+        a = frame->documents().activeView();
+        ASSERT_NE(a, b);
+    }
+
+    // The code address of a line (from 1) of one of the files.
+    std::uint32_t addressOf(int line, const std::string &file)
+    {
+        const std::int32_t at = frame->debugSession().symFile()->FindLineAddress(line, file);
+        EXPECT_GE(at, 0) << file << ":" << line;
+        return std::uint32_t(at);
+    }
+    bool hasBreakpointMark(editor::CZedView *view, int line)
+    {
+        return marks::hasMark(view->marksAt(line), marks::kMarkEnabledBreakpoint);
+    }
+    editor::CZedView *a = nullptr;
+    editor::CZedView *b = nullptr;
+};
+
+// Sound: a breakpoint set from its address (the disassembly's way) names its file bare; the
+// project finds that file, so the dot is drawn in its own document and Remove All, run from the
+// other document, takes it off there. Faulty: the active document got the dot, and b's stayed.
+TEST_F(EditorMarks, ABreakpointOfAnotherFileMarksAndUnmarksItsOwnDocument)
+{
+    const std::uint32_t inB = addressOf(6, "marks_b.c");
+    frame->debugCommands().ToggleBreakpointInActiveView(inB);
+    ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(inB));
+    EXPECT_TRUE(hasBreakpointMark(b, 5));
+    EXPECT_FALSE(hasBreakpointMark(a, 5));
+
+    ASSERT_TRUE(frame->documents().openSourceFile(kFileA));
+    frame->debugCommands().RemoveAllBreakpoints();
+    EXPECT_EQ(frame->debugSession().bpif()->count(), 0);
+    EXPECT_FALSE(hasBreakpointMark(b, 5));
+    EXPECT_EQ(frame->documents().activeView(), a) << "the active document stays in front";
+}
+
+} // namespace
