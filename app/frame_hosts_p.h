@@ -79,12 +79,6 @@ public:
     std::string dialogFolder() const override;
     void rememberDialogFolder(const std::string &folder) override;
     bool makeNumberedBackup(const std::string &path) override;
-    // Until run control keeps the PC line and the breakpoint list, there are none to show.
-    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
-    std::optional<bool> breakpointAt(const std::string &, int) const override
-    {
-        return std::nullopt;
-    }
     bool targetBusy() const override;
     void checkFilesAgainLater() override;
     void sourceReloaded(const std::string &path) override;

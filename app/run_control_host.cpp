@@ -51,8 +51,7 @@ void WindowRunHost::updateStatusBar()
 
 void WindowRunHost::clearPcMark()
 {
-    if (editor::CZedView *view = m_parts.documents.activeView())
-        clearPcMarks(*view);
+    clearPcMarks(m_parts.documents);
 }
 
 debug::AdapterStatus WindowRunHost::readPcAndShowSource()

@@ -5,8 +5,10 @@
 
 #include "app/command_hub.h"
 #include "app/output_control_bar.h"
+#include "editor/child_frame.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"
+#include "editor/source_doc_template.h"
 #include "editor/zed_view.h"
 #include "resources/command_ids.h"
 
@@ -47,7 +49,7 @@ void SessionDisplayHost::appendBuildOutput(const std::string &text)
     m_parts.output.appendBuildText(text);
 }
 
-void clearPcMarks(editor::CZedView &view)
+static void clearPcMarks(editor::CZedView &view)
 {
     for (int line = 0; line < view.lines(); ++line) {
         const editor_model::LineMarks marks = view.marksAt(line);
@@ -56,8 +58,20 @@ void clearPcMarks(editor::CZedView &view)
     }
 }
 
+void clearPcMarks(editor::DocumentManager &documents)
+{
+    editor::SourceDocTemplate &docs = documents.sourceDocuments();
+    for (editor::CZedDoc *doc : docs.documents()) {
+        // The marks are the document's: its first view edits them for all.
+        const std::vector<editor::CChildFrame *> frames = docs.framesOf(*doc);
+        if (!frames.empty())
+            clearPcMarks(*frames.front()->view());
+    }
+}
+
 void SessionDisplayHost::showPcLine(const std::string &file, int line)
 {
+    clearPcMarks(m_parts.documents);
     // The line table counts from 1, the editor from 0.
     m_parts.documents.goToFileLine(line - 1, file);
     editor::CZedView *view = m_parts.documents.activeView();
@@ -73,8 +87,7 @@ void SessionDisplayHost::showPcLine(const std::string &file, int line)
 
 void SessionDisplayHost::clearPcMark()
 {
-    if (editor::CZedView *view = m_parts.documents.activeView())
-        clearPcMarks(*view);
+    clearPcMarks(m_parts.documents);
 }
 
 } // namespace qm::app

@@ -8,14 +8,13 @@
 class QLabel;
 
 namespace qm::editor {
-class CZedView;
 class DocumentManager;
 } // namespace qm::editor
 
 namespace qm::app {
 
-// Takes the execution mark off every line of the view that carries one.
-void clearPcMarks(editor::CZedView &view);
+// The PC is on one line of one file at most: takes the execution mark off every document.
+void clearPcMarks(editor::DocumentManager &documents);
 
 // The frame's side of the debug session's display: panes by index, Connect/Disconnect swapped
 // through the hub by id, the Build pane and the documents' go-to-line. As the run-state cell's

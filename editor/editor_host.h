@@ -44,12 +44,6 @@ public:
     /// replaces it.
     virtual bool makeNumberedBackup(const std::string &path) = 0;
 
-    /// The remembered PC line (from 0) in the file `path`; none when the PC is elsewhere or
-    /// unknown. Read by the mark sync after the PC or the breakpoints changed.
-    virtual std::optional<int> pcLineIn(const std::string &path) const = 0;
-    /// The breakpoint at a line of a file: its enabled flag, none without one.
-    virtual std::optional<bool> breakpointAt(const std::string &path, int line) const = 0;
-
     // The check for files changed outside the editor.
     /// True while the target runs or a step is in progress: nothing is offered for reload then.
     virtual bool targetBusy() const = 0;
@@ -76,11 +70,6 @@ public:
     std::string dialogFolder() const override { return m_folder; }
     void rememberDialogFolder(const std::string &folder) override { m_folder = folder; }
     bool makeNumberedBackup(const std::string &path) override;
-    std::optional<int> pcLineIn(const std::string &) const override { return std::nullopt; }
-    std::optional<bool> breakpointAt(const std::string &, int) const override
-    {
-        return std::nullopt;
-    }
     // No target to wait for, and nothing to refresh after a reload.
     bool targetBusy() const override { return false; }
     void checkFilesAgainLater() override { }

@@ -223,34 +223,6 @@ void SourceDocTemplate::closeAllDocuments()
         closeDocument(*doc);
 }
 
-void SourceDocTemplate::syncDebugMarks()
-{
-    using namespace editor_model;
-    for (const auto &doc : m_documents) {
-        const std::vector<CChildFrame *> frames = framesOf(*doc);
-        if (frames.empty())
-            continue;
-        // Marks are the document's: one view edits them for all.
-        CZedView &view = *frames.front()->view();
-        const std::optional<int> pc = m_host->pcLineIn(doc->pathName());
-        for (int line = 0; line < view.lines(); ++line) {
-            view.unhideMarks(line);
-            const LineMarks marks = view.marksAt(line);
-            if (hasMark(marks, kMarkPc) && pc != line)
-                view.setMarks(line, marks & ~markBit(kMarkPc));
-            const bool breakpoint = m_host->breakpointAt(doc->pathName(), line).has_value();
-            for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint}) {
-                if (!breakpoint)
-                    view.hideMark(line, kind);
-            }
-            for (int kind : {kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint}) {
-                if (!breakpoint || pc != line)
-                    view.hideMark(line, kind);
-            }
-        }
-    }
-}
-
 void SourceDocTemplate::refreshLanguage(const std::string &language)
 {
     for (const auto &doc : m_documents) {

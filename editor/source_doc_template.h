@@ -61,11 +61,6 @@ public:
     void closeDocument(CZedDoc &document);
     void closeAllDocuments();
 
-    /// After the PC or the breakpoints changed: each document keeps the execution mark only on
-    /// the PC line of its own file, and draws breakpoint marks only where its own file has a
-    /// breakpoint (the others are kept, hidden, until it comes back).
-    void syncDebugMarks();
-
     /// Colours again the views of `language` (all views when empty).
     void refreshLanguage(const std::string &language);
 

@@ -121,8 +121,6 @@ void CZedView::defineMarkers()
     const MarkRect r = markRect();
     for (int kind = kMarkGoTo; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
         markerDefine(markImage(kind, r.right, r.bottom), kind);
-    for (int kind = kMarkEnabledBreakpoint; kind <= kMarkPcOnDisabledBreakpoint; ++kind)
-        markerDefine(QsciScintilla::Invisible, kind + kHiddenOffset);
     markerDefine(QsciScintilla::Bookmark, kMarkBookmark);
     setMarkerBackgroundColor(QColor(0, 160, 160), kMarkBookmark);
 }
@@ -157,30 +155,6 @@ void CZedView::applyLanguage(const SECEditLangConfig *config)
 LineMarks CZedView::marksAt(int line) const
 {
     return static_cast<LineMarks>(markersAtLine(line)) & (kMarkerMask | 1u);
-}
-
-void CZedView::hideMark(int line, int kind)
-{
-    if (!hasMark(marksAt(line), kind))
-        return;
-    markerDelete(line, kind);
-    markerAdd(line, kind + kHiddenOffset);
-}
-
-void CZedView::unhideMarks(int line)
-{
-    const LineMarks hidden = hiddenMarksAt(line);
-    for (int kind = kMarkEnabledBreakpoint; kind <= kMarkPcOnDisabledBreakpoint; ++kind) {
-        if (hasMark(hidden, kind)) {
-            markerDelete(line, kind + kHiddenOffset);
-            markerAdd(line, kind);
-        }
-    }
-}
-
-LineMarks CZedView::hiddenMarksAt(int line) const
-{
-    return (static_cast<LineMarks>(markersAtLine(line)) >> kHiddenOffset) & kMarkerMask;
 }
 
 void CZedView::setMarks(int line, LineMarks marks)
@@ -250,11 +224,8 @@ void CZedView::ClearMarkOnAllLines(int kind)
 void CZedView::ClearAllMarks()
 {
     for (int kind : {kMarkEnabledBreakpoint, kMarkDisabledBreakpoint,
-                     kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint, kMarkPc}) {
+                     kMarkPcOnEnabledBreakpoint, kMarkPcOnDisabledBreakpoint, kMarkPc})
         markerDeleteAll(kind);
-        if (kind != kMarkPc)
-            markerDeleteAll(kind + kHiddenOffset);
-    }
 }
 
 void CZedView::SetPcLineMark(int line)

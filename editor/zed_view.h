@@ -62,13 +62,6 @@ public:
     void RemoveBreakpointMark(int line);
     bool IsBufferModified() const;
 
-    /// Kinds 3-6 without a breakpoint are kept on their line but not drawn, so they come back
-    /// with their breakpoint; these are their hidden markers (kind + 8).
-    static constexpr int kHiddenOffset = 8;
-    void hideMark(int line, int kind);
-    void unhideMarks(int line);
-    editor_model::LineMarks hiddenMarksAt(int line) const;
-
     /// The mark kinds of a line as a bit mask (bit n: kind n).
     editor_model::LineMarks marksAt(int line) const;
     void setMarks(int line, editor_model::LineMarks marks);

@@ -1,6 +1,6 @@
 // The editor's debug marks in the real frame, offscreen, over the simulated adapter on a real
 // pty as COM1, with a program of two files: a breakpoint named by its bare file name marks its
-// own document.
+// own document, and the execution box is on the PC's line in one document only.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "adapter/adapter_connection.h"
@@ -15,10 +15,12 @@
 #include "app/main_frame.h"
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
+#include "platform/message_pump.h"
 #include "toolchain/project_build_config.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,17 @@ protected:
     {
         return marks::hasMark(view->marksAt(line), marks::kMarkEnabledBreakpoint);
     }
+    bool hasPcMark(editor::CZedView *view, int line)
+    {
+        return marks::withoutPcLineMark(view->marksAt(line)) != view->marksAt(line);
+    }
+    void goAndWaitForTheHalt()
+    {
+        debug::RunControl &run = *frame->debugSession().runControl();
+        frame->debugCommands().OnGo();
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
+    }
+
     editor::CZedView *a = nullptr;
     editor::CZedView *b = nullptr;
 };
@@ -84,6 +97,24 @@ TEST_F(EditorMarks, ABreakpointOfAnotherFileMarksAndUnmarksItsOwnDocument)
     EXPECT_EQ(frame->debugSession().bpif()->count(), 0);
     EXPECT_FALSE(hasBreakpointMark(b, 5));
     EXPECT_EQ(frame->documents().activeView(), a) << "the active document stays in front";
+}
+
+// Sound: a halt in b.c moves the execution box there and a.c keeps none, whichever document was
+// in front when the run began. Faulty: only the front document and the one of the new line
+// were cleared, so a.c kept its box.
+TEST_F(EditorMarks, TheExecutionBoxLeavesTheFileOfTheLastHalt)
+{
+    debug::CBPIF &bp = *frame->debugSession().bpif();
+    ASSERT_GE(bp.AddBreakpoint(addressOf(8, "marks_a.c"), 7, "marks_a.c"), 0);
+    ASSERT_GE(bp.AddBreakpoint(addressOf(6, "marks_b.c"), 5, "marks_b.c"), 0);
+    ASSERT_NO_FATAL_FAILURE(goAndWaitForTheHalt());
+    EXPECT_TRUE(hasPcMark(a, 7));
+
+    ASSERT_TRUE(frame->documents().openSourceFile(kFileB));
+    ASSERT_NO_FATAL_FAILURE(goAndWaitForTheHalt());
+    EXPECT_TRUE(hasPcMark(b, 5));
+    for (int line = 0; line < a->lines(); ++line)
+        EXPECT_FALSE(hasPcMark(a, line)) << "a.c line " << line + 1;
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <QMdiArea>
 
 #include <filesystem>
-#include <map>
 
 using namespace qm;
 using editor::CZedView;
@@ -41,21 +40,9 @@ public:
         calls.push_back("show");
         PlainEditorHost::showContextMenu(texts, x, y);
     }
-    std::optional<int> pcLineIn(const std::string &path) const override
-    {
-        return path == pcFile ? pcLine : std::nullopt;
-    }
-    std::optional<bool> breakpointAt(const std::string &path, int line) const override
-    {
-        const auto it = breakpoints.find({path, line});
-        return it == breakpoints.end() ? std::nullopt : std::optional<bool>(it->second);
-    }
     std::vector<int> posted;
     std::vector<std::string> calls;
     bool connected = false, symbols = false, browse = false;
-    std::string pcFile;
-    std::optional<int> pcLine;
-    std::map<std::pair<std::string, int>, bool> breakpoints;
 };
 
 struct Views : ::testing::Test
@@ -280,36 +267,6 @@ TEST_F(Views, ContextMenuOffersTheWordAndStoresTheRecordFirst)
     view->setSelection(0, 0, 1, 2);
     view->OnRButtonUp(pointOf(0, 2), QPoint());
     EXPECT_EQ(host.record().watchWord, "counter");
-}
-
-// Sound: each document keeps the execution box only on the PC line of its own file, and draws
-// a breakpoint mark only where its own file has that breakpoint; a hidden mark comes back with
-// its breakpoint. Faulty: the marks were checked against the active document's path and the
-// line number alone, so another file's line showed the dot.
-TEST_F(Views, MarksFollowTheirOwnFilesPcAndBreakpoints)
-{
-    CZedView *a = open("a.c", "1\n2\n3\n");
-    CZedView *b = open("b.c", "1\n2\n3\n");
-    const std::string pathA = a->GetDocument().pathName(), pathB = b->GetDocument().pathName();
-    for (CZedView *v : {a, b}) {
-        v->SetPcLineMark(1);
-        v->AddEnabledBreakpointMark(2);
-    }
-    host.pcFile = pathA;
-    host.pcLine = 1;
-    host.breakpoints[{pathB, 2}] = true;
-    documents.sourceDocuments().syncDebugMarks();
-    EXPECT_EQ(a->marksAt(1), markBit(editor_model::kMarkPc));
-    EXPECT_EQ(b->marksAt(1), 0u);
-    EXPECT_EQ(a->marksAt(2), 0u) << "no breakpoint in a.c: kept but not drawn";
-    EXPECT_EQ(a->hiddenMarksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
-    EXPECT_EQ(b->marksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
-
-    host.breakpoints[{pathA, 2}] = true;
-    documents.sourceDocuments().syncDebugMarks();
-    EXPECT_EQ(a->marksAt(2), markBit(editor_model::kMarkEnabledBreakpoint));
-    a->ClearAllMarks();
-    EXPECT_EQ(a->hiddenMarksAt(2), 0u);
 }
 
 // The gutter as drawn: each mark kind's figure in its colour at its centre.
