@@ -50,7 +50,7 @@ bool FrameEditorHost::symbolsLoaded() const
 
 bool FrameEditorHost::browseLoaded() const
 {
-    return m_parts.debug.browseResult() != 0;
+    return m_parts.debug.snapshot().browseLoaded;
 }
 
 void FrameEditorHost::postCommand(int id)

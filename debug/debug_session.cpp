@@ -551,7 +551,7 @@ DebugSnapshot DebugSession::snapshot() const
         s.derivativeId = m_device->record().derivativeId;
     }
     s.breakpointCount = m_bpif ? m_bpif->count() : 0;
-    s.browseLoaded = m_browseInfo && m_browseInfo->GetSymbolCount() > 0;
+    s.browseLoaded = m_browseResult != 0;
     if (m_download) {
         const DownloadFlags &flags = m_download->flags();
         s.downloaded = flags.downloaded;

@@ -81,7 +81,7 @@ struct DebugSnapshot
     int familyCode = -1; ///< the device record's family, whether connected or not
     int derivativeId = -1;
     int breakpointCount = 0;
-    bool browseLoaded = false;
+    bool browseLoaded = false; ///< the last load of browse information succeeded
     bool symbolsLoaded = false; ///< the last download loaded the object's symbols
     bool hexLoaded = false;
     DebugOptions options;
@@ -147,7 +147,6 @@ public:
     void loadBrowseInfo(const std::string &outputFile);
     /// Forgets the browse records and the load result, as when a project closes.
     void clearBrowseInfo();
-    int browseResult() const { return m_browseResult; }
 
     // A new project's session: run state, breakpoints and browse result start afresh, and the
     // write-once flag follows the device record's family; the link takes the record's family,

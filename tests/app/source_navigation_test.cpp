@@ -200,7 +200,9 @@ protected:
             dir.write(name, text);
             frame->buildCommands().addFileToGroup("", dir.file(name).string(), 0);
         }
-        load(*frame->debugSession().browseInfo());
+        // The browse records reach the session as a build's output does.
+        dir.write("nav.omf", records().bytes());
+        frame->debugSession().loadBrowseInfo(dir.file("nav.omf").string());
     }
     void point(const std::string &word)
     {

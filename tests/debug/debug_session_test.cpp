@@ -74,11 +74,22 @@ TEST(DebugSession, MissingBrowseFileLeavesNothingLoaded)
 {
     Session session;
     session.loadBrowseInfo("/nonexistent/blink.omf");
-    EXPECT_EQ(session.browseResult(), 0);
     EXPECT_FALSE(session.snapshot().browseLoaded);
     session.releaseAll();
     EXPECT_EQ(session.device(), nullptr);
     EXPECT_EQ(session.snapshot().breakpointCount, 0);
+}
+
+// Sound: "browse loaded" is the result of the last load, for the editor's menu and the command
+// rules alike. Faulty: the rules counted the symbols, so a file read without browse records
+// disabled Go To Definition while the menu offered it.
+TEST(DebugSession, BrowseLoadedIsTheResultOfTheLastLoad)
+{
+    Session session;
+    session.loadBrowseInfo(QM_FIXTURES_DIR "/debug/stepper.c");
+    EXPECT_TRUE(session.snapshot().browseLoaded);
+    session.clearBrowseInfo();
+    EXPECT_FALSE(session.snapshot().browseLoaded);
 }
 
 } // namespace
