@@ -102,10 +102,9 @@ int ConnectCommands::ToggleConnect()
     return result.status;
 }
 
-// Both ways end alike: the panes, the breakpoint marks and slots, no stepping sequence.
+// Both ways end alike: the breakpoint marks and slots, no stepping sequence.
 void ConnectCommands::finishToggle()
 {
-    m_parts.debug.UpdateStatusBar(false);
     // Breakpoints set before the connect go into the connected chip's slots.
     m_parts.debug.breakpoints()->RefreshBreakpoints();
     clearSteppingFlag(m_parts.debug);

@@ -545,7 +545,6 @@ void CMainFrame::wireConnection()
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     views::bindDeviceWindows(*m_deviceWindows, *m_windows, *m_debug);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
-    m_debug->runStateCell().setObserver(m_sessionDisplay.get());
     // Source lines and history entries are found as the project finds its files.
     m_documents->setPathResolver(
         [this](const std::string &hint, const std::string &name, std::string &out) {

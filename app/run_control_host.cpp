@@ -44,11 +44,6 @@ int WindowRunHost::lineForAddress(uint32_t address)
     return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
 }
 
-void WindowRunHost::updateStatusBar()
-{
-    m_parts.debug.UpdateStatusBar(false);
-}
-
 void WindowRunHost::clearPcMark()
 {
     clearPcMarks(m_parts.documents);

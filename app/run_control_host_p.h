@@ -45,7 +45,6 @@ public:
     explicit WindowRunHost(Parts parts);
     ~WindowRunHost() override;
 
-    void updateStatusBar() override;
     void clearPcMark() override;
     bool checkSourceUnchanged() override;
     void applyDeviceDebugMode() override;

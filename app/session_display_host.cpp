@@ -5,6 +5,7 @@
 
 #include "app/command_hub.h"
 #include "app/output_control_bar.h"
+#include "debug/run_state.h"
 #include "editor/child_frame.h"
 #include "editor/document_manager.h"
 #include "editor/model/editor_rules.h"

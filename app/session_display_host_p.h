@@ -1,6 +1,5 @@
 #pragma once
 
-#include "debug/run_state.h"
 #include "debug/session_display.h"
 
 #include <span>
@@ -17,12 +16,12 @@ namespace qm::app {
 void clearPcMarks(editor::DocumentManager &documents);
 
 // The frame's side of the debug session's display: panes by index, Connect/Disconnect swapped
-// through the hub by id, the Build pane and the documents' go-to-line. As the run-state cell's
-// observer it turns the cell's Go/Stop and Multiple Step/Stop Stepping into the hub's swaps.
+// through the hub by id, the Build pane and the documents' go-to-line. It turns the run-state
+// cell's Go/Stop and Multiple Step/Stop Stepping into the hub's swaps.
 class CommandHub;
 class OutputControlBar;
 
-class SessionDisplayHost : public debug::SessionDisplay, public debug::RunStateObserver
+class SessionDisplayHost : public debug::SessionDisplay
 {
 public:
     struct Parts

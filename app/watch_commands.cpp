@@ -255,10 +255,9 @@ void WatchCommands::afterHalt()
     if (!run || !list || !run->watchpointMatched() || !list->enabled())
         return;
     // The matched SFR values come from this halt's snapshot of the unpaged registers. The
-    // status bar shows the halt and the match while the dialog is up.
+    // status bar already shows the halt and the match while the dialog is up.
     const debug::SfrSnapshot *image = nullptr;
     m_parts.debug.ReadSfrPageOnce(256, image);
-    m_parts.debug.UpdateStatusBar(false);
     OnWatchpointsDialog();
     run->clearWatchpointMatch();
 }

@@ -120,14 +120,10 @@ public:
         m_s.OnTargetFailure(adapter::TargetFailedText);
     }
     std::uint8_t runState() const override { return toByte(m_s.m_runState.state()); }
-    // Flash Erased is a report: the status bar shows it once, in the run pane and the Build
-    // pane, and the state reads Halted after it, as the reconnect left the core.
-    void setRunState(std::uint8_t state) override
-    {
-        m_s.m_runState.notifyRunState(state);
-        if (runStateFromByte(state) == RunState::FlashErased)
-            m_s.UpdateStatusBar(false);
-    }
+    // Flash Erased is a report: the status bar, following the cell, shows it once in the run
+    // pane and the Build pane, and the state reads Halted after it, as the reconnect left the
+    // core.
+    void setRunState(std::uint8_t state) override { m_s.m_runState.notifyRunState(state); }
     void removeAllBreakpoints() override
     {
         if (m_s.m_sourceBreakpoints)
@@ -181,6 +177,24 @@ private:
     DebugSession &m_s;
 };
 
+// The status bar and the run commands' swaps follow the run-state cell.
+class DebugSession::StatusSide final : public RunStateObserver
+{
+public:
+    explicit StatusSide(DebugSession &session)
+        : m_s(session)
+    { }
+    void runStateChanged(const RunStateCell &cell) override
+    {
+        m_s.showStatus();
+        if (m_s.m_display)
+            m_s.m_display->runStateChanged(cell);
+    }
+
+private:
+    DebugSession &m_s;
+};
+
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
     , m_memFile(std::make_unique<CPellumMemFile>())
@@ -191,12 +205,18 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_downloadSide(std::make_unique<DownloadSide>(*this))
     , m_ramSide(std::make_unique<RamSide>(*this))
     , m_lockSide(std::make_unique<LockSide>(*this))
+    , m_statusSide(std::make_unique<StatusSide>(*this))
     , m_bpif(std::make_unique<CBPIF>())
 {
     installMemoryWriteBack();
+    m_runState.setObserver(m_statusSide.get());
 }
 
-DebugSession::~DebugSession() = default;
+DebugSession::~DebugSession()
+{
+    // The parts going down may still change the cell; the display may be gone already.
+    m_runState.setObserver(nullptr);
+}
 
 bool DebugSession::allocateImages()
 {
@@ -951,7 +971,7 @@ adapter::AdapterStatus DebugSession::SetProgramCounter(std::uint16_t value)
         changed);
 }
 
-adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
+adapter::AdapterStatus DebugSession::showStatus(bool readSfrPage)
 {
     if (!m_display || !m_connection)
         return 0;
@@ -960,6 +980,7 @@ adapter::AdapterStatus DebugSession::UpdateStatusBar(bool readSfrPage)
     in.connected = m_connection->snapshot().connected;
     in.targetRunning = m_runState.running();
     in.multipleStep = m_runState.stepping();
+    in.stepOver = m_runState.sequence() == StepSequence::StepOver;
     in.runState = m_runState.state();
     in.pc = pc();
     in.usbAdapter = link.isUsb();
@@ -1024,7 +1045,7 @@ void DebugSession::OnTargetFailure(const std::string &text)
         m_connection->dropTarget();
     if (m_display)
         m_display->showDisconnectCommand(false);
-    UpdateStatusBar(false);
+    showStatus();
     ResetTargetName();
     clearDownloaded();
 }
@@ -1033,7 +1054,9 @@ adapter::AdapterStatus DebugSession::ReadProgramCounter()
 {
     if (!m_pc)
         return adapter::status::NotConnected;
-    return m_pc->ReadProgramCounter();
+    const adapter::AdapterStatus r = m_pc->ReadProgramCounter();
+    showStatus();
+    return r;
 }
 
 adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
@@ -1054,10 +1077,12 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
         return r;
     if (line > 0 && m_display)
         m_display->showPcLine(ResolvePcSourceFile(m_sourceLookup, file), line);
-    // Whatever stopped the target (a halt, a reset, a connect, a download, an erase), every
-    // visible window and the status bar show it.
+    // Whatever stopped the target (a halt, a reset, a connect, a download, an erase), the
+    // status bar and every visible window show it: the panes first, as a window's refresh may
+    // wait on the user (the watchpoint match), and again after what the refresh changed.
+    showStatus();
     const adapter::AdapterStatus shown = m_windowPass.RefreshAllDebugWindows();
-    UpdateStatusBar(false);
+    showStatus();
     return shown;
 }
 
@@ -1065,7 +1090,7 @@ void DebugSession::OnDisconnected()
 {
     if (m_connection && !m_connection->isConnected())
         UpdateConnectAndRunCommands();
-    UpdateStatusBar(false);
+    showStatus();
     ResetTargetName();
     clearDownloaded();
 }

@@ -233,9 +233,6 @@ public:
     // user is asked first (No changes nothing).
     adapter::AdapterStatus SetProgramCounter(std::uint16_t value);
 
-    // Panes 5, 3, 4, 6 and 1 from the connection and run state; readSfrPage reads the page for
-    // pane 1 where the family shows one. Returns the page read's status, else 0.
-    adapter::AdapterStatus UpdateStatusBar(bool readSfrPage);
     void UpdateConnectAndRunCommands();
     // The common recovery after a target stopped answering: message (none for an empty text),
     // PC mark off, commands in the stopped and disconnected state, link closed.
@@ -354,6 +351,11 @@ private:
     class DownloadSide;
     class RamSide;
     class LockSide;
+    class StatusSide;
+    // Panes 5, 3, 4, 6 and 1 from the connection, the PC and the run state: after every change
+    // of the cell, and where the PC or the connection changed. readSfrPage reads the page for
+    // pane 1 where the family shows one. Returns the page read's status, else 0.
+    adapter::AdapterStatus showStatus(bool readSfrPage = false);
     class RoadSide;
     void buildDownloadRoad();
     // Edits waiting in the memory images go to the target before it runs.
@@ -383,6 +385,7 @@ private:
     std::unique_ptr<DownloadSide> m_downloadSide;
     std::unique_ptr<RamSide> m_ramSide;
     std::unique_ptr<LockSide> m_lockSide;
+    std::unique_ptr<StatusSide> m_statusSide;
     std::unique_ptr<RoadSide> m_roadSide;
     std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;

@@ -110,9 +110,7 @@ AdapterStatus RunControl::showHalt()
     // The halt's refresh clears the comparators and disarms them; Go arms them again.
     if (!m_link.isC2() && m_watchpoints)
         m_watchpoints->ClearWatchpointSlots();
-    const AdapterStatus r = m_host.readPcAndShowSource();
-    m_host.updateStatusBar();
-    return r;
+    return m_host.readPcAndShowSource();
 }
 
 AdapterStatus RunControl::readLinearPc(uint32_t &pc)
@@ -211,8 +209,6 @@ void RunControl::OnGo()
         }
         if (r < 0)
             return OnTargetFailure();
-        if (!m_stepOver)
-            m_host.updateStatusBar();
         StackState stack;
         if (ReadDebugStatusRegisters(stack) < 0)
             return OnTargetFailure();
@@ -416,8 +412,6 @@ AdapterStatus RunControl::JtagStep()
         bool halted = false;
         {
             const StepInFlight moving(m_runState);
-            if (!m_stepOver)
-                m_host.updateStatusBar();
             t.pollHalted(halted);
         }
         int line = -1;
@@ -461,8 +455,6 @@ AdapterStatus RunControl::C2Step()
     AdapterStatus r = st::Ok;
     {
         const StepInFlight moving(m_runState);
-        if (!m_stepOver)
-            m_host.updateStatusBar();
         r = t.step();
         while (m_stepInto && r >= 0) {
             int line = -1;
@@ -716,7 +708,6 @@ void RunControl::OnStepOver(bool symbolsLoaded)
     m_stepOver = true;
     m_runState.notifySequence(StepSequence::StepOver);
     m_stopRequested = false;
-    m_host.updateStatusBar();
     if (!symbolsLoaded)
         StepOverInstruction();
     else
@@ -733,7 +724,6 @@ void RunControl::OnStepOver(bool symbolsLoaded)
     m_stepOver = false;
     m_stopRequested = false;
     m_runState.notifySequence(StepSequence::None);
-    m_host.updateStatusBar();
 }
 
 void RunControl::OnMultipleStep()
@@ -771,12 +761,11 @@ bool RunControl::refreshAndPause()
             return false;
         }
     } else if (stepRefreshPc) {
-        // The option names the PC: it is read before the pane shows it.
+        // The option names the PC: the session reads it, and the PC pane shows it.
         if (m_host.readProgramCounter() < 0) {
             OnTargetFailure();
             return false;
         }
-        m_host.updateStatusBar();
     }
     // Stop Stepping arrives during this pause.
     m_host.waitTicks(100);
@@ -805,7 +794,6 @@ bool RunControl::multipleStepJtag(DebugTransport &t)
             AdapterStatus polled = st::Ok;
             {
                 const StepInFlight moving(m_runState);
-                m_host.updateStatusBar();
                 polled = t.pollHalted(halted);
             }
             if (polled < 0 || !halted) {
@@ -841,7 +829,6 @@ bool RunControl::multipleStepC2(DebugTransport &t)
         if (stepped < 0) {
             OnTargetFailure();
         } else {
-            m_host.updateStatusBar();
             if (!refreshAndPause())
                 return false;
         }
@@ -917,7 +904,6 @@ void RunControl::SetOnlineDebugMode()
 void RunControl::OnStopStepping()
 {
     m_runState.notifySequence(StepSequence::None);
-    m_host.updateStatusBar();
 }
 
 } // namespace qm::debug

@@ -36,15 +36,13 @@ class WatchpointList;
 
 using adapter::AdapterStatus;
 
-// What the run commands need outside the debug core: the status bar, the source marks and
-// windows, the common recovery and the waits. The frame implements it over its controllers;
-// tests record it. The Go/Stop swaps follow the run-state cell, not this host.
+// What the run commands need outside the debug core: the source marks and windows, the common
+// recovery and the waits. The frame implements it over its controllers; tests record it. The
+// Go/Stop swaps and the status bar follow the run-state cell, not this host.
 class RunControlHost
 {
 public:
     virtual ~RunControlHost() = default;
-
-    virtual void updateStatusBar() = 0;
 
     virtual void clearPcMark() = 0;
     // False when the active source changed since the download (the host has said so).

@@ -4,10 +4,12 @@
 
 namespace qm::debug {
 
-// What the debug session shows of itself in the frame: status-bar panes, the Connect/Disconnect
-// swap, the Build pane and the source line of the PC (Go/Stop follows the run-state cell). The
-// frame implements it over its hub and windows and hands it to the session at creation.
-// User-interface thread only.
+class RunStateCell;
+
+// What the debug session shows of itself in the frame: status-bar panes, the Go/Stop,
+// Multiple Step/Stop Stepping and Connect/Disconnect swaps, the Build pane and the source line
+// of the PC. The frame implements it over its hub and windows and hands it to the session at
+// creation. User-interface thread only.
 class SessionDisplay
 {
 public:
@@ -21,6 +23,8 @@ public:
 
     virtual ~SessionDisplay() = default;
     virtual void setStatusPane(int index, const std::string &text) = 0;
+    // After every change of the run-state cell, once the panes show it.
+    virtual void runStateChanged(const RunStateCell &cell) = 0;
     // Connect or Disconnect (bar and Debug menu). Showing the shown one does nothing.
     virtual void showDisconnectCommand(bool shown) = 0;
     virtual void appendBuildOutput(const std::string &text) = 0;

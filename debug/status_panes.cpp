@@ -22,6 +22,8 @@ StatusPanes statusPanes(const StatusInputs &in)
     out.nextRunState = in.runState;
     if (!in.connected)
         out.runText = "Not Connected";
+    else if (in.stepOver)
+        out.runText = "Step In Progress";
     else if (in.targetRunning && in.runState == RunState::Halted)
         out.runText = "Stepping";
     else if (in.targetRunning && in.runState == RunState::Watching)

@@ -13,7 +13,8 @@ struct StatusInputs
 {
     bool connected = false;
     bool targetRunning = false;
-    bool multipleStep = false;
+    bool multipleStep = false; ///< a Step Over or a Multiple Step is under way
+    bool stepOver = false;     ///< ... and it is a Step Over, whose steps and runs show no text
     RunState runState = RunState::Unknown;
     std::uint16_t pc = 0;
     bool watchpointsEnabled = false;

@@ -25,6 +25,7 @@
 #include "tests/support/scripted_message_box.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -34,6 +35,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qm;
 using namespace qm::app;
@@ -179,6 +182,33 @@ TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
     EXPECT_TRUE(onBar(cmd::Go));
     EXPECT_TRUE(inDebugMenu(cmd::Go));
     EXPECT_EQ(frame->hub()->text(cmd::Go), "&Go\tAlt+G, F5");
+}
+
+// Sound: the run-state pane shows every change of the cell, whoever made it. Faulty: the pane
+// changed only where a command pushed the status bar by hand.
+TEST_P(FrameOnSim, TheRunStatePaneFollowsTheRunStateCell)
+{
+    debug::RunStateCell &cell = frame->debugSession().runStateCell();
+    const auto runPane = [&] { return frame->statusPane(5)->text().toStdString(); };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        const char *shown;
+    } steps[] = {
+        {"a run", [&] { cell.notifyRunStarted(debug::RunState::Running); }, "Running"},
+        {"its halt", [&] { cell.notifyRunState(debug::RunState::Halted); }, "Halted"},
+        {"a step", [&] { cell.notifyStepInFlight(true); }, "Stepping"},
+        {"its end", [&] { cell.notifyStepInFlight(false); }, "Halted"},
+        {"Multiple Step", [&] { cell.notifySequence(debug::StepSequence::MultipleStep); },
+         "Step In Progress"},
+        {"Stop Stepping", [&] { cell.notifySequence(debug::StepSequence::None); }, "Halted"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(runPane(), step.shown);
+    }
 }
 
 TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)

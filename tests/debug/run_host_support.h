@@ -38,7 +38,6 @@ public:
             calls.push_back(stopShown ? "stop" : "go");
         }
     }
-    void updateStatusBar() override { ++statusUpdates; }
     void clearPcMark() override { ++pcMarksCleared; }
     bool checkSourceUnchanged() override { return sourceUnchanged; }
     AdapterStatus writeBackDebugWindows() override { return writeBackStatus; }
@@ -90,7 +89,6 @@ public:
     std::vector<std::string> calls;
     bool stopShown = false;
     bool stopSteppingShown = false;
-    int statusUpdates = 0;
     int pcMarksCleared = 0;
     int pcShown = 0;
     int pcReads = 0;

@@ -38,6 +38,7 @@ struct LoggingDisplay : SessionDisplay
     {
         m_log.lines.push_back(shown ? "disconnect shown" : "connect shown");
     }
+    void runStateChanged(const RunStateCell &) override {}
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}

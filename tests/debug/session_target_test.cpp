@@ -45,6 +45,7 @@ bool isWrite(const Bytes &frame)
 struct NoDisplay : SessionDisplay
 {
     void setStatusPane(int, const std::string &) override {}
+    void runStateChanged(const RunStateCell &) override {}
     void showDisconnectCommand(bool) override {}
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}

@@ -12,6 +12,7 @@ TEST(StatusPanes, RunPaneByConnectionRunAndStepState)
         bool connected, running, multiple;
         S state;
         const char *want;
+        bool stepOver = false;
     };
     const Case cases[] = {
         {false, true, true, S::Halted, "Not Connected"},
@@ -19,6 +20,9 @@ TEST(StatusPanes, RunPaneByConnectionRunAndStepState)
         {true, true, true, S::Watching, "Watching"},
         {true, true, true, S::Running, "Step In Progress"},
         {true, false, true, S::Halted, "Step In Progress"},
+        // A Step Over's own steps and runs keep its text.
+        {true, true, true, S::Halted, "Step In Progress", true},
+        {true, true, true, S::Running, "Step In Progress", true},
         {true, false, false, S::Halted, "Halted"},
         {true, false, false, S::Running, "Running"},
         {true, false, false, S::Reset, "Reset"},
@@ -33,6 +37,7 @@ TEST(StatusPanes, RunPaneByConnectionRunAndStepState)
         in.connected = c.connected;
         in.targetRunning = c.running;
         in.multipleStep = c.multiple;
+        in.stepOver = c.stepOver;
         in.runState = c.state;
         EXPECT_EQ(statusPanes(in).runText, c.want);
     }
