@@ -76,7 +76,7 @@ AdapterStatus writeBackRegisterBank(uint8_t psw, uint8_t edited, std::span<const
 static constexpr std::uint8_t CopyBase = 0x20;
 static constexpr std::uint8_t CopyEnd = 0x40;
 
-std::optional<std::uint8_t> debugCopyOf(const RegisterFieldTarget &target, std::uint8_t sfr,
+std::optional<std::uint8_t> debugCopyOf(const RegisterFieldChip &target, std::uint8_t sfr,
                                         std::uint16_t page)
 {
     // The same table the halt snapshot builds for the page.
@@ -129,42 +129,41 @@ static int byteCount(std::uint8_t kind)
     }
 }
 
-static AdapterStatus writeField(const RegisterFieldWrite &item, const RegisterFieldTarget &t)
+static AdapterStatus writeField(const RegisterFieldWrite &item, const RegisterFieldChip &chip,
+                                RegisterFieldTarget &t)
 {
     if (item.kind == 1 && item.programCounter)
-        return t.setProgramCounter ? t.setProgramCounter(std::uint16_t(item.value))
-                                   : adapter::status::NotConnected;
+        return t.setProgramCounter(std::uint16_t(item.value));
     const int n = byteCount(item.kind);
     for (int i = 0; i < n; ++i) {
         if (item.addresses[std::size_t(i)] < 0x80)
             return adapter::status::Ok;
     }
     CoreSfrTable redirect;
-    redirect.SelectForWrite(t.family, t.derivative, item.page);
+    redirect.SelectForWrite(chip.family, chip.derivative, item.page);
     AdapterStatus r = adapter::status::Ok;
     for (int i = 0; i < n && r >= 0; ++i) {
         const std::uint8_t sfr = item.addresses[std::size_t(i)];
         const auto value = std::uint8_t(item.value >> (8 * i));
         const std::uint8_t c2Entry = item.kind == 0 ? redirect.redirectedWrite(sfr) : 0;
         if (c2Entry != 0)
-            r = t.c2WriteSfr ? t.c2WriteSfr(c2Entry, value) : adapter::status::NotConnected;
-        else if (const std::optional<std::uint8_t> copy = debugCopyOf(t, sfr, item.page))
-            r = t.writeDirectByte ? t.writeDirectByte(*copy, value)
-                                  : adapter::status::NotConnected;
+            r = t.c2WriteSfr(c2Entry, value);
+        else if (const std::optional<std::uint8_t> copy = debugCopyOf(chip, sfr, item.page))
+            r = t.writeDirectByte(*copy, value);
         else
-            r = t.writeSfr ? t.writeSfr(sfr, value, item.page) : adapter::status::NotConnected;
+            r = t.writeSfr(sfr, value, item.page);
     }
     return r;
 }
 
 AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items,
-                                      const RegisterFieldTarget &target)
+                                      const RegisterFieldChip &chip, RegisterFieldTarget &target)
 {
     AdapterStatus last = adapter::status::Ok;
     for (RegisterFieldWrite &item : items) {
         if (!item.edited)
             continue;
-        last = writeField(item, target);
+        last = writeField(item, chip, target);
         if (last < 0)
             return last;
         item.edited = false;

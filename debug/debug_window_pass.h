@@ -97,25 +97,34 @@ struct RegisterFieldWrite
     bool edited = true;          ///< cleared once the register is written
 };
 
-// Where the register write-back sends its bytes, for the connected chip.
-struct RegisterFieldTarget
+// The connected chip as the register write-back sees it: which SFRs its debug logic copies.
+struct RegisterFieldChip
 {
     std::uint16_t family = 0;
     std::uint8_t derivative = 0;
     bool c2 = false;
     bool writeOnce = false;
     devices::HaltRegisterMap haltMap{};
-    std::function<AdapterStatus(std::uint8_t sfr, std::uint8_t value)> c2WriteSfr;
+};
+
+// Where the register write-back sends its bytes. Each write answers the target's status; the
+// first failure ends the write-back.
+class RegisterFieldTarget
+{
+public:
+    virtual ~RegisterFieldTarget() = default;
+    /// Through the C2 SFR command (the C2-only SFRs).
+    virtual AdapterStatus c2WriteSfr(std::uint8_t sfr, std::uint8_t value) = 0;
     /// A byte of direct space (the debug logic's copies live at 0x20-0x3F while halted).
-    std::function<AdapterStatus(std::uint8_t address, std::uint8_t value)> writeDirectByte;
-    std::function<AdapterStatus(std::uint8_t sfr, std::uint8_t value, std::uint16_t page)>
-        writeSfr;
-    std::function<AdapterStatus(std::uint16_t value)> setProgramCounter;
+    virtual AdapterStatus writeDirectByte(std::uint8_t address, std::uint8_t value) = 0;
+    /// An SFR on its page (256: unpaged), the page register put back after.
+    virtual AdapterStatus writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page) = 0;
+    virtual AdapterStatus setProgramCounter(std::uint16_t value) = 0;
 };
 
 // The debug logic's copy that the halt snapshot of `page` shows in place of `sfr`, if any: the
 // halted core's ACC, PSW, DPL and DPH always, and the family's saved SFRs.
-std::optional<std::uint8_t> debugCopyOf(const RegisterFieldTarget &target, std::uint8_t sfr,
+std::optional<std::uint8_t> debugCopyOf(const RegisterFieldChip &chip, std::uint8_t sfr,
                                         std::uint16_t page);
 
 // Writes every edited item, least significant byte first, and clears its flag. A byte the
@@ -123,6 +132,6 @@ std::optional<std::uint8_t> debugCopyOf(const RegisterFieldTarget &target, std::
 // SFRs go through the C2 SFR command. An item with an address below the SFRs is not a plain
 // register and is left to its own writer. The first failure stops the list and is returned.
 AdapterStatus WriteBackRegisterFields(std::span<RegisterFieldWrite> items,
-                                      const RegisterFieldTarget &target);
+                                      const RegisterFieldChip &chip, RegisterFieldTarget &target);
 
 } // namespace qm::debug

@@ -14,6 +14,45 @@
 
 namespace qm::debug {
 
+namespace {
+
+// The peripheral windows' edits go out over the connection of the moment.
+class SessionFieldTarget final : public RegisterFieldTarget
+{
+public:
+    SessionFieldTarget(DebugSession &session, adapter::CBoardProtocol &protocol,
+                       adapter::TargetRam &ram, CSFRIF &sfr)
+        : m_session(session)
+        , m_protocol(protocol)
+        , m_ram(ram)
+        , m_sfr(sfr)
+    { }
+    AdapterStatus c2WriteSfr(std::uint8_t sfr, std::uint8_t value) override
+    {
+        return m_protocol.C2WriteSfr(sfr, value);
+    }
+    AdapterStatus writeDirectByte(std::uint8_t address, std::uint8_t value) override
+    {
+        return m_ram.WriteDirectByte(address, value);
+    }
+    AdapterStatus writeSfr(std::uint8_t sfr, std::uint8_t value, std::uint16_t page) override
+    {
+        return m_sfr.WriteSfr(sfr, value, page);
+    }
+    AdapterStatus setProgramCounter(std::uint16_t value) override
+    {
+        return m_session.SetProgramCounter(value);
+    }
+
+private:
+    DebugSession &m_session;
+    adapter::CBoardProtocol &m_protocol;
+    adapter::TargetRam &m_ram;
+    CSFRIF &m_sfr;
+};
+
+} // namespace
+
 adapter::AdapterStatus DebugSession::WriteOnboardRam(std::uint32_t address, std::uint32_t count,
                                                      const std::uint8_t *data)
 {
@@ -114,23 +153,14 @@ adapter::AdapterStatus DebugSession::WriteBackRegisterFields(std::span<RegisterF
     CSFRIF *sfr = m_sfrif.get();
     if (!sfr || !link || !ram || !m_device)
         return adapter::status::NotConnected;
-    RegisterFieldTarget t;
-    t.family = m_device->record().familyCode;
-    t.derivative = m_device->record().derivativeId;
-    t.c2 = link->state.isC2();
-    t.writeOnce = m_device->state().writeOnce;
-    t.haltMap = m_device->state().haltMap;
-    t.c2WriteSfr = [link](std::uint8_t address, std::uint8_t value) {
-        return link->protocol.C2WriteSfr(address, value);
-    };
-    t.writeDirectByte = [ram](std::uint8_t address, std::uint8_t value) {
-        return ram->WriteDirectByte(address, value);
-    };
-    t.writeSfr = [sfr](std::uint8_t address, std::uint8_t value, std::uint16_t page) {
-        return sfr->WriteSfr(address, value, page);
-    };
-    t.setProgramCounter = [this](std::uint16_t value) { return SetProgramCounter(value); };
-    return debug::WriteBackRegisterFields(items, t);
+    RegisterFieldChip chip;
+    chip.family = m_device->record().familyCode;
+    chip.derivative = m_device->record().derivativeId;
+    chip.c2 = link->state.isC2();
+    chip.writeOnce = m_device->state().writeOnce;
+    chip.haltMap = m_device->state().haltMap;
+    SessionFieldTarget target(*this, link->protocol, *ram, *sfr);
+    return debug::WriteBackRegisterFields(items, chip, target);
 }
 
 } // namespace qm::debug

@@ -138,29 +138,31 @@ TEST(WindowPass, RegisterWritesGoToTheSelectedBank)
 
 // A chip whose halt map keeps ACC, PSW, DPTR and saved SFRs in the debug copy block, with
 // every write recorded; `failOn` makes the write to that SFR or copy fail.
-struct FieldTarget
+struct FieldTarget final : RegisterFieldTarget
 {
     explicit FieldTarget(uint16_t family, bool c2 = true)
     {
-        t.family = family;
-        t.c2 = c2;
-        t.haltMap.acc = 0x22;
-        t.haltMap.psw = 0x23;
-        t.haltMap.dptr = 0x27;
-        t.haltMap.savedSfr8F = 0x29;
-        t.haltMap.savedExtra3 = 0x2A;
-        t.haltMap.savedSfrA9 = 0x2B;
-        t.c2WriteSfr = [this](uint8_t a, uint8_t v) { return log("c2", a, v); };
-        t.writeDirectByte = [this](uint8_t a, uint8_t v) { return log("copy", a, v); };
-        t.writeSfr = [this](uint8_t a, uint8_t v, uint16_t page) {
-            return log("sfr", a, v, page);
-        };
-        t.setProgramCounter = [this](uint16_t v) {
-            char s[16];
-            std::snprintf(s, sizeof s, "pc %04X", unsigned(v));
-            writes.push_back(s);
-            return AdapterStatus(0);
-        };
+        chip.family = family;
+        chip.c2 = c2;
+        chip.haltMap.acc = 0x22;
+        chip.haltMap.psw = 0x23;
+        chip.haltMap.dptr = 0x27;
+        chip.haltMap.savedSfr8F = 0x29;
+        chip.haltMap.savedExtra3 = 0x2A;
+        chip.haltMap.savedSfrA9 = 0x2B;
+    }
+    AdapterStatus c2WriteSfr(uint8_t a, uint8_t v) override { return log("c2", a, v); }
+    AdapterStatus writeDirectByte(uint8_t a, uint8_t v) override { return log("copy", a, v); }
+    AdapterStatus writeSfr(uint8_t a, uint8_t v, uint16_t page) override
+    {
+        return log("sfr", a, v, page);
+    }
+    AdapterStatus setProgramCounter(uint16_t v) override
+    {
+        char s[16];
+        std::snprintf(s, sizeof s, "pc %04X", unsigned(v));
+        writes.push_back(s);
+        return AdapterStatus(0);
     }
     AdapterStatus log(const char *how, uint8_t a, uint8_t v, int page = -1)
     {
@@ -172,7 +174,7 @@ struct FieldTarget
         writes.push_back(s);
         return a == failOn ? st::CommandFailed : AdapterStatus(0);
     }
-    RegisterFieldTarget t;
+    RegisterFieldChip chip;
     std::vector<std::string> writes;
     int failOn = -1;
 };
@@ -226,7 +228,7 @@ TEST(RegisterFields, EachByteGoesWhereTheCoreTakesIt)
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
         FieldTarget target(c.family, c.c2);
-        ASSERT_GE(WriteBackRegisterFields({&c.item, 1}, target.t), 0);
+        ASSERT_GE(WriteBackRegisterFields({&c.item, 1}, target.chip, target), 0);
         EXPECT_EQ(target.writes, c.writes);
         EXPECT_FALSE(c.item.edited);
     }
@@ -240,7 +242,7 @@ TEST(RegisterFields, AFailureStopsTheListAndKeepsWhatWasNotWritten)
     target.failOn = 0x9B;
     std::array<RegisterFieldWrite, 3> items{field({0x9A}, 0, 1), field({0x9B}, 0, 2),
                                             field({0x9C}, 0, 3)};
-    EXPECT_EQ(WriteBackRegisterFields(items, target.t), st::CommandFailed);
+    EXPECT_EQ(WriteBackRegisterFields(items, target.chip, target), st::CommandFailed);
     EXPECT_EQ(target.writes, (std::vector<std::string>{"sfr 9A=01 p256", "sfr 9B=02 p256"}));
     EXPECT_FALSE(items[0].edited);
     EXPECT_TRUE(items[1].edited);
