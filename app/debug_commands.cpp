@@ -6,7 +6,6 @@
 #include "app/stepn_dialog.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
-#include "debug/flash_engine.h"
 #include "debug/gui/download_dlg.h"
 #include "debug/gui/out_file_mem.h"
 #include "debug/memory_tools.h"
@@ -113,14 +112,12 @@ void SessionMemoryFiller::FillMemory(int kind, std::uint32_t start, std::uint32_
 
 void SessionMemoryFiller::OpenResultsLog(const std::string &path)
 {
-    if (debug::FlashEngine *flash = m_debug.flashEngine())
-        flash->OpenResultsLog(path);
+    m_debug.OpenFillResultsLog(path);
 }
 
 void SessionMemoryFiller::CloseResultsLog()
 {
-    if (debug::FlashEngine *flash = m_debug.flashEngine())
-        flash->CloseResultsLog();
+    m_debug.CloseFillResultsLog();
 }
 
 adapter::AdapterStatus SessionUploadSource::readMemory(std::uint8_t *buffer,
@@ -440,8 +437,7 @@ void DebugCommands::OnEraseCodeSpace()
         ShowMessageId(62118);
         return;
     }
-    if (debug::FlashEngine *flash = m_debug.flashEngine())
-        flash->EraseAllCodeMemory();
+    m_debug.EraseCodeSpace();
 }
 
 void DebugCommands::OnLoadSymbols()

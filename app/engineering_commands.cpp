@@ -7,7 +7,6 @@
 #include "adapter/status_codes.h"
 #include "adapter/target_link.h"
 #include "debug/debug_session.h"
-#include "debug/flash_engine.h"
 #include "debug/gui/c2_dlg.h"
 #include "debug/gui/create_fw_dlg.h"
 #include "debug/gui/dsp_config_dlg.h"
@@ -18,7 +17,6 @@
 
 #include <QWidget>
 
-#include <optional>
 
 namespace qm::app {
 
@@ -68,13 +66,8 @@ public:
 private:
     void runDsrDownload(QWidget &parent)
     {
-        debug::FlashEngine *flash = m_debug.flashEngine();
-        devices::DeviceSession *device = m_debug.device();
-        std::optional<debug::DsrDownload> download;
-        if (flash && device)
-            download.emplace(m_adapter.link().protocol, *device, *flash, m_debug.runStateCell());
-        debug::gui::CDSRdownloadDlg::run(m_debug.dsrSelections(),
-                                         download ? &*download : nullptr, &parent);
+        const std::unique_ptr<debug::DsrDownload> download = m_debug.dsrDownload();
+        debug::gui::CDSRdownloadDlg::run(m_debug.dsrSelections(), download.get(), &parent);
     }
 
     adapter::AdapterConnection &m_adapter;

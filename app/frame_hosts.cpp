@@ -5,7 +5,6 @@
 #include "app/command_hub.h"
 #include "app/ide_settings.h"
 #include "app/watch_commands.h"
-#include "debug/code_image.h"
 #include "debug/debug_session.h"
 #include "editor/document_manager.h"
 #include "resources/command_ids.h"
@@ -110,8 +109,7 @@ void FrameEditorHost::sourceReloaded(const std::string &path)
     // The target no longer holds what the file says, unless debugging a changed file is allowed.
     if (!m_parts.build.IsFileInBuild(path) || m_parts.debug.snapshot().options.allowModifiedDebug)
         return;
-    if (debug::CodeImage *image = m_parts.debug.codeImageModel())
-        image->flags().downloaded = false;
+    m_parts.debug.clearDownloaded();
 }
 
 int FrameOutputHost::projectVendor() const

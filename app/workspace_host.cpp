@@ -13,7 +13,6 @@
 #include "app/project_workspace_wnd.h"
 #include "app/watch_commands.h"
 #include "app/window_commands.h"
-#include "debug/code_image.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
@@ -197,17 +196,7 @@ void FrameWorkspaceHost::SetFolderSyncEnabled(bool enabled)
 
 void FrameWorkspaceHost::verifyWriteOnceDevice()
 {
-    if (!m_parts.debug.snapshot().writeOnce)
-        return;
-    if (isConnected())
-        m_parts.debug.VerifyFlash();
-    // A write-once part holds its program already: it counts as downloaded, with the debug
-    // information of the project's object file.
-    if (debug::CodeImage *image = m_parts.debug.codeImageModel()) {
-        image->flags().downloaded = true;
-        image->flags().symbolsLoaded = true;
-        image->flags().hexLoaded = false;
-    }
+    m_parts.debug.VerifyWriteOnceDevice();
 }
 
 void FrameWorkspaceHost::bindSymbolContext(bool bound)

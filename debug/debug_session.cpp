@@ -6,7 +6,6 @@
 #include "adapter/target_link.h"
 #include "adapter/protocol_reads.h"
 #include "debug/bp_if.h"
-#include "debug/c2_full_erase.h"
 #include "debug/debug_transport.h"
 #include "debug/dsp_access.h"
 #include "debug/run_control.h"
@@ -263,9 +262,9 @@ void DebugSession::rebuildTargetObjects()
 {
     const int maximum = m_device ? m_device->record().maxHardwareBreakpoints : CBPIF::SlotCount;
     if (m_protocol && m_device) {
-        ProtocolBreakpointHardware::PagedWrite write = m_pagedSfrWrite;
+        ProtocolBreakpointHardware::PagedWrite write;
         // The SFR interface switches the family's own page register and puts it back.
-        if (!write && m_connection) {
+        if (m_connection) {
             write = [this](uint8_t sfr, uint8_t value, uint16_t page) {
                 return m_sfrif->WriteSfr(sfr, value, page);
             };
@@ -427,18 +426,6 @@ void DebugSession::attachViews(BreakpointViews &views)
 uint8_t DebugSession::runStateByte() const
 {
     return m_run ? toByte(m_run->runState()) : toByte(RunState::Unknown);
-}
-
-void DebugSession::setRunStateByte(uint8_t state)
-{
-    if (m_run)
-        m_run->setRunState(runStateFromByte(state));
-}
-
-void DebugSession::setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write)
-{
-    m_pagedSfrWrite = std::move(write);
-    rebuildTargetObjects();
 }
 
 // Before the link is attached there is nothing to run.
@@ -795,6 +782,44 @@ void DebugSession::OnVerifyDeviceContent()
         m_download->OnVerifyDeviceContent();
 }
 
+void DebugSession::VerifyWriteOnceDevice()
+{
+    if (!m_device || !m_device->state().writeOnce || !m_download)
+        return;
+    if (m_connection && m_connection->isConnected())
+        VerifyFlash();
+    DownloadFlags &flags = m_download->image().flags();
+    flags.downloaded = true;
+    flags.symbolsLoaded = true;
+    flags.hexLoaded = false;
+}
+
+void DebugSession::EraseCodeSpace()
+{
+    if (m_download)
+        m_download->flash().EraseAllCodeMemory();
+}
+
+void DebugSession::OpenFillResultsLog(const std::string &path)
+{
+    if (m_download)
+        m_download->flash().OpenResultsLog(path);
+}
+
+void DebugSession::CloseFillResultsLog()
+{
+    if (m_download)
+        m_download->flash().CloseResultsLog();
+}
+
+std::unique_ptr<DsrDownload> DebugSession::dsrDownload()
+{
+    if (!m_download || !m_device || !m_connection)
+        return nullptr;
+    return std::make_unique<DsrDownload>(m_connection->link().protocol, *m_device,
+                                         m_download->flash(), m_runState);
+}
+
 void DebugSession::FillMemory(int kind, std::uint32_t start, std::uint32_t end,
                               std::int32_t value)
 {
@@ -912,13 +937,6 @@ public:
 private:
     DebugSession &m_s;
 };
-
-adapter::AdapterStatus DebugSession::C2FullSpaceErase(std::uint8_t *received)
-{
-    if (!m_connection)
-        return adapter::status::NotConnected;
-    return debug::C2FullSpaceErase(m_connection->link().protocol, received);
-}
 
 void DebugSession::attachConnection(adapter::AdapterConnection &connection,
                                     SessionDisplay &display)

@@ -134,9 +134,6 @@ public:
     CSFRIF *sfrif() const { return m_sfrif.get(); }
     /// The DSP core's memories and registers; null until a connection is attached.
     DspAccess *dsp() const { return m_dsp.get(); }
-    /// The C2 full erase over the connection's link (see C2FullSpaceErase); "not connected"
-    /// without one.
-    adapter::AdapterStatus C2FullSpaceErase(std::uint8_t *received = nullptr);
     CHexFile *hexFile() const { return m_hexFile.get(); }
     CPellumMemFile *memFile() const { return m_memFile.get(); }
     objfiles::CSymFile *symFile() const { return m_symFile.get(); }
@@ -165,7 +162,6 @@ public:
     void attachTarget(adapter::TargetLink &link, const DownloadServices &services);
     /// Null until attachTarget.
     DownloadRoad *downloadRoad() const { return m_download.get(); }
-    CodeImage *codeImageModel() const { return m_download ? &m_download->image() : nullptr; }
     FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }
     MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
 
@@ -175,6 +171,17 @@ public:
     int CopyOmfCodeToImage(DownloadProgress *progress);
     int VerifyFlash();
     void OnVerifyDeviceContent();
+    /// A write-once part holds its program already: verified when connected, it counts as
+    /// downloaded with the debug information of the project's object file. Nothing on other
+    /// parts.
+    void VerifyWriteOnceDevice();
+    /// Erase Code Space's erase through the flash engine (nothing before attachTarget).
+    void EraseCodeSpace();
+    /// The fill's results log of the flash engine.
+    void OpenFillResultsLog(const std::string &path);
+    void CloseFillResultsLog();
+    /// The DSR download over the connection; null without a device and flash engine.
+    std::unique_ptr<DsrDownload> dsrDownload();
     void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
     /// R0-R7 of the register bank that the halted core's PSW selects (its halt copy).
     adapter::AdapterStatus ReadCurrentRegisterBank(std::uint8_t values[8]);
@@ -197,8 +204,6 @@ public:
     adapter::AdapterStatus RestoreLowRamBytes();
     /// The line of address 0 becomes the PC line (of `sourcePath` when given).
     void ShowResetLine(const std::string &sourcePath);
-    /// The run-to-main breakpoint at "main" (or "MAIN") and Go; nothing when there is none.
-    void SetBreakpointAtMainAndGo();
 
     /// The watch window's read of SFR-typed symbols: `length` bytes from `sfr` of the page's
     /// halt snapshot. Inside a refresh pass a page already read is not read again. The
@@ -254,9 +259,6 @@ public:
     // After Disconnect: Connect offered again, the panes of a disconnected target, and a new
     // download needed before Go.
     void OnDisconnected();
-    // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
-    void ShowTargetName();
-    void ResetTargetName();
     // The lookups ReadPcAndShowSource uses; the download fills them.
     SourceLookup &sourceLookup() { return m_sourceLookup; }
 
@@ -267,13 +269,9 @@ public:
     RunControl *runControl() const { return m_run.get(); }
     // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
     uint8_t runStateByte() const;
-    void setRunStateByte(uint8_t state);
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
     /// The watchpoint dialog's bases and "all" choice; they outlive each device's list.
     WatchpointDialogSettings &watchpointDialogSettings() { return m_watchpointDialogSettings; }
-    // The paged write of the breakpoint registers of the paged C2 families. Empty (the
-    // default): the session's SFR interface once a connection is attached.
-    void setPagedSfrWrite(std::function<int32_t(uint8_t, uint8_t, uint16_t)> write);
     // Family 14's hidden debug mode: SFR 0xCE (page 0) is saved, then written with bit 5 set
     // and bit 4 clear; Ok without a road or with the mode off. WriteSavedSfrCE puts the saved
     // byte back when Go's switch to the standard mode ends.
@@ -367,6 +365,11 @@ private:
     void rebuildTargetObjects();
     void bindRunControlRoad();
     void bindPeripheralBus();
+    /// The run-to-main breakpoint at "main" (or "MAIN") and Go; nothing when there is none.
+    void SetBreakpointAtMainAndGo();
+    // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
+    void ShowTargetName();
+    void ResetTargetName();
 
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
@@ -398,7 +401,6 @@ private:
     SourceLookup m_sourceLookup;
     adapter::CBoardProtocol *m_protocol = nullptr;
     adapter::LinkState *m_linkState = nullptr;
-    std::function<int32_t(uint8_t, uint8_t, uint16_t)> m_pagedSfrWrite;
     std::unique_ptr<ProtocolBreakpointHardware> m_bpHardware;
     std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<WatchpointContext> m_watchContext;

@@ -152,8 +152,8 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         EXPECT_FALSE(frame->isBusy());
         EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
         // The road ran with the user's options (Flash Persist on, Smart Download off).
-        EXPECT_TRUE(frame->debugSession().codeImageModel()->flashPersist());
-        EXPECT_FALSE(frame->debugSession().codeImageModel()->smartDownload());
+        EXPECT_TRUE(frame->debugSession().downloadRoad()->image().flashPersist());
+        EXPECT_FALSE(frame->debugSession().downloadRoad()->image().smartDownload());
     }
 
     // Smart Download on: the same image again sends no erase or write (any would fail now).
@@ -209,7 +209,7 @@ TEST_P(FrameDownload, DownloadHoldsTheFrameBusyBehindItsProgressDialog)
 TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
 {
     const auto before = targetCode();
-    const auto imageBefore = frame->debugSession().codeImageModel()->snapshot();
+    const auto imageBefore = frame->debugSession().downloadRoad()->image().snapshot();
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("invalid record at address");
     frame->debugSession().DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
@@ -217,7 +217,8 @@ TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
     EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
     EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
     EXPECT_FALSE(frame->debugSession().downloadFlags().downloaded);
-    EXPECT_TRUE(frame->debugSession().codeImageModel()->snapshot().image == imageBefore.image);
+    const debug::CodeImage &image = frame->debugSession().downloadRoad()->image();
+    EXPECT_TRUE(image.snapshot().image == imageBefore.image);
     EXPECT_EQ(targetCode(), before);
 }
 
@@ -315,7 +316,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
         a.target().setCodeByte(0x11, std::uint8_t(ihx.bytes[0x11] ^ 0xFF));
     });
     frame->outputBar()->clearBuild();
-    frame->debugSession().codeImageModel()->flags() = {};
+    frame->debugSession().downloadRoad()->image().flags() = {};
     qm::test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
     boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
@@ -323,7 +324,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     EXPECT_EQ(boxes.pending(), 0u);
     pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("do not match."), std::string::npos) << pane;
-    EXPECT_FALSE(frame->debugSession().codeImageModel()->HasDirtyPages());
+    EXPECT_FALSE(frame->debugSession().downloadRoad()->image().HasDirtyPages());
 }
 
 // An assembly source with the listing and the HEX file its assembler wrote beside it.
@@ -409,7 +410,7 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
         frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
     const auto programmed = targetCode();
-    frame->debugSession().codeImageModel()->flags() = {};
+    frame->debugSession().downloadRoad()->image().flags() = {};
     ASSERT_EQ(frame->buildManager().record(), nullptr);
     ASSERT_EQ(frame->debugSession().device()->loadDeviceInfoFor(
                   45, 0, devices::DebugInterface::C2, nullptr),

@@ -269,10 +269,10 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
         }
     }
     session.createDevice(devices::DebugInterface::C2);
-    ASSERT_NE(session.codeImageModel(), nullptr);
-    EXPECT_TRUE(session.codeImageModel()->flashPersist());
+    ASSERT_NE(session.downloadRoad(), nullptr);
+    EXPECT_TRUE(session.downloadRoad()->image().flashPersist());
     EXPECT_TRUE(session.downloadFlags().hexLoaded);
-    EXPECT_EQ(session.codeImageModel()->data(), session.codeImage().data());
+    EXPECT_EQ(session.downloadRoad()->image().data(), session.codeImage().data());
     EXPECT_EQ(session.memorySpaces()->xdataImage().data(), session.xdataImage().data());
 }
 
@@ -296,7 +296,7 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
             }
         }
     });
-    EXPECT_FALSE(session.codeImageModel()->HasDirtyPages());
+    EXPECT_FALSE(session.downloadRoad()->image().HasDirtyPages());
 
     // A fill over the reserved area is refused at its first byte, with the writer's message.
     const auto &record = session.device()->record();

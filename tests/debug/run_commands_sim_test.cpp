@@ -296,7 +296,7 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
 
 TEST_F(WatchOverPty, TheRunStateIsOneForTheConnectRoadAndTheRunCommands)
 {
-    session.setRunStateByte(0x81);
+    session.runStateCell().notifyRunState(0x81);
     EXPECT_EQ(session.runControl()->runState(), RS::Watching);
     session.runControl()->setRunState(RS::Halted);
     EXPECT_EQ(session.runStateByte(), 1);
