@@ -298,7 +298,8 @@ AdapterStatus CSFRIF::ReadRegisterSnapshot(SfrSnapshot &snap, std::uint16_t page
         return first.status;
 
     // The lock cannot change between these three reads: ask once.
-    const bool wantLock = (t.on(SwQ) && fam != 30) || t.on(SwR) || t.on(SwS);
+    const bool livePortZero = devices::readsPortZeroWhenLocked(fam);
+    const bool wantLock = (t.on(SwQ) && !livePortZero) || t.on(SwR) || t.on(SwS);
     const bool locked = wantLock && m_lock->deviceLocked();
     AdapterStatus last = st::Ok;
     const struct
@@ -311,7 +312,7 @@ AdapterStatus CSFRIF::ReadRegisterSnapshot(SfrSnapshot &snap, std::uint16_t page
         if (!t.on(q.sw))
             continue;
         std::uint8_t &cell = snap[q.shown - 0x80];
-        if (locked && !(q.sw == SwQ && fam == 30)) {
+        if (locked && !(q.sw == SwQ && livePortZero)) {
             cell = 0;
             last = st::Ok;
             continue;

@@ -18,6 +18,8 @@ constexpr CapabilityRow kCapabilities[] = {
     {Capability::EmifBorrowsDataBytes, families("15")},
     // The part that runs from external RAM loaded from a memory file, not from flash.
     {Capability::MemoryFiles, families("45")},
+    // The part whose P0 stays readable while its flash is read-locked.
+    {Capability::PortZeroReadsWhenLocked, families("30")},
     // The C2 part without the halt copies of SFR 0xE7 and PSCTL.
     {Capability::NoCoreCopies, families("36")},
     // No reserved area and no lock bytes in its memory map: nothing the erase could address.
@@ -187,6 +189,11 @@ SfrPaging sfrPaging(std::uint16_t family)
             return row.paging;
     }
     return {};
+}
+
+bool readsPortZeroWhenLocked(std::uint16_t family)
+{
+    return hasCapability(family, Capability::PortZeroReadsWhenLocked);
 }
 
 bool setsSfrC5ForSnapshot(std::uint16_t family)

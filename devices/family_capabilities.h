@@ -20,6 +20,7 @@ enum class Capability {
     NoCoreCopies,
     NoCodeSpaceErase,
     PagedOtpStatus,
+    PortZeroReadsWhenLocked,
     SlowUserSpaceErase,
     SnapshotSetsSfrC5,
     SplitEndpointOne,
@@ -64,6 +65,8 @@ bool emifBorrowsDataBytes(std::uint16_t family);
 bool lacksCoreCopies(std::uint16_t family);
 /// The halt snapshot reads with SFR 0xC5 of page 15 set to 2, and puts it back after.
 bool setsSfrC5ForSnapshot(std::uint16_t family);
+/// The halt snapshot reads P0 (SFR 0xA0) live also from a read-locked part.
+bool readsPortZeroWhenLocked(std::uint16_t family);
 /// USB endpoint 1 always runs split.
 bool hasSplitEndpointOne(std::uint16_t family);
 
