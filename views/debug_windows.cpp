@@ -452,6 +452,19 @@ void DebugWindows::resetCaches()
         m_disassembly->ResetCache();
 }
 
+void DebugWindows::showTargetLost()
+{
+    std::vector<MemWnd *> windows = m_memWnds;
+    if (m_disassembly)
+        windows.push_back(m_disassembly);
+    for (MemWnd *w : windows) {
+        if (w->isVisible())
+            w->ShowUnread();
+        else
+            w->ResetCache();
+    }
+}
+
 void DebugWindows::refreshMemoryWindow(int barId)
 {
     MemWnd *disassembly = barId == CodeId ? m_disassembly : nullptr;

@@ -202,6 +202,9 @@ public:
     /// After a download: every memory window's page cache is emptied, so the next move
     /// reads the target.
     void resetCaches();
+    /// After the target stopped answering and was dropped: the shown memory and Disassembly
+    /// windows show their cells as unknown, as the register windows do.
+    void showTargetLost();
     /// After a fill of the memory window `barId` shows (61871 code, 61875 RAM, 61956
     /// external RAM): the window reads the target again when visible, and empties its cache
     /// when hidden. A code fill does the same to the Disassembly window.

@@ -166,6 +166,12 @@ bool MemWnd::Refresh()
     return ok;
 }
 
+void MemWnd::ShowUnread()
+{
+    m_grid->model().Refresh();
+    m_grid->syncView();
+}
+
 int MemWnd::ResetCache()
 {
     return m_grid->model().cache().InvalidateAll();

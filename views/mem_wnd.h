@@ -60,6 +60,9 @@ public:
     /// Reads the visible memory again past the cache, red for what changed. A failed read keeps
     /// the display as it was and returns false.
     bool Refresh();
+    /// After the target is lost: the grid reads again, finds no target and shows every cell
+    /// as unknown, where Refresh would keep the old bytes on screen.
+    void ShowUnread();
     int ResetCache();
     /// Scrolls to the address; outside the window's range a warning names the range.
     bool GoToAddress(std::uint32_t address);
