@@ -541,7 +541,7 @@ int CMainFrame::WaitTicks(int milliseconds)
 void CMainFrame::wireConnection()
 {
     m_sessionDisplay = std::make_unique<SessionDisplayHost>(
-        SessionDisplayHost::Parts{*m_hub, *m_wndOutput, *m_documents, m_statusPanes});
+        SessionDisplayHost::Parts{*m_hub, *m_wndOutput, *m_documents, m_statusPanes, *m_windows});
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     views::bindDeviceWindows(*m_deviceWindows, *m_windows, *m_debug);
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);

@@ -12,6 +12,7 @@
 #include "editor/source_doc_template.h"
 #include "editor/zed_view.h"
 #include "resources/command_ids.h"
+#include "views/debug_windows.h"
 
 #include <QLabel>
 
@@ -89,6 +90,11 @@ void SessionDisplayHost::showPcLine(const std::string &file, int line)
 void SessionDisplayHost::clearPcMark()
 {
     clearPcMarks(m_parts.documents);
+}
+
+void SessionDisplayHost::showTargetLost()
+{
+    m_parts.windows.showTargetLost();
 }
 
 } // namespace qm::app

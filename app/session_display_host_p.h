@@ -10,6 +10,10 @@ namespace qm::editor {
 class DocumentManager;
 } // namespace qm::editor
 
+namespace qm::views {
+class DebugWindows;
+} // namespace qm::views
+
 namespace qm::app {
 
 // The PC is on one line of one file at most: takes the execution mark off every document.
@@ -31,6 +35,7 @@ public:
         editor::DocumentManager &documents;
         /// The status bar's panes by index.
         std::span<QLabel *const> panes;
+        views::DebugWindows &windows;
     };
     explicit SessionDisplayHost(Parts parts) : m_parts(parts) { }
 
@@ -40,6 +45,7 @@ public:
     void appendBuildOutput(const std::string &text) override;
     void showPcLine(const std::string &file, int line) override;
     void clearPcMark() override;
+    void showTargetLost() override;
 
 private:
     Parts m_parts;

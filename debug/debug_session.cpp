@@ -1061,8 +1061,10 @@ void DebugSession::OnTargetFailure(const std::string &text)
     // only resets the state (connecting then would reset a target nobody asked for).
     if (m_connection)
         m_connection->dropTarget();
-    if (m_display)
+    if (m_display) {
+        m_display->showTargetLost();
         m_display->showDisconnectCommand(false);
+    }
     showStatus();
     ResetTargetName();
     clearDownloaded();

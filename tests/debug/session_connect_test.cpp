@@ -42,6 +42,7 @@ struct LoggingDisplay : SessionDisplay
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}
+    void showTargetLost() override {}
     Log &m_log;
 };
 

@@ -50,6 +50,7 @@ struct NoDisplay : SessionDisplay
     void appendBuildOutput(const std::string &) override {}
     void showPcLine(const std::string &, int) override {}
     void clearPcMark() override {}
+    void showTargetLost() override {}
 };
 
 // The whole session bound to an adapter connection, as the frame binds it, over a C2 adapter

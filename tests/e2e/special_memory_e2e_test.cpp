@@ -319,4 +319,35 @@ TEST_F(ScratchRoad, AFailedPadWriteKeepsTheEditAndAsksForAReset)
     EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
+// Sound: when the adapter dies under a Step, the common recovery leaves the shown RAM and
+// scratch-pad windows with unknown cells, as the register windows are. Faulty: the last bytes
+// read stay on screen as if the target still held them.
+TEST_F(ScratchRoad, AForcedDisconnectLeavesTheMemoryWindowsUnknown)
+{
+    ASSERT_TRUE(frame->hub()->execute(cmd::Ram));
+    ASSERT_TRUE(frame->hub()->execute(cmd::ScratchPad));
+    views::MemWnd &ram = *frame->debugWindows().memoryWindow(61875);
+    ASSERT_TRUE(ram.isVisible() && pad().isVisible());
+    ASSERT_NO_FATAL_FAILURE(step());
+    EXPECT_EQ(test::cellText(pad().grid()->model(), 0x11), "91");
+    ASSERT_NE(test::cellText(ram.grid()->model(), 0x00), "??");
+
+    frame->adapterConnection().link().board.SetReplyTimeout(200);
+    server->with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+    test::ScriptedMessageBox boxes;
+    boxes.expectOk("Failed Exiting Halt State").expectOk("Target failed to respond");
+    ASSERT_TRUE(frame->hub()->execute(cmd::Step));
+    ASSERT_TRUE(platform::WaitUntil([&] { return !run().running(); }, 5000));
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_FALSE(frame->adapterConnection().isConnected());
+    for (views::MemWnd *w : {&ram, &pad()}) {
+        const views::MemGridModel &m = w->grid()->model();
+        ASSERT_GT(m.GetLastVisibleAddress(), 0x11u) << w->windowTitle().toStdString();
+        int known = 0;
+        for (std::uint32_t a = m.GetFirstVisibleAddress(); a <= m.GetLastVisibleAddress(); ++a)
+            known += test::cellText(m, a) != "??";
+        EXPECT_EQ(known, 0) << w->windowTitle().toStdString() << " still shows bytes";
+    }
+}
+
 } // namespace
