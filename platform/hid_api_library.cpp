@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace qm::platform {
 
@@ -17,6 +18,26 @@ bool isAdapterPid(uint16_t pid)
     return pid == HidPidUsbDebugAdapter || pid == HidPidSmallAdapterOld
         || pid == HidPidSmallAdapter;
 }
+
+// A call on the open device other than the read loop's: it says that it waits, so the loop,
+// which takes the device again right after each slice, lets it in first.
+class CallTurn
+{
+public:
+    CallTurn(std::mutex &mutex, std::atomic<int> &waiting)
+        : m_mutex(mutex)
+    {
+        ++waiting;
+        m_mutex.lock();
+        --waiting;
+    }
+    ~CallTurn() { m_mutex.unlock(); }
+    CallTurn(const CallTurn &) = delete;
+    CallTurn &operator=(const CallTurn &) = delete;
+
+private:
+    std::mutex &m_mutex;
+};
 
 } // namespace
 
@@ -220,7 +241,7 @@ int32_t HidApiLibrary::sendReport(const uint8_t *report, size_t length)
         return hs::InvalidHandle;
     uint8_t out[HidReportSize] = {};
     std::memcpy(out, report, std::min(length, HidReportSize));
-    std::lock_guard io(m_ioMutex);
+    const CallTurn io(m_ioMutex, m_ioWaiting);
     return d->write(out, sizeof out) < 0 ? hs::WriteError : hs::Ok;
 }
 
@@ -231,7 +252,7 @@ int32_t HidApiLibrary::write(const uint8_t *data, size_t length)
         return hs::InvalidHandle;
     if (length == 0)
         return hs::WriteError;
-    std::lock_guard io(m_ioMutex);
+    const CallTurn io(m_ioMutex, m_ioWaiting);
     for (size_t off = 0; off < length; off += kMaxPayload) {
         const size_t n = std::min(kMaxPayload, length - off);
         uint8_t report[HidReportSize] = {};
@@ -259,7 +280,7 @@ int32_t HidApiLibrary::setFeatureReport(const uint8_t *data, size_t length)
         return hs::InvalidHandle;
     if (length == 0)
         return hs::WriteError;
-    std::lock_guard io(m_ioMutex);
+    const CallTurn io(m_ioMutex, m_ioWaiting);
     return d->sendFeature(data, length) < 0 ? hs::WriteError : hs::Ok;
 }
 
@@ -271,7 +292,7 @@ int32_t HidApiLibrary::getFeatureReport(uint8_t *data, size_t length)
     if (length == 0)
         return hs::ReadError;
     const uint8_t id = data[0];
-    std::lock_guard io(m_ioMutex);
+    const CallTurn io(m_ioMutex, m_ioWaiting);
     const int n = d->getFeature(data, length);
     if (n < 0)
         return hs::ReadError;
@@ -320,6 +341,10 @@ int32_t HidApiLibrary::readInputReports(uint8_t *buffer, size_t size, size_t &re
         }
         int n = 0;
         {
+            // A waiting call goes first: the mutex alone hands the device straight back to
+            // this loop, and a write or a feature report could wait behind slice after slice.
+            while (m_ioWaiting.load() > 0)
+                std::this_thread::yield();
             std::lock_guard io(m_ioMutex);
             n = d->read(report, sizeof report, wait);
         }

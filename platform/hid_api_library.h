@@ -75,6 +75,7 @@ private:
     bool m_noPermission = false;
 
     std::mutex m_ioMutex; // every call on the open device, one at a time
+    std::atomic<int> m_ioWaiting{0}; // calls waiting for the device, which go before a read
     std::atomic<bool> m_wake{false};
 };
 
