@@ -226,9 +226,7 @@ void WatchCommands::OnToggleWatchWindow()
     views::WatchControlBar &watch = bar();
     watch.setVisible(!watch.isVisible());
     // A hidden window misses the halts' refreshes: shown on a halted target, it reads again.
-    const debug::RunControl *run = m_parts.debug.runControl();
-    if (watch.isVisible() && m_parts.adapter.isConnected() && run && !run->running()
-        && !run->stepping() && m_parts.debug.runStateCell().state() == debug::RunState::Halted)
+    if (watch.isVisible() && m_parts.debug.targetHalted())
         watch.RefreshAll();
 }
 
