@@ -1108,8 +1108,12 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
 
 void DebugSession::OnDisconnected()
 {
-    if (m_connection && !m_connection->isConnected())
+    if (m_connection && !m_connection->isConnected()) {
         UpdateConnectAndRunCommands();
+        // The windows show what a forced disconnect leaves: nothing read is current now.
+        if (m_display)
+            m_display->showTargetLost();
+    }
     showStatus();
     ResetTargetName();
     clearDownloaded();

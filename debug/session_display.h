@@ -31,8 +31,8 @@ public:
     // Opens file at line (from 1) and marks it as the PC's line.
     virtual void showPcLine(const std::string &file, int line) = 0;
     virtual void clearPcMark() = 0;
-    // The target stopped answering and is no longer connected: the windows that show its
-    // memory show it as unknown.
+    // The target is no longer connected (it stopped answering, or it was disconnected): the
+    // windows that show its state show it as unknown.
     virtual void showTargetLost() = 0;
 };
 
