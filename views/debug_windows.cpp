@@ -455,13 +455,32 @@ void DebugWindows::resetCaches()
 void DebugWindows::showTargetLost()
 {
     std::vector<MemWnd *> windows = m_memWnds;
-    if (m_disassembly)
-        windows.push_back(m_disassembly);
+    windows.push_back(m_disassembly);
+    if (m_durnet) {
+        for (int k = 0; k < DurnetWindows::kMemoryCount; ++k)
+            windows.push_back(m_durnet->memoryWindow(k));
+    }
+    for (SpecialMemoryWindows *special :
+         std::initializer_list<SpecialMemoryWindows *>{m_dorran.get(), m_velk.get()}) {
+        if (!special)
+            continue;
+        windows.push_back(special->memoryWindow(0));
+        windows.push_back(special->memoryWindow(1));
+        special->showTargetLost();
+    }
     for (MemWnd *w : windows) {
+        if (!w)
+            continue;
         if (w->isVisible())
             w->ShowUnread();
         else
             w->ResetCache();
+    }
+    // A read-only register window shows '?', as while the target runs; the next refresh of
+    // a halted target makes it writable again.
+    for (DebugBar *bar : m_viewers) {
+        if (!qobject_cast<MemWnd *>(bar))
+            bar->SetReadOnly(true);
     }
 }
 

@@ -202,8 +202,9 @@ public:
     /// After a download: every memory window's page cache is emptied, so the next move
     /// reads the target.
     void resetCaches();
-    /// After the target stopped answering and was dropped: the shown memory and Disassembly
-    /// windows show their cells as unknown, as the register windows do.
+    /// Once the target is gone (it stopped answering, or it was disconnected): the shown
+    /// memory and Disassembly windows, the Durnet, Dorran and Velk windows among them, show
+    /// their cells as unknown, and the register windows show '?'.
     void showTargetLost();
     /// After a fill of the memory window `barId` shows (61871 code, 61875 RAM, 61956
     /// external RAM): the window reads the target again when visible, and empties its cache

@@ -69,6 +69,12 @@ void SpecialMemoryWindows::toggleRegisterWindow(int index, bool busy)
     w->setVisible(!w->isVisible());
 }
 
+void SpecialMemoryWindows::showTargetLost()
+{
+    for (PeriphWnd *w : m_registers)
+        w->SetReadOnly(true);
+}
+
 std::vector<int> SpecialMemoryWindows::shownMemories() const
 {
     std::vector<int> shown;

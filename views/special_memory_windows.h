@@ -44,6 +44,8 @@ public:
     void toggleRegisterWindow(int index, bool busy);
     /// Reads one register window's block and shows it; the read's status.
     virtual std::int32_t readRegisterWindow(int index) = 0;
+    /// The target is gone: the register windows show '?' until a read succeeds.
+    void showTargetLost();
 
 protected:
     struct MemorySpec

@@ -21,11 +21,14 @@
 #include "platform/message_pump.h"
 #include "resources/command_ids.h"
 #include "views/debug_windows.h"
+#include "views/dis_mem_wnd.h"
 #include "views/dorran_windows.h"
+#include "views/durnet_windows.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/rn_reg_wnd.h"
 #include "views/velk_windows.h"
 
 #include <gtest/gtest.h>
@@ -319,35 +322,172 @@ TEST_F(ScratchRoad, AFailedPadWriteKeepsTheEditAndAsksForAReset)
     EXPECT_FALSE(frame->adapterConnection().isConnected());
 }
 
-// Sound: when the adapter dies under a Step, the common recovery leaves the shown RAM and
-// scratch-pad windows with unknown cells, as the register windows are. Faulty: the last bytes
-// read stay on screen as if the target still held them.
-TEST_F(ScratchRoad, AForcedDisconnectLeavesTheMemoryWindowsUnknown)
-{
-    ASSERT_TRUE(frame->hub()->execute(cmd::Ram));
-    ASSERT_TRUE(frame->hub()->execute(cmd::ScratchPad));
-    views::MemWnd &ram = *frame->debugWindows().memoryWindow(61875);
-    ASSERT_TRUE(ram.isVisible() && pad().isVisible());
-    ASSERT_NO_FATAL_FAILURE(step());
-    EXPECT_EQ(test::cellText(pad().grid()->model(), 0x11), "91");
-    ASSERT_NE(test::cellText(ram.grid()->model(), 0x00), "??");
+// How the target goes away.
+enum class Loss { AdapterDiesUnderAStep, DisconnectCommand, ConnectCommandToggled };
 
-    frame->adapterConnection().link().board.SetReplyTimeout(200);
-    server->with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+struct LostTargetCase
+{
+    const char *name;
+    int family;
+    bool c2;
+    Loss loss;
+};
+
+// The lost-target table: the chip's memory windows shown, then the target gone.
+class LostTargetRoad : public SpecialMemoryRoad,
+                       public ::testing::WithParamInterface<LostTargetCase>
+{
+protected:
+    void SetUp() override
+    {
+        const LostTargetCase &c = GetParam();
+        server = std::make_unique<sim::PtyServer>(c.family);
+        if (c.family == 15)
+            server->with([this](sim::AdapterSim &a) {
+                dsp = std::make_unique<DspMailbox>(a.target());
+            });
+        ASSERT_NO_FATAL_FAILURE(start(c.family, c.c2));
+    }
+
+    // Declared before the server: the simulator's target calls it until it stops.
+    std::unique_ptr<DspMailbox> dsp;
+};
+
+// Sound: however the target goes, by the adapter dying under a Step or by the user's
+// Disconnect, every shown memory window shows its cells unknown and every register window
+// '?', and a Connect reads them again. Faulty: the last bytes read stay on screen as if the
+// target still held them (a plain Disconnect, and the Durnet, Dorran and Velk windows).
+TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
+{
+    const LostTargetCase &c = GetParam();
+    views::DebugWindows &windows = frame->debugWindows();
+    struct Shown
+    {
+        int command;
+        views::MemWnd *window;
+    };
+    std::vector<Shown> shown;
+    // Register windows beside them, which show '?' while they cannot be read.
+    std::vector<std::pair<int, views::RegWnd *>> registers;
+    if (c.family == 5) {
+        registers = {{cmd::Registers, windows.registerWindow()}};
+        // Family 5's external memory is never read here (README): it is unknown throughout.
+        shown = {{cmd::Ram, windows.memoryWindow(61875)},
+                 {cmd::CodeMemory, windows.memoryWindow(61871)},
+                 {cmd::ScratchPad, windows.memoryWindow(62014)},
+                 {cmd::Disassembly, windows.disassemblyWindow()}};
+    } else {
+        shown = {{cmd::ExternalMemory, windows.memoryWindow(61956)},
+                 {cmd::DurnetFlash, windows.durnet()->memoryWindow(0)},
+                 {cmd::DorranXmem, windows.dorran()->memoryWindow(0)},
+                 {cmd::VelkMtpRdata, windows.velk()->memoryWindow(0)}};
+        registers = {{cmd::DorranDspRegisters, windows.dorran()->registerWindow(0)},
+                     {cmd::VelkXregRegisters, windows.velk()->registerWindow(0)}};
+    }
+    {
+        test::ScriptedMessageBox boxes;
+        for (const Shown &s : shown) {
+            // The Durnet windows say once that what they show is the controller's.
+            if (s.command == cmd::DurnetFlash)
+                boxes.expectOk("Durnet register and memory locations will not be valid");
+            s.window->setFloating(true);
+            s.window->resize(560, 240);
+            ASSERT_TRUE(frame->hub()->execute(s.command)) << s.command;
+            ASSERT_TRUE(s.window->isVisible()) << s.command;
+        }
+        for (const auto &[command, window] : registers) {
+            window->setFloating(true);
+            window->resize(300, 240);
+            ASSERT_TRUE(frame->hub()->execute(command)) << command;
+            ASSERT_TRUE(window->isVisible()) << command;
+        }
+        ASSERT_NO_FATAL_FAILURE(step());
+        EXPECT_EQ(boxes.pending(), 0u);
+    }
+    // Rows showing something besides '?' after their address.
+    const auto knownRows = [](const views::MemWnd &w) {
+        const std::string &text = w.grid()->model().display();
+        int known = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            const std::size_t blank = line.find(' ');
+            known += blank != std::string::npos
+                     && line.find_first_not_of("? ", blank) != std::string::npos;
+            at = end + 1;
+        }
+        return known;
+    };
+    // Values after a register's '='.
+    const auto knownValues = [](const views::RegWnd &w) {
+        const std::string &text = w.edit()->buffer().display();
+        int known = 0;
+        for (std::size_t at = text.find('='); at != std::string::npos; at = text.find('=', at)) {
+            ++at;
+            const std::size_t end = std::min(text.find_first_of("\n=", at), text.size());
+            known += text.substr(at, end - at).find_first_not_of("? ") != std::string::npos;
+        }
+        return known;
+    };
+    for (const auto &[command, window] : registers)
+        ASSERT_GT(knownValues(*window), 0) << window->windowTitle().toStdString();
+    for (const Shown &s : shown)
+        ASSERT_GT(knownRows(*s.window), 0) << s.window->windowTitle().toStdString();
+
     test::ScriptedMessageBox boxes;
-    boxes.expectOk("Failed Exiting Halt State").expectOk("Target failed to respond");
-    ASSERT_TRUE(frame->hub()->execute(cmd::Step));
-    ASSERT_TRUE(platform::WaitUntil([&] { return !run().running(); }, 5000));
+    switch (c.loss) {
+    case Loss::AdapterDiesUnderAStep:
+        frame->adapterConnection().link().board.SetReplyTimeout(200);
+        server->with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+        if (!c.c2)
+            boxes.expectOk("Failed Exiting Halt State");
+        boxes.expectOk("Target failed to respond");
+        ASSERT_TRUE(frame->hub()->execute(cmd::Step));
+        ASSERT_TRUE(platform::WaitUntil([&] { return !run().running(); }, 5000));
+        break;
+    case Loss::DisconnectCommand:
+        ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
+        break;
+    case Loss::ConnectCommandToggled:
+        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+        break;
+    }
     EXPECT_EQ(boxes.pending(), 0u);
     ASSERT_FALSE(frame->adapterConnection().isConnected());
-    for (views::MemWnd *w : {&ram, &pad()}) {
-        const views::MemGridModel &m = w->grid()->model();
-        ASSERT_GT(m.GetLastVisibleAddress(), 0x11u) << w->windowTitle().toStdString();
-        int known = 0;
-        for (std::uint32_t a = m.GetFirstVisibleAddress(); a <= m.GetLastVisibleAddress(); ++a)
-            known += test::cellText(m, a) != "??";
-        EXPECT_EQ(known, 0) << w->windowTitle().toStdString() << " still shows bytes";
+    const auto grab = [&](QWidget &w, int command) {
+        const std::string name = std::string("lost-") + c.name + "-" + std::to_string(command);
+        test::grabbed(w, name.c_str());
+    };
+    for (const Shown &s : shown) {
+        grab(*s.window, s.command);
+        EXPECT_EQ(knownRows(*s.window), 0)
+            << s.window->windowTitle().toStdString() << " still shows bytes";
     }
+    for (const auto &[command, window] : registers) {
+        grab(*window, command);
+        EXPECT_EQ(knownValues(*window), 0)
+            << window->windowTitle().toStdString() << " still shows values";
+    }
+    if (c.loss == Loss::AdapterDiesUnderAStep)
+        return;
+    // Connected again, every window reads the chip once more.
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(boxes.pending(), 0u);
+    for (const Shown &s : shown)
+        EXPECT_GT(knownRows(*s.window), 0) << s.window->windowTitle().toStdString();
+    for (const auto &[command, window] : registers)
+        EXPECT_GT(knownValues(*window), 0) << window->windowTitle().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , LostTargetRoad,
+    ::testing::Values(LostTargetCase{"Family5Forced", 5, false, Loss::AdapterDiesUnderAStep},
+                      LostTargetCase{"Family5Disconnect", 5, false, Loss::DisconnectCommand},
+                      LostTargetCase{"Family5ConnectToggled", 5, false,
+                                     Loss::ConnectCommandToggled},
+                      LostTargetCase{"Family15Forced", 15, true, Loss::AdapterDiesUnderAStep},
+                      LostTargetCase{"Family15Disconnect", 15, true, Loss::DisconnectCommand}),
+    [](const ::testing::TestParamInfo<LostTargetCase> &info) { return info.param.name; });
 
 } // namespace
