@@ -114,6 +114,26 @@ inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
     return std::uint8_t(total + std::uint32_t((lanes * kAddLanes) >> 48));
 }
 
+/// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes.
+inline constexpr std::array<std::uint8_t, 64> kByteSumKeep = [] {
+    std::array<std::uint8_t, 64> keep{};
+    for (std::size_t i = 0; i < 32; ++i)
+        keep[i] = 0xFF;
+    return keep;
+}();
+
+/// The same for at most 32 bytes at `p`, where 32 bytes from `p` on may be read: the bytes
+/// past `n` masked off, with no branch on `n`. Most records are this short. A loop of a fixed
+/// count of bytewise adds, which compilers turn into a few vector instructions.
+inline std::uint8_t shortByteSum(const std::uint8_t *p, std::size_t n)
+{
+    const std::uint8_t *const keep = kByteSumKeep.data() + 32 - n;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 32; ++i)
+        sum += std::uint8_t(p[i] & keep[i]);
+    return sum;
+}
+
 /// What both object readers share: the file's bytes, the log and the damage report.
 class CCommonFileFormat
 {
@@ -166,7 +186,9 @@ protected:
         // No checksum byte (0 wraps to the largest value) or more than the file holds.
         if (length - 1 > left - 4)
             return 0;
-        return byteSum(head, length + 3) == 0 ? length : 0;
+        const std::size_t n = length + 3;
+        return (n <= 32 && left >= 32 ? shortByteSum(head, n) : byteSum(head, n)) == 0 ? length
+                                                                                       : 0;
     }
     void noteDamage(const RawRecord &rec, const std::string &what);
     /// Fills `rec` for a record that failed its framing, steps past it where it can, notes why
