@@ -737,18 +737,14 @@ static std::uint64_t load64(const char *p)
     return w;
 }
 
-// The high and low halves of the full product of two words, folded: every bit of it depends on
-// every bit of both factors. The product is taken from the factors' 32-bit halves.
-static std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b)
+// Two words of a name mixed into one: a product per word, each followed by a shift that brings
+// its high bits, which depend on every bit below them, down into the low ones.
+static std::uint64_t mixBlock(std::uint64_t a, std::uint64_t b)
 {
-    const std::uint64_t aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
-    const std::uint64_t bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
-    const std::uint64_t low = aLow * bLow, cross1 = aLow * bHigh, cross2 = aHigh * bLow;
-    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFF) + (cross2 & 0xFFFFFFFF);
-    const std::uint64_t productLow = middle << 32 | (low & 0xFFFFFFFF);
-    const std::uint64_t productHigh = aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32)
-                                      + (middle >> 32);
-    return productLow ^ productHigh;
+    std::uint64_t h = a * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h = (h ^ b) * 0x94D049BB133111EBull;
+    return h ^ h >> 32;
 }
 
 // Masks that keep the first `used` bytes of a block read as two words.
@@ -768,7 +764,7 @@ static constexpr std::array<BlockMask, 17> kBlockMasks = [] {
 }();
 
 // A name's hash: its length and its bytes in blocks of sixteen, the last one padded with zeros,
-// one multiplication a block. Most names are one block. The slot is taken from the high half,
+// two multiplications a block. Most names are one block. The slot is taken from the high half,
 // the tag from the low half.
 constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D4EB4Full;
 
@@ -776,19 +772,19 @@ constexpr std::uint64_t kHashK1 = 0x9E3779B97F4A7C15ull, kHashK2 = 0xC2B2AE3D27D
 // bytes past the name masked off instead of copied.
 static std::uint64_t oneBlockHash(const char *p, std::size_t n)
 {
-    return foldedProduct((load64(p) & kBlockMasks[n].word[0]) ^ kHashK1,
-                         (load64(p + 8) & kBlockMasks[n].word[1]) ^ (kHashK2 + n));
+    return mixBlock((load64(p) & kBlockMasks[n].word[0]) ^ kHashK1,
+                    (load64(p + 8) & kBlockMasks[n].word[1]) ^ (kHashK2 + n));
 }
 
 static std::uint64_t hashBlocks(const char *p, std::size_t n)
 {
     std::uint64_t seed = kHashK2 + n;
     for (; n > 16; n -= 16, p += 16)
-        seed = foldedProduct(load64(p) ^ kHashK1, load64(p + 8) ^ seed);
+        seed = mixBlock(load64(p) ^ kHashK1, load64(p + 8) ^ seed);
     std::uint64_t last[2] = {0, 0};
     if (n != 0)
         std::memcpy(last, p, n);
-    return foldedProduct(last[0] ^ kHashK1, last[1] ^ seed);
+    return mixBlock(last[0] ^ kHashK1, last[1] ^ seed);
 }
 
 std::uint64_t FirstNameIndex::hash(std::string_view name)
@@ -814,6 +810,19 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
         const NameRef r = symbols[record].name;
         return std::string_view(text.data() + r.offset, r.size);
     };
+    // Names of one block compare as two masked words, without a call: a repeated name, as
+    // every function's own `i`, meets its first record on every build.
+    const auto sameName = [&](std::uint32_t record, std::string_view name, bool oneBlock) {
+        const NameRef r = symbols[record].name;
+        if (r.size != name.size())
+            return false;
+        if (!oneBlock || std::size_t(r.offset) + 16 > text.size())
+            return nameOf(record) == name;
+        const char *const held = text.data() + r.offset;
+        const BlockMask &keep = kBlockMasks[r.size];
+        return ((load64(held) ^ load64(name.data())) & keep.word[0]) == 0
+               && ((load64(held + 8) ^ load64(name.data() + 8)) & keep.word[1]) == 0;
+    };
     for (std::uint32_t record = 0; record < n; ++record) {
         const std::string_view name = nameOf(record);
         // Most names are one block that can be read whole from the text.
@@ -828,7 +837,7 @@ bool FirstNameIndex::build(std::string_view text, std::span<const SymbolEntry> s
                 table[i] = tag | (record + 1);
                 break;
             }
-            if ((held & tagMask) == tag && nameOf((held & ~tagMask) - 1) == name)
+            if ((held & tagMask) == tag && sameName((held & ~tagMask) - 1, name, oneBlock))
                 break; // an earlier record has the name
             if (--stepsLeft == 0) {
                 table.clear();
