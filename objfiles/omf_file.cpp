@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace qm::objfiles {
 
@@ -281,7 +282,7 @@ void COmfFile::logBankHead(RecordCursor c, std::uint8_t checksum)
     logf("CHECKSUM = %02X\n", checksum);
 }
 
-bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
+inline bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Segment id, 16-bit offset, the bytes; these stay in the file's bytes until the export.
     // The address is kept as offset << 8 | segment id until the file's banking is known.
@@ -296,7 +297,7 @@ bool COmfFile::readContent(const std::uint8_t *p, std::size_t n, bool log)
     return true;
 }
 
-bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
+inline bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
 {
     // Block type, name length, name; bytes after the name are not read.
     if (n < 2 || n - 2 < p[1])
@@ -428,7 +429,7 @@ bool COmfFile::readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t c
     return ok;
 }
 
-bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
+inline bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::size_t n)
 {
     // Segment, symbol info, 16-bit offset, a type byte that untyped records leave unread, and
     // the name: the items of most symbol records, read without a check per field.
@@ -469,7 +470,7 @@ bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
     return at == n;
 }
 
-bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
+inline bool COmfFile::readLines(const std::uint8_t *p, std::size_t n)
 {
     // Line items are five bytes each (segment, offset, line number): most of a large file.
     const std::size_t count = n / 5;
@@ -967,7 +968,7 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
 // of their functions: the function scope after the last one found (`next`) is tried first as
 // it is spelled, then the filter, which turns away most names that are no function's, that
 // scope ignoring case, and the hash.
-std::int64_t COmfFile::scopeOfName(std::string_view name, std::size_t &next) const
+inline std::int64_t COmfFile::scopeOfName(std::string_view name, std::size_t &next) const
 {
     const bool hasNext = next < m_scopes.size();
     if (hasNext && m_scopes[next].name == name)
@@ -1047,12 +1048,19 @@ void COmfFile::ExportCode(SymbolTables &out)
         std::size_t total = 0;
         for (const CodeRange &c : m_content)
             total += c.size;
-        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total);
+        // Records of at most 16 bytes, as most are, are copied as 16 whether they hold them or
+        // not: the bytes past a record's own are written over by the next one's, or go into
+        // the 16 spare bytes at the end.
+        constexpr std::size_t kBlock = 16;
+        std::shared_ptr<char[]> text = std::make_shared_for_overwrite<char[]>(total + kBlock);
         out.code.reserve(out.code.size() + m_content.size());
         char *to = text.get();
         const bool banks = hasCodeBanks();
         for (const CodeRange &c : m_content) {
-            std::copy_n(m_bytes.data() + c.at, c.size, to);
+            if (c.size <= kBlock && m_bytes.size() - c.at >= kBlock)
+                std::memcpy(to, m_bytes.data() + c.at, kBlock);
+            else
+                std::memcpy(to, m_bytes.data() + c.at, c.size);
             // The address holds the offset above the segment id until now.
             const auto segment = std::uint8_t(c.address & 0xFF);
             const auto offset = std::uint16_t(c.address >> 8);

@@ -89,7 +89,8 @@ private:
 
     bool handle(RawRecord &rec, bool &hasTypes);
     // Readers of one record's `n` payload bytes at `p`: false when the bytes end before the
-    // record's fields do. `log`: whether to log the record.
+    // record's fields do. `log`: whether to log the record. Defined inline, as the lookup of
+    // a name's scope is: the record loop calls them for every record.
     bool readScope(const std::uint8_t *p, std::size_t n, bool log);
     bool readContent(const std::uint8_t *p, std::size_t n, bool log);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
