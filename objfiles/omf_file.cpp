@@ -307,26 +307,7 @@ inline bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
     if (log)
         logf("SR: blktyp = %02X, name = %.*s\n", blockType, int(name.size()), name.data());
     if (blockType == 2 || blockType >= 16) {
-        // Only function scopes are looked up once read, by name or for their lines: they alone
-        // are kept.
-        const auto number = std::uint32_t(m_scopes.size());
-        // The hash reads the names of the scopes it holds only: this one is added after.
-        auto first = std::int32_t(m_scopesByName.findOrInsert(
-            number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
-        if (first < 0) {
-            first = std::int32_t(number);
-            const std::size_t bit = scopeFilterBit(name, m_upper);
-            m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-        m_scopes.push_back(Scope{name, -1, -1, first});
-        // A code bank's scope (16 and up) opens a function only in a banked file or for
-        // vendor code 6.
-        if (blockType == 2 || hasCodeBanks()) {
-            m_currentScope = int(number);
-            m_function = name;
-            m_functionScope = first;
-            m_namesChanged = true;
-        }
+        openFunctionScope(blockType, name);
     } else if (blockType == 5) {
         // Only the size: an empty name's pointer is not read.
         m_function.remove_suffix(m_function.size());
@@ -342,6 +323,30 @@ inline bool COmfFile::readScope(const std::uint8_t *p, std::size_t n, bool log)
         m_namesChanged = m_fileNamesChanged = true;
     }
     return true;
+}
+
+void COmfFile::openFunctionScope(std::uint8_t blockType, std::string_view name)
+{
+    // Only function scopes are looked up once read, by name or for their lines: they alone are
+    // kept.
+    const auto number = std::uint32_t(m_scopes.size());
+    // The hash reads the names of the scopes it holds only: this one is added after.
+    auto first = std::int32_t(m_scopesByName.findOrInsert(
+        number, name, [this](std::uint32_t i) { return m_scopes[i].name; }));
+    if (first < 0) {
+        first = std::int32_t(number);
+        const std::size_t bit = scopeFilterBit(name, m_upper);
+        m_scopeFilter[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+    m_scopes.push_back(Scope{name, -1, -1, first});
+    // A code bank's scope (16 and up) opens a function only in a banked file or for
+    // vendor code 6.
+    if (blockType == 2 || hasCodeBanks()) {
+        m_currentScope = int(number);
+        m_function = name;
+        m_functionScope = first;
+        m_namesChanged = true;
+    }
 }
 
 bool COmfFile::readTypeField(std::uint8_t recordType, RecordCursor &c, TypeRef &type)
@@ -990,13 +995,17 @@ void COmfFile::ExportSymbols(TableBuilder &out)
     const std::size_t first = m_firstSymbol;
     if (m_symbolLinesPending) {
         std::size_t next = 0;
-        for (std::size_t i = first; i < t.symbols.size(); ++i) {
-            SymbolEntry &s = t.symbols[i];
-            std::int64_t scope = s.lineLo;
+        // Through plain pointers: the symbols' stores would otherwise have the lists' ends
+        // read again for every symbol.
+        const Scope *const scopes = m_scopes.data();
+        const char *const text = t.text.data();
+        SymbolEntry *const end = t.symbols.data() + t.symbols.size();
+        for (SymbolEntry *s = t.symbols.data() + first; s != end; ++s) {
+            std::int64_t scope = s->lineLo;
             if (scope == -1)
-                scope = scopeOfName(t.name(s.name), next);
-            s.lineLo = scope >= 0 ? m_scopes[std::size_t(scope)].firstLine : -1;
-            s.lineHi = scope >= 0 ? m_scopes[std::size_t(scope)].lastLine : -1;
+                scope = scopeOfName(std::string_view(text + s->name.offset, s->name.size), next);
+            s->lineLo = scope >= 0 ? scopes[scope].firstLine : -1;
+            s->lineHi = scope >= 0 ? scopes[scope].lastLine : -1;
         }
     }
     m_symbolLinesPending = false;

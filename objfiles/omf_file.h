@@ -92,6 +92,8 @@ private:
     // record's fields do. `log`: whether to log the record. Defined inline, as the lookup of
     // a name's scope is: the record loop calls them for every record.
     bool readScope(const std::uint8_t *p, std::size_t n, bool log);
+    // Out of line: the scope records that close a function, half of them, are read without it.
+    void openFunctionScope(std::uint8_t blockType, std::string_view name);
     bool readContent(const std::uint8_t *p, std::size_t n, bool log);
     bool readDebugItems(std::uint8_t type, RecordCursor &c, std::uint8_t checksum);
     bool readLines(const std::uint8_t *p, std::size_t n);
