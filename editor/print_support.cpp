@@ -11,11 +11,16 @@
 
 namespace qm::editor {
 
-EditorPrinting::EditorPrinting()
-    : m_printer(std::make_unique<QsciPrinter>(QPrinter::HighResolution))
-{ }
+EditorPrinting::EditorPrinting() = default;
 
 EditorPrinting::~EditorPrinting() = default;
+
+QPrinter &EditorPrinting::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QsciPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
 
 bool EditorPrinting::printView(CZedView &view, QPrinter &printer)
 {
@@ -34,16 +39,16 @@ bool EditorPrinting::printView(CZedView &view, QPrinter &printer)
 bool EditorPrinting::OnFilePrint(CZedView &view, bool askFirst)
 {
     if (askFirst) {
-        QPrintDialog dialog(m_printer.get(), view.window());
+        QPrintDialog dialog(&printer(), view.window());
         if (platform::execModal(dialog, "PrintDlg") != QDialog::Accepted)
             return false;
     }
-    return printView(view, *m_printer);
+    return printView(view, printer());
 }
 
 void EditorPrinting::OnFilePrintPreview(CZedView &view)
 {
-    QPrintPreviewDialog preview(m_printer.get(), view.window());
+    QPrintPreviewDialog preview(&printer(), view.window());
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&view](QPrinter *printer) { printView(view, *printer); });
     platform::execModal(preview, "PrintPreviewDlg");
@@ -51,7 +56,7 @@ void EditorPrinting::OnFilePrintPreview(CZedView &view)
 
 void EditorPrinting::OnFilePrintSetup()
 {
-    QPageSetupDialog dialog(m_printer.get());
+    QPageSetupDialog dialog(&printer());
     platform::execModal(dialog, "PageSetupDlg");
 }
 

@@ -26,7 +26,8 @@ public:
     /// 57606: the page set-up.
     void OnFilePrintSetup();
 
-    QPrinter &printer() { return *m_printer; }
+    /// Made at the first use: a printer loads the platform's print system.
+    QPrinter &printer();
 
 private:
     std::unique_ptr<QPrinter> m_printer;
