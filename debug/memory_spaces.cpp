@@ -721,14 +721,4 @@ AdapterStatus MemorySpaces::UpdateUsbFifoWindow(std::uint8_t endpoint)
     return s;
 }
 
-// ---- Small services
-
-AdapterStatus MemorySpaces::ReadStackPointer(std::uint8_t &value)
-{
-    const AdapterStatus s = m_protocol.ReadDirect(1, &value, 0x81);
-    if (failed(s))
-        platform::ShowMessage("Could not read XSFRs.\r\n" + adapter::GetErrorText(s));
-    return s;
-}
-
 } // namespace qm::debug

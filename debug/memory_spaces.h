@@ -177,9 +177,6 @@ public:
     VelkArray &velkNvm() { return m_velkNvm; }
     VelkArray &velkMtp() { return m_velkMtp; }
 
-    // ---- Small services
-    adapter::AdapterStatus ReadStackPointer(std::uint8_t &value);
-
     const std::array<std::uint8_t, 256> &ramImage() const { return m_targetRam->ramImage(); }
     /// The write-back of the RAM window: the image bytes edits left waiting.
     bool HasDirtyRam() const { return m_targetRam->hasPendingRamEdits(); }

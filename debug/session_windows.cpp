@@ -117,9 +117,10 @@ adapter::AdapterStatus DebugSession::ReadStackWindow(StackWindowRead &out)
     if ((r = m_run->ReadDebugStatusRegisters(out.state)) < 0)
         return r;
     constexpr std::uint8_t kSp = 0x81, kStackStatus = 0x97;
+    // The snapshot's SP is the direct byte at 0x81 (no core copy stands in for it), read
+    // this pass or just now: a read of its own would give the same byte again.
     out.state.stackPointer = (*unpaged)[kSp - 0x80];
-    if ((r = spaces->ReadStackPointer(out.sp)) < 0)
-        return r;
+    out.sp = out.state.stackPointer;
     const StackRange range = stackReadRange(out.state.count, out.sp);
     r = ReadTargetMemory(out.ram.data() + range.start, range.start, range.length,
                          space::InternalRam);

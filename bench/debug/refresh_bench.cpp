@@ -198,7 +198,7 @@ struct ClassicWindows
     }
 
     // The stack window's read as the debug session makes it over C2, whose debug logic has
-    // no stack monitor registers: the unpaged snapshot, SP, the RAM under the stack.
+    // no stack monitor registers: the unpaged snapshot with SP, the RAM under the stack.
     std::int32_t readStack(debug::StackWindowRead &out)
     {
         const views::PeripheralPassTarget::PageImage *unpaged = nullptr;
@@ -207,8 +207,7 @@ struct ClassicWindows
             return r;
         out.state = debug::StackState{};
         out.state.stackPointer = (*unpaged)[0x81 - 0x80];
-        if ((r = t.spaces.ReadStackPointer(out.sp)) < 0)
-            return r;
+        out.sp = out.state.stackPointer;
         const debug::StackRange range = debug::stackReadRange(out.state.count, out.sp);
         return t.spaces.ReadTargetMemory(out.ram.data() + range.start, range.start,
                                          range.length, debug::space::InternalRam);

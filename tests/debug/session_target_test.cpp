@@ -265,6 +265,47 @@ TEST_F(BoundSession, ARefreshPassReadsEachSfrPageOnce)
     EXPECT_EQ(writes.size(), 3 * onePass);
 }
 
+// Sound: the stack window's SP is the SP of the unpaged snapshot, the pass's when another
+// window read the page, a new one outside a pass; the bytes under it come from internal RAM.
+// Faulty: a read of 0x81 of its own (a frame more each pass), or an SP older than the halt.
+TEST_F(BoundSession, TheStackWindowTakesItsPointerFromTheSnapshot)
+{
+    ASSERT_NO_FATAL_FAILURE(start(20));
+    session.runControl()->setRunState(RunState::Halted);
+    sfrs[0x81] = 0x47;
+    sfrs[0x47] = 0x5A;
+    const auto readsSpAlone = [this](std::size_t from) {
+        return std::any_of(writes.begin() + std::ptrdiff_t(from), writes.end(),
+                           [](const Bytes &f) {
+                               return f.size() >= 3 && f[0] == c2::ReadDirect && f[1] == 0x81;
+                           });
+    };
+    StackWindowRead read;
+    std::size_t stackFrom = 0;
+    auto sfrWindow = [this]() -> adapter::AdapterStatus {
+        const SfrSnapshot *image = nullptr;
+        return session.ReadSfrPageOnce(kUnpaged, image);
+    };
+    auto stackWindow = [&]() -> adapter::AdapterStatus {
+        stackFrom = writes.size();
+        return session.ReadStackWindow(read);
+    };
+    session.windowPass().setRefreshOrder({{"sfr", {}, sfrWindow, {}},
+                                          {"stack", {}, stackWindow, {}}});
+    ASSERT_EQ(session.windowPass().RefreshAllDebugWindows(), adapter::status::Ok);
+    EXPECT_EQ(read.sp, 0x47);
+    EXPECT_EQ(read.state.stackPointer, 0x47);
+    EXPECT_EQ(read.ram[0x47], 0x5A);
+    EXPECT_FALSE(readsSpAlone(stackFrom));
+
+    sfrs[0x81] = 0x52;
+    read = {};
+    stackFrom = writes.size();
+    ASSERT_EQ(session.ReadStackWindow(read), adapter::status::Ok);
+    EXPECT_EQ(read.sp, 0x52);
+    EXPECT_FALSE(readsSpAlone(stackFrom));
+}
+
 // Sound: typed RAM bytes go to a halted target only, within the RAM image; without the
 // connection, the device or the memory spaces each step says so instead of writing.
 // Faulty: a write to a running core, or a crash on a session not bound yet.
