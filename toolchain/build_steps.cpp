@@ -349,6 +349,11 @@ std::string BuildSteps::prepareLinkOutput(const char *defaultExtension,
         return folder;
     }
     deleteAll(old);
+    // A project copied from elsewhere often comes without its empty output folder (git and
+    // many archivers keep none); the link would fail creating its first file there.
+    std::error_code ec;
+    if (!folder.empty() && !platform::hasDriveLetter(folder))
+        fs::create_directories(folder, ec);
     return folder;
 }
 

@@ -554,8 +554,9 @@ TEST_F(Road, AWorkspaceMadeOnWindowsBuildsDownloadsAndStopsAtABreakpoint)
     namespace fs = std::filesystem;
     const fs::path root = project.path() / "Blinky";
     fs::copy(fs::path(QM_FIXTURES_DIR) / "e2e" / "windows_made", root, fs::copy_options::recursive);
-    // The build's output folder comes with a project built on Windows; git keeps no empty one.
-    fs::create_directory(root / "OUT");
+    // The workspace's output folder OUT is not there (git keeps no empty folder): the link
+    // makes it.
+    ASSERT_FALSE(fs::exists(root / "OUT"));
     {
         test::ScriptedFileDialog dialogs;
         dialogs.choose(platform::FileDialogKind::Open, (root / "Blinky.wsp").string());
