@@ -28,6 +28,7 @@
 #include "toolchain/build_config_values.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
+#include "toolchain/dialog_folders.h"
 #include "toolchain/gui/assemble_dialog.h"
 #include "toolchain/gui/backup_count_dialog.h"
 #include "toolchain/gui/build_config_dialog.h"
@@ -66,6 +67,7 @@ BuildCommands::~BuildCommands() = default;
 void BuildCommands::registerWith(CommandHub &hub, ConnectCommands &connect)
 {
     m_connect = &connect;
+    m_parts.documents.workspaceManager().subscribe(editor::WorkspaceRole::Build, *this);
     m_handlers = hub.handlerToken(&m_parts.window);
     m_handlers.setHandler(cmd::BuildMake, [this] { OnBuildMake(); });
     m_handlers.setHandler(cmd::RebuildProject, [this] { OnRebuildAll(); });
@@ -718,6 +720,61 @@ void BuildCommands::loadBrowseInfo()
 void BuildCommands::pumpMessages()
 {
     m_parts.pump.PumpMessages();
+}
+
+// --- the project's life ---
+
+void BuildCommands::projectOpening(const editor::ProjectOpening &opening)
+{
+    if (opening.fullLoad)
+        m_build->resetSession();
+}
+
+void BuildCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
+{
+    switch (step) {
+    case editor::LoadStep::Values:
+        m_build->setProMode(load.result.hitechPro != 0);
+        if (load.result.projectBuildDefined)
+            m_build->setBuildDefined(*load.result.projectBuildDefined);
+        // Tools found on PATH leave no tool path in the file; the build's sources still
+        // define a build, as adding them did in the session that saved the project.
+        if (!load.record.cFiles.empty() || !load.record.assemblyFiles.empty())
+            m_build->setBuildDefined(true);
+        break;
+    case editor::LoadStep::Folders:
+        // A save reading back its own file leaves the remembered folders as they were.
+        m_build->dialogFolders().SetFolderSyncEnabled(!load.reload);
+        m_build->dialogFolders().InitDialogFoldersFromProject(&load.record);
+        m_build->dialogFolders().SetFolderSyncEnabled(true);
+        break;
+    case editor::LoadStep::Tree:
+        refreshProjectTree();
+        m_parts.output.clearBuild();
+        m_parts.output.clearList();
+        break;
+    default: break;
+    }
+}
+
+void BuildCommands::projectSaving(editor_model::ProjectFrameValues &values)
+{
+    values.hitechPro = m_build->proMode() ? 1 : 0;
+}
+
+void BuildCommands::projectOpened(bool)
+{
+    loadBrowseInfo();
+}
+
+void BuildCommands::projectClosing()
+{
+    m_parts.output.clearBuild();
+    m_parts.output.clearList();
+    // Back to the placeholder root the tree shows at start-up.
+    m_parts.project.ClearFileView();
+    m_parts.project.ShowNewProjectRoot();
+    m_build->resetSession();
 }
 
 } // namespace qm::app

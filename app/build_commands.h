@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_hub.h"
+#include "editor/workspace_host.h"
 #include "toolchain/build_host.h"
 #include "toolchain/project_record.h"
 #include "toolchain/user_tools.h"
@@ -42,7 +43,9 @@ class ProjectWorkspaceWnd;
 // pump. The set owns the build it hosts, so the host outlives every call of the build. Around
 // each build command the record is made on demand, the tree refreshed, and a close put off
 // until the command has ended. User-interface thread only.
-class BuildCommands : public toolchain::BuildHost, public toolchain::UserToolRunner::Host
+class BuildCommands : public toolchain::BuildHost,
+                      public toolchain::UserToolRunner::Host,
+                      private editor::WorkspaceObserver
 {
 public:
     /// Everything here outlives the set.
@@ -66,7 +69,8 @@ public:
     toolchain::BuildManager &build() const { return *m_build; }
 
     /// The build and project commands go to the hub. New Project and the import choose the
-    /// debug interface through the connection commands.
+    /// debug interface through the connection commands. The set follows the project's life
+    /// from here on: the build's part of a load and a close, the tree and the panes.
     void registerWith(CommandHub &hub, ConnectCommands &connect);
 
     void OnBuildMake();
@@ -158,6 +162,12 @@ public:
     adapter::CResetDlg *waitDialog() const { return m_waitDialog.get(); }
 
 private:
+    void projectOpening(const editor::ProjectOpening &opening) override;
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override;
+    void projectSaving(editor_model::ProjectFrameValues &values) override;
+    void projectOpened(bool fromDialog) override;
+    void projectClosing() override;
+
     /// Runs one build command with the record in place; the tree shows what it changed.
     void runCommand(const std::function<void()> &command);
     toolchain::FrameSettings frameSettings() const;

@@ -45,6 +45,7 @@ ConnectCommands::ConnectCommands(Parts parts, CommandHub &hub)
 
 void ConnectCommands::registerWith(CommandHub &hub)
 {
+    m_parts.documents.workspaceManager().subscribe(editor::WorkspaceRole::Connection, *this);
     m_handlers = hub.handlerToken(&m_parts.window);
     m_handlers.setHandler(cmd::Connect, [this] { OnConnect(); });
     m_handlers.setHandler(cmd::Disconnect, [this] { OnDisconnect(); });
@@ -404,6 +405,41 @@ void ConnectCommands::OnTargetFailure(int stringId)
     const bool silent = stringId == 0 || stringId == 62112;
     m_hardwareResetAsks = 0;
     m_parts.debug.OnTargetFailure(silent ? std::string() : resources::loadString(stringId));
+}
+
+// --- the project's life ---
+
+void ConnectCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
+{
+    const toolchain::ProjectBuildConfig &record = load.record;
+    switch (step) {
+    case editor::LoadStep::Values:
+        if (load.result.serialPort && IdeSettings::validSerialPort(*load.result.serialPort))
+            m_parts.adapter.setSerialPort(*load.result.serialPort);
+        break;
+    case editor::LoadStep::Link:
+        SelectDebugInterface(record.debugInterface);
+        SetC2StrobeTime(record.c2StrobeTime);
+        break;
+    case editor::LoadStep::Adapter:
+        if (load.selectAdapter)
+            SelectAdapter(*load.selectAdapter);
+        m_parts.adapter.setUsbPower(record.usbAdapterPower);
+        break;
+    default: break;
+    }
+}
+
+void ConnectCommands::projectSaving(editor_model::ProjectFrameValues &values)
+{
+    const adapter::AdapterSettings &link = m_parts.adapter.settings();
+    values.serialPort = link.serialPort;
+    values.adapterSerial = link.rememberedSerial;
+}
+
+void ConnectCommands::projectClosed()
+{
+    m_parts.deviceWindows.hideAll();
 }
 
 } // namespace qm::app

@@ -37,7 +37,8 @@ struct IdeSettings;
 // after an identification. They reach the adapter connection and the debug session, the
 // debug and peripheral windows, the project record and its modified flag, the hub's menus and
 // the program settings the debug mode lives in. User-interface thread only.
-class ConnectCommands final : public editor::ConnectBeforeOpenHost
+class ConnectCommands final : public editor::ConnectBeforeOpenHost,
+                              private editor::WorkspaceObserver
 {
 public:
     struct Parts
@@ -58,7 +59,8 @@ public:
     /// Also asks the workspace manager to come here before it opens a project.
     ConnectCommands(Parts parts, CommandHub &hub);
 
-    /// Also the peripheral windows' View commands.
+    /// Also the peripheral windows' View commands, and the link settings that travel with a
+    /// project.
     void registerWith(CommandHub &hub);
 
     /// Connects, or disconnects a connected target; the connect status (0 after a disconnect).
@@ -98,6 +100,12 @@ public:
     void OnTargetFailure(int stringId);
 
 private:
+    // The project's link settings: the port with its values, the interface and strobe time,
+    // then the adapter and its power; a closed project hides the chip's windows.
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override;
+    void projectSaving(editor_model::ProjectFrameValues &values) override;
+    void projectClosed() override;
+
     // What Connect and Disconnect both end with.
     void finishToggle();
 

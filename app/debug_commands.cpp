@@ -11,14 +11,17 @@
 #include "debug/memory_tools.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
+#include "debug/watchpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
 #include "editor/zed_view.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "toolchain/build_manager.h"
+#include "toolchain/project_record.h"
 #include "views/fill_dlg.h"
 #include "views/load_symbols_dlg.h"
 
@@ -134,6 +137,7 @@ DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
     : m_window(window)
     , m_debug(debug)
     , m_documents(documents)
+    , m_build(build)
     , m_settings(settings)
     , m_output(output)
     , m_tools(tools)
@@ -146,6 +150,7 @@ DebugCommands::~DebugCommands() = default;
 
 void DebugCommands::registerWith(CommandHub &hub)
 {
+    m_documents.workspaceManager().subscribe(editor::WorkspaceRole::Debug, *this);
     m_handlers = hub.handlerToken(&m_window);
     const std::pair<int, void (DebugCommands::*)()> handlers[] = {
         {cmd::Go, &DebugCommands::OnGo},
@@ -449,6 +454,86 @@ void DebugCommands::OnLoadSymbols()
     if (platform::execModal(dialog, "CLoadSymbolsDlg") == QDialog::Accepted
         && !dialog.selectedPath().empty())
         m_debug.DownloadOmfFile(dialog.selectedPath());
+}
+
+// --- the project's life ---
+
+void DebugCommands::projectOpening(const editor::ProjectOpening &opening)
+{
+    bindSymbolContext(false);
+    if (!opening.fullLoad)
+        return;
+    m_debug.resetSession();
+    // The records belong to the project's build; the current symbol stays.
+    m_debug.clearBrowseInfo();
+}
+
+void DebugCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
+{
+    switch (step) {
+    case editor::LoadStep::Values: {
+        if (load.result.stepIncrement) {
+            if (debug::RunControl *run = m_debug.runControl())
+                run->stepIncrement = *load.result.stepIncrement;
+        }
+        // The session keeps the chain and hands it to every connect road it makes, the one
+        // a changed debug interface starts at the next step among them.
+        const toolchain::ProjectBuildConfig &record = load.record;
+        m_debug.SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
+                                    record.irBitsBeforeTarget, record.irBitsAfterTarget});
+        bindSymbolContext(true);
+        break;
+    }
+    case editor::LoadStep::Tree: m_debug.UpdateConnectAndRunCommands(); break;
+    case editor::LoadStep::Device: m_debug.VerifyWriteOnceDevice(); break;
+    default: break;
+    }
+}
+
+void DebugCommands::projectSaving(editor_model::ProjectFrameValues &values)
+{
+    const debug::RunControl *run = m_debug.runControl();
+    values.stepIncrement = run ? run->stepIncrement : 1;
+}
+
+void DebugCommands::projectOpened(bool)
+{
+    m_debug.ReadPcAndShowSource();
+}
+
+void DebugCommands::projectClosing()
+{
+    // A closed project takes its line table and breakpoints along and leaves no watchpoint
+    // armed in the chip.
+    if (objfiles::CSymFile *symbols = m_debug.symFile())
+        symbols->ClearCache();
+    m_debug.breakpoints()->RemoveAllBreakpoints();
+    if (debug::WatchpointList *watchpoints = m_debug.watchpoints())
+        watchpoints->ClearWatchpointSlots();
+    bindSymbolContext(false);
+    m_debug.resetSession();
+    m_debug.clearBrowseInfo();
+}
+
+void DebugCommands::bindSymbolContext(bool bound)
+{
+    objfiles::CSymFile *symbols = m_debug.symFile();
+    if (!symbols)
+        return;
+    objfiles::ObjectContext context = symbols->context();
+    const toolchain::ProjectBuildConfig *record = bound ? m_build.record() : nullptr;
+    context.vendorCode = record ? record->toolChainType : -1;
+    if (!record) {
+        context.findSourceFile = nullptr;
+        symbols->setContext(std::move(context));
+        return;
+    }
+    // The record is read at each lookup: a save's reload replaces it.
+    context.findSourceFile = [this](const std::string &module) -> std::string {
+        const toolchain::ProjectBuildConfig *current = m_build.record();
+        return current ? toolchain::FindModuleSource(*current, module) : std::string();
+    };
+    symbols->setContext(std::move(context));
 }
 
 } // namespace qm::app

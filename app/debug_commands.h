@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_hub.h"
+#include "editor/workspace_host.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ struct IdeSettings;
 // memory tools, and the debug options and hidden switches. They reach the debug session, the
 // documents for the caret line and the gutter marks, the program settings some options live in,
 // and the Build pane for the object-file logs. User-interface thread only.
-class DebugCommands
+class DebugCommands final : private editor::WorkspaceObserver
 {
 public:
     /// The breakpoints take their marks from the documents, and their files from the project,
@@ -39,8 +40,9 @@ public:
     DebugCommands(QWidget &window, debug::DebugSession &debug,
                   editor::DocumentManager &documents, const toolchain::BuildManager &build,
                   IdeSettings &settings, OutputControlBar &output, adapter::ToolHost &tools);
-    ~DebugCommands();
+    ~DebugCommands() override;
 
+    /// Also follows the project's life: the session's part of a load and a close.
     void registerWith(CommandHub &hub);
 
     // Running and stepping.
@@ -93,6 +95,14 @@ public:
     void OnToggleOmfTypeLog();
 
 private:
+    void projectOpening(const editor::ProjectOpening &opening) override;
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override;
+    void projectSaving(editor_model::ProjectFrameValues &values) override;
+    void projectOpened(bool fromDialog) override;
+    void projectClosing() override;
+    /// The symbol file's vendor and source search follow the open project; false unbinds.
+    void bindSymbolContext(bool bound);
+
     int activeCaretLine() const;
     int32_t addressOfActiveLine(int line) const;
     bool caretLineAddress(int &caret, uint32_t &address) const;
@@ -100,6 +110,7 @@ private:
     QWidget &m_window;
     debug::DebugSession &m_debug;
     editor::DocumentManager &m_documents;
+    const toolchain::BuildManager &m_build;
     IdeSettings &m_settings;
     OutputControlBar &m_output;
     adapter::ToolHost &m_tools;

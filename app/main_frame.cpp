@@ -40,6 +40,7 @@
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
 #include "editor/tabs_dialog.h"
+#include "editor/workspace_manager.h"
 #include "editor/zed_view.h"
 #include "objfiles/object_context.h"
 #include "platform/folders.h"
@@ -165,7 +166,7 @@ bool CMainFrame::OnCreate()
     m_windowCommands = std::make_unique<WindowCommands>(
         WindowCommands::Windows{*this, m_toolBars, *m_wndOutput, *m_wndProject, *m_windows},
         *m_debug, m_strHelpFile, m_settings, m_strVersion);
-    m_windowCommands->registerWith(*m_hub);
+    m_windowCommands->registerWith(*m_hub, m_documents->workspaceManager());
     m_editorCommands = std::make_unique<EditorCommands>(*this, *m_documents, *m_findInFiles,
                                                         m_programFolder);
     m_editorCommands->registerWith(*m_hub);
@@ -207,9 +208,9 @@ bool CMainFrame::OnCreate()
         *m_watchCommands, *m_filesCheck});
     m_workspaceHost = std::make_unique<FrameWorkspaceHost>(FrameWorkspaceHost::Parts{
         *this, *m_adapter, *m_debug, *m_documents, *m_build, *m_buildCommands,
-        *m_connectCommands, *m_windowCommands, *m_windows, *m_deviceWindows, *m_wndOutput,
-        *m_wndProject, m_settings, m_strVersion});
+        *m_connectCommands, *m_windows, *m_wndOutput, *m_wndProject, m_settings, m_strVersion});
     m_documents->attachHosts(*m_editorHost, *m_workspaceHost);
+    m_documents->workspaceManager().subscribe(editor::WorkspaceRole::Frame, *m_workspaceHost);
     return true;
 }
 

@@ -146,7 +146,7 @@ public:
     /// What the engineering dialogs ask of the program.
     adapter::ToolHost &toolHost() const;
 
-    // What the documents and the workspace manager ask, and the project values it carries.
+    // What the documents and the workspace manager ask.
     editor::EditorHost &editorHost() const;
     FrameWorkspaceHost &workspaceHost() const { return *m_workspaceHost; }
 

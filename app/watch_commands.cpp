@@ -8,6 +8,7 @@
 #include "debug/watchpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
 #include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -106,6 +107,7 @@ views::WatchControlBar &WatchCommands::bar() const
 
 void WatchCommands::registerWith(CommandHub &hub)
 {
+    m_parts.documents.workspaceManager().subscribe(editor::WorkspaceRole::Watch, *this);
     m_handlers = hub.handlerToken();
     m_handlers.setHandler(cmd::WatchHex, [this] { OnWatchHex(); });
     m_handlers.setHandler(cmd::WatchDecimal, [this] { OnWatchDecimal(); });
@@ -336,6 +338,47 @@ void WatchCommands::showWatchMenu(const QPoint &globalPos)
     QMenu *menu = m_parts.hub.buildContextMenu(resources::MenuId::WatchContext, &m_parts.window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
+}
+
+// --- the project's life: watch lists are pages 1 and 2, watch bases pages 0 and 1 ---
+
+void WatchCommands::projectOpening(const editor::ProjectOpening &)
+{
+    m_parts.windows.ClearWatchWindow();
+}
+
+void WatchCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
+{
+    if (step != editor::LoadStep::Values)
+        return;
+    for (int page = 0; page < 2; ++page) {
+        if (const std::optional<int> base = load.result.watchBase[std::size_t(page)]) {
+            bar().SetBase(page, *base);
+            bar().RefreshAll();
+        }
+        // The watch window takes them once symbols are there to find them in.
+        if (const auto &list = load.result.watchLists[std::size_t(page)]; !list.empty())
+            m_parts.windows.SetPendingWatchList(toWatchList(list), page + 1);
+    }
+}
+
+void WatchCommands::projectSaving(editor_model::ProjectFrameValues &values)
+{
+    for (int page = 0; page < 2; ++page) {
+        const std::size_t index = std::size_t(page);
+        values.watchLists[index] = toWatchEntries(m_parts.windows.GetWatchList(page + 1));
+        values.watchBase[index] = bar().GetBase(page);
+    }
+}
+
+void WatchCommands::projectSaved()
+{
+    m_parts.windows.FlushPendingWatchLists(m_parts.debug.symbolsLoaded());
+}
+
+void WatchCommands::projectClosing()
+{
+    m_parts.windows.ClearWatchWindow();
 }
 
 } // namespace qm::app

@@ -2,6 +2,7 @@
 
 #include "app/command_hub.h"
 #include "editor/model/project_nodes.h"
+#include "editor/workspace_host.h"
 #include "views/model/symbol_tree_model.h"
 #include "views/debug_windows.h"
 #include "views/model/watch_page.h"
@@ -47,7 +48,8 @@ class WatchCommands final : private views::WatchSymbolSource,
                             private views::WatchContext,
                             private views::WatchTreeHost,
                             private views::WatchpointHaltHandler,
-                            private views::WatchpointDialogHost
+                            private views::WatchpointDialogHost,
+                            private editor::WorkspaceObserver
 {
 public:
     struct Parts
@@ -57,7 +59,8 @@ public:
         views::DebugWindows &windows;
         debug::DebugSession &debug;
         const adapter::AdapterConnection &adapter;
-        const editor::DocumentManager &documents;
+        editor::DocumentManager &documents; ///< and the project's life, heard from here
+
         const toolchain::BuildManager &build;
         const IdeSettings &settings; ///< the remembered tool choice
         const std::string &helpFile;
@@ -66,6 +69,7 @@ public:
     explicit WatchCommands(Parts parts);
     ~WatchCommands() override;
 
+    /// Also follows the project's life: the watch pages travel with the project.
     void registerWith(CommandHub &hub);
 
     // The request of the context menu opened last.
@@ -107,6 +111,13 @@ private:
     // After a halt that a watchpoint caused, the dialog shows what matched.
     void afterHalt() override;
     void showHelpTopic(const std::string &topic) override;
+
+    // The project's life.
+    void projectOpening(const editor::ProjectOpening &opening) override;
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override;
+    void projectSaving(editor_model::ProjectFrameValues &values) override;
+    void projectSaved() override;
+    void projectClosing() override;
 
     views::WatchControlBar &bar() const;
     /// The request's symbol from the Symbol View: the record of its table index.

@@ -8,6 +8,7 @@
 #include "app/toolbar_dialogs.h"
 #include "app/update_check.h"
 #include "debug/debug_session.h"
+#include "editor/workspace_manager.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 #include "platform/user_file.h"
@@ -169,8 +170,9 @@ public:
 
 } // namespace
 
-void WindowCommands::registerWith(CommandHub &hub)
+void WindowCommands::registerWith(CommandHub &hub, editor::CCustomWrkspcEx &workspace)
 {
+    workspace.subscribe(editor::WorkspaceRole::Windows, *this);
     m_handlers = hub.handlerToken(&m_windows.window);
     m_handlers.setHandler(cmd::Registers, [this] {
         if (m_windows.debugWindows.toggleRegisterWindow(targetHalted()) < 0)
@@ -341,6 +343,40 @@ bool WindowCommands::updateCheckRunning() const
 void WindowCommands::setUpdateCheck(std::unique_ptr<UpdateCheck> check)
 {
     m_updateCheck = std::move(check);
+}
+
+// --- the project's life ---
+
+void WindowCommands::projectOpening(const editor::ProjectOpening &)
+{
+    m_windows.debugWindows.clearExternalRegisters();
+}
+
+void WindowCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
+{
+    if (step == editor::LoadStep::Values && load.result.disassemblyAutoView)
+        m_settings.disassemblyAutoView = *load.result.disassemblyAutoView;
+}
+
+void WindowCommands::projectSaving(editor_model::ProjectFrameValues &values)
+{
+    values.disassemblyAutoView = m_settings.disassemblyAutoView;
+}
+
+void WindowCommands::projectOpened(bool fromDialog)
+{
+    if (fromDialog)
+        ApplyDebugWindowFont();
+}
+
+void WindowCommands::projectClosing()
+{
+    m_windows.debugWindows.clearExternalRegisters();
+}
+
+void WindowCommands::projectClosed()
+{
+    m_windows.debugWindows.hideAll();
 }
 
 } // namespace qm::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_hub.h"
+#include "editor/workspace_host.h"
 
 #include <QFont>
 #include <QList>
@@ -18,6 +19,9 @@ class QToolBar;
 namespace qm::debug {
 class DebugSession;
 } // namespace qm::debug
+namespace qm::editor {
+class CCustomWrkspcEx;
+} // namespace qm::editor
 namespace qm::views {
 class DebugWindows;
 } // namespace qm::views
@@ -42,7 +46,7 @@ std::string helpTopicPage(const std::string &file, const std::string &topic);
 // Clear Window, the help and the update check.
 // The window and its bars are the frame's and outlive the set.
 // User-interface thread only.
-class WindowCommands
+class WindowCommands final : private editor::WorkspaceObserver
 {
 public:
     struct Windows
@@ -58,9 +62,10 @@ public:
     /// give the update check its addresses, the version what it looks for.
     WindowCommands(Windows windows, debug::DebugSession &debug, const std::string &helpFile,
                    IdeSettings &settings, const std::string &version);
-    ~WindowCommands();
+    ~WindowCommands() override;
 
-    void registerWith(CommandHub &hub);
+    /// Also follows the project's life in the workspace: the debug windows' part.
+    void registerWith(CommandHub &hub, editor::CCustomWrkspcEx &workspace);
 
     void OnViewOutput();
     void OnViewProject();
@@ -93,6 +98,15 @@ public:
     void DockOrFloatViewer(int viewerId, bool dockable);
 
 private:
+    // A load or a close clears the external register windows; a closed project leaves no
+    // debug window open, but for the E2PROM and the external memory windows.
+    void projectOpening(const editor::ProjectOpening &opening) override;
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override;
+    void projectSaving(editor_model::ProjectFrameValues &values) override;
+    void projectOpened(bool fromDialog) override;
+    void projectClosing() override;
+    void projectClosed() override;
+
     // A debug window opened while the target is connected and halted takes edits.
     bool targetHalted() const;
 

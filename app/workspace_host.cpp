@@ -1,6 +1,5 @@
-// The workspace manager's side of the program: the values that travel with a project, the
-// device a workspace names, the link settings a load hands over, the symbol file's project
-// binding, and the windows and panes a load or a close clears.
+// The workspace manager's side of the program: the main window and its bars, the record, the
+// device a workspace names, and the frame's own part of a project's life.
 
 #include "app/workspace_host_p.h"
 
@@ -11,24 +10,14 @@
 #include "app/ide_settings.h"
 #include "app/output_control_bar.h"
 #include "app/project_workspace_wnd.h"
-#include "app/watch_commands.h"
-#include "app/window_commands.h"
 #include "debug/debug_session.h"
-#include "debug/run_control.h"
-#include "debug/source_breakpoints.h"
-#include "debug/watchpoints.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
-#include "objfiles/object_context.h"
-#include "objfiles/sym_file.h"
 #include "resources/command_table.h"
 #include "resources/string_table.h"
 #include "toolchain/build_manager.h"
-#include "toolchain/dialog_folders.h"
-#include "toolchain/project_record.h"
 #include "views/debug_bar.h"
 #include "views/debug_windows.h"
-#include "views/device_windows.h"
 #include "views/watch_control_bar.h"
 
 #include <QMainWindow>
@@ -36,110 +25,21 @@
 
 namespace qm::app {
 
-editor_model::ProjectFrameValues FrameWorkspaceHost::frameValues() const
+void FrameWorkspaceHost::projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step)
 {
-    const adapter::AdapterSettings &link = m_parts.adapter.settings();
-    editor_model::ProjectFrameValues values = m_carriedValues;
+    if (step == editor::LoadStep::Tree)
+        m_parts.settings.projectName = load.path;
+}
+
+void FrameWorkspaceHost::projectSaving(editor_model::ProjectFrameValues &values)
+{
     values.identity = connectedIdentity();
-    values.serialPort = link.serialPort;
-    values.stepIncrement = GetStepIncrement();
-    values.disassemblyAutoView = GetDisassemblyAutoView();
-    for (int page = 0; page < 2; ++page) {
-        values.watchLists[std::size_t(page)] = GetWatchList(page + 1);
-        values.watchBase[std::size_t(page)] = GetWatchBase(page);
-    }
-    values.hitechPro = m_parts.build.proMode() ? 1 : 0;
-    values.adapterSerial = link.rememberedSerial;
     values.version = m_parts.version;
-    return values;
 }
 
-void FrameWorkspaceHost::applyProjectValues(const editor_model::ProjectLoadResult &values)
+void FrameWorkspaceHost::projectOpened(bool)
 {
-    if (values.serialPort && IdeSettings::validSerialPort(*values.serialPort))
-        m_parts.adapter.setSerialPort(*values.serialPort);
-    if (values.stepIncrement)
-        SetStepIncrement(*values.stepIncrement);
-    if (values.disassemblyAutoView)
-        SetDisassemblyAutoView(*values.disassemblyAutoView);
-    for (int page = 0; page < 2; ++page) {
-        if (values.watchBase[page])
-            SetWatchBase(page, *values.watchBase[page]);
-        if (!values.watchLists[page].empty())
-            SetPendingWatchList(values.watchLists[page], page + 1);
-    }
-    m_parts.build.setProMode(values.hitechPro != 0);
-    if (values.projectBuildDefined)
-        m_parts.build.setBuildDefined(*values.projectBuildDefined);
-    if (const toolchain::ProjectBuildConfig *record = buildConfig()) {
-        // Tools found on PATH leave no tool path in the file; the build's sources still
-        // define a build, as adding them did in the session that saved the project.
-        if (!record->cFiles.empty() || !record->assemblyFiles.empty())
-            m_parts.build.setBuildDefined(true);
-        SetMultiDeviceJtag(*record);
-    }
-    bindSymbolContext(true);
-}
-
-void FrameWorkspaceHost::SetStepIncrement(int increment)
-{
-    if (debug::RunControl *run = m_parts.debug.runControl())
-        run->stepIncrement = increment;
-}
-
-int FrameWorkspaceHost::GetStepIncrement() const
-{
-    const debug::RunControl *run = m_parts.debug.runControl();
-    return run ? run->stepIncrement : 1;
-}
-
-void FrameWorkspaceHost::SetDisassemblyAutoView(int on)
-{
-    m_parts.settings.disassemblyAutoView = on;
-}
-
-int FrameWorkspaceHost::GetDisassemblyAutoView() const
-{
-    return m_parts.settings.disassemblyAutoView;
-}
-
-void FrameWorkspaceHost::SetPendingWatchList(const std::vector<editor_model::WatchEntry> &list,
-                                             int page)
-{
-    m_parts.windows.SetPendingWatchList(toWatchList(list), page);
-}
-
-void FrameWorkspaceHost::FlushPendingWatchLists()
-{
-    m_parts.windows.FlushPendingWatchLists(m_parts.debug.symbolsLoaded());
-}
-
-std::vector<editor_model::WatchEntry> FrameWorkspaceHost::GetWatchList(int page) const
-{
-    return toWatchEntries(m_parts.windows.GetWatchList(page));
-}
-
-void FrameWorkspaceHost::SetWatchBase(int page, int base)
-{
-    m_parts.windows.watchBar()->SetBase(page, base);
-    m_parts.windows.watchBar()->RefreshAll();
-}
-
-int FrameWorkspaceHost::GetWatchBase(int page) const
-{
-    return m_parts.windows.watchBar()->GetBase(page);
-}
-
-void FrameWorkspaceHost::ClearWatchWindow()
-{
-    m_parts.windows.ClearWatchWindow();
-}
-
-void FrameWorkspaceHost::SetMultiDeviceJtag(const toolchain::ProjectBuildConfig &record)
-{
-    // The session keeps the chain and hands it to every connect road it makes.
-    m_parts.debug.SetMultiDeviceJtag({record.devicesBeforeTarget, record.devicesAfterTarget,
-                                 record.irBitsBeforeTarget, record.irBitsAfterTarget});
+    FixLegacyTitle();
 }
 
 std::optional<editor_model::WorkspaceIdentity> FrameWorkspaceHost::connectedIdentity() const
@@ -177,47 +77,6 @@ bool FrameWorkspaceHost::loadDeviceFor(const editor_model::WorkspaceIdentity &id
 int FrameWorkspaceHost::adapterKind() const
 {
     return m_parts.adapter.settings().adapterKind;
-}
-
-void FrameWorkspaceHost::SetUsbPowerSetting(int power)
-{
-    m_parts.adapter.setUsbPower(power);
-}
-
-void FrameWorkspaceHost::InitDialogFoldersFromProject()
-{
-    m_parts.build.dialogFolders().InitDialogFoldersFromProject(buildConfig());
-}
-
-void FrameWorkspaceHost::SetFolderSyncEnabled(bool enabled)
-{
-    m_parts.build.dialogFolders().SetFolderSyncEnabled(enabled);
-}
-
-void FrameWorkspaceHost::verifyWriteOnceDevice()
-{
-    m_parts.debug.VerifyWriteOnceDevice();
-}
-
-void FrameWorkspaceHost::bindSymbolContext(bool bound)
-{
-    objfiles::CSymFile *symbols = m_parts.debug.symFile();
-    if (!symbols)
-        return;
-    objfiles::ObjectContext context = symbols->context();
-    const toolchain::ProjectBuildConfig *record = bound ? buildConfig() : nullptr;
-    context.vendorCode = record ? record->toolChainType : -1;
-    if (!record) {
-        context.findSourceFile = nullptr;
-        symbols->setContext(std::move(context));
-        return;
-    }
-    // The record is read at each lookup: a save's reload replaces it.
-    context.findSourceFile = [this](const std::string &module) -> std::string {
-        const toolchain::ProjectBuildConfig *current = buildConfig();
-        return current ? toolchain::FindModuleSource(*current, module) : std::string();
-    };
-    symbols->setContext(std::move(context));
 }
 
 std::vector<editor::ControlBar> FrameWorkspaceHost::controlBars() const
@@ -269,7 +128,6 @@ toolchain::ProjectBuildConfig &FrameWorkspaceHost::NewBuildConfig()
 
 void FrameWorkspaceHost::FreeBuildConfig()
 {
-    bindSymbolContext(false);
     const std::unique_ptr<toolchain::ProjectBuildConfig> record = m_parts.build.takeRecord();
     if (!record)
         return;
@@ -303,45 +161,6 @@ bool FrameWorkspaceHost::projectModified() const
     return m_parts.documents.projectModified();
 }
 
-void FrameWorkspaceHost::setProjectName(const std::string &path)
-{
-    m_parts.settings.projectName = path;
-}
-
-bool FrameWorkspaceHost::SelectAdapter(int kind)
-{
-    return m_parts.connect.SelectAdapter(kind);
-}
-
-void FrameWorkspaceHost::SelectDebugInterface(int selector)
-{
-    m_parts.connect.SelectDebugInterface(selector);
-}
-
-void FrameWorkspaceHost::SetC2StrobeTime(int value)
-{
-    m_parts.connect.SetC2StrobeTime(value);
-}
-
-void FrameWorkspaceHost::UpdateConnectAndRunCommands()
-{
-    m_parts.debug.UpdateConnectAndRunCommands();
-}
-
-int FrameWorkspaceHost::ReadPcAndShowSource()
-{
-    return m_parts.debug.ReadPcAndShowSource();
-}
-
-void FrameWorkspaceHost::ResetSessionState()
-{
-    m_parts.build.resetSession();
-    m_parts.debug.resetSession();
-    // The records belong to the project's build; the current symbol stays.
-    m_parts.debug.clearBrowseInfo();
-    m_parts.documents.resetSession();
-}
-
 void FrameWorkspaceHost::FixLegacyTitle()
 {
     QString caption = m_parts.window.windowTitle();
@@ -350,71 +169,6 @@ void FrameWorkspaceHost::FixLegacyTitle()
     caption.replace("BRENWICK IDE", "Quillmark IDE");
     m_parts.window.setWindowTitle(caption);
     SetProjectModified(true);
-}
-
-void FrameWorkspaceHost::LoadBrowseInfo()
-{
-    m_parts.buildCommands.loadBrowseInfo();
-}
-
-void FrameWorkspaceHost::ApplyDebugWindowFont()
-{
-    m_parts.windowCommands.ApplyDebugWindowFont();
-}
-
-void FrameWorkspaceHost::ClearOutput()
-{
-    m_parts.output.clearBuild();
-}
-
-void FrameWorkspaceHost::ClearListOutput()
-{
-    m_parts.output.clearList();
-}
-
-void FrameWorkspaceHost::RefreshProjectTree()
-{
-    m_parts.buildCommands.refreshProjectTree();
-}
-
-void FrameWorkspaceHost::ResetProjectView()
-{
-    m_parts.project.ClearFileView();
-}
-
-void FrameWorkspaceHost::ClearProjectTree()
-{
-    // Back to the placeholder root the tree shows at start-up.
-    m_parts.project.ClearFileView();
-    m_parts.project.ShowNewProjectRoot();
-}
-
-void FrameWorkspaceHost::ResetLineTable()
-{
-    if (objfiles::CSymFile *symbols = m_parts.debug.symFile())
-        symbols->ClearCache();
-}
-
-void FrameWorkspaceHost::ClearExtRegWindows()
-{
-    m_parts.windows.clearExternalRegisters();
-}
-
-void FrameWorkspaceHost::RemoveAllBreakpoints()
-{
-    m_parts.debug.breakpoints()->RemoveAllBreakpoints();
-}
-
-void FrameWorkspaceHost::ClearWatchpointSlots()
-{
-    if (debug::WatchpointList *watchpoints = m_parts.debug.watchpoints())
-        watchpoints->ClearWatchpointSlots();
-}
-
-void FrameWorkspaceHost::HideDebugWindows()
-{
-    m_parts.windows.hideAll();
-    m_parts.deviceWindows.hideAll();
 }
 
 } // namespace qm::app

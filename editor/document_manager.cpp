@@ -38,46 +38,18 @@ public:
     void SetProjectModified(bool modified) override { m_modified = modified; }
     bool projectModified() const override { return m_modified; }
 
-    // No frame: no window to place, no device, no windows to refresh or clear.
+    // No frame: no window to place, no device.
     QWidget *mainWindow() const override { return nullptr; }
     std::vector<ControlBar> controlBars() const override { return {}; }
     void applyBarStyle(QWidget *, std::uint32_t) override { }
     bool QuerySaveProject() override { return true; }
-    void setProjectName(const std::string &) override { }
     bool isConnected() const override { return false; }
     std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const override
     {
         return std::nullopt;
     }
     bool loadDeviceFor(const editor_model::WorkspaceIdentity &) override { return true; }
-    editor_model::ProjectFrameValues frameValues() const override { return {}; }
-    void applyProjectValues(const editor_model::ProjectLoadResult &) override { }
-    void SelectDebugInterface(int) override { }
-    void SetC2StrobeTime(int) override { }
     int adapterKind() const override { return 3; }
-    bool SelectAdapter(int) override { return true; }
-    void SetUsbPowerSetting(int) override { }
-    void InitDialogFoldersFromProject() override { }
-    void SetFolderSyncEnabled(bool) override { }
-    void FlushPendingWatchLists() override { }
-    void verifyWriteOnceDevice() override { }
-    void ResetSessionState() override { }
-    void ClearWatchWindow() override { }
-    void ClearExtRegWindows() override { }
-    void RefreshProjectTree() override { }
-    void UpdateConnectAndRunCommands() override { }
-    void ClearOutput() override { }
-    void ClearListOutput() override { }
-    void ResetProjectView() override { }
-    void ClearProjectTree() override { }
-    void ResetLineTable() override { }
-    void RemoveAllBreakpoints() override { }
-    void ClearWatchpointSlots() override { }
-    void HideDebugWindows() override { }
-    void FixLegacyTitle() override { }
-    void LoadBrowseInfo() override { }
-    void ApplyDebugWindowFont() override { }
-    int ReadPcAndShowSource() override { return 0; }
 
 private:
     std::unique_ptr<toolchain::ProjectBuildConfig> m_record;
@@ -110,6 +82,18 @@ DocumentManager::DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHo
     });
     m_languages->setChangeListener(
         [this](const std::string &language) { m_template->refreshLanguage(language); });
+    m_workspaceMgr->subscribe(WorkspaceRole::Documents, *this);
+}
+
+void DocumentManager::projectOpening(const ProjectOpening &opening)
+{
+    if (opening.fullLoad)
+        resetSession();
+}
+
+void DocumentManager::projectClosing()
+{
+    resetSession();
 }
 
 void DocumentManager::attachHosts(EditorHost &host, WorkspaceHost &workspaceHost)

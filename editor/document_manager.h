@@ -49,7 +49,7 @@ struct ProjectCloseQuery
 
 // The open documents in the frame's document area, their languages, the places visited by
 // jumps and the workspace manager.
-class DocumentManager
+class DocumentManager final : private WorkspaceObserver
 {
 public:
     /// `area`, `dialogParent` and the hosts belong to the frame and outlive the manager;
@@ -57,7 +57,7 @@ public:
     /// is kept here.
     DocumentManager(QMdiArea &area, QWidget *dialogParent, EditorHost *host = nullptr,
                     WorkspaceHost *workspaceHost = nullptr);
-    ~DocumentManager();
+    ~DocumentManager() override;
     DocumentManager(const DocumentManager &) = delete;
     /// Hosts that need parts made after the manager: attached before any document opens, in
     /// place of those given at construction. Both outlive the manager.
@@ -138,6 +138,9 @@ public:
     DocumentSnapshot snapshot() const;
 
 private:
+    // A project opened in full or closed takes the session along.
+    void projectOpening(const ProjectOpening &opening) override;
+    void projectClosing() override;
     bool saveWorkspace(bool toPath, const std::string *path);
     // The active view after `file` (when given) is found and opened; null after a message.
     CZedView *viewForJump(const std::string &file, const std::string &folderHint);

@@ -14,10 +14,10 @@ struct ProjectBuildConfig;
 
 namespace qm::editor {
 
-// The frame as the workspace manager sees it: the project record, the device, the windows and
-// the project tree. Implemented by the main frame; editor tests use a recording fake. Each
-// call is named after the frame member it reaches. Every member is required, so a frame step
-// that goes missing fails the build instead of leaving a window stale.
+// What the workspace manager asks of the program while it opens, saves and closes a project:
+// the main window and its bars, the project record, the modified flag and the device. What
+// the rest of the program does at those moments it does as a `WorkspaceObserver`. Every
+// member is required.
 class WorkspaceHost
 {
 public:
@@ -30,64 +30,82 @@ public:
     virtual std::vector<ControlBar> controlBars() const = 0;
     virtual void applyBarStyle(QWidget *bar, std::uint32_t style) = 0;
 
-    // The project record: null without a project; NewBuildConfig replaces it with defaults.
+    // The project record: null without a project; NewBuildConfig replaces it with defaults,
+    // FreeBuildConfig keeps its tool choice for the next project and drops it.
     virtual toolchain::ProjectBuildConfig *buildConfig() const = 0;
     virtual toolchain::ProjectBuildConfig &NewBuildConfig() = 0;
     virtual void FreeBuildConfig() = 0;
 
+    /// The save question of a close or an open; false when the user cancelled.
     virtual bool QuerySaveProject() = 0;
     virtual void SetProjectModified(bool modified) = 0;
     virtual bool projectModified() const = 0;
-    virtual void setProjectName(const std::string &path) = 0;
 
     // The device: the connected one, and the record a workspace names while disconnected.
     virtual bool isConnected() const = 0;
     virtual std::optional<editor_model::WorkspaceIdentity> connectedIdentity() const = 0;
     /// Loads the device of the identity (and its windows); false keeps the old record whole.
     virtual bool loadDeviceFor(const editor_model::WorkspaceIdentity &) = 0;
-
-    // What travels with the project besides the record.
-    virtual editor_model::ProjectFrameValues frameValues() const = 0;
-    virtual void applyProjectValues(const editor_model::ProjectLoadResult &) = 0;
-
-    // The load's link settings, in this order, after the record is read: the debug
-    // interface, the C2 strobe time, the adapter (selected only while disconnected) and its
-    // power, then the dialog folders.
-    virtual void SelectDebugInterface(int) = 0;
-    virtual void SetC2StrobeTime(int) = 0;
-    /// The adapter kind selected now (2 serial, 3 USB).
+    /// The adapter kind selected now (2 serial, 3 USB), asked when a project names another.
     virtual int adapterKind() const = 0;
-    virtual bool SelectAdapter(int) = 0;
-    virtual void SetUsbPowerSetting(int) = 0;
-    virtual void InitDialogFoldersFromProject() = 0;
-    /// Off while a save reloads what it wrote, so the remembered folders stay as they were.
-    virtual void SetFolderSyncEnabled(bool) = 0;
-    /// After a save's reload: watch lists read by the load go to the watch window, unless it
-    /// has no symbols to find them in.
-    virtual void FlushPendingWatchLists() = 0;
-    /// Last of a load: a write-once part is verified while connected, then counts as
-    /// downloaded with its debug information.
-    virtual void verifyWriteOnceDevice() = 0;
 
-    // The load's and the close's frame steps.
-    virtual void ResetSessionState() = 0;
-    virtual void ClearWatchWindow() = 0;
-    virtual void ClearExtRegWindows() = 0;
-    virtual void RefreshProjectTree() = 0;
-    virtual void UpdateConnectAndRunCommands() = 0;
-    virtual void ClearOutput() = 0;
-    virtual void ClearListOutput() = 0;
-    virtual void ResetProjectView() = 0;
-    virtual void ClearProjectTree() = 0;
-    virtual void ResetLineTable() = 0;
-    virtual void RemoveAllBreakpoints() = 0;
-    virtual void ClearWatchpointSlots() = 0;
-    virtual void HideDebugWindows() = 0;
-    // After an open by the user: the title, the browse information, the fonts, the PC.
-    virtual void FixLegacyTitle() = 0;
-    virtual void LoadBrowseInfo() = 0;
-    virtual void ApplyDebugWindowFont() = 0;
-    virtual int ReadPcAndShowSource() = 0;
+};
+
+/// The steps of a load, in the order the workspace manager runs them; each observer does its
+/// part of a step before the next step begins.
+enum class LoadStep {
+    Values, ///< the record is read: the values that travel with it, the JTAG chain
+    Link, ///< the debug interface and the C2 strobe time, which may reconnect
+    Adapter, ///< the adapter (once the mismatch question is answered) and its power
+    Folders, ///< the dialog folders, before missing files are looked for with them
+    Tree, ///< the files are located: the project tree, the commands, the panes, the name
+    Device, ///< last: a write-once part is verified and counts as downloaded
+};
+
+/// Who hears a project's life. Every notification reaches them in this order, so a step's
+/// parts run the same way whatever order the program made its parts in.
+enum class WorkspaceRole { Build, Connection, Debug, Watch, Windows, Documents, Frame, Count };
+
+/// A load about to replace the project: an open, or a save reading back what it wrote.
+struct ProjectOpening
+{
+    const std::string &path;
+    bool fullLoad; ///< false while Save Project reloads: the debug state stays
+    bool reload; ///< a save reading back its own file: the remembered folders stay
+};
+
+/// A load under way: the record just read, and what the file said besides it.
+struct ProjectLoad
+{
+    const std::string &path;
+    toolchain::ProjectBuildConfig &record;
+    const editor_model::ProjectLoadResult &result;
+    bool reload;
+    /// The adapter kind to select at the Adapter step; unset while connected.
+    std::optional<int> selectAdapter;
+};
+
+// The program's parts that follow a project's life. Each member is optional: an observer
+// overrides the moments where it has something to do, and does nothing at the others.
+class WorkspaceObserver
+{
+public:
+    virtual ~WorkspaceObserver() = default;
+
+    /// Before a load: the old project's state goes; the record is freed right after.
+    virtual void projectOpening(const ProjectOpening &) { }
+    /// Once per step of a load, in `LoadStep` order.
+    virtual void projectLoaded(const ProjectLoad &, LoadStep) { }
+    /// Before a save writes: the values it keeps that travel with the project.
+    virtual void projectSaving(editor_model::ProjectFrameValues &) { }
+    /// After a save has read back what it wrote.
+    virtual void projectSaved() { }
+    /// After an open by the user (not at start-up); `fromDialog`: through Open Project.
+    virtual void projectOpened(bool /*fromDialog*/) { }
+    /// A close's questions are answered: the project's state goes while its record is there.
+    virtual void projectClosing() { }
+    /// The record is freed; the documents are still open.
+    virtual void projectClosed() { }
 };
 
 // Open Project and Recent Projects ask this before they open anything while no target is

@@ -96,6 +96,20 @@ void CCustomWrkspcEx::setHosts(WorkspaceHost &host, EditorHost &editorHost)
     m_editorHost = &editorHost;
 }
 
+void CCustomWrkspcEx::subscribe(WorkspaceRole role, WorkspaceObserver &observer)
+{
+    m_observers[std::size_t(role)] = &observer;
+}
+
+template<typename Call>
+void CCustomWrkspcEx::notify(Call call)
+{
+    for (WorkspaceObserver *observer : m_observers) {
+        if (observer)
+            call(*observer);
+    }
+}
+
 std::vector<std::string> CCustomWrkspcEx::recentProjects() const
 {
     return m_recentStore ? RecentProjectList(*m_recentStore).read() : std::vector<std::string>{};
@@ -338,7 +352,8 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
         config = &m_host->NewBuildConfig();
         config->workspacePath = path;
     }
-    ProjectFrameValues values = m_host->frameValues();
+    ProjectFrameValues values;
+    notify([&values](WorkspaceObserver &o) { o.projectSaving(values); });
     // Saved while disconnected, the project keeps the device its file named.
     if (!values.identity)
         values.identity = m_fileIdentity;
@@ -348,10 +363,10 @@ int CCustomWrkspcEx::SaveWorkspaceFile(const std::string &name)
     const Status written = writeWorkspaceTree(*root, path);
     if (!written)
         return fail(written.error());
-    m_host->SetFolderSyncEnabled(false);
+    m_saving = true;
     LoadProjectData(*root, path);
-    m_host->SetFolderSyncEnabled(true);
-    m_host->FlushPendingWatchLists();
+    m_saving = false;
+    notify([](WorkspaceObserver &o) { o.projectSaved(); });
     if (path != m_currentName) {
         m_currentName = path;
         addRecent(path);
@@ -371,11 +386,9 @@ bool CCustomWrkspcEx::saveToPath(const std::string &path)
 
 void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const std::string &path)
 {
-    if (m_fullLoad)
-        m_host->ResetSessionState();
+    const bool reload = m_saving;
+    notify([&](WorkspaceObserver &o) { o.projectOpening({path, m_fullLoad, reload}); });
     m_host->FreeBuildConfig();
-    m_host->ClearWatchWindow();
-    m_host->ClearExtRegWindows();
     m_workspacePath = path;
     const std::optional<WorkspaceIdentity> identity = workspaceIdentity(root);
     if (identity && !m_host->isConnected())
@@ -383,8 +396,16 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     toolchain::ProjectBuildConfig &config = m_host->NewBuildConfig();
     config.workspacePath = path;
     const ProjectLoadResult result = loadProjectNodes(root, path, config);
-    m_host->applyProjectValues(result);
-    applyLinkSettings(config);
+    ProjectLoad load{path, config, result, reload, std::nullopt};
+    auto step = [&](LoadStep s) {
+        notify([&](WorkspaceObserver &o) { o.projectLoaded(load, s); });
+    };
+    // The values and the JTAG chain first: a new debug interface reconnects with them.
+    step(LoadStep::Values);
+    step(LoadStep::Link);
+    load.selectAdapter = chooseAdapter(config);
+    step(LoadStep::Adapter);
+    step(LoadStep::Folders);
     // A file that is not found stays in the project as stored: a drive that is not mounted
     // must not cost the project its files.
     for (auto *list : {&config.projectFiles, &config.assemblyFiles, &config.cFiles}) {
@@ -398,30 +419,23 @@ void CCustomWrkspcEx::LoadProjectData(const SECPersistentTreeNode &root, const s
     }
     if (result.identity)
         m_fileIdentity = result.identity;
-    m_host->RefreshProjectTree();
-    m_host->UpdateConnectAndRunCommands();
-    m_host->ClearOutput();
-    m_host->ClearListOutput();
-    m_host->setProjectName(path);
+    step(LoadStep::Tree);
     if (result.modified)
         m_host->SetProjectModified(true);
-    m_host->verifyWriteOnceDevice();
+    step(LoadStep::Device);
 }
 
-void CCustomWrkspcEx::applyLinkSettings(toolchain::ProjectBuildConfig &config)
+std::optional<int> CCustomWrkspcEx::chooseAdapter(toolchain::ProjectBuildConfig &config)
 {
-    m_host->SelectDebugInterface(config.debugInterface);
-    m_host->SetC2StrobeTime(config.c2StrobeTime);
     const int current = m_host->adapterKind();
     if (config.adapterKind != current
         && platform::ShowMessage(kAdapterMismatch, platform::Icon::Question,
                                  platform::Buttons::YesNo)
                == platform::Answer::Yes)
         config.adapterKind = static_cast<std::uint8_t>(current);
-    if (!m_host->isConnected())
-        m_host->SelectAdapter(config.adapterKind);
-    m_host->SetUsbPowerSetting(config.usbAdapterPower);
-    m_host->InitDialogFoldersFromProject();
+    if (m_host->isConnected())
+        return std::nullopt;
+    return config.adapterKind;
 }
 
 bool CCustomWrkspcEx::LocateProjectFile(std::string &path)
@@ -531,18 +545,9 @@ bool CCustomWrkspcEx::OnCloseProject()
 
 void CCustomWrkspcEx::clearProject()
 {
-    m_host->ClearOutput();
-    m_host->ClearListOutput();
-    m_host->ResetProjectView();
-    m_host->ClearProjectTree();
-    m_host->ResetLineTable();
-    m_host->RemoveAllBreakpoints();
-    m_host->ClearWatchpointSlots();
-    m_host->ClearWatchWindow();
-    m_host->ClearExtRegWindows();
-    m_host->ResetSessionState();
+    notify([](WorkspaceObserver &o) { o.projectClosing(); });
     m_host->FreeBuildConfig();
-    m_host->HideDebugWindows();
+    notify([](WorkspaceObserver &o) { o.projectClosed(); });
 }
 
 void CCustomWrkspcEx::OnOpenProject()
@@ -581,11 +586,7 @@ void CCustomWrkspcEx::openChecked(const std::string &path, bool fromDialog)
     // Saved again, the project then names the connected device.
     if (device == kIdentityOtherDevice)
         m_host->SetProjectModified(true);
-    m_host->FixLegacyTitle();
-    m_host->LoadBrowseInfo();
-    if (fromDialog)
-        m_host->ApplyDebugWindowFont();
-    m_host->ReadPcAndShowSource();
+    notify([fromDialog](WorkspaceObserver &o) { o.projectOpened(fromDialog); });
 }
 
 } // namespace qm::editor

@@ -2,7 +2,9 @@
 
 #include "editor/model/project_nodes.h"
 #include "editor/model/recent_projects.h"
+#include "editor/workspace_host.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +23,6 @@ namespace qm::editor {
 
 class EditorHost;
 class SourceDocTemplate;
-class ConnectBeforeOpenHost;
-class WorkspaceHost;
 
 // The workspace manager: opens and saves projects as workspace files, with the main window,
 // the document frames and the project settings, and keeps the recent projects. A file is read
@@ -68,6 +68,9 @@ public:
     void setRecentStore(platform::ProfileStore *store) { m_recentStore = store; }
     /// Replaces the hosts given at construction; both outlive the manager.
     void setHosts(WorkspaceHost &host, EditorHost &editorHost);
+    /// One observer per role, heard in role order; it outlives every open, save and close
+    /// it hears. A second one of a role replaces the first.
+    void subscribe(WorkspaceRole role, WorkspaceObserver &observer);
     /// Null: projects open without the question (nothing to connect with).
     void setConnectBeforeOpenHost(ConnectBeforeOpenHost *host) { m_connectHost = host; }
     const std::string &currentName() const { return m_currentName; }
@@ -81,9 +84,8 @@ public:
     bool saveAs() { return OnSaveProjectAs(); }
     bool open(const std::string &path) { return OpenWorkspaceFile(path, false) == 1; }
     bool canSave() const { return true; }
-    /// A close's steps once its questions are answered: the panes, the tree, the line table,
-    /// the breakpoints and watchpoints, the watch and debug windows, the session and the record.
-    /// The documents stay open.
+    /// A close once its questions are answered: the observers clear what the project left,
+    /// the record is freed, and they hear it closed. The documents stay open.
     void clearProject();
 
     /// The project settings from the tree (the load of an open and the reload of a save).
@@ -95,8 +97,10 @@ public:
 
 private:
     bool readOnlyCheck(const std::string &path, bool &saveAs);
-    /// The record's link settings handed to the frame; the adapter question on a mismatch.
-    void applyLinkSettings(toolchain::ProjectBuildConfig &config);
+    template<typename Call>
+    void notify(Call call);
+    /// The adapter question on a mismatch; the kind to select, unset while connected.
+    std::optional<int> chooseAdapter(toolchain::ProjectBuildConfig &config);
     /// The device check, the open and the frame's steps after an open by the user.
     void openChecked(const std::string &path, bool fromDialog);
     /// The bars' arrangement and the tool-bar settings into the tree, and back onto the frame;
@@ -111,6 +115,7 @@ private:
     void removeRecent(const std::string &path);
 
     WorkspaceHost *m_host;
+    std::array<WorkspaceObserver *, std::size_t(WorkspaceRole::Count)> m_observers{};
     ConnectBeforeOpenHost *m_connectHost = nullptr;
     EditorHost *m_editorHost;
     SourceDocTemplate &m_documents;
@@ -119,6 +124,7 @@ private:
     std::string m_workspacePath;
     bool m_open = false;
     bool m_fullLoad = true;
+    bool m_saving = false; ///< a save is reading back what it wrote
     /// The identity of the opened file, written again by a save while disconnected.
     std::optional<editor_model::WorkspaceIdentity> m_fileIdentity;
 };

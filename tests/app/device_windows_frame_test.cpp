@@ -21,7 +21,9 @@
 #include "views/debug_windows.h"
 #include "views/rn_reg_wnd.h"
 #include "views/watch_control_bar.h"
+#include "editor/document_manager.h"
 #include "editor/workspace_host.h"
+#include "editor/workspace_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +222,7 @@ TEST(DeviceWindows, AClosedProjectHidesTheWindowsButTheE2prom)
         w->show();
     }
     e2prom->show();
-    f.frame->workspaceHost().HideDebugWindows();
+    f.frame->documents().workspaceManager().clearProject();
     for (QWidget *w : shown)
         EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
     EXPECT_TRUE(e2prom->isVisible());

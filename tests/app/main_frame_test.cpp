@@ -45,8 +45,8 @@ using namespace qm::app;
 
 namespace {
 
-// The frame as the workspace manager reaches it.
-qm::editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
+// The frame's side of the workspace.
+FrameWorkspaceHost &workspaceHost(CMainFrame &frame)
 {
     return frame.workspaceHost();
 }
@@ -388,7 +388,8 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
 
     frame->debugSession().device()->record().familyCode = 16; // a write-once family
-    workspaceHost(*frame).ResetSessionState();
+    // A closed project resets the session.
+    frame->documents().workspaceManager().clearProject();
     qm::commands::FrameState state = frame->frameState();
     EXPECT_TRUE(state.writeOnce);
     EXPECT_TRUE(state.codeLoaded());
@@ -424,7 +425,7 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
         frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
         frame->debugSession().device()->state().writeOnce = c.leftOver;
         frame->adapterConnection().link().state.writeOnce = c.leftOver;
-        workspaceHost(*frame).ResetSessionState();
+        frame->documents().workspaceManager().clearProject();
         EXPECT_EQ(frame->debugSession().device()->state().writeOnce, c.writeOnce);
         EXPECT_EQ(frame->adapterConnection().link().state.writeOnce, c.writeOnce);
     }

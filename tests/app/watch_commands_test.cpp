@@ -13,7 +13,10 @@
 #include "views/watch_control_bar.h"
 #include "views/watch_tree_wnd.h"
 
+#include "editor/document_manager.h"
+#include "editor/workspace_manager.h"
 #include "tests/support/scripted_message_box.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -95,24 +98,28 @@ TEST_F(WatchFrame, NumberBaseFollowsTheActivePage)
     EXPECT_TRUE(hub.evaluate(cmd::WatchHex).checked);
     EXPECT_EQ(bar->GetBase(0), 0);
     EXPECT_EQ(bar->GetBase(1), 1) << "the other page keeps its base";
-    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 0);
     ASSERT_TRUE(hub.execute(cmd::WatchDecimal));
     EXPECT_TRUE(hub.evaluate(cmd::WatchDecimal).checked);
 }
 
 // Sound: watch lists read by a project load stay pending while no symbols are loaded, so a
-// save before any download writes them back. Faulty: the save read the empty window.
-TEST_F(WatchFrame, PendingListsSurviveAFlushWithoutSymbols)
+// save before any download writes them back; a closed project takes them along. Faulty: the
+// save read the empty window.
+TEST_F(WatchFrame, PendingListsSurviveASaveWithoutSymbols)
 {
     const std::vector<qm::editor_model::WatchEntry> list = {{"counter", "main", "main", 3, 256},
                                                             {"buf[03][00]", "main", "", 2, 256}};
-    frame->workspaceHost().SetPendingWatchList(list, 1);
-    qm::editor::WorkspaceHost &host = frame->workspaceHost();
-    host.FlushPendingWatchLists();
-    EXPECT_EQ(frame->workspaceHost().GetWatchList(1), list);
-    EXPECT_TRUE(frame->workspaceHost().GetWatchList(2).empty());
-    host.ClearWatchWindow();
-    EXPECT_TRUE(frame->workspaceHost().GetWatchList(1).empty());
+    qm::views::DebugWindows &windows = frame->debugWindows();
+    windows.SetPendingWatchList(toWatchList(list), 1);
+    qm::test::TempDir dir;
+    qm::editor::CCustomWrkspcEx &workspace = frame->documents().workspaceManager();
+    ASSERT_EQ(workspace.SaveWorkspaceFile(dir.file("w.wsp").string()), 1);
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(1)), list);
+    EXPECT_TRUE(windows.GetWatchList(2).empty());
+    ASSERT_EQ(workspace.SaveWorkspaceFile(dir.file("w.wsp").string()), 1);
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(1)), list) << "saved twice";
+    workspace.clearProject();
+    EXPECT_TRUE(windows.GetWatchList(1).empty());
 }
 
 TEST_F(WatchFrame, ClearWindowFollowsTheFocus)

@@ -5,8 +5,10 @@
 #include "app/main_frame.h"
 #include "app/workspace_host_p.h"
 #include "app/project_workspace_wnd.h"
+#include "app/watch_commands.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "devices/debug_menu_plan.h"
 #include "devices/device_session.h"
 #include "editor/document_manager.h"
@@ -18,12 +20,17 @@
 #include "platform/profile_store.h"
 #include "resources/command_ids.h"
 #include "platform/gui/modal_dialog.h"
+#include "platform/paths.h"
+#include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "toolchain/gui/project_groups_dialog.h"
 #include "tests/support/temp_dir.h"
 #include "toolchain/build_manager.h"
+#include "toolchain/dialog_folders.h"
 #include "toolchain/project_build_config.h"
+#include "views/debug_windows.h"
 #include "views/device_windows.h"
+#include "views/watch_control_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +53,6 @@ using namespace qm;
 using namespace qm::app;
 
 namespace {
-
-// The frame as the workspace manager reaches it.
-editor::WorkspaceHost &workspaceHost(CMainFrame &frame)
-{
-    return frame.workspaceHost();
-}
 
 bool treeShows(const QTreeWidget &tree, const QString &text)
 {
@@ -94,33 +95,38 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     record->cFiles = {(dir.path() / "src" / "Blink.c").string()};
     record->projectFiles = record->cFiles;
     record->workspacePath = path;
-    frame->workspaceHost().SetStepIncrement(7);
-    frame->workspaceHost().SetDisassemblyAutoView(0);
-    frame->workspaceHost().SetWatchBase(0, 16);
-    frame->workspaceHost().SetWatchBase(1, 10);
+    // Each value where its owner keeps it.
+    int &stepIncrement = frame->debugSession().runControl()->stepIncrement;
+    int &autoView = frame->settings().disassemblyAutoView;
+    views::DebugWindows &windows = frame->debugWindows();
+    views::WatchControlBar &watch = *windows.watchBar();
+    stepIncrement = 7;
+    autoView = 0;
+    watch.SetBase(0, 16);
+    watch.SetBase(1, 10);
     const std::vector<editor_model::WatchEntry> first = {{"counter", "blink", "main", 3, 0}};
     const std::vector<editor_model::WatchEntry> second = {{"P0", "", "", 5, 15}};
-    frame->workspaceHost().SetPendingWatchList(first, 1);
-    frame->workspaceHost().SetPendingWatchList(second, 2);
+    windows.SetPendingWatchList(toWatchList(first), 1);
+    windows.SetPendingWatchList(toWatchList(second), 2);
     frame->buildManager().setProMode(true);
     ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
     frame->buildManager().setProMode(false);
 
-    frame->workspaceHost().SetStepIncrement(1);
-    frame->workspaceHost().SetDisassemblyAutoView(1);
-    frame->workspaceHost().SetWatchBase(0, 0);
-    workspaceHost(*frame).ClearWatchWindow();
+    stepIncrement = 1;
+    autoView = 1;
+    watch.SetBase(0, 0);
+    windows.ClearWatchWindow();
     frame->documents().setProjectModified(false);
     frame->projectBar()->ClearFileView();
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
     EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "Blink.c"))
         << "the project tree shows the opened project's files";
-    EXPECT_EQ(frame->workspaceHost().GetStepIncrement(), 7);
-    EXPECT_EQ(frame->workspaceHost().GetDisassemblyAutoView(), 0);
-    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 16);
-    EXPECT_EQ(frame->workspaceHost().GetWatchBase(1), 10);
-    EXPECT_EQ(frame->workspaceHost().GetWatchList(1), first);
-    EXPECT_EQ(frame->workspaceHost().GetWatchList(2), second);
+    EXPECT_EQ(stepIncrement, 7);
+    EXPECT_EQ(autoView, 0);
+    EXPECT_EQ(watch.GetBase(0), 16);
+    EXPECT_EQ(watch.GetBase(1), 10);
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(1)), first);
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(2)), second);
     EXPECT_TRUE(frame->buildManager().proMode()) << "the HI-TECH PRO flag";
 
     const objfiles::ObjectContext &bound = frame->debugSession().symFile()->context();
@@ -133,7 +139,37 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     ASSERT_TRUE(workspace().OnCloseProject());
     EXPECT_EQ(frame->debugSession().symFile()->context().vendorCode, -1);
     EXPECT_FALSE(frame->debugSession().symFile()->context().findSourceFile);
-    EXPECT_TRUE(frame->workspaceHost().GetWatchList(1).empty());
+    EXPECT_TRUE(windows.GetWatchList(1).empty());
+}
+
+// Sound: a load looks for a missing file from the project's own folder, and draws the tree once
+// the file is found: the browse opens in the workspace's folder and the tree names the file
+// chosen. Faulty: folders set after the search opened the browse where the last dialog was; a
+// tree drawn before it showed the file as stored.
+TEST_F(FrameWorkspace, AMissingFileIsSoughtFromTheProjectFolderAndTheTreeShowsItFound)
+{
+    std::filesystem::create_directories(dir.path() / "proj" / "other");
+    const std::string path = dir.file("proj/p.wsp").string();
+    const std::string gone = dir.file("proj/gone.c").string();
+    const std::string found = dir.write("proj/other/found.c", "int x;\n").string();
+    toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
+    record.projectFiles = {gone};
+    record.workspacePath = path;
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::No, "Project file not found: '" + gone + "'");
+    ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
+    toolchain::DialogFolders &folders = frame->buildManager().dialogFolders();
+    folders.SetRememberedFolder(dir.path().string(), 0);
+
+    boxes.expect(platform::Answer::Yes, "Project file not found: '" + gone + "'");
+    test::ScriptedFileDialog files;
+    files.choose(platform::FileDialogKind::Open, found);
+    ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].folder, platform::GetDirectoryPart(path));
+    EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "found.c"));
+    EXPECT_FALSE(treeShows(*frame->projectBar()->fileView(), "gone.c"));
 }
 
 // Sound: the bars' arrangement travels with the workspace: a hidden tool bar, a floating
@@ -204,14 +240,15 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 22);
     EXPECT_EQ(frame->debugSession().device()->record().derivativeId, 3);
     EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "C8051F120");
-    EXPECT_EQ(frame->workspaceHost().GetStepIncrement(), 4);
-    EXPECT_EQ(frame->workspaceHost().GetDisassemblyAutoView(), 1);
-    EXPECT_EQ(frame->workspaceHost().GetWatchBase(0), 16);
-    EXPECT_EQ(frame->workspaceHost().GetWatchBase(1), 10);
-    EXPECT_EQ(frame->workspaceHost().GetWatchList(1),
+    EXPECT_EQ(frame->debugSession().runControl()->stepIncrement, 4);
+    EXPECT_EQ(frame->settings().disassemblyAutoView, 1);
+    views::DebugWindows &windows = frame->debugWindows();
+    EXPECT_EQ(windows.watchBar()->GetBase(0), 16);
+    EXPECT_EQ(windows.watchBar()->GetBase(1), 10);
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(1)),
               (std::vector<editor_model::WatchEntry>{{"counter", "main", "main", 3, 0},
                                                      {"SFRPAGE", "", "", 1, 15}}));
-    EXPECT_EQ(frame->workspaceHost().GetWatchList(2),
+    EXPECT_EQ(toWatchEntries(windows.GetWatchList(2)),
               (std::vector<editor_model::WatchEntry>{{"rx_buffer", "util", "uart_isr", 9, 0}}));
     EXPECT_TRUE(frame->findChild<QToolBar *>("toolBar59398")->isHidden());
     EXPECT_FALSE(frame->findChild<QToolBar *>("toolBar59392")->isHidden());
@@ -296,16 +333,18 @@ TEST_F(FrameWorkspace, WorkspaceDeviceLoadsWhileDisconnected)
     // The chip's windows are set up with the device; derivative 0 has none.
     test::ScriptedMessageBox boxes;
     boxes.expectOk("Peripheral Identification Error!");
-    ASSERT_TRUE(workspaceHost(*frame).loadDeviceFor({"Tarne16", 16, 0}));
+    editor::WorkspaceHost &host = frame->workspaceHost();
+    ASSERT_TRUE(host.loadDeviceFor({"Tarne16", 16, 0}));
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 16);
     EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "Tarne16");
     const devices::TargetDeviceRecord before = frame->debugSession().device()->record();
-    EXPECT_FALSE(workspaceHost(*frame).loadDeviceFor({"Tarne36", 36, 0}));
+    EXPECT_FALSE(host.loadDeviceFor({"Tarne36", 36, 0}));
     EXPECT_EQ(frame->debugSession().device()->record(), before);
 
     EXPECT_TRUE(frame->debugSession().snapshot().writeOnce);
     EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
-    workspaceHost(*frame).verifyWriteOnceDevice();
+    // The last step of a load, here the one of a save reading back what it wrote.
+    ASSERT_EQ(workspace().SaveWorkspaceFile(dir.file("w.wsp").string()), 1);
     EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
 }
 

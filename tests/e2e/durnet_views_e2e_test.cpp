@@ -183,7 +183,7 @@ TEST_F(DurnetViewsRoad, ShippedFileShowsItsRowsAndAnEditIsWrittenOnce)
     EXPECT_FALSE(frame->frameState().visibleWindows.count(cmd::DurnetBasicExtRegs));
     EXPECT_EQ(basic->tree()->topLevelItemCount(), 6);
 
-    frame->workspaceHost().ClearExtRegWindows();
+    frame->debugWindows().clearExternalRegisters();
     EXPECT_EQ(mac->tree()->topLevelItemCount(), 0);
     EXPECT_EQ(boxes.pending(), 0u);
 }

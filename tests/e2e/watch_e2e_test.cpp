@@ -422,10 +422,11 @@ TEST_F(WatchRoad, WatchListsSurviveSaveReopenSaveAndDownload)
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
 
     // A list whose second watch the object does not have.
-    std::vector<editor_model::WatchEntry> stored = frame->workspaceHost().GetWatchList(2);
+    views::DebugWindows &windows = frame->debugWindows();
+    std::vector<editor_model::WatchEntry> stored = app::toWatchEntries(windows.GetWatchList(2));
     ASSERT_EQ(stored.size(), 1u);
     stored.push_back({"gone", stored[0].module, stored[0].function, 3, 256});
-    frame->workspaceHost().SetPendingWatchList(stored, 2);
+    windows.SetPendingWatchList(app::toWatchList(stored), 2);
     boxes.expectOk("Symbol \"gone\" not found!");
     frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
     EXPECT_EQ(boxes.pending(), 0u);

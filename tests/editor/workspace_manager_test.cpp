@@ -27,7 +27,7 @@ using test::readFile;
 
 namespace {
 
-// Records the frame calls of the workspace manager in order.
+// The workspace manager's record and device calls, and what its observers hear, in order.
 class RecordingWorkspaceHost : public editor::WorkspaceHost
 {
 public:
@@ -45,42 +45,11 @@ public:
     }
     void SetProjectModified(bool m) override { modified = m; }
     bool projectModified() const override { return modified; }
-    void setProjectName(const std::string &name) override
-    {
-        calls.push_back("setProjectName");
-        projectName = name;
-    }
-    void applyProjectValues(const editor_model::ProjectLoadResult &) override
-    {
-        calls.push_back("applyProjectValues");
-    }
-    void SelectDebugInterface(int selector) override
-    {
-        calls.push_back("SelectDebugInterface");
-        debugInterface = selector;
-    }
-    void SetC2StrobeTime(int) override { calls.push_back("SetC2StrobeTime"); }
     int adapterKind() const override { return currentAdapter; }
-    bool SelectAdapter(int kind) override
-    {
-        calls.push_back("SelectAdapter");
-        selectedAdapter = kind;
-        return true;
-    }
-    void SetUsbPowerSetting(int) override { calls.push_back("SetUsbPowerSetting"); }
-    void SetFolderSyncEnabled(bool on) override
-    {
-        calls.push_back(on ? "SetFolderSyncEnabled(1)" : "SetFolderSyncEnabled(0)");
-    }
     bool isConnected() const override { return connected; }
-    editor_model::ProjectFrameValues frameValues() const override
-    {
-        editor_model::ProjectFrameValues values;
-        values.identity = identity;
-        return values;
-    }
     bool loadDeviceFor(const editor_model::WorkspaceIdentity &loaded) override
     {
+        calls.push_back("loadDeviceFor");
         loadedDevices.push_back(loaded);
         return true;
     }
@@ -93,54 +62,90 @@ public:
     {
         return std::nullopt;
     }
-    void FlushPendingWatchLists() override { }
-    void FixLegacyTitle() override { }
-    void LoadBrowseInfo() override { }
-    void ApplyDebugWindowFont() override { }
-    int ReadPcAndShowSource() override { return 0; }
-#define QM_RECORD(name) \
-    void name() override { calls.push_back(#name); }
-    QM_RECORD(ResetSessionState)
-    QM_RECORD(ClearWatchWindow)
-    QM_RECORD(ClearExtRegWindows)
-    QM_RECORD(RefreshProjectTree)
-    QM_RECORD(UpdateConnectAndRunCommands)
-    QM_RECORD(ClearOutput)
-    QM_RECORD(ClearListOutput)
-    QM_RECORD(ResetProjectView)
-    QM_RECORD(ClearProjectTree)
-    QM_RECORD(ResetLineTable)
-    QM_RECORD(RemoveAllBreakpoints)
-    QM_RECORD(ClearWatchpointSlots)
-    QM_RECORD(HideDebugWindows)
-    QM_RECORD(InitDialogFoldersFromProject)
-    QM_RECORD(verifyWriteOnceDevice)
-#undef QM_RECORD
 
     std::unique_ptr<toolchain::ProjectBuildConfig> record;
-    int currentAdapter = 3, selectedAdapter = -1, debugInterface = -1;
+    int currentAdapter = 3;
     std::optional<editor_model::WorkspaceIdentity> identity;
     std::vector<editor_model::WorkspaceIdentity> loadedDevices;
     bool connected = false;
     bool modified = false;
-    std::string projectName;
     std::vector<std::string> calls;
 };
 
-const std::vector<std::string> kLoadCalls = {
-    "ResetSessionState",  "FreeBuildConfig",  "ClearWatchWindow",
-    "ClearExtRegWindows", "NewBuildConfig",   "applyProjectValues",
-    "SelectDebugInterface", "SetC2StrobeTime", "SelectAdapter",
-    "SetUsbPowerSetting", "InitDialogFoldersFromProject",
-    "RefreshProjectTree", "UpdateConnectAndRunCommands", "ClearOutput",
-    "ClearListOutput",    "setProjectName", "verifyWriteOnceDevice",
+const char *stepName(editor::LoadStep step)
+{
+    switch (step) {
+    case editor::LoadStep::Values: return "Values";
+    case editor::LoadStep::Link: return "Link";
+    case editor::LoadStep::Adapter: return "Adapter";
+    case editor::LoadStep::Folders: return "Folders";
+    case editor::LoadStep::Tree: return "Tree";
+    case editor::LoadStep::Device: return "Device";
+    }
+    return "?";
+}
+
+// One role's observer: writes what it hears into the host's list, with its role's name.
+class RecordingObserver : public editor::WorkspaceObserver
+{
+public:
+    RecordingObserver(RecordingWorkspaceHost &host, std::string name)
+        : m_host(host)
+        , m_name(std::move(name))
+    { }
+
+    void projectOpening(const editor::ProjectOpening &opening) override
+    {
+        add(std::string("opening") + (opening.fullLoad ? "" : " kept")
+            + (opening.reload ? " reload" : ""));
+    }
+    void projectLoaded(const editor::ProjectLoad &load, editor::LoadStep step) override
+    {
+        add(stepName(step));
+        if (step == editor::LoadStep::Tree)
+            projectName = load.path;
+        if (step == editor::LoadStep::Adapter)
+            selectedAdapter = load.selectAdapter.value_or(-1);
+        if (step == editor::LoadStep::Folders)
+            filesAtFolders = load.record.projectFiles;
+        if (step == editor::LoadStep::Tree)
+            filesAtTree = load.record.projectFiles;
+    }
+    void projectSaving(editor_model::ProjectFrameValues &values) override
+    {
+        if (m_host.identity)
+            values.identity = m_host.identity;
+    }
+    void projectSaved() override { add("saved"); }
+    void projectOpened(bool fromDialog) override { add(fromDialog ? "opened dialog" : "opened"); }
+    void projectClosing() override { add("closing"); }
+    void projectClosed() override { add("closed"); }
+
+    std::string projectName;
+    int selectedAdapter = -1;
+    std::vector<std::string> filesAtFolders, filesAtTree;
+
+private:
+    void add(const std::string &what)
+    {
+        m_host.calls.push_back(m_name + " " + what);
+    }
+
+    RecordingWorkspaceHost &m_host;
+    std::string m_name;
 };
 
-// A save's reload keeps the remembered dialog folders: sync is off around it.
-std::vector<std::string> saveCalls(std::vector<std::string> load)
+// The manager's calls of a load as the one observer (of role Frame) hears them.
+const std::vector<std::string> kLoadCalls = {
+    "Frame opening", "FreeBuildConfig", "NewBuildConfig", "Frame Values", "Frame Link",
+    "Frame Adapter", "Frame Folders",   "Frame Tree",     "Frame Device",
+};
+
+// A save reads back what it wrote, keeping the remembered folders, then says it is saved.
+std::vector<std::string> saveCalls(std::vector<std::string> load, bool fullLoad = true)
 {
-    load.insert(load.begin(), "SetFolderSyncEnabled(0)");
-    load.push_back("SetFolderSyncEnabled(1)");
+    load.front() = fullLoad ? "Frame opening reload" : "Frame opening kept reload";
+    load.push_back("Frame saved");
     return load;
 }
 
@@ -148,6 +153,7 @@ struct Workspace : ::testing::Test
 {
     test::TempDir dir;
     RecordingWorkspaceHost host;
+    RecordingObserver frame{host, "Frame"};
     QMdiArea area;
     platform::ProfileStore recent{dir.path() / "config"};
     editor::DocumentManager documents{area, nullptr, nullptr, &host};
@@ -157,6 +163,7 @@ struct Workspace : ::testing::Test
     {
         area.show();
         documents.setRecentStore(&recent);
+        manager.subscribe(editor::WorkspaceRole::Frame, frame);
     }
     std::string wsp(const std::string &name = "blink.wsp") const
     {
@@ -191,7 +198,7 @@ TEST_F(Workspace, SaveOpenAndSaveAgainIsByteIdentical)
     host.calls.clear();
     ASSERT_EQ(manager.OpenWorkspaceFile(wsp()), 1);
     EXPECT_EQ(host.calls, kLoadCalls);
-    EXPECT_EQ(host.projectName, wsp());
+    EXPECT_EQ(frame.projectName, wsp());
     std::string active;
     ASSERT_TRUE(documents.activeDocumentPath(active));
     EXPECT_EQ(active, dir.file("main.c").string());
@@ -199,8 +206,7 @@ TEST_F(Workspace, SaveOpenAndSaveAgainIsByteIdentical)
     // Save Project keeps the debug state: its reload is not a full one.
     host.calls.clear();
     ASSERT_TRUE(manager.OnSaveProject());
-    EXPECT_EQ(saveCalls(std::vector<std::string>(kLoadCalls.begin() + 1, kLoadCalls.end())),
-              host.calls);
+    EXPECT_EQ(saveCalls(kLoadCalls, false), host.calls);
     // The first save turned the open document into the project's file.
     const std::string second = readFile(wsp());
     EXPECT_NE(second.find("[WorkState_v1_1.PFiles.FileName]\r\nFileName=main.c\r\n"),
@@ -226,7 +232,7 @@ TEST_F(Workspace, OpenedByARelativeNameItSavesAndReopensFromAnotherFolder)
     } back;
     std::filesystem::current_path(dir.path());
     ASSERT_EQ(manager.OpenWorkspaceFile("blink.wsp"), 1);
-    EXPECT_EQ(host.projectName, wsp());
+    EXPECT_EQ(frame.projectName, wsp());
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(manager.OnSaveProject());
     EXPECT_EQ(boxes.pending(), 0u);
@@ -348,13 +354,9 @@ TEST_F(Workspace, CloseProjectRunsItsStepsInOrder)
     EXPECT_TRUE(host.calls.empty());
     boxes.expect(platform::Answer::No, CCustomWrkspcEx::kCloseQuestion);
     EXPECT_TRUE(manager.OnCloseProject());
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"ClearOutput", "ClearListOutput", "ResetProjectView",
-                                        "ClearProjectTree", "ResetLineTable",
-                                        "RemoveAllBreakpoints", "ClearWatchpointSlots",
-                                        "ClearWatchWindow", "ClearExtRegWindows",
-                                        "ResetSessionState", "FreeBuildConfig",
-                                        "HideDebugWindows"}));
+    // The observers clear what the project left while its record is there.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Frame closing", "FreeBuildConfig",
+                                                    "Frame closed"}));
     EXPECT_EQ(documents.snapshot().openDocuments, 0);
     EXPECT_FALSE(manager.isOpen());
     EXPECT_EQ(manager.recentMenu().front().checked, false);
@@ -436,14 +438,13 @@ TEST_F(Workspace, AdapterMismatchIsAskedAndDecidesTheSelection)
         ASSERT_TRUE(manager.OnSaveProject());
         host.currentAdapter = 3;
         host.connected = c.connected;
-        host.selectedAdapter = -1;
         test::ScriptedMessageBox boxes;
         boxes.expect(c.answer, CCustomWrkspcEx::kAdapterMismatch);
         documents.sourceDocuments().closeAllDocuments();
         ASSERT_EQ(manager.OpenWorkspaceFile(wsp()), 1);
         EXPECT_EQ(boxes.pending(), 0u);
         EXPECT_EQ(host.record->adapterKind, c.record);
-        EXPECT_EQ(host.selectedAdapter, c.selected);
+        EXPECT_EQ(frame.selectedAdapter, c.selected);
         host.connected = false;
     }
 }
@@ -469,6 +470,60 @@ TEST_F(Workspace, DeviceIsLoadedOnlyWhenTheOpenGoesAhead)
     manager.OnOpenRecentProject(0);
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(host.loadedDevices, std::vector<editor_model::WorkspaceIdentity>{tarne});
+}
+
+// Sound: a load runs in a fixed order whatever order its observers subscribed in: all of them
+// hear each step before the next begins, in role order; the workspace's device is loaded
+// before the record is made; the dialog folders come before missing files are looked for and
+// the tree after them. A close clears with the record still there. Faulty: observers heard
+// in subscription order, or a step run early, would have the link settings reconnect before
+// the project's JTAG chain was set, or the tree show the files as stored.
+TEST_F(Workspace, EveryObserverHearsALoadStepByStepInRoleOrder)
+{
+    const std::vector<std::pair<editor::WorkspaceRole, const char *>> roles = {
+        {editor::WorkspaceRole::Windows, "Windows"}, {editor::WorkspaceRole::Watch, "Watch"},
+        {editor::WorkspaceRole::Debug, "Debug"}, {editor::WorkspaceRole::Connection, "Connection"},
+        {editor::WorkspaceRole::Build, "Build"}};
+    std::vector<std::unique_ptr<RecordingObserver>> observers;
+    for (const auto &[role, name] : roles) {
+        observers.push_back(std::make_unique<RecordingObserver>(host, name));
+        manager.subscribe(role, *observers.back());
+    }
+    // A file moved beside the workspace is found there while the load runs.
+    host.identity = editor_model::WorkspaceIdentity{"Tarne5", 5, 1};
+    host.NewBuildConfig().workspacePath = wsp();
+    host.record->projectFiles = {dir.file("gone/lib.c").string()};
+    dir.write("lib.c", "int x;\n");
+    ASSERT_EQ(manager.SaveWorkspaceFile(wsp()), 1);
+    host.identity.reset();
+
+    host.calls.clear();
+    ASSERT_EQ(manager.OpenWorkspaceFile(wsp()), 1);
+    const std::vector<const char *> order = {"Build", "Connection", "Debug", "Watch", "Windows",
+                                             "Frame"};
+    std::vector<std::string> expected;
+    auto all = [&](const std::string &what) {
+        for (const char *name : order)
+            expected.push_back(std::string(name) + " " + what);
+    };
+    all("opening");
+    expected.insert(expected.end(), {"FreeBuildConfig", "loadDeviceFor", "NewBuildConfig"});
+    for (const char *step : {"Values", "Link", "Adapter", "Folders", "Tree", "Device"})
+        all(step);
+    EXPECT_EQ(host.calls, expected);
+    EXPECT_EQ(frame.filesAtFolders, std::vector<std::string>{dir.file("gone/lib.c").string()});
+    EXPECT_EQ(frame.filesAtTree, std::vector<std::string>{dir.file("lib.c").string()});
+    EXPECT_TRUE(host.modified) << "a file found elsewhere changes the project";
+
+    test::ScriptedMessageBox boxes;
+    boxes.expect(platform::Answer::No, CCustomWrkspcEx::kCloseQuestion);
+    host.calls.clear();
+    expected.clear();
+    ASSERT_TRUE(manager.OnCloseProject());
+    all("closing");
+    expected.push_back("FreeBuildConfig");
+    all("closed");
+    EXPECT_EQ(host.calls, expected);
 }
 
 TEST_F(Workspace, RecentProjectsMenuSaysNoneWhenEmpty)
