@@ -1,5 +1,7 @@
 #include "debug_bar.h"
 
+#include "views/dock_room.h"
+
 #include <QLabel>
 
 namespace qm::views {
@@ -15,6 +17,11 @@ DebugBar::DebugBar(int barId, const QString &caption, int size, QWidget *parent)
     m_placeholder->setEnabled(false);
     setWidget(m_placeholder);
     SetDockable(false);
+}
+
+void DebugBar::setVisible(bool visible)
+{
+    setVisibleWithRoomOnScreen(*this, visible, [this](bool v) { QDockWidget::setVisible(v); });
 }
 
 void DebugBar::SetReadOnly(bool readOnly)

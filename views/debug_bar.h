@@ -22,6 +22,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void SetDockable(bool dockable);
     bool isDockable() const { return m_dockable; }
+    /// Shown docked in a full area, the bar joins a tab group there rather than push the main
+    /// window past its screen.
+    void setVisible(bool visible) override;
 
 protected:
     // Shown until the window's contents can be read from a halted target.

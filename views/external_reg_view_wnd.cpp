@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/user_file.h"
+#include "views/dock_room.h"
 
 #include <QHeaderView>
 
@@ -96,6 +97,11 @@ bool CExternalTabWnd::OnEndValueEdit(int row, const QString &text)
         return false;
     host->postCommand(WatchTreeWnd::RefreshCommand);
     return true;
+}
+
+void CExternalRegViewWnd::setVisible(bool visible)
+{
+    setVisibleWithRoomOnScreen(*this, visible, [this](bool v) { QDockWidget::setVisible(v); });
 }
 
 CExternalRegViewWnd::CExternalRegViewWnd(int barId, const QString &caption, QWidget *parent)

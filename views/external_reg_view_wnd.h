@@ -96,6 +96,9 @@ public:
     ExtRegView &model() { return m_model; }
     CExternalWatchTreeWnd *tree() const { return m_tree; }
     CExternalTabWnd *tabs() const { return m_tabs; }
+    /// Shown docked in a full area, the view joins a tab group there rather than push the main
+    /// window past its screen.
+    void setVisible(bool visible) override;
 
 private:
     void postCommand(int id) override;

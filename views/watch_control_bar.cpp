@@ -1,6 +1,7 @@
 #include "watch_control_bar.h"
 
 #include "objfiles/omf_records.h"
+#include "views/dock_room.h"
 #include "views/tab_wnd.h"
 #include "views/watch_tree_wnd.h"
 
@@ -120,6 +121,11 @@ void WatchControlBar::showRows()
 {
     for (WatchTreeWnd *tree : m_trees)
         tree->showRows();
+}
+
+void WatchControlBar::setVisible(bool visible)
+{
+    setVisibleWithRoomOnScreen(*this, visible, [this](bool v) { QDockWidget::setVisible(v); });
 }
 
 void WatchControlBar::ClearAll()

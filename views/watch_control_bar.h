@@ -54,6 +54,9 @@ public:
     /// The bar's own menu: "Allow Docking", "Hide", a separator and "Clear Window". The
     /// caller owns it.
     QMenu *buildBarMenu(QWidget *parent);
+    /// Shown docked in a full area, the bar joins a tab group there rather than push the main
+    /// window past its screen.
+    void setVisible(bool visible) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

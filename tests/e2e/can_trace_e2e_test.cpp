@@ -21,16 +21,25 @@
 #include "resources/command_ids.h"
 #include "views/can_reg_wnd.h"
 #include "views/debug_windows.h"
+#include "views/dis_mem_wnd.h"
 #include "views/gen_reg_edit.h"
+#include "views/mem_wnd.h"
+#include "views/rn_reg_wnd.h"
 #include "views/trac_rec_wnd.h"
+#include "views/watch_control_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace qm;
 namespace cmd = resources::cmd;
@@ -198,6 +207,53 @@ TEST_F(CanTraceRoad, TraceRecordsNewestFirstAndTheConfigurationFlushesOnlyForBra
     EXPECT_EQ(model([&] { return trace->configuration; }), 0x01);
     EXPECT_GT(model([&] { return trace->dataWrites; }), flushesBefore) << "Branch Source flushes";
     EXPECT_TRUE(frame->adapterConnection().isConnected());
+}
+
+// Sound: the chip's windows opened one after another dock on the right, stacked while there is
+// room and then tabbed, and the frame never grows past its screen. Faulty: each docked window
+// added its minimum height to the frame, which grew until the status bar left the screen.
+TEST_F(CanTraceRoad, DockedWindowsNeverPushTheFramePastTheScreen)
+{
+    // The frame on the whole screen, as the first start places it.
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->show();
+    frame->setGeometry(screen.marginsRemoved(frame->windowHandle()->frameMargins()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.contains(frame->frameGeometry()))
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " "
+        << frame->frameGeometry().width() << "x" << frame->frameGeometry().height();
+    const int startHeight = frame->height();
+    views::DebugWindows &debug = frame->debugWindows();
+    const std::vector<std::pair<int, QDockWidget *>> opened = {
+        {cmd::ExternalMemory, debug.memoryWindow(61956)},
+        {cmd::ScratchPad, debug.memoryWindow(62014)},
+        {cmd::TraceRecords, windows().trace},
+        {cmd::Can0MessageRegisters, windows().messages},
+        {cmd::Can0, windows().can},
+        {cmd::Ram, debug.memoryWindow(61875)},
+        {cmd::Registers, debug.registerWindow()},
+        {cmd::Disassembly, debug.disassemblyWindow()},
+        {cmd::WatchWindow, debug.watchBar()}};
+    platform::ScopedModalResponder note([](QDialog &, const std::string &name) {
+        EXPECT_EQ(name, "CCANMsgValidBitDlg");
+        return int(QDialog::Accepted);
+    });
+    for (const auto &[command, dock] : opened) {
+        const std::string title = dock->windowTitle().toStdString();
+        ASSERT_TRUE(frame->hub()->execute(command)) << title;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dock->isVisible()) << title;
+        EXPECT_FALSE(dock->isFloating()) << title;
+        EXPECT_EQ(frame->dockWidgetArea(dock), Qt::RightDockWidgetArea) << title;
+        EXPECT_TRUE(screen.contains(frame->frameGeometry()))
+            << title << " pushed the frame to " << frame->height();
+        EXPECT_EQ(frame->height(), startHeight) << title;
+        if (dock == opened[1].second) {
+            EXPECT_TRUE(frame->tabifiedDockWidgets(dock).empty())
+                << "with room the second window stacks under the first";
+        }
+    }
+    test::grabbed(*frame, "docked-windows-frame");
 }
 
 } // namespace
