@@ -68,6 +68,41 @@ private:
     platform::ProfileStore m_store;
 };
 
+// A window manager draws the frame only once the window is mapped, so a first window sized to
+// the whole area before then runs off the screen by its title bar. At the first exposure with
+// known margins it is fitted again, frame included, unless someone has resized it meanwhile.
+class FitFrameOnFirstExpose : public QObject
+{
+public:
+    FitFrameOnFirstExpose(QWidget &frame, const QRect &area)
+        : QObject(&frame)
+        , m_frame(frame)
+        , m_area(area)
+        , m_size(frame.size())
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            const QWindow *window = m_frame.windowHandle();
+            const QMargins margins = window ? window->frameMargins() : QMargins();
+            if (!margins.isNull()) {
+                if (m_frame.size() == m_size && !m_area.contains(m_frame.frameGeometry()))
+                    m_frame.setGeometry(m_area.marginsRemoved(margins));
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_frame;
+    QRect m_area;
+    QSize m_size;
+};
+
 static const std::map<std::string, std::string> &extensionMap()
 {
     static const std::map<std::string, std::string> map = {
@@ -229,6 +264,8 @@ bool CZedApp::InitInstance(const std::vector<std::string> &args)
         m_frame->winId();
         const QWindow *window = m_frame->windowHandle();
         m_frame->setGeometry(area.marginsRemoved(window ? window->frameMargins() : QMargins()));
+        if (maximized == -1 && window)
+            m_frame->windowHandle()->installEventFilter(new FitFrameOnFirstExpose(*m_frame, area));
         constexpr int OutputShare = 4;
         m_frame->resizeDocks({m_frame->outputBar()}, {area.height() / OutputShare},
                              Qt::Vertical);
