@@ -8,11 +8,9 @@
 #include "app/session_display_host_p.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
-#include "debug/source_breakpoints.h"
 #include "editor/document_manager.h"
 #include "editor/zed_view.h"
 #include "platform/busy_pump.h"
-#include "objfiles/sym_file.h"
 #include "platform/message_box.h"
 #include "resources/command_ids.h"
 #include "resources/string_table.h"
@@ -32,31 +30,9 @@ WindowRunHost::WindowRunHost(Parts parts)
 
 WindowRunHost::~WindowRunHost() = default;
 
-debug::AdapterStatus WindowRunHost::writeBackDebugWindows()
-{
-    return m_parts.debug.windowPass().WriteBackDebugWindows();
-}
-
-int WindowRunHost::lineForAddress(uint32_t address)
-{
-    const objfiles::CSymFile *symbols = m_parts.debug.symFile();
-    std::string file;
-    return symbols ? symbols->FindSourceLine(int32_t(address), file) : -1;
-}
-
 void WindowRunHost::clearPcMark()
 {
     clearPcMarks(m_parts.documents);
-}
-
-debug::AdapterStatus WindowRunHost::readPcAndShowSource()
-{
-    return m_parts.debug.ReadPcAndShowSource();
-}
-
-debug::AdapterStatus WindowRunHost::readProgramCounter()
-{
-    return m_parts.debug.ReadProgramCounter();
 }
 
 void WindowRunHost::onTargetFailure()
@@ -81,16 +57,6 @@ bool WindowRunHost::checkSourceUnchanged()
 void WindowRunHost::applyDeviceDebugMode()
 {
     m_parts.connect.ApplyZindleDebugMode();
-}
-
-debug::AdapterStatus WindowRunHost::forceSfrCEBits()
-{
-    return m_parts.debug.ForceSfrCEBits();
-}
-
-debug::AdapterStatus WindowRunHost::writeSavedSfrCE()
-{
-    return m_parts.debug.WriteSavedSfrCE();
 }
 
 // The Configure bar's button offers the other mode.
@@ -120,23 +86,6 @@ void WindowRunHost::showResetProgress(const std::string &text)
         m_resetDialog->CreateModeless(&m_parts.window);
     }
     m_resetDialog->SetMessageText(text);
-}
-
-debug::AdapterStatus WindowRunHost::restoreLowRamBytes()
-{
-    return m_parts.debug.RestoreLowRamBytes();
-}
-
-void WindowRunHost::refreshBreakpoints()
-{
-    m_parts.debug.breakpoints()->RefreshBreakpoints();
-}
-
-void WindowRunHost::showLineOfAddress(uint32_t address)
-{
-    // A reset leaves the core at address 0: its line takes the PC mark.
-    if (address == 0)
-        m_parts.debug.ShowResetLine(std::string());
 }
 
 void WindowRunHost::pumpMessages()

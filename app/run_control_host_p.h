@@ -27,8 +27,8 @@ namespace qm::app {
 class CommandHub;
 class ConnectCommands;
 
-// The run control's host in the window: the waits through the frame's busy pump, the source
-// lines of the symbol file, the status bar and the PC line through the debug session.
+// The run control's host in the window: the waits through the frame's busy pump, the marks of
+// the documents, the recovery's message, the Reset's wait dialog and the debug-mode button.
 class WindowRunHost final : public debug::RunControlHost
 {
 public:
@@ -48,18 +48,9 @@ public:
     void clearPcMark() override;
     bool checkSourceUnchanged() override;
     void applyDeviceDebugMode() override;
-    debug::AdapterStatus writeBackDebugWindows() override;
-    debug::AdapterStatus readPcAndShowSource() override;
-    debug::AdapterStatus readProgramCounter() override;
-    int lineForAddress(uint32_t address) override;
     void onTargetFailure() override;
-    debug::AdapterStatus forceSfrCEBits() override;
-    debug::AdapterStatus writeSavedSfrCE() override;
     void showDebugMode(bool online) override;
     void showResetProgress(const std::string &text) override;
-    void refreshBreakpoints() override;
-    debug::AdapterStatus restoreLowRamBytes() override;
-    void showLineOfAddress(uint32_t address) override;
     void pumpMessages() override;
     void waitTicks(int ms) override;
     bool waitUntil(const std::function<bool()> &done, int timeoutMs) override;

@@ -194,6 +194,51 @@ private:
     DebugSession &m_s;
 };
 
+// The run commands' calls into the session.
+class DebugSession::RunSide final : public RunSessionServices
+{
+public:
+    explicit RunSide(DebugSession &session)
+        : m_s(session)
+    { }
+
+    adapter::AdapterStatus writeBackDebugWindows() override
+    {
+        return m_s.m_windowPass.WriteBackDebugWindows();
+    }
+    // Without a connection there is no PC to read or show.
+    adapter::AdapterStatus readPcAndShowSource() override
+    {
+        return m_s.m_pc ? m_s.ReadPcAndShowSource() : adapter::AdapterStatus(adapter::status::Ok);
+    }
+    adapter::AdapterStatus readProgramCounter() override
+    {
+        return m_s.m_pc ? m_s.ReadProgramCounter() : adapter::AdapterStatus(adapter::status::Ok);
+    }
+    int lineForAddress(uint32_t address) override
+    {
+        std::string file;
+        return m_s.m_symFile ? m_s.m_symFile->FindSourceLine(int32_t(address), file) : -1;
+    }
+    adapter::AdapterStatus forceSfrCEBits() override { return m_s.ForceSfrCEBits(); }
+    adapter::AdapterStatus writeSavedSfrCE() override { return m_s.WriteSavedSfrCE(); }
+    adapter::AdapterStatus restoreLowRamBytes() override { return m_s.RestoreLowRamBytes(); }
+    void refreshBreakpoints() override
+    {
+        if (m_s.m_sourceBreakpoints)
+            m_s.m_sourceBreakpoints->RefreshBreakpoints();
+    }
+    // A reset leaves the core at address 0: its line takes the PC mark.
+    void showLineOfAddress(uint32_t address) override
+    {
+        if (address == 0)
+            m_s.ShowResetLine(std::string());
+    }
+
+private:
+    DebugSession &m_s;
+};
+
 DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     : m_hexFile(std::make_unique<CHexFile>())
     , m_memFile(std::make_unique<CPellumMemFile>())
@@ -205,6 +250,7 @@ DebugSession::DebugSession(objfiles::ObjectContext symbolContext)
     , m_ramSide(std::make_unique<RamSide>(*this))
     , m_lockSide(std::make_unique<LockSide>(*this))
     , m_statusSide(std::make_unique<StatusSide>(*this))
+    , m_runSide(std::make_unique<RunSide>(*this))
     , m_bpif(std::make_unique<CBPIF>())
 {
     installMemoryWriteBack();
@@ -328,7 +374,7 @@ void DebugSession::attachRunControl(adapter::CBoardProtocol &protocol,
 {
     m_protocol = &protocol;
     m_linkState = &link;
-    m_run = std::make_unique<RunControl>(protocol, link, timers, host, m_runState);
+    m_run = std::make_unique<RunControl>(protocol, link, timers, host, *m_runSide, m_runState);
     rebuildTargetObjects();
     bindPeripheralBus();
 }
@@ -665,12 +711,6 @@ adapter::AdapterStatus DebugSession::ResetTarget()
     if (!road || !m_connection->link().state.connected)
         return adapter::status::Ok;
     return road->ResetTarget(false, true, 1);
-}
-
-adapter::AdapterStatus DebugSession::RereadLowRamBytes()
-{
-    adapter::TargetRam *ram = m_connection ? m_connection->ram() : nullptr;
-    return ram ? ram->RereadLowRamBytes() : adapter::AdapterStatus(adapter::status::Ok);
 }
 
 adapter::AdapterStatus DebugSession::RestoreLowRamBytes()

@@ -196,15 +196,6 @@ public:
     bool symbolsLoaded() const;
     std::string downloadFilePath() const;
 
-    // What a download asks of the connect road and the run commands; without a connection
-    // each answers success and does nothing.
-    /// Resets the target and leaves it halted, without the DTR pulse.
-    adapter::AdapterStatus ResetTarget();
-    adapter::AdapterStatus RereadLowRamBytes();
-    adapter::AdapterStatus RestoreLowRamBytes();
-    /// The line of address 0 becomes the PC line (of `sourcePath` when given).
-    void ShowResetLine(const std::string &sourcePath);
-
     /// The watch window's read of SFR-typed symbols: `length` bytes from `sfr` of the page's
     /// halt snapshot. Inside a refresh pass a page already read is not read again. The
     /// snapshot's status: below 0 when it could not be had.
@@ -246,8 +237,6 @@ public:
     // visible debug window and the status bar. A negative status is the failed read or the
     // refresh's failure.
     adapter::AdapterStatus ReadPcAndShowSource();
-    // Reads the PC the status bar shows, and nothing else.
-    adapter::AdapterStatus ReadProgramCounter();
     // Connect: the connect road with the stored debug-mode setting, then, once connected, the
     // commands of a connected target, family 14's SFR 0xCE, the host's windows and menus, the
     // part's name, the pending CAN-suspend byte and the PC's source line; the small USB
@@ -346,10 +335,21 @@ public:
     void OnRefresh();
 
 private:
+    // What a download and a reset ask of the connect road; without a connection each answers
+    // success and does nothing.
+    /// Resets the target and leaves it halted, without the DTR pulse.
+    adapter::AdapterStatus ResetTarget();
+    adapter::AdapterStatus RestoreLowRamBytes();
+    /// The line of address 0 becomes the PC line (of `sourcePath` when given).
+    void ShowResetLine(const std::string &sourcePath);
+    // Reads the PC the status bar shows, and nothing else.
+    adapter::AdapterStatus ReadProgramCounter();
+
     class DownloadSide;
     class RamSide;
     class LockSide;
     class StatusSide;
+    class RunSide;
     // Panes 5, 3, 4, 6 and 1 from the connection, the PC and the run state: after every change
     // of the cell, and where the PC or the connection changed. readSfrPage reads the page for
     // pane 1 where the family shows one. Returns the page read's status, else 0.
@@ -389,6 +389,7 @@ private:
     std::unique_ptr<RamSide> m_ramSide;
     std::unique_ptr<LockSide> m_lockSide;
     std::unique_ptr<StatusSide> m_statusSide;
+    std::unique_ptr<RunSide> m_runSide;
     std::unique_ptr<RoadSide> m_roadSide;
     std::optional<DownloadServices> m_services;
     adapter::TargetLink *m_link = nullptr;

@@ -32,11 +32,12 @@ static constexpr int RunWaitSliceMs = 250;
 
 RunControl::RunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                        platform::TimerService &timers, RunControlHost &host,
-                       RunStateCell &state)
+                       RunSessionServices &session, RunStateCell &state)
     : m_protocol(protocol)
     , m_link(link)
     , m_timers(timers)
     , m_host(host)
+    , m_session(session)
     , m_transports(std::make_unique<DebugTransports>(protocol, link))
     , m_runState(state)
 { }
@@ -95,7 +96,7 @@ void RunControl::setRunToMainBreakpoint(uint32_t address)
 
 AdapterStatus RunControl::writeBack()
 {
-    const AdapterStatus r = m_host.writeBackDebugWindows();
+    const AdapterStatus r = m_session.writeBackDebugWindows();
     if (r < 0)
         return r;
     // The watchpoint write-back is not checked: a failure has warned already. The debug
@@ -110,7 +111,7 @@ AdapterStatus RunControl::showHalt()
     // The halt's refresh clears the comparators and disarms them; Go arms them again.
     if (!m_link.isC2() && m_watchpoints)
         m_watchpoints->ClearWatchpointSlots();
-    return m_host.readPcAndShowSource();
+    return m_session.readPcAndShowSource();
 }
 
 AdapterStatus RunControl::readLinearPc(uint32_t &pc)
@@ -135,7 +136,7 @@ AdapterStatus RunControl::readPcLine(int &line)
     const AdapterStatus r = readLinearPc(pc);
     if (r < 0)
         return r;
-    line = m_host.lineForAddress(pc);
+    line = m_session.lineForAddress(pc);
     return st::Ok;
 }
 
@@ -321,11 +322,11 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
         if (isFamily14()) {
             AdapterStatus r = st::Ok;
             if (m_debugMode == 0 && !m_modeJustChosen && m_goSwitchedToStandard) {
-                r = m_host.writeSavedSfrCE();
+                r = m_session.writeSavedSfrCE();
                 SetOnlineDebugMode();
                 m_modeJustChosen = false;
             } else {
-                r = m_host.forceSfrCEBits();
+                r = m_session.forceSfrCEBits();
             }
             if (r < 0)
                 return OnTargetFailure();
@@ -341,7 +342,7 @@ void RunControl::pollC2(DebugTransport &t, bool halted)
     if (isFamily14() && m_goSwitchedToStandard) {
         // The halt ends the run for the mode's write; the run goes on after it.
         if (m_debugMode == 0 && !m_modeJustChosen && HaltTarget() >= 0) {
-            if (m_host.writeSavedSfrCE() < 0)
+            if (m_session.writeSavedSfrCE() < 0)
                 return OnTargetFailure();
             SetOnlineDebugMode();
             m_modeJustChosen = false;
@@ -368,7 +369,7 @@ void RunControl::OnStop()
         } else {
             if (showHalt() < 0)
                 OnTargetFailure();
-            if (isFamily14() && m_host.forceSfrCEBits() < 0)
+            if (isFamily14() && m_session.forceSfrCEBits() < 0)
                 return OnTargetFailure();
             m_stopRequested = true;
         }
@@ -397,7 +398,7 @@ AdapterStatus RunControl::JtagStep()
         if (m_runState.state() != RunState::Halted)
             return st::Ok;
     }
-    if (isFamily14() && m_host.forceSfrCEBits() < 0) {
+    if (isFamily14() && m_session.forceSfrCEBits() < 0) {
         OnTargetFailure();
         return st::GenericFailure;
     }
@@ -656,7 +657,7 @@ void RunControl::stepOverLines()
     const uint32_t end = start + uint32_t(bytes.size());
     const LineCodeScan scan = LineCodeScan::scan(start, bytes);
     auto runToEndOrStep = [&] {
-        const int endLine = m_host.lineForAddress(end);
+        const int endLine = m_session.lineForAddress(end);
         if (endLine >= 0)
             RunToAddress(end, endLine);
         else
@@ -670,7 +671,7 @@ void RunControl::stepOverLines()
                     break;
                 stepWithStepOver();
             } else {
-                const int endLine = m_host.lineForAddress(end);
+                const int endLine = m_session.lineForAddress(end);
                 if (endLine >= 0) {
                     RunToAddress(end, endLine);
                     break;
@@ -742,7 +743,7 @@ void RunControl::OnMultipleStep()
             return OnTargetFailure();
         if (m_runState.state() != RunState::Halted)
             return;
-        if (isFamily14() && m_host.forceSfrCEBits() < 0)
+        if (isFamily14() && m_session.forceSfrCEBits() < 0)
             return OnTargetFailure();
     }
     m_runState.notifySequence(StepSequence::MultipleStep);
@@ -762,7 +763,7 @@ bool RunControl::refreshAndPause()
         }
     } else if (stepRefreshPc) {
         // The option names the PC: the session reads it, and the PC pane shows it.
-        if (m_host.readProgramCounter() < 0) {
+        if (m_session.readProgramCounter() < 0) {
             OnTargetFailure();
             return false;
         }
@@ -852,19 +853,19 @@ void RunControl::OnReset()
         warn("Target could not be reset.\r\nConfirm cable and power connections and retry.\r\n");
         OnTargetFailure();
     } else {
-        r = m_host.restoreLowRamBytes();
+        r = m_session.restoreLowRamBytes();
         if (r >= 0 && (r = showHalt()) < 0)
             OnTargetFailure();
     }
     m_host.showResetProgress("Resetting the debugger......");
     if (r >= 0) {
-        m_host.refreshBreakpoints();
+        m_session.refreshBreakpoints();
         const uint8_t can = m_device ? m_device->state().haltMap.debugControl : 0;
         if (m_canSuspendOption && can < m_shadow.size())
             writeDirectBytes(m_protocol, can, &m_shadow[can], 1);
     }
     m_host.clearPcMark();
-    m_host.showLineOfAddress(0);
+    m_session.showLineOfAddress(0);
     m_host.applyDeviceDebugMode();
     m_host.showResetProgress({});
 }

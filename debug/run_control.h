@@ -36,9 +36,10 @@ class WatchpointList;
 
 using adapter::AdapterStatus;
 
-// What the run commands need outside the debug core: the source marks and windows, the common
-// recovery and the waits. The frame implements it over its controllers; tests record it. The
-// Go/Stop swaps and the status bar follow the run-state cell, not this host.
+// What the run commands need of the user interface: the source marks, the common recovery's
+// visible part, the Reset's wait text, family 14's debug-mode button and the waits. The frame
+// implements it; tests record it. The Go/Stop swaps and the status bar follow the run-state
+// cell, not this host.
 class RunControlHost
 {
 public:
@@ -47,28 +48,14 @@ public:
     virtual void clearPcMark() = 0;
     // False when the active source changed since the download (the host has said so).
     virtual bool checkSourceUnchanged() = 0;
-    virtual AdapterStatus writeBackDebugWindows() = 0;
-    // Reads the PC, marks its line and refreshes the debug windows.
-    virtual AdapterStatus readPcAndShowSource() = 0;
-    // Reads the PC the status bar shows, and nothing else (Multiple Step's refresh-PC option).
-    virtual AdapterStatus readProgramCounter() = 0;
-    // The source line (1-based) of a linear code address, -1 for none.
-    virtual int lineForAddress(uint32_t address) = 0;
     // The common recovery's visible part: its message, the Go and Connect commands, disconnect.
     virtual void onTargetFailure() = 0;
-    // Family 14: SFR 0xCE, and the debug-mode button of bar 59401.
-    virtual AdapterStatus forceSfrCEBits() = 0;
-    virtual AdapterStatus writeSavedSfrCE() = 0;
+    // Family 14: the debug-mode button of bar 59401, and the mode the program's setting asks
+    // of the device after a reset.
     virtual void showDebugMode(bool online) = 0;
-
-    // Reset: the wait dialog's text (empty closes it), the breakpoints programmed and marked
-    // again, the low data bytes the reset changed, the source line of an address, the debug
-    // mode of the device.
-    virtual void showResetProgress(const std::string &text) = 0;
-    virtual void refreshBreakpoints() = 0;
-    virtual AdapterStatus restoreLowRamBytes() = 0;
-    virtual void showLineOfAddress(uint32_t address) = 0;
     virtual void applyDeviceDebugMode() = 0;
+    // The Reset's wait dialog text; empty closes it.
+    virtual void showResetProgress(const std::string &text) = 0;
 
     // Handles the events that are waiting (busy while it runs).
     virtual void pumpMessages() = 0;
@@ -76,6 +63,30 @@ public:
     virtual void waitTicks(int ms) = 0;
     // Waits in the event loop until `done` holds or `timeoutMs` passed; true when it held.
     virtual bool waitUntil(const std::function<bool()> &done, int timeoutMs) = 0;
+};
+
+// What the run commands need of the debug session they belong to; the session implements it
+// and shows what changed through its own display.
+class RunSessionServices
+{
+public:
+    virtual ~RunSessionServices() = default;
+
+    virtual AdapterStatus writeBackDebugWindows() = 0;
+    // Reads the PC, marks its line and refreshes the debug windows.
+    virtual AdapterStatus readPcAndShowSource() = 0;
+    // Reads the PC the status bar shows, and nothing else (Multiple Step's refresh-PC option).
+    virtual AdapterStatus readProgramCounter() = 0;
+    // The source line (1-based) of a linear code address, -1 for none.
+    virtual int lineForAddress(uint32_t address) = 0;
+    // Family 14's hidden debug mode: SFR 0xCE saved and forced, and the saved byte put back.
+    virtual AdapterStatus forceSfrCEBits() = 0;
+    virtual AdapterStatus writeSavedSfrCE() = 0;
+    // Reset: the low data bytes the reset changed, the breakpoints programmed and marked
+    // again, the source line of an address.
+    virtual AdapterStatus restoreLowRamBytes() = 0;
+    virtual void refreshBreakpoints() = 0;
+    virtual void showLineOfAddress(uint32_t address) = 0;
 };
 
 // The run commands of the debug session: Go, Stop, Step, Step Into, Run to Cursor, the halt poll,
@@ -93,7 +104,8 @@ public:
     /// `state` is the session's run state, which the connect road and the status bar share;
     /// the commands keep their running and stepping there too.
     RunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
-               platform::TimerService &timers, RunControlHost &host, RunStateCell &state);
+               platform::TimerService &timers, RunControlHost &host, RunSessionServices &session,
+               RunStateCell &state);
     ~RunControl();
     RunControl(const RunControl &) = delete;
     RunControl &operator=(const RunControl &) = delete;
@@ -205,6 +217,7 @@ private:
     adapter::LinkState &m_link;
     platform::TimerService &m_timers;
     RunControlHost &m_host;
+    RunSessionServices &m_session;
     std::unique_ptr<DebugTransports> m_transports;
     adapter::ConnectRoad *m_road = nullptr;
     devices::DeviceSession *m_device = nullptr;

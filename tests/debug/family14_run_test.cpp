@@ -19,11 +19,22 @@ class RecordingModeHost : public qm::debug::test::RecordingRunHost
 {
 public:
     void showDebugMode(bool online) override { calls.push_back(online ? "online" : "standard"); }
+};
+
+// When the run commands ask the session to put SFR 0xCE back, among the host's calls; what the
+// session then writes is the session's test.
+class RecordingModeSession : public qm::debug::test::PlainRunSession
+{
+public:
+    explicit RecordingModeSession(std::vector<std::string> &calls) : m_calls(calls) {}
     AdapterStatus writeSavedSfrCE() override
     {
-        calls.push_back("0xCE");
+        m_calls.push_back("0xCE");
         return 0;
     }
+
+private:
+    std::vector<std::string> &m_calls;
 };
 
 // Family 14's debug modes around Go and the poll, against a scripted C2 adapter.
@@ -65,12 +76,13 @@ protected:
     qm::test::ScriptedMessageBox boxes;
     platform::TimerService timers;
     RecordingModeHost host;
+    RecordingModeSession session{host.calls};
     CBPIF bp{nullptr, 4};
     RunStateCell runState;
     devices::DeviceSession device{devices::DebugInterface::C2};
     qm::debug::test::CellRoadSession roadSession{runState, &link};
     adapter::ConnectRoad road{link, device, roadSession};
-    RunControl run{proto, state, timers, host, runState};
+    RunControl run{proto, state, timers, host, session, runState};
 };
 
 TEST_F(Family14, GoLeavesTheOnlineModeAndANotHaltedPollReturnsToIt)

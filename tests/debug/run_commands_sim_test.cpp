@@ -73,14 +73,14 @@ TEST_P(RunOverPty, StepTwoStopsAfterAFailedFirstStep)
 // Stop. Faulty: it loops without pumping, perhaps for ever.
 TEST_P(RunOverPty, StepIntoPumpsThroughCodeWithoutLines)
 {
-    runHost.lines = [](uint32_t a) { return a == 0x0005 ? 7 : -1; };
+    runSession.lines = [](uint32_t a) { return a == 0x0005 ? 7 : -1; };
     run->OnStep();
     ASSERT_EQ(pc(), 0x0002u);
     run->OnStepInto();
     EXPECT_EQ(pc(), 0x0005u) << "through the subroutine to the next line";
     EXPECT_GE(runHost.pumps, 2);
 
-    runHost.lines = [](uint32_t) { return -1; };
+    runSession.lines = [](uint32_t) { return -1; };
     runHost.afterPump = [this] {
         if (runHost.pumps >= 6)
             run->OnStop();
@@ -163,13 +163,11 @@ TEST_P(C2Run, AHaltWithoutATemporaryBreakpointKeepsRunToMainAndStopRemovesIt)
 
 TEST_P(RunOverPty, ResetProgramsTheBreakpointsAgainAndGoFromZeroHaltsAtTheFirst)
 {
-    runHost.onRefreshBreakpoints = [this] { bpif->ReprogramAll(); };
     ASSERT_EQ(bpif->AddBreakpoint(0x0006, -1, ""), 0);
     run->OnGo();
     ASSERT_TRUE(waitForHalt());
     ASSERT_EQ(pc(), 0x0006u);
     run->OnReset();
-    EXPECT_EQ(runHost.breakpointRefreshes, 1);
     EXPECT_EQ(run->runState(), RS::Halted);
     EXPECT_EQ(pc(), 0x0000u);
     run->OnGo();
@@ -187,18 +185,6 @@ TEST_P(C2Run, RunToCursorOnALineWithoutCodeNamesTheLine)
     EXPECT_EQ(bpif->count(), 0);
     EXPECT_FALSE(run->running());
     EXPECT_EQ(boxes.pending(), 0u);
-}
-
-TEST_P(C2Run, RefreshWritesBackThenShowsThePcAndAFailureRecovers)
-{
-    run->OnRefresh();
-    EXPECT_EQ(runHost.pcShown, 1);
-    EXPECT_EQ(runHost.failures, 0);
-    runHost.writeBackStatus = adapter::status::TargetNotResponding;
-    run->OnRefresh();
-    EXPECT_EQ(runHost.pcShown, 1);
-    EXPECT_EQ(runHost.failures, 1);
-    EXPECT_EQ(run->runState(), RS::Unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jtag, JtagRun, ::testing::Values(FamilyCase{0, 0, false}),

@@ -15,7 +15,6 @@ TEST_P(RunOverPty, BreakpointSetRunPolledHaltsAtItsAddress)
     EXPECT_EQ(run->runState(), RS::Halted);
     EXPECT_EQ(pc(), 0x0006u);
     EXPECT_EQ(runHost.calls, (std::vector<std::string>{"stop", "go"}));
-    EXPECT_EQ(runHost.pcShown, 1);
     EXPECT_EQ(runHost.failures, 0);
     EXPECT_FALSE(timers.isActive(RunControl::PollTimerId));
     EXPECT_TRUE(boxes.texts().empty());

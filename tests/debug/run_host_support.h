@@ -2,6 +2,7 @@
 
 #include "adapter/connect_road.h"
 #include "tests/support/plain_road_session.h"
+#include "debug/bp_if.h"
 #include "debug/run_control.h"
 #include "platform/message_pump.h"
 #include "platform/progress_display.h"
@@ -21,9 +22,9 @@ struct NoProgress : platform::ProgressDisplay
     void end() override {}
 };
 
-// Records what the run commands ask of the frame, and the swaps the frame would make as the
-// run-state cell's observer (each change once, Stop Stepping before Stop); the waits are the
-// real event loop.
+// Records what the run commands ask of the user interface, and the swaps the frame would make
+// as the run-state cell's observer (each change once, Stop Stepping before Stop); the waits are
+// the real event loop.
 class RecordingRunHost : public RunControlHost, public RunStateObserver
 {
 public:
@@ -40,33 +41,11 @@ public:
     }
     void clearPcMark() override { ++pcMarksCleared; }
     bool checkSourceUnchanged() override { return sourceUnchanged; }
-    AdapterStatus writeBackDebugWindows() override { return writeBackStatus; }
-    AdapterStatus readProgramCounter() override
-    {
-        ++pcReads;
-        return adapter::status::Ok;
-    }
-    AdapterStatus readPcAndShowSource() override
-    {
-        ++pcShown;
-        return onShowPc ? onShowPc() : adapter::status::Ok;
-    }
-    int lineForAddress(uint32_t address) override { return lines ? lines(address) : -1; }
     void onTargetFailure() override { ++failures; }
-    void refreshBreakpoints() override
-    {
-        ++breakpointRefreshes;
-        if (onRefreshBreakpoints)
-            onRefreshBreakpoints();
-    }
-    // Family 14's SFR and mode, and the reset's steps: not recorded here.
-    AdapterStatus forceSfrCEBits() override { return adapter::status::Ok; }
-    AdapterStatus writeSavedSfrCE() override { return adapter::status::Ok; }
+    // Family 14's mode and the reset's wait text: not recorded here.
     void showDebugMode(bool) override { }
-    void showResetProgress(const std::string &) override { }
-    AdapterStatus restoreLowRamBytes() override { return adapter::status::Ok; }
-    void showLineOfAddress(uint32_t) override { }
     void applyDeviceDebugMode() override { }
+    void showResetProgress(const std::string &) override { }
     void pumpMessages() override
     {
         ++pumps;
@@ -90,19 +69,36 @@ public:
     bool stopShown = false;
     bool stopSteppingShown = false;
     int pcMarksCleared = 0;
-    int pcShown = 0;
-    int pcReads = 0;
     int failures = 0;
-    int breakpointRefreshes = 0;
     int pumps = 0;
     int waits = 0;
     bool sourceUnchanged = true;
-    AdapterStatus writeBackStatus = adapter::status::Ok;
-    std::function<int(uint32_t)> lines;
-    std::function<AdapterStatus()> onShowPc;
     std::function<void()> afterWait;
     std::function<void()> afterPump;
-    std::function<void()> onRefreshBreakpoints;
+};
+
+// The session's side of the run commands where a test drives them without a session: no
+// windows to write back or refresh and no PC line to show; a reset programs the list's
+// breakpoints again, as the session does with no document open; the lines are the test's.
+class PlainRunSession : public RunSessionServices
+{
+public:
+    AdapterStatus writeBackDebugWindows() override { return adapter::status::Ok; }
+    AdapterStatus readPcAndShowSource() override { return adapter::status::Ok; }
+    AdapterStatus readProgramCounter() override { return adapter::status::Ok; }
+    int lineForAddress(uint32_t address) override { return lines ? lines(address) : -1; }
+    AdapterStatus forceSfrCEBits() override { return adapter::status::Ok; }
+    AdapterStatus writeSavedSfrCE() override { return adapter::status::Ok; }
+    AdapterStatus restoreLowRamBytes() override { return adapter::status::Ok; }
+    void refreshBreakpoints() override
+    {
+        if (breakpoints)
+            breakpoints->ReprogramAll();
+    }
+    void showLineOfAddress(uint32_t) override { }
+
+    std::function<int(uint32_t)> lines;
+    CBPIF *breakpoints = nullptr;
 };
 
 // A connect road's session whose run state is the cell the run commands share, as the

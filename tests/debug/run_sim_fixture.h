@@ -67,7 +67,9 @@ protected:
             });
         bpif = std::make_unique<CBPIF>(hardware.get(), device.record().maxHardwareBreakpoints);
         runState.setObserver(&runHost);
-        run = std::make_unique<RunControl>(proto, link.state, timers, runHost, runState);
+        runSession.breakpoints = bpif.get();
+        run = std::make_unique<RunControl>(proto, link.state, timers, runHost, runSession,
+                                           runState);
         run->setConnectRoad(&road);
         run->setDevice(&device);
         run->setBreakpoints(bpif.get());
@@ -126,6 +128,7 @@ protected:
     qm::test::ScriptedMessageBox boxes;
     platform::TimerService timers;
     RecordingRunHost runHost;
+    PlainRunSession runSession;
     devices::DeviceSession device;
     std::unique_ptr<ProtocolBreakpointHardware> hardware;
     std::unique_ptr<CBPIF> bpif;

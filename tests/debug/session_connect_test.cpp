@@ -2,16 +2,21 @@
 #include "download_fakes.h"
 
 #include "adapter/adapter_connection.h"
+#include "debug/bp_if.h"
 #include "debug/debug_session.h"
+#include "debug/run_control.h"
 #include "debug/session_display.h"
+#include "debug/source_breakpoints.h"
 #include "devices/device_session.h"
 #include "platform/busy_pump.h"
+#include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "sim/pty_server.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +161,166 @@ TEST_F(SessionConnect, AFailedConnectAsksNothingOfTheFrame)
     for (const std::string &line : log.lines)
         EXPECT_EQ(line.rfind("identified", 0), std::string::npos) << line;
     EXPECT_FALSE(session.ApplyDeviceDebugMode(false).has_value());
+}
+
+// An editor with no document open: the breakpoints have no marks to follow.
+struct NoDocumentViews : BreakpointViews
+{
+    bool activeDocumentPath(std::string &path) const override
+    {
+        path.clear();
+        return false;
+    }
+    std::string findProjectFile(const std::string &) const override { return {}; }
+    bool openSourceFile(const std::string &) override { return false; }
+    bool hasActiveView() const override { return false; }
+    void setBreakpointMark(int, Mark) override {}
+    void removeBreakpointMark(int) override {}
+    void clearBreakpointMarks() override {}
+};
+
+// The run commands in the connected session: what the session does for them (write-back,
+// the PC and the windows' refresh, the breakpoints after a reset) shows on the simulated
+// target and in the session's windows, here two slots that log their turns.
+class ConnectedRun : public SessionConnect
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start(20));
+        // MOV A,#5; LCALL 0x10; INC A; INC A; SJMP $ ... at 0x10: INC A; RET.
+        const std::vector<uint8_t> program = {0x74, 0x05, 0x12, 0x00, 0x10, 0x04, 0x04, 0x80,
+                                              0xFE};
+        server->with([&](sim::AdapterSim &a) {
+            for (size_t i = 0; i < program.size(); ++i)
+                a.target().setCodeByte(uint32_t(i), program[i]);
+            a.target().setCodeByte(0x10, 0x04);
+            a.target().setCodeByte(0x11, 0x22);
+        });
+        session.attachViews(views);
+        debug::WindowSlot window;
+        window.name = "Window";
+        window.refresh = [this] {
+            turns.push_back("refresh " + std::to_string(session.pc()));
+            return adapter::AdapterStatus(adapter::status::Ok);
+        };
+        window.writeBack = [this] {
+            turns.push_back("write-back");
+            return writeBackStatus;
+        };
+        session.windowPass().setRefreshOrder({window});
+        session.windowPass().setWriteBackOrder({window});
+        ASSERT_GE(session.Connect(false, host).status, 0);
+        ASSERT_EQ(session.runState(), RunState::Halted);
+        turns.clear();
+    }
+    bool runToHalt()
+    {
+        session.OnGo();
+        return platform::WaitUntil([this] { return !session.runControl()->running(); }, 3000);
+    }
+    // The frames the simulated adapter received since `from` frames.
+    std::vector<std::vector<uint8_t>> framesSince(int from)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        server->with([&](sim::AdapterSim &a) {
+            const auto &r = a.stats().recent;
+            const int first = a.stats().frames - int(r.size());
+            for (size_t i = 0; i < r.size(); ++i) {
+                if (first + int(i) >= from)
+                    out.push_back(r[i]);
+            }
+        });
+        return out;
+    }
+    int frameCount()
+    {
+        int n = 0;
+        server->with([&](sim::AdapterSim &a) { n = a.stats().frames; });
+        return n;
+    }
+
+    NoDocumentViews views;
+    std::vector<std::string> turns;
+    adapter::AdapterStatus writeBackStatus = adapter::status::Ok;
+};
+
+// Sound: Go writes the windows back, and the halt at the breakpoint reads the PC the session
+// keeps and refreshes the windows once, with that PC. Faulty: the halt shown with the PC of
+// before the run, or not at all.
+TEST_F(ConnectedRun, AHaltShowsWhereTheTargetStoppedInTheWindows)
+{
+    ASSERT_EQ(session.bpif()->AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
+    ASSERT_TRUE(runToHalt());
+    EXPECT_EQ(session.runState(), RunState::Halted);
+    EXPECT_EQ(session.pc(), 0x0006);
+    EXPECT_EQ(turns, (std::vector<std::string>{"write-back", "refresh 6"}));
+    EXPECT_EQ(runHost.failures, 0);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Sound: Refresh writes the windows back, then reads the PC and refreshes them; a write-back
+// that fails ends in the common recovery with nothing read. Faulty: the windows read over
+// edits that never reached the target.
+TEST_F(ConnectedRun, RefreshWritesBackThenShowsThePcAndAFailedWriteBackRecovers)
+{
+    session.OnStep();
+    ASSERT_EQ(session.pc(), 0x0002);
+    turns.clear();
+    session.OnRefresh();
+    EXPECT_EQ(turns, (std::vector<std::string>{"write-back", "refresh 2"}));
+    EXPECT_EQ(runHost.failures, 0);
+
+    turns.clear();
+    writeBackStatus = adapter::status::TargetNotResponding;
+    session.OnRefresh();
+    EXPECT_EQ(turns, (std::vector<std::string>{"write-back"}));
+    EXPECT_EQ(runHost.failures, 1);
+    EXPECT_EQ(session.runState(), RunState::Unknown);
+}
+
+// Sound: Reset leaves the core at 0, shown in the windows, and programs the breakpoints again,
+// so Go from 0 halts at the first. Faulty: the breakpoint registers left as the reset made
+// them.
+TEST_F(ConnectedRun, ResetProgramsTheBreakpointsAgainAndShowsAddressZero)
+{
+    ASSERT_EQ(session.bpif()->AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
+    ASSERT_TRUE(runToHalt());
+    ASSERT_EQ(session.pc(), 0x0006);
+    turns.clear();
+    const int before = frameCount();
+    session.OnReset();
+    const auto sent = framesSince(before);
+    // Slot 0's address, low byte then high byte with its enable bit.
+    const std::vector<uint8_t> low = {0x29, 0x85, 1, 0x06}, high = {0x29, 0x86, 1, 0x80};
+    EXPECT_NE(std::find(sent.begin(), sent.end(), low), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), high), sent.end());
+    EXPECT_EQ(session.runState(), RunState::Halted);
+    EXPECT_EQ(session.pc(), 0x0000);
+    EXPECT_EQ(turns, (std::vector<std::string>{"refresh 0"}));
+    ASSERT_TRUE(runToHalt());
+    EXPECT_EQ(session.pc(), 0x0006);
+    EXPECT_EQ(runHost.failures, 0);
+    EXPECT_TRUE(boxes.texts().empty());
+}
+
+// Sound: with every breakpoint slot in use, Step Over of a call is refused with the hardware
+// message and ends where it was, showing the PC. Faulty: it spins on a breakpoint it can't set.
+TEST_F(ConnectedRun, StepOverWithEverySlotInUseIsRefusedAndShowsThePc)
+{
+    session.OnStep();
+    ASSERT_EQ(session.pc(), 0x0002);
+    const int maximum = session.bpif()->maximum();
+    for (int i = 0; i < maximum; ++i)
+        ASSERT_EQ(session.bpif()->AddBreakpoint(0x3000 + uint32_t(i), -1, ""), 0);
+    turns.clear();
+    boxes.expectOk("Breakpoint Hardware is not available to implement this feature.");
+    session.OnStepOver();
+    EXPECT_EQ(session.pc(), 0x0002);
+    EXPECT_EQ(session.bpif()->count(), maximum);
+    EXPECT_FALSE(session.runControl()->stepOver());
+    EXPECT_EQ(turns.back(), "refresh 2");
+    EXPECT_EQ(boxes.pending(), 0u);
 }
 
 } // namespace

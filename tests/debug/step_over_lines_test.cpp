@@ -58,10 +58,6 @@ protected:
         }
         session.createDevice(iface);
         session.device()->loadDeviceInfoFor(c.family, c.derivative, iface, nullptr);
-        runHost.lines = [this](uint32_t a) {
-            std::string file;
-            return session.symFile()->FindSourceLine(int32_t(a), file);
-        };
         session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
         roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
@@ -172,7 +168,6 @@ TEST_P(StepOverLines, StepOverWithEverySlotInUseIsRefused)
     EXPECT_EQ(session.bpif()->count(), maximum);
     EXPECT_EQ(run().stepping(), 0);
     EXPECT_FALSE(run().stepOver());
-    EXPECT_GE(runHost.pcShown, 2);
 }
 
 // Each road from reset to line 15, then the step commands, lands where s51 lands with the same
