@@ -633,8 +633,7 @@ bool BuildCommands::saveOpenDocumentsForBuild()
 
 void BuildCommands::downloadProjectFile()
 {
-    if (debug::DownloadRoad *road = m_parts.debug.downloadRoad())
-        road->DownloadProjectFile();
+    m_parts.debug.DownloadProjectFile();
 }
 
 void BuildCommands::showStopBuildButton()

@@ -317,18 +317,13 @@ void DebugCommands::ToggleAllBreakpointsEnabled()
 
 void DebugCommands::OnDownload()
 {
-    debug::DownloadRoad *road = m_debug.downloadRoad();
-    if (road && !road->downloadWithoutDialog())
+    if (!m_debug.DownloadWithoutDialog())
         OpenDownloadDialog();
 }
 
 void DebugCommands::OpenDownloadDialog()
 {
-    debug::DownloadRoad *road = m_debug.downloadRoad();
-    if (!road)
-        return;
-    const devices::TargetDeviceRecord &record = m_debug.device()->record();
-    debug::gui::CDownloadDlg::run(*road, record.familyCode, record.derivativeId, &m_window);
+    debug::gui::CDownloadDlg::run(m_debug, &m_window);
 }
 
 void DebugCommands::OnVerifyDeviceContent()
@@ -400,23 +395,16 @@ static void runFillDialog(debug::DebugSession &session, QWidget &window, debug::
     views::CFillDlg dialog(filler, device->record(), &window);
     dialog.SetAddressRange(debug::fillKindText(space), 0, *top);
     // The log is of the download's file kind: Browse starts in its remembered folder.
-    debug::DownloadRoad *road = session.downloadRoad();
-    if (road)
-        dialog.setFrameFolder(road->services().project.downloadFolder());
+    dialog.setFrameFolder(session.downloadFolder());
     platform::execModal(dialog, "CFillDlg");
-    if (road && !dialog.chosenFolder().empty())
-        road->services().project.rememberDownloadFolder(dialog.chosenFolder());
+    if (!dialog.chosenFolder().empty())
+        session.rememberDownloadFolder(dialog.chosenFolder());
 }
 
 void DebugCommands::OnUploadMemory()
 {
-    debug::DownloadRoad *road = m_debug.downloadRoad();
-    devices::DeviceSession *device = m_debug.device();
-    if (!road || !device)
-        return;
     SessionUploadSource source(m_debug);
-    debug::gui::OutFileMem::run(m_debug.uploadSettings(), device->record(), source,
-                                road->services().frame, m_tools, &m_window);
+    debug::gui::OutFileMem::run(m_debug, source, m_tools, &m_window);
 }
 
 void DebugCommands::OnFillRam()

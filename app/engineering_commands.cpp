@@ -42,8 +42,7 @@ public:
             debug::gui::CCreateFWDlg::run(&parent);
             return;
         case EngineeringTool::DspAssembler:
-            debug::gui::CDSPConfigDlg::run(m_tools, m_debug.downloadRoad(), m_debug.dsp(),
-                                           &parent);
+            debug::gui::CDSPConfigDlg::run(m_tools, m_debug, &parent);
             return;
         case EngineeringTool::BootloaderConsole:
             adapter::runBootLoadConsole(m_adapter, &parent);

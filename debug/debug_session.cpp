@@ -806,9 +806,26 @@ void DebugSession::DownloadMemFile(const std::string &path)
         m_download->DownloadMemFile(path);
 }
 
-int DebugSession::CopyOmfCodeToImage(DownloadProgress *progress)
+void DebugSession::DownloadProjectFile()
 {
-    return m_download ? m_download->CopyOmfCodeToImage(progress) : 0;
+    if (m_download)
+        m_download->DownloadProjectFile();
+}
+
+bool DebugSession::DownloadWithoutDialog()
+{
+    return !m_download || m_download->downloadWithoutDialog();
+}
+
+std::string DebugSession::downloadFolder() const
+{
+    return m_download ? m_download->services().project.downloadFolder() : std::string();
+}
+
+void DebugSession::rememberDownloadFolder(const std::string &folder)
+{
+    if (m_download)
+        m_download->services().project.rememberDownloadFolder(folder);
 }
 
 int DebugSession::VerifyFlash()

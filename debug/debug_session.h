@@ -166,9 +166,17 @@ public:
     MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
 
     void DownloadOmfFile(const std::string &path);
+    /// The project's output file, as after a build (nothing before attachTarget).
+    void DownloadProjectFile();
+    /// Download's first steps, the project's file or the active assembly document; false when
+    /// the dialog must choose the file. True, doing nothing, before attachTarget.
+    bool DownloadWithoutDialog();
+    /// The folder the download's file dialogs start in, which the fill's results log shares
+    /// (empty before attachTarget).
+    std::string downloadFolder() const;
+    void rememberDownloadFolder(const std::string &folder);
     void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
     void DownloadMemFile(const std::string &path);
-    int CopyOmfCodeToImage(DownloadProgress *progress);
     int VerifyFlash();
     void OnVerifyDeviceContent();
     /// A write-once part holds its program already: verified when connected, it counts as

@@ -1,6 +1,8 @@
 #include "download_dlg.h"
 
+#include "debug/debug_session.h"
 #include "debug/download_road.h"
+#include "devices/device_session.h"
 #include "platform/file_dialog_service.h"
 #include "platform/format.h"
 #include "platform/gui/modal_dialog.h"
@@ -91,10 +93,14 @@ CDownloadDlg::CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode,
     connect(m_eraseAll, &QPushButton::clicked, this, &CDownloadDlg::OnEraseAll);
 }
 
-void CDownloadDlg::run(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
-                       QWidget *parent)
+void CDownloadDlg::run(DebugSession &session, QWidget *parent)
 {
-    CDownloadDlg dialog(road, familyCode, derivativeId, parent);
+    DownloadRoad *found = session.downloadRoad();
+    if (!found || !session.device())
+        return;
+    DownloadRoad &road = *found;
+    const devices::TargetDeviceRecord &record = session.device()->record();
+    CDownloadDlg dialog(road, record.familyCode, record.derivativeId, parent);
     if (platform::execModal(dialog, "CDownloadDlg") != QDialog::Accepted)
         return;
     // The download runs after the dialog has gone, so its progress dialog is the only window

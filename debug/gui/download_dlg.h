@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace qm::debug {
+class DebugSession;
 class DownloadRoad;
 }
 
@@ -27,9 +28,9 @@ public:
     CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
                  QWidget *parent = nullptr);
 
-    /// Shows the dialog modally (through the modal-dialog seam) and downloads what it chose.
-    static void run(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
-                    QWidget *parent);
+    /// Shows the dialog modally (through the modal-dialog seam) for the session's device and
+    /// downloads what it chose; nothing before the session has its road and device.
+    static void run(DebugSession &session, QWidget *parent);
 
     std::string fileName() const;
     void setFileName(const std::string &name);

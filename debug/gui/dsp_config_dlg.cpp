@@ -2,6 +2,7 @@
 
 #include "adapter/gui/progress_dlg.h"
 #include "adapter/tool_host.h"
+#include "debug/debug_session.h"
 #include "debug/download_road.h"
 #include "debug/dsp_access.h"
 #include "debug/dsp_code.h"
@@ -99,10 +100,9 @@ CDSPConfigDlg::CDSPConfigDlg(adapter::ToolHost &tools, DownloadRoad *road, DspAc
         field->setReadOnly(true);
 }
 
-void CDSPConfigDlg::run(adapter::ToolHost &tools, DownloadRoad *road, DspAccess *dsp,
-                        QWidget *parent)
+void CDSPConfigDlg::run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent)
 {
-    CDSPConfigDlg dialog(tools, road, dsp, parent);
+    CDSPConfigDlg dialog(tools, session.downloadRoad(), session.dsp(), parent);
     platform::execModal(dialog, "CDSPConfigDlg");
 }
 

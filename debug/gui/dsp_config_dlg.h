@@ -11,6 +11,7 @@ class ToolHost;
 }
 
 namespace qm::debug {
+class DebugSession;
 class DspAccess;
 class DownloadRoad;
 }
@@ -29,9 +30,9 @@ public:
     CDSPConfigDlg(adapter::ToolHost &tools, DownloadRoad *road, DspAccess *dsp,
                   QWidget *parent = nullptr);
 
-    /// Runs the dialog modally (through the modal-dialog seam).
-    static void run(adapter::ToolHost &tools, DownloadRoad *road, DspAccess *dsp,
-                    QWidget *parent);
+    /// Runs the dialog modally (through the modal-dialog seam) over the session's road and DSP
+    /// access of the moment.
+    static void run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent);
 
     void OnBrowseAssembler();
     void OnBrowseSource();

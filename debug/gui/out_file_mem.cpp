@@ -1,9 +1,12 @@
 #include "out_file_mem.h"
 
 #include "adapter/tool_host.h"
+#include "debug/debug_session.h"
 #include "debug/download_progress.h"
+#include "debug/download_road.h"
 #include "debug/download_services.h"
 #include "devices/banked_address.h"
+#include "devices/device_session.h"
 #include "platform/file_dialog_service.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
@@ -114,11 +117,15 @@ OutFileMem::OutFileMem(UploadSettings &settings, const devices::TargetDeviceReco
     connect(m_memory, &QComboBox::activated, this, &OutFileMem::OnSelectMemory);
 }
 
-void OutFileMem::run(UploadSettings &settings, const devices::TargetDeviceRecord &device,
-                     UploadSource &source, DownloadFrame &frame, adapter::ToolHost &tools,
+void OutFileMem::run(DebugSession &session, UploadSource &source, adapter::ToolHost &tools,
                      QWidget *parent)
 {
-    OutFileMem dialog(settings, device, source, frame, tools, parent);
+    DownloadRoad *road = session.downloadRoad();
+    const devices::DeviceSession *device = session.device();
+    if (!road || !device)
+        return;
+    OutFileMem dialog(session.uploadSettings(), device->record(), source, road->services().frame,
+                      tools, parent);
     platform::execModal(dialog, "OutFileMem");
 }
 

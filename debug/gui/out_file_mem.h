@@ -14,6 +14,7 @@ class ToolHost;
 }
 
 namespace qm::debug {
+class DebugSession;
 class DownloadFrame;
 }
 
@@ -34,9 +35,9 @@ public:
                UploadSource &source, DownloadFrame &frame, adapter::ToolHost &tools,
                QWidget *parent = nullptr);
 
-    /// Runs the dialog modally (through the modal-dialog seam).
-    static void run(UploadSettings &settings, const devices::TargetDeviceRecord &device,
-                    UploadSource &source, DownloadFrame &frame, adapter::ToolHost &tools,
+    /// Runs the dialog modally (through the modal-dialog seam) with the session's settings,
+    /// device and download frame; nothing before the session has its road and device.
+    static void run(DebugSession &session, UploadSource &source, adapter::ToolHost &tools,
                     QWidget *parent);
 
     void OnInitDialog();
