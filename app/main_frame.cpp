@@ -596,8 +596,8 @@ bool CMainFrame::ParseCommandLineOptions(const CommandLineOptions &options)
         m_adapter->setSilent(true);
         const int connected = m_connectCommands->ToggleConnect();
         m_adapter->setSilent(false);
-        if (connected >= 0 && m_adapter->isConnected() && m_debug->downloadRoad())
-            m_debug->downloadRoad()->DownloadProjectFile();
+        if (connected >= 0 && m_adapter->isConnected())
+            m_debug->DownloadProjectFile();
     }
     return true;
 }
