@@ -920,6 +920,88 @@ adapter::AdapterStatus DebugSession::CommitTargetWrite(const std::uint8_t *buffe
     return m_download->memory().CommitTargetWrite(buffer, address, length, code);
 }
 
+bool DebugSession::memoryEdited(MemoryEdits edits) const
+{
+    if (!m_download)
+        return false;
+    MemorySpaces &spaces = m_download->memory();
+    switch (edits) {
+    case MemoryEdits::Ram: return spaces.HasDirtyRam();
+    case MemoryEdits::Xdata: return spaces.HasDirtyXdata();
+    case MemoryEdits::PrivateRam: return spaces.shadowDirty();
+    case MemoryEdits::CodePages: return m_download->flash().HasDirtyPages();
+    case MemoryEdits::ScratchPad: return spaces.scratchPad().dirty();
+    case MemoryEdits::RtcRam: return spaces.rtcRam().dirty();
+    case MemoryEdits::DspX: return spaces.dspImage(DspMemory::X).modified();
+    case MemoryEdits::DspY: return spaces.dspImage(DspMemory::Y).modified();
+    case MemoryEdits::VelkMtp: return spaces.velkMtp().modified();
+    case MemoryEdits::VelkNvm: return spaces.velkNvm().modified();
+    case MemoryEdits::DurnetFlash: return spaces.durnet().flashModified();
+    }
+    return false;
+}
+
+adapter::AdapterStatus DebugSession::WriteBackMemoryEdits(MemoryEdits edits)
+{
+    if (edits == MemoryEdits::PrivateRam)
+        return WritePrivateRamShadow();
+    if (!m_download)
+        return edits == MemoryEdits::RtcRam ? adapter::status::Ok : adapter::status::NotConnected;
+    MemorySpaces &spaces = m_download->memory();
+    switch (edits) {
+    case MemoryEdits::Ram: return spaces.FlushRam();
+    case MemoryEdits::Xdata: return spaces.FlushXdata();
+    case MemoryEdits::CodePages: return m_download->flash().DownloadAndVerifyFlash();
+    case MemoryEdits::ScratchPad: return spaces.scratchPad().SyncFlashCache();
+    case MemoryEdits::RtcRam: return spaces.FlushRtcRam();
+    case MemoryEdits::DspX:
+    case MemoryEdits::DspY: {
+        if (!m_dsp)
+            return adapter::status::NotConnected;
+        const bool x = edits == MemoryEdits::DspX;
+        return spaces.dspImage(x ? DspMemory::X : DspMemory::Y)
+            .writeBack(*m_dsp, x ? "Error updating Dorran XMEM" : "Error updating Dorran YMEM");
+    }
+    case MemoryEdits::VelkMtp:
+        return spaces.velkMtp().writeBack(spaces, "Error updating Velk MTP Array");
+    case MemoryEdits::VelkNvm:
+        return spaces.velkNvm().writeBack(spaces, "Error updating Velk NVM Array");
+    case MemoryEdits::DurnetFlash: return spaces.durnet().ProgramDurnetFlash(peripheralBus());
+    case MemoryEdits::PrivateRam: break;
+    }
+    return adapter::status::NotConnected;
+}
+
+void DebugSession::FreeDurnetBuffers()
+{
+    if (m_download)
+        m_download->memory().durnet().FreeDurnetBuffers();
+}
+
+adapter::AdapterStatus DebugSession::ReadXdata(std::uint8_t *buffer, std::uint32_t address,
+                                               std::uint32_t count)
+{
+    return m_download ? m_download->memory().ReadXdataMemory(count, address, buffer)
+                      : adapter::status::NotConnected;
+}
+
+adapter::AdapterStatus DebugSession::WriteXdata(const std::uint8_t *data, std::uint32_t address,
+                                                std::uint32_t count)
+{
+    return m_download ? m_download->memory().WriteXdataMemory(count, address, data)
+                      : adapter::status::NotConnected;
+}
+
+void DebugSession::setXdataPassCache(bool on)
+{
+    if (!m_download)
+        return;
+    MemorySpaces &spaces = m_download->memory();
+    if (on)
+        spaces.clearXdataReadCache();
+    spaces.setXdataReadCacheSwitch(on);
+}
+
 DownloadFlags DebugSession::downloadFlags() const
 {
     return m_download ? m_download->flags() : DownloadFlags{};

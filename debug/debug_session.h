@@ -200,6 +200,36 @@ public:
     adapter::AdapterStatus CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code);
     DownloadFlags downloadFlags() const;
+
+    /// What the memory windows edit in the session's images; the edits wait there for the
+    /// write-back before a run.
+    enum class MemoryEdits {
+        Ram,
+        Xdata,
+        PrivateRam, ///< the private RAM window's direct-space shadow
+        CodePages,
+        ScratchPad,
+        RtcRam,
+        DspX,
+        DspY,
+        VelkMtp,
+        VelkNvm,
+        DurnetFlash,
+    };
+    /// False before attachTarget.
+    bool memoryEdited(MemoryEdits edits) const;
+    /// Sends the edits to the target: code pages answer 1 on success, RTC RAM 0 before
+    /// attachTarget; the others NotConnected without the parts they need.
+    adapter::AdapterStatus WriteBackMemoryEdits(MemoryEdits edits);
+    /// The Durnet windows' buffers go with the windows.
+    void FreeDurnetBuffers();
+    /// External RAM through the Velk windows' road, past the windows' caches.
+    adapter::AdapterStatus ReadXdata(std::uint8_t *buffer, std::uint32_t address,
+                                     std::uint32_t count);
+    adapter::AdapterStatus WriteXdata(const std::uint8_t *data, std::uint32_t address,
+                                      std::uint32_t count);
+    /// The watch window's pass: on, external RAM blocks are read once until it goes off.
+    void setXdataPassCache(bool on);
     /// The last download loaded the object's symbols; the code image's flags hold the fact.
     bool symbolsLoaded() const;
     std::string downloadFilePath() const;

@@ -3,7 +3,6 @@
 #include "adapter/adapter_connection.h"
 #include "debug/debug_session.h"
 #include "debug/dsp_access.h"
-#include "debug/flash_engine.h"
 #include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
@@ -21,8 +20,10 @@ namespace qm::views {
 
 namespace {
 
-// The memory windows' and R0-R7's write-back through the session's memory spaces and flash
-// engine; without them there is nothing to send.
+using Edits = debug::DebugSession::MemoryEdits;
+
+// The memory windows' and R0-R7's write-back through the session's memory images; without
+// them there is nothing to send.
 class SessionWriteBack final : public DebugWindowsWriteBack
 {
 public:
@@ -32,45 +33,18 @@ public:
     {
         return m_session.WriteOnboardRam(address, count, data);
     }
-    bool hasDirtyRam() const override
-    {
-        const debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->HasDirtyRam();
-    }
-    Status flushRam() override { return m_session.memorySpaces()->FlushRam(); }
-    bool hasDirtyXdata() const override
-    {
-        const debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->HasDirtyXdata();
-    }
-    Status flushXdata() override { return m_session.memorySpaces()->FlushXdata(); }
-    bool shadowDirty() const override
-    {
-        const debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->shadowDirty();
-    }
-    Status writeShadow() override { return m_session.WritePrivateRamShadow(); }
-    bool hasDirtyPages() const override
-    {
-        const debug::FlashEngine *flash = m_session.flashEngine();
-        return flash && flash->HasDirtyPages();
-    }
-    Status programFlash() override { return m_session.flashEngine()->DownloadAndVerifyFlash(); }
-    bool hasDirtyScratch() const override
-    {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->scratchPad().dirty();
-    }
-    Status syncScratch() override
-    {
-        return m_session.memorySpaces()->scratchPad().SyncFlashCache();
-    }
+    bool hasDirtyRam() const override { return m_session.memoryEdited(Edits::Ram); }
+    Status flushRam() override { return m_session.WriteBackMemoryEdits(Edits::Ram); }
+    bool hasDirtyXdata() const override { return m_session.memoryEdited(Edits::Xdata); }
+    Status flushXdata() override { return m_session.WriteBackMemoryEdits(Edits::Xdata); }
+    bool shadowDirty() const override { return m_session.memoryEdited(Edits::PrivateRam); }
+    Status writeShadow() override { return m_session.WriteBackMemoryEdits(Edits::PrivateRam); }
+    bool hasDirtyPages() const override { return m_session.memoryEdited(Edits::CodePages); }
+    Status programFlash() override { return m_session.WriteBackMemoryEdits(Edits::CodePages); }
+    bool hasDirtyScratch() const override { return m_session.memoryEdited(Edits::ScratchPad); }
+    Status syncScratch() override { return m_session.WriteBackMemoryEdits(Edits::ScratchPad); }
     Status readPsw(std::uint8_t &psw) override { return m_session.ReadHaltedPsw(psw); }
-    Status flushRtcRam() override
-    {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces ? spaces->FlushRtcRam() : 0;
-    }
+    Status flushRtcRam() override { return m_session.WriteBackMemoryEdits(Edits::RtcRam); }
 
 private:
     debug::DebugSession &m_session;
@@ -162,25 +136,15 @@ public:
     }
     bool memoryModified(int memory) const override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->dspImage(toMemory(memory)).modified();
+        return m_session.memoryEdited(toEdits(memory));
     }
     Status writeBackMemory(int memory) override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        debug::DspAccess *dsp = m_session.dsp();
-        if (!spaces || !dsp)
-            return adapter::status::NotConnected;
-        return spaces->dspImage(toMemory(memory))
-            .writeBack(*dsp, memory == 0 ? "Error updating Dorran XMEM"
-                                         : "Error updating Dorran YMEM");
+        return m_session.WriteBackMemoryEdits(toEdits(memory));
     }
 
 private:
-    static debug::DspMemory toMemory(int memory)
-    {
-        return memory == 0 ? debug::DspMemory::X : debug::DspMemory::Y;
-    }
+    static Edits toEdits(int memory) { return memory == 0 ? Edits::DspX : Edits::DspY; }
     debug::DebugSession &m_session;
 };
 
@@ -189,22 +153,9 @@ class SessionDurnetTarget final : public DurnetTarget
 {
 public:
     explicit SessionDurnetTarget(debug::DebugSession &session) : m_session(session) { }
-    bool flashModified() const override
-    {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && spaces->durnet().flashModified();
-    }
-    Status programFlash() override
-    {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces ? spaces->durnet().ProgramDurnetFlash(m_session.peripheralBus())
-                      : adapter::status::NotConnected;
-    }
-    void freeBuffers() override
-    {
-        if (debug::MemorySpaces *spaces = m_session.memorySpaces())
-            spaces->durnet().FreeDurnetBuffers();
-    }
+    bool flashModified() const override { return m_session.memoryEdited(Edits::DurnetFlash); }
+    Status programFlash() override { return m_session.WriteBackMemoryEdits(Edits::DurnetFlash); }
+    void freeBuffers() override { m_session.FreeDurnetBuffers(); }
 
 private:
     debug::DebugSession &m_session;
@@ -217,32 +168,24 @@ public:
     explicit SessionVelkTarget(debug::DebugSession &session) : m_session(session) { }
     Status readXdata(std::uint8_t *buffer, std::uint32_t address, std::uint32_t count) override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces ? spaces->ReadXdataMemory(count, address, buffer)
-                      : adapter::status::NotConnected;
+        return m_session.ReadXdata(buffer, address, count);
     }
     Status writeXdata(const std::uint8_t *data, std::uint32_t address,
                       std::uint32_t count) override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces ? spaces->WriteXdataMemory(count, address, data)
-                      : adapter::status::NotConnected;
+        return m_session.WriteXdata(data, address, count);
     }
     bool memoryModified(int array) const override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        return spaces && (array == 0 ? spaces->velkMtp() : spaces->velkNvm()).modified();
+        return m_session.memoryEdited(toEdits(array));
     }
     Status writeBackMemory(int array) override
     {
-        debug::MemorySpaces *spaces = m_session.memorySpaces();
-        if (!spaces)
-            return adapter::status::NotConnected;
-        return array == 0 ? spaces->velkMtp().writeBack(*spaces, "Error updating Velk MTP Array")
-                          : spaces->velkNvm().writeBack(*spaces, "Error updating Velk NVM Array");
+        return m_session.WriteBackMemoryEdits(toEdits(array));
     }
 
 private:
+    static Edits toEdits(int array) { return array == 0 ? Edits::VelkMtp : Edits::VelkNvm; }
     debug::DebugSession &m_session;
 };
 
@@ -324,11 +267,7 @@ std::int32_t SessionWatchMemory::readSfrSnapshot(std::uint8_t *destination, std:
 
 void SessionWatchMemory::setPassCache(bool on)
 {
-    if (debug::MemorySpaces *spaces = m_session.memorySpaces()) {
-        if (on)
-            spaces->clearXdataReadCache();
-        spaces->setXdataReadCacheSwitch(on);
-    }
+    m_session.setXdataPassCache(on);
 }
 
 ExtRegBus::Status SessionExtRegBus::readXdata(std::uint32_t address, std::uint8_t *buffer,
