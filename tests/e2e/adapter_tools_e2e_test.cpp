@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/app/frame_target_support.h"
 #include "tests/support/run_state_checks.h"
@@ -44,17 +44,19 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-using test::FrameOnSim;
+using test::ConnectedFrame;
+using test::FrameSettings;
 
-class AdapterTools : public FrameOnSim
+// The tests connect, or the tool does.
+class AdapterTools : public ConnectedFrame
 {
 protected:
-    AdapterTools() : FrameOnSim(20, "1") {}
+    AdapterTools() : ConnectedFrame(20, FrameSettings().unconnected()) {}
 };
 
 TEST_F(AdapterTools, UploadWritesTheRamRangeAsCrLfLines)
 {
-    ASSERT_NO_FATAL_FAILURE(connect(20));
+    ASSERT_NO_FATAL_FAILURE(connect());
     // Above the bytes the debug logic keeps for itself.
     auto pattern = [](int i) { return std::uint8_t(0xC3 ^ (i * 7)); };
     server.with([&](sim::AdapterSim &a) {
@@ -224,10 +226,12 @@ TEST_F(AdapterTools, C2ConsoleLauncherOpensTheConsoleOnAConnectedTarget)
 
 // Family 5 over JTAG: the JTAG console's launcher connects, opens the real console, whose
 // XSFR write is read back through the simulated port behind IR 0xC1, and disconnects after.
-class JtagConsoleOnFrame : public FrameOnSim
+class JtagConsoleOnFrame : public ConnectedFrame
 {
 protected:
-    JtagConsoleOnFrame() : FrameOnSim(5, "0") {}
+    JtagConsoleOnFrame()
+        : ConnectedFrame(5, FrameSettings().over(test::DebugInterface::Jtag).unconnected())
+    {}
 };
 
 TEST_F(JtagConsoleOnFrame, LauncherOpensTheConsoleOnAConnectedTarget)
@@ -262,10 +266,10 @@ TEST_F(JtagConsoleOnFrame, LauncherOpensTheConsoleOnAConnectedTarget)
 
 // Family 0 over JTAG with a project open: the chain set in Connection Options' JTAG Chain
 // Configuration goes out with the next Connect, and the workspace keeps it.
-class JtagChainOnFrame : public FrameOnSim
+class JtagChainOnFrame : public ConnectedFrame
 {
 protected:
-    JtagChainOnFrame() : FrameOnSim(0, "1") {}
+    JtagChainOnFrame() : ConnectedFrame(0, FrameSettings().unconnected()) {}
 
     // Set Device frames with the chain among the simulator's recent frames.
     long chainFramesSent()
@@ -333,7 +337,7 @@ TEST_F(JtagChainOnFrame, ConnectionOptionsChainReachesConnectAndTheWorkspace)
     EXPECT_EQ(record->devicesBeforeTarget, 2);
     EXPECT_EQ(record->irBitsAfterTarget, 8);
 
-    ASSERT_NO_FATAL_FAILURE(connect(0));
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_EQ(chainFramesSent(), 1);
     ASSERT_TRUE(frame->hub()->execute(cmd::SaveProject));
     ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
@@ -366,7 +370,7 @@ TEST_F(JtagChainOnFrame, ConnectionOptionsChainReachesConnectAndTheWorkspace)
     EXPECT_EQ(chain.irBitsBefore, 16);
     EXPECT_EQ(chain.irBitsAfter, 8);
 
-    ASSERT_NO_FATAL_FAILURE(connect(0));
+    ASSERT_NO_FATAL_FAILURE(connect());
     EXPECT_EQ(chainFramesSent(), 2);
 }
 

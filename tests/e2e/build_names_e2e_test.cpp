@@ -2,7 +2,7 @@
 // and builds that follow a change of the tools' flags.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "app/build_commands.h"
 #include "app/output_control_bar.h"
@@ -34,16 +34,15 @@ std::string fileBytes(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class NewSdccProject : public ::testing::Test
+// SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
+class NewSdccProject : public test::ConnectedFrame
 {
 protected:
+    NewSdccProject() : ConnectedFrame(20, test::FrameSettings().unconnected().with("Vendor", "5"))
+    {}
     void SetUp() override
     {
-        // SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Vendor", "5"}, {"Load Project", "0"}},
-            oldMapping, frame));
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &) {
             auto &create = dynamic_cast<toolchain::CNewFileDialog &>(dialog);
             create.SetLocation(project.path().string());
@@ -55,7 +54,6 @@ protected:
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::NewProject));
         frame->buildManager().road().setToolTimeoutMs(60000);
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     // Adds the sources to the project and to its build, as the tree's commands do.
     void addSources(const std::vector<std::string> &names)
@@ -96,11 +94,6 @@ protected:
     }
 
     test::TempDir project;
-    test::TempDir config;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 } // namespace

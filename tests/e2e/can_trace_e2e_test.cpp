@@ -5,7 +5,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/can0_controller.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -48,35 +48,32 @@ using peripherals::TraceMemoryModel;
 
 namespace {
 
-class CanTraceRoad : public ::testing::Test
+class CanTraceRoad : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
+    CanTraceRoad()
+        : ConnectedFrame(5, test::FrameSettings()
+                                 .over(test::DebugInterface::Jtag)
+                                 .downloading(test::kBlinkOmf)
+                                 .sized(1200, 900))
+    {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        server.with([this](sim::AdapterSim &a) {
-            can = std::make_unique<Can0Controller>(a.target());
-            trace = std::make_unique<TraceMemoryModel>(a.target());
-            can->setAddress(0x05);
-            can->word(9) = 0x0013;
+        can = std::make_unique<Can0Controller>(a.target());
+        trace = std::make_unique<TraceMemoryModel>(a.target());
+        can->setAddress(0x05);
+        can->word(9) = 0x0013;
+        for (int i = 0; i < 9; ++i)
+            can->word(std::uint8_t(10 + i)) = std::uint16_t(0x1000 + i);
+        can->word(2) = 0x0102;
+        can->word(3) = 0x2301;
+        for (int n : {1, 5}) {
             for (int i = 0; i < 9; ++i)
-                can->word(std::uint8_t(10 + i)) = std::uint16_t(0x1000 + i);
-            can->word(2) = 0x0102;
-            can->word(3) = 0x2301;
-            for (int n : {1, 5}) {
-                for (int i = 0; i < 9; ++i)
-                    can->object(n)[std::size_t(i)] = std::uint16_t(n << 12 | i);
-                can->setValid(n, true);
-            }
-            can->object(2).fill(0x7777); // not valid: never shown
-        });
-        frame->resize(1200, 900);
-        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, 5));
+                can->object(n)[std::size_t(i)] = std::uint16_t(n << 12 | i);
+            can->setValid(n, true);
+        }
+        can->object(2).fill(0x7777); // not valid: never shown
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     template<typename Fn>
     auto model(Fn fn)
@@ -91,14 +88,8 @@ protected:
         QTest::keyClicks(w.edit(), digits);
     }
 
-    // Declared before the server: the simulator's target calls them until it stops.
     std::unique_ptr<Can0Controller> can;
     std::unique_ptr<TraceMemoryModel> trace;
-    test::TempDir config;
-    sim::PtyServer server{5};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: the windows show the controller's registers and valid objects (invalid ones as zeros,

@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -71,36 +71,12 @@ std::string hex2(std::uint8_t v)
 
 
 // Family 20 on C2, connected through the frame's Connect command, the blink program downloaded.
-class DebugWindowsRoad : public ::testing::Test
+class DebugWindowsRoad : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
-        ASSERT_NO_FATAL_FAILURE(download());
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
-    }
-
-    void download()
-    {
-        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
-                                              + "/objfiles/blink.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
-    }
+    DebugWindowsRoad()
+        : ConnectedFrame(20, test::FrameSettings().downloading(test::kBlinkOmf).sized(1200, 900))
+    {}
 
     // Floated at a size that shows its rows, then opened by its View > Debug Windows command.
     template<typename W>
@@ -118,13 +94,7 @@ protected:
         return open(command, frame->debugWindows().memoryWindow(barId), size);
     }
 
-    void step()
-    {
-        debug::RunControl &run = *frame->debugSession().runControl();
-        ASSERT_TRUE(frame->hub()->execute(cmd::Step));
-        ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
-                                        5000));
-    }
+    void step() { test::stepAndWait(*frame); }
 
     template<typename Fn>
     auto sim(Fn fn)
@@ -135,12 +105,6 @@ protected:
     {
         return sim([](sim::TargetModel &t) { return std::uint32_t(t.core().pc); });
     }
-
-    test::TempDir config;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: the cells show the chip's bytes, and a typed byte reaches the chip with the write-back
@@ -363,7 +327,7 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     ASSERT_EQ(test::cellText(code->grid()->model(), 0), hex2(std::uint8_t(~first)));
     {
         test::ScriptedMessageBox boxes;
-        ASSERT_NO_FATAL_FAILURE(download());
+        ASSERT_NO_FATAL_FAILURE(download(test::kBlinkOmf));
     }
     EXPECT_EQ(test::cellText(code->grid()->model(), 0), hex2(first));
 
@@ -611,31 +575,14 @@ namespace {
 
 // Family 5 over JTAG, connected through the frame's Connect command, the blink program
 // downloaded. Its external memory sits behind paged data RAM, which the program does not reach.
-class PagedRamWindows : public ::testing::Test
+class PagedRamWindows : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 5);
-        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
-                                              + "/objfiles/blink.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
-    }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
-
-    test::TempDir config;
-    sim::PtyServer server{5};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
+    PagedRamWindows()
+        : ConnectedFrame(5, test::FrameSettings()
+                                 .over(test::DebugInterface::Jtag)
+                                 .downloading(test::kBlinkOmf))
+    {}
 };
 
 // Sound: the External Memory window shows its cells cannot be read, and Refresh, Step and a

@@ -7,7 +7,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/can0_controller.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/peripherals/durnet_controller.h"
@@ -68,7 +68,7 @@ constexpr int kLoadBeforeToggle[] = {cmd::DurnetFullExtRegs, cmd::DurnetBasicExt
 struct FamilyCase
 {
     int family;
-    const char *debugInterface; // "0" JTAG, "1" C2
+    test::DebugInterface debugInterface;
 };
 
 std::string hex2(unsigned value)
@@ -78,35 +78,37 @@ std::string hex2(unsigned value)
     return text;
 }
 
-class DebugWindowsMenuRoad : public ::testing::TestWithParam<FamilyCase>
+class DebugWindowsMenuRoad : public ::testing::WithParamInterface<FamilyCase>,
+                             public test::ConnectedFrame
 {
 protected:
+    DebugWindowsMenuRoad()
+        : ConnectedFrame(GetParam().family, test::FrameSettings()
+                                                 .over(GetParam().debugInterface)
+                                                 .downloading(test::kBlinkOmf)
+                                                 .sized(1400, 1000))
+    {}
+    void prepareTarget(sim::AdapterSim &a) override
+    {
+        sim::TargetModel &t = a.target();
+        if (GetParam().family == 5) {
+            can = std::make_unique<peripherals::Can0Controller>(t);
+            can->word(9) = 0x0013;
+            for (int i = 0; i < 9; ++i)
+                can->object(3)[std::size_t(i)] = std::uint16_t(0x3000 | i);
+            can->setValid(3, true);
+            trace = std::make_unique<peripherals::TraceMemoryModel>(t);
+        }
+        if (GetParam().family == 15) {
+            usb = std::make_unique<peripherals::Usb0Controller>(t);
+            usb->reg(3) = 0x21;
+            durnet = std::make_unique<peripherals::DurnetController>(t);
+            dsp = std::make_unique<peripherals::DspMailbox>(t);
+        }
+    }
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
-                                   {"Debug I/F", GetParam().debugInterface},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        server.with([this](sim::AdapterSim &a) {
-            sim::TargetModel &t = a.target();
-            if (GetParam().family == 5) {
-                can = std::make_unique<peripherals::Can0Controller>(t);
-                can->word(9) = 0x0013;
-                for (int i = 0; i < 9; ++i)
-                    can->object(3)[std::size_t(i)] = std::uint16_t(0x3000 | i);
-                can->setValid(3, true);
-                trace = std::make_unique<peripherals::TraceMemoryModel>(t);
-            }
-            if (GetParam().family == 15) {
-                usb = std::make_unique<peripherals::Usb0Controller>(t);
-                usb->reg(3) = 0x21;
-                durnet = std::make_unique<peripherals::DurnetController>(t);
-                dsp = std::make_unique<peripherals::DspMailbox>(t);
-            }
-        });
-        frame->resize(1400, 1000);
-        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, GetParam().family));
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         server.with([](sim::AdapterSim &a) {
             sim::TargetModel &t = a.target();
             t.writeSfr(RegisterB, SeededB);
@@ -117,7 +119,6 @@ protected:
             }
         });
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     int frames()
     {
@@ -212,17 +213,11 @@ protected:
         ++checkedOther;
     }
 
-    // Declared before the server: the simulator's target calls them until it stops.
     std::unique_ptr<peripherals::Can0Controller> can;
     std::unique_ptr<peripherals::TraceMemoryModel> trace;
     std::unique_ptr<peripherals::Usb0Controller> usb;
     std::unique_ptr<peripherals::DurnetController> durnet;
     std::unique_ptr<peripherals::DspMailbox> dsp;
-    test::TempDir config;
-    sim::PtyServer server{std::uint8_t(GetParam().family)};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
     int checkedB = 0, checkedOther = 0;
 };
 
@@ -293,8 +288,10 @@ TEST_P(DebugWindowsMenuRoad, EveryWindowCommandOpensWithTheChipsValuesAndHidesAg
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DebugWindowsMenuRoad,
-                         ::testing::Values(FamilyCase{0, "0"}, FamilyCase{5, "0"},
-                                           FamilyCase{15, "1"}, FamilyCase{20, "1"}),
+                         ::testing::Values(FamilyCase{0, test::DebugInterface::Jtag},
+                                           FamilyCase{5, test::DebugInterface::Jtag},
+                                           FamilyCase{15, test::DebugInterface::C2},
+                                           FamilyCase{20, test::DebugInterface::C2}),
                          [](const auto &info) {
                              return "Family" + std::to_string(info.param.family);
                          });

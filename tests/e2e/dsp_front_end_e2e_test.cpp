@@ -3,7 +3,7 @@
 // family 5's flash, and the DSP memories of family 15 become XMEM and YMEM files.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/scripted_file_dialog.h"
@@ -52,19 +52,12 @@ words "$stem.p.hex" 1234567 0000000
 echo "Vorskasm: $1 assembled, 0 errors"
 )";
 
-class DspFrontEnd : public test::FrameOnSim
+class DspFrontEnd : public test::ConnectedFrame
 {
 protected:
-    DspFrontEnd(std::uint8_t family, const char *debugInterface)
-        : FrameOnSim(family, debugInterface)
-        , m_family(family)
+    DspFrontEnd(int family, test::DebugInterface debugInterface)
+        : ConnectedFrame(family, test::FrameSettings().over(debugInterface))
     {}
-
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(FrameOnSim::SetUp());
-        ASSERT_NO_FATAL_FAILURE(connect(m_family));
-    }
 
     // Opens the DSP Control Dialog through its launcher and runs `use` on it; other modal
     // dialogs on the way (a download's progress) run on their own.
@@ -102,15 +95,12 @@ protected:
     }
 
     test::TempDir dir;
-
-private:
-    std::uint8_t m_family;
 };
 
 class DspCodeOnFamily5 : public DspFrontEnd
 {
 protected:
-    DspCodeOnFamily5() : DspFrontEnd(5, "0") {}
+    DspCodeOnFamily5() : DspFrontEnd(5, test::DebugInterface::Jtag) {}
 };
 
 // Sound: the assembler gets [source] as its one argument, no shell, so the blank in its folder
@@ -173,26 +163,20 @@ TEST_F(DspCodeOnFamily5, AssemblesDownloadsAndRefusesADamagedWordFile)
     });
 }
 
-// A base before the frame's: the simulator's target calls the mailbox until the server and
-// the frame are gone.
-struct MailboxHolder
-{
-    std::unique_ptr<peripherals::DspMailbox> dsp;
-};
-
-class DspMemoryOnFamily15 : protected MailboxHolder, public DspFrontEnd
+class DspMemoryOnFamily15 : public DspFrontEnd
 {
 protected:
-    DspMemoryOnFamily15() : DspFrontEnd(15, "1")
+    DspMemoryOnFamily15() : DspFrontEnd(15, test::DebugInterface::C2) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        server.with([this](sim::AdapterSim &a) {
-            dsp = std::make_unique<peripherals::DspMailbox>(a.target());
-            for (int w = 0; w < peripherals::DspMailbox::Words; ++w) {
-                dsp->xmem[std::size_t(w)] = std::uint16_t(0x1000 + w);
-                dsp->ymem[std::size_t(w)] = std::uint16_t(0xA000 + w);
-            }
-        });
+        dsp = std::make_unique<peripherals::DspMailbox>(a.target());
+        for (int w = 0; w < peripherals::DspMailbox::Words; ++w) {
+            dsp->xmem[std::size_t(w)] = std::uint16_t(0x1000 + w);
+            dsp->ymem[std::size_t(w)] = std::uint16_t(0xA000 + w);
+        }
     }
+
+    std::unique_ptr<peripherals::DspMailbox> dsp;
 };
 
 // Sound: the XMEM file is the DSP's X memory and the YMEM file its Y memory, each 1024 CR LF

@@ -5,7 +5,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/durnet_controller.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -36,34 +36,21 @@ using views::DurnetWindows;
 
 namespace {
 
-class DurnetMemoryRoad : public ::testing::Test
+class DurnetMemoryRoad : public test::ConnectedFrame
 {
 protected:
     using Flash = std::array<std::uint8_t, DurnetController::FlashSize>;
 
-    void SetUp() override
+    DurnetMemoryRoad()
+        : ConnectedFrame(15, test::FrameSettings().downloading(test::kBlinkOmf).sized(1200, 900))
+    {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        server.with([this](sim::AdapterSim &a) {
-            durnet = std::make_unique<DurnetController>(a.target());
-            // Page 3 blank but for bytes the window shows and one (0x7F0) it never reads.
-            for (std::uint32_t i : {0x600u, 0x601u, 0x610u, 0x7F0u})
-                durnet->flash[i] = std::uint8_t(0x30 + (i & 0x0F));
-        });
-        frame->resize(1200, 900);
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
-        frame->debugSession().DownloadOmfFile(std::string(QM_FIXTURES_DIR)
-                                              + "/objfiles/blink.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        durnet = std::make_unique<DurnetController>(a.target());
+        // Page 3 blank but for bytes the window shows and one (0x7F0) it never reads.
+        for (std::uint32_t i : {0x600u, 0x601u, 0x610u, 0x7F0u})
+            durnet->flash[i] = std::uint8_t(0x30 + (i & 0x0F));
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     views::MemWnd *openFlash(std::uint32_t address)
     {
@@ -84,13 +71,7 @@ protected:
         return server.with([this](sim::AdapterSim &) { return durnet->erasedPages; });
     }
 
-    // Declared before the server: the simulator's target calls it until it stops.
     std::unique_ptr<DurnetController> durnet;
-    test::TempDir config;
-    sim::PtyServer server{15};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: a flash byte typed in the window reaches the controller at the next Go, with its

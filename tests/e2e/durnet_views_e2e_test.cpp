@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/durnet_controller.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -37,32 +37,22 @@ using peripherals::DurnetController;
 
 namespace {
 
-class DurnetViewsRoad : public ::testing::Test
+class DurnetViewsRoad : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
+    DurnetViewsRoad() : ConnectedFrame(15, test::FrameSettings().sized(1200, 900)) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        server.with([this](sim::AdapterSim &a) {
-            durnet = std::make_unique<DurnetController>(a.target());
-            durnet->reg(DurnetController::BufferAddressHigh) = 0x12;
-            durnet->reg(DurnetController::BufferAddressLow) = 0x34;
-            durnet->mac[1] = 0xBEEF;
-            durnet->mac[0] = 0x0013;
-            durnet->mac[2] = 0x0015;
-            const std::uint16_t station[3] = {0x000B, 0x3C12, 0x3456};
-            for (int i = 0; i < 3; ++i)
-                durnet->mac[std::size_t(0x10 + i)] = station[i];
-        });
-        frame->resize(1200, 900);
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
+        durnet = std::make_unique<DurnetController>(a.target());
+        durnet->reg(DurnetController::BufferAddressHigh) = 0x12;
+        durnet->reg(DurnetController::BufferAddressLow) = 0x34;
+        durnet->mac[1] = 0xBEEF;
+        durnet->mac[0] = 0x0013;
+        durnet->mac[2] = 0x0015;
+        const std::uint16_t station[3] = {0x000B, 0x3C12, 0x3456};
+        for (int i = 0; i < 3; ++i)
+            durnet->mac[std::size_t(0x10 + i)] = station[i];
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     views::CExternalRegViewWnd *view(int index)
     {
@@ -91,13 +81,7 @@ protected:
         return platform::WaitUntil([&] { return row(v, label)->text(1) == value; }, 5000);
     }
 
-    // Declared before the server: the simulator's target calls it until it stops.
     std::unique_ptr<DurnetController> durnet;
-    test::TempDir config;
-    sim::PtyServer server{15};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: a view from a shipped definition file shows the controller's registers in descending
@@ -206,30 +190,25 @@ TEST_F(DurnetViewsRoad, NotConnectedSaysSoAndTheViewStaysHidden)
 
 namespace {
 
+class DurnetPagedRam : public test::ConnectedFrame
+{
+protected:
+    DurnetPagedRam() : ConnectedFrame(0, test::FrameSettings().over(test::DebugInterface::Jtag))
+    {}
+};
+
 // Sound: on a part whose external memory the program cannot reach (the paged data-RAM
 // families, here family 0) the first Durnet window opened says so once, beside the start-up
 // note. Faulty: every row showed "?" and an edit was lost without a word.
-TEST(DurnetPagedRam, TheFirstWindowSaysTheExternalMemoryCannotBeReached)
+TEST_F(DurnetPagedRam, TheFirstWindowSaysTheExternalMemoryCannotBeReached)
 {
-    test::TempDir config;
-    sim::PtyServer server{0};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
-    ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-        server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
-                               {"Load Project", "0"}},
-        oldMapping, frame));
     test::ScriptedMessageBox boxes;
-    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-    ASSERT_EQ(frame->debugSession().device()->record().familyCode, 0);
     boxes.expectOk("Note: Durnet register and memory locations will not be valid");
     boxes.expectOk("The external memory of this part cannot be reached here");
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetFlash));
     ASSERT_TRUE(frame->hub()->execute(cmd::DurnetTransmitBuffer));
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_EQ(boxes.texts().size(), 2u) << boxes.texts().back();
-    platform::setComPortMapping(oldMapping);
 }
 
 } // namespace

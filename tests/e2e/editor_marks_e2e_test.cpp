@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/scripted_message_box.h"
 
@@ -34,19 +34,17 @@ const std::string kFileA = QM_FIXTURES_DIR "/debug/marks_a.c";
 const std::string kFileB = QM_FIXTURES_DIR "/debug/marks_b.c";
 
 // Family 20 connected, marks_a.omf downloaded, both files in the project and open.
-class EditorMarks : public test::FrameOnSim
+class EditorMarks : public test::ConnectedFrame
 {
 protected:
-    EditorMarks() : FrameOnSim(20, "1") {}
+    EditorMarks() : ConnectedFrame(20, {}) {}
 
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(FrameOnSim::SetUp());
-        ASSERT_NO_FATAL_FAILURE(connect(20));
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         toolchain::ProjectBuildConfig &record = frame->buildCommands().buildConfig();
         record.projectFiles = {kFileA, kFileB};
-        test::ScriptedMessageBox boxes;
-        frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/debug/marks_a.omf");
+        ASSERT_NO_FATAL_FAILURE(download(QM_FIXTURES_DIR "/debug/marks_a.omf"));
         ASSERT_TRUE(frame->debugSession().symbolsLoaded());
         ASSERT_TRUE(frame->documents().openSourceFile(kFileB));
         b = frame->documents().activeView();

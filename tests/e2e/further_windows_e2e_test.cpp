@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/rtc_interface.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -34,21 +34,13 @@ namespace cmd = resources::cmd;
 
 namespace {
 
-class FurtherWindowsRoad : public ::testing::Test
+class FurtherWindowsRoad : public test::ConnectedFrame
 {
 protected:
+    FurtherWindowsRoad() : ConnectedFrame(12, test::FrameSettings().sized(1200, 900)) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 12);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         // The model takes over after the connect, which clears the breakpoint SFRs beside it.
         server.with([this](sim::AdapterSim &a) {
             rtc = std::make_unique<peripherals::RtcInterface>(a.target());
@@ -62,7 +54,6 @@ protected:
                 rtc->ram[std::size_t(i)] = std::uint8_t(0xC0 + i);
         });
     }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
 
     template<typename Fn>
     auto model(Fn fn)
@@ -78,11 +69,6 @@ protected:
         return test::lineOf(w.edit()->buffer(), n);
     }
 
-    test::TempDir config;
-    sim::PtyServer server{12};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
     std::unique_ptr<peripherals::RtcInterface> rtc;
 };
 

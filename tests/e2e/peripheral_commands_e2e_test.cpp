@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -36,37 +36,21 @@ namespace {
 
 constexpr std::uint8_t RegisterB = 0xF0; // live while halted on both interfaces
 
-class PeripheralCommandsRoad : public ::testing::TestWithParam<int>
+class PeripheralCommandsRoad : public ::testing::WithParamInterface<int>,
+                               public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
-    {
-        const bool c2 = GetParam() == 20;
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
-                                   {"Debug I/F", c2 ? "1" : "0"}, {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, GetParam());
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
-    }
+    PeripheralCommandsRoad()
+        : ConnectedFrame(GetParam(), test::FrameSettings()
+                                         .over(GetParam() == 20 ? test::DebugInterface::C2
+                                                                : test::DebugInterface::Jtag)
+                                         .sized(1200, 900))
+    {}
     void setB(std::uint8_t value)
     {
         server.with([value](sim::AdapterSim &a) { a.target().writeSfr(RegisterB, value); });
     }
 
-    test::TempDir config;
-    sim::PtyServer server{std::uint8_t(GetParam())};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: Periph 0 shows the chip's B and the PC as it opens, a second use hides it without a

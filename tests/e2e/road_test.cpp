@@ -10,7 +10,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/app/frame_target_support.h"
 #include "tests/views/grab_support.h"
@@ -109,23 +109,11 @@ void main(void)
 }
 )";
 
-class Road : public ::testing::Test
+// SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
+class Road : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
-    {
-        // SDCC with empty tool paths: the build finds sdcc and sdas8051 on PATH.
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Vendor", "5"}, {"Load Project", "0"}},
-            oldMapping, frame));
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
-    }
+    Road() : ConnectedFrame(20, test::FrameSettings().unconnected().with("Vendor", "5")) {}
 
     // Go, and the target halts on the breakpoint at `address`.
     void goToTheBreakpoint(int32_t address)
@@ -147,11 +135,6 @@ protected:
     }
 
     test::TempDir project;
-    test::TempDir config;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 TEST_F(Road, BuildEditConnectDownloadAndReopen)

@@ -9,6 +9,8 @@
 #include "app/debug_commands.h"
 #include "sim/pty_server.h"
 
+#include "tests/e2e/connected_frame.h"
+
 #include "tests/app/frame_target_support.h"
 #include "tests/debug/core_compare_support.h"
 
@@ -74,32 +76,24 @@ constexpr int IncrementLine = 8;
 constexpr int CallLine = 15;
 constexpr int ConditionLine = 16;
 
-class RunRoad : public ::testing::TestWithParam<int>
+// Built with SDCC, connected and downloaded through the frame's commands. The parameter (the
+// family) is the first base, as the frame's base is made from it.
+class RunRoad : public ::testing::WithParamInterface<int>, public test::ConnectedFrame
 {
 protected:
+    RunRoad()
+        : ConnectedFrame(GetParam(), test::FrameSettings()
+                                         .over(GetParam() == 20 ? test::DebugInterface::C2
+                                                                : test::DebugInterface::Jtag)
+                                         .unconnected()
+                                         .with("Vendor", "5"))
+    {}
     bool c2() const { return GetParam() == 20; }
 
     void SetUp() override
     {
-        ASSERT_TRUE(server.start().ok());
-        const std::string pty = server.slavePath();
-        oldMapping = platform::setComPortMapping(
-            [pty](int port) { return port == 1 ? pty : std::string(); });
-        auto section = std::make_unique<app::MemoryProfileSection>();
-        section->values = {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", c2() ? "1" : "0"},
-                           {"Vendor", "5"}, {"Load Project", "0"}};
-        app.setSettingsSection(std::move(section));
-        app.setLanguageFolder(QM_SOURCE_DIR "/resources/IDEfiles");
-        ASSERT_TRUE(app.InitInstance({}));
-        frame = app.mainFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         ASSERT_NO_FATAL_FAILURE(buildConnectAndDownload());
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
     }
 
     void buildConnectAndDownload()
@@ -117,9 +111,7 @@ protected:
         frame->buildManager().road().setToolTimeoutMs(60000);
         ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
         ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << app::test::buildPaneText(*frame);
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, GetParam());
+        ASSERT_NO_FATAL_FAILURE(connect());
         ASSERT_TRUE(frame->hub()->execute(cmd::Download));
         ASSERT_TRUE(frame->frameState().downloaded);
         ASSERT_TRUE(frame->documents().openSourceFile(source));
@@ -164,10 +156,6 @@ protected:
 
     qm::test::ScriptedMessageBox boxes;
     test::TempDir project;
-    sim::PtyServer server{uint8_t(GetParam())};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
     editor::CZedView *view = nullptr;
     std::string source;
 };

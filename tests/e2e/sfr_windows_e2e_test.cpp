@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -42,26 +42,10 @@ constexpr std::uint8_t PageRegister = 0xBF;
 constexpr std::uint8_t PagedSfr = 0x9A; // a register of its own on every page
 
 // Family 15 (C2, SFR pages) connected through the frame's Connect command.
-class SfrWindowsRoad : public ::testing::Test
+class SfrWindowsRoad : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
-    }
+    SfrWindowsRoad() : ConnectedFrame(15, test::FrameSettings().sized(1200, 900)) {}
 
     // The register on `page` as the chip holds it, the program's page left as it was.
     std::uint8_t onPage(std::uint8_t page, int write = -1)
@@ -81,12 +65,6 @@ protected:
     {
         return server.with([](sim::AdapterSim &a) { return a.target().readSfr(PageRegister); });
     }
-
-    test::TempDir config;
-    sim::PtyServer server{15};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: one window shows the register of page 1 and the same address on page 2 side by side,
@@ -164,10 +142,10 @@ TEST_F(SfrWindowsRoad, AnEditedAccumulatorGoesToTheHaltedCoresCopy)
 } // namespace
 
 // Family 12 reads SFR 0xA0 of its halt snapshot live through C2.
-class LockedPartSnapshot : public test::FrameOnSim
+class LockedPartSnapshot : public test::ConnectedFrame
 {
 protected:
-    LockedPartSnapshot() : FrameOnSim(12, "1") {}
+    LockedPartSnapshot() : ConnectedFrame(12, test::FrameSettings().unconnected()) {}
 
     std::uint8_t shownA0()
     {
@@ -181,7 +159,7 @@ protected:
 // no lock check was wired in the program, so the live value showed.
 TEST_F(LockedPartSnapshot, ALockedPartShowsZeroInItsLiveReadSfrs)
 {
-    ASSERT_NO_FATAL_FAILURE(connect(12));
+    ASSERT_NO_FATAL_FAILURE(connect());
     server.with([](sim::AdapterSim &a) { a.target().writeSfr(0xE0, 0x5A); });
     EXPECT_EQ(shownA0(), 0x5A);
     server.with([](sim::AdapterSim &a) { a.target().setCodeByte(0x7DFF, 0x00); });

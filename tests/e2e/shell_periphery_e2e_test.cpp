@@ -6,7 +6,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/app/frame_target_support.h"
 
@@ -58,24 +58,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ShellPeriphery : public ::testing::Test
+// Started by each test, some with a command line.
+class ShellPeriphery : public test::ConnectedFrame
 {
 protected:
+    // The interface starts on JTAG, so the imported file's C2 is what connects.
+    ShellPeriphery()
+        : ConnectedFrame(20, test::FrameSettings()
+                                 .over(test::DebugInterface::Jtag)
+                                 .unconnected()
+                                 .with("Vendor", "5"))
+    {}
+    void SetUp() override {}
     void start(const std::vector<std::string> &args = {})
     {
-        // The interface starts on JTAG, so the imported file's C2 is what connects.
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "0"},
-                                   {"Vendor", "5"}, {"Load Project", "0"}},
-            oldMapping, frame, args));
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::start(args));
         frame->hub()->setRefreshInterval(0);
         frame->buildManager().road().setToolTimeoutMs(60000);
-    }
-    void TearDown() override
-    {
-        if (frame)
-            test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
     }
     void build()
     {
@@ -87,11 +86,6 @@ protected:
     test::TempDir temp;
     // A folder name with a blank, as users have.
     fs::path dir = temp.path() / "my project";
-    test::TempDir config;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 std::vector<std::string> groupFiles(const toolchain::ProjectBuildConfig &record,

@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -47,24 +47,20 @@ using peripherals::DspMailbox;
 namespace {
 
 // A connected chip with the blink program downloaded, driven through the frame.
-class SpecialMemoryRoad : public ::testing::Test
+class SpecialMemoryRoad : public test::ConnectedFrame
 {
 protected:
-    void start(int family, bool c2)
-    {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"},
-                                   {"Debug I/F", c2 ? "1" : "0"}, {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
-        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, family));
-    }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    SpecialMemoryRoad(int family, test::DebugInterface debugInterface)
+        : ConnectedFrame(family, test::FrameSettings()
+                                     .over(debugInterface)
+                                     .downloading(test::kBlinkOmf)
+                                     .sized(1200, 900))
+    {}
 
     template<typename Fn>
     auto model(Fn fn)
     {
-        return server->with([&](sim::AdapterSim &a) { return fn(a); });
+        return server.with([&](sim::AdapterSim &a) { return fn(a); });
     }
     debug::RunControl &run() { return *frame->debugSession().runControl(); }
     void step() { test::stepAndWait(*frame); }
@@ -82,32 +78,23 @@ protected:
         m.setCaret(m.lineStart(line) + column);
         QTest::keyClicks(w.edit(), digits);
     }
-
-    test::TempDir config;
-    std::unique_ptr<sim::PtyServer> server;
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Family 15 over C2 with the DSP's mailbox modelled on SFR page 2.
 class DspRoad : public SpecialMemoryRoad
 {
 protected:
-    void SetUp() override
+    DspRoad() : SpecialMemoryRoad(15, test::DebugInterface::C2) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        server = std::make_unique<sim::PtyServer>(15);
-        server->with([this](sim::AdapterSim &a) {
-            dsp = std::make_unique<DspMailbox>(a.target());
-            for (int w = 0; w < DspMailbox::Words; ++w) {
-                dsp->xmem[std::size_t(w)] = std::uint16_t(0x1000 + w);
-                dsp->ymem[std::size_t(w)] = std::uint16_t(0x2000 + w);
-            }
-            dsp->registers[5] = 0x34;
-            dsp->registers[6] = 0x12;
-            dsp->registers[54] = 0x5A;
-        });
-        ASSERT_NO_FATAL_FAILURE(start(15, true));
+        dsp = std::make_unique<DspMailbox>(a.target());
+        for (int w = 0; w < DspMailbox::Words; ++w) {
+            dsp->xmem[std::size_t(w)] = std::uint16_t(0x1000 + w);
+            dsp->ymem[std::size_t(w)] = std::uint16_t(0x2000 + w);
+        }
+        dsp->registers[5] = 0x34;
+        dsp->registers[6] = 0x12;
+        dsp->registers[54] = 0x5A;
     }
     views::DorranWindows &dorran() { return *frame->debugWindows().dorran(); }
     std::uint8_t livePage()
@@ -115,7 +102,6 @@ protected:
         return model([](sim::AdapterSim &a) { return a.target().readSfr(0xBF); });
     }
 
-    // Declared before the server: the simulator's target calls it until it stops.
     std::unique_ptr<DspMailbox> dsp;
 };
 
@@ -198,15 +184,12 @@ public:
 class VelkRoad : public SpecialMemoryRoad
 {
 protected:
-    void SetUp() override
+    VelkRoad() : SpecialMemoryRoad(15, test::DebugInterface::C2) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        server = std::make_unique<sim::PtyServer>(15);
-        server->with([this](sim::AdapterSim &a) {
-            for (int i = 0; i < 256; ++i)
-                xdata.bytes[std::size_t(i)] = std::uint8_t(i);
-            a.target().attachXdataHook(0x4000, 0x100, xdata);
-        });
-        ASSERT_NO_FATAL_FAILURE(start(15, true));
+        for (int i = 0; i < 256; ++i)
+            xdata.bytes[std::size_t(i)] = std::uint8_t(i);
+        a.target().attachXdataHook(0x4000, 0x100, xdata);
     }
     views::MemWnd &mtp() { return *frame->debugWindows().velk()->memoryWindow(0); }
     std::vector<std::pair<std::uint16_t, std::uint8_t>> writes()
@@ -214,7 +197,6 @@ protected:
         return model([&](sim::AdapterSim &) { return xdata.writes; });
     }
 
-    // Declared before the server: the simulator's target calls it until it stops.
     LoggedXdata xdata;
 };
 
@@ -261,15 +243,12 @@ TEST_F(VelkRoad, AnEditMadeBeforeHidingIsWrittenAfterShowingAgain)
 class ScratchRoad : public SpecialMemoryRoad
 {
 protected:
-    void SetUp() override
+    ScratchRoad() : SpecialMemoryRoad(5, test::DebugInterface::Jtag) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        server = std::make_unique<sim::PtyServer>(5);
-        server->with([](sim::AdapterSim &a) {
-            std::vector<std::uint8_t> &pad = a.target().scratch();
-            for (std::size_t i = 0; i < pad.size(); ++i)
-                pad[i] = std::uint8_t(0x80 + i);
-        });
-        ASSERT_NO_FATAL_FAILURE(start(5, false));
+        std::vector<std::uint8_t> &pad = a.target().scratch();
+        for (std::size_t i = 0; i < pad.size(); ++i)
+            pad[i] = std::uint8_t(0x80 + i);
     }
     views::MemWnd &pad() { return *frame->debugWindows().memoryWindow(62014); }
     std::vector<std::uint8_t> simulatedPad()
@@ -334,22 +313,21 @@ struct LostTargetCase
 };
 
 // The lost-target table: the chip's memory windows shown, then the target gone.
-class LostTargetRoad : public SpecialMemoryRoad,
-                       public ::testing::WithParamInterface<LostTargetCase>
+// The parameter is the first base, as the frame's base is made from it.
+class LostTargetRoad : public ::testing::WithParamInterface<LostTargetCase>,
+                       public SpecialMemoryRoad
 {
 protected:
-    void SetUp() override
+    LostTargetRoad()
+        : SpecialMemoryRoad(GetParam().family, GetParam().c2 ? test::DebugInterface::C2
+                                                             : test::DebugInterface::Jtag)
+    {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        const LostTargetCase &c = GetParam();
-        server = std::make_unique<sim::PtyServer>(c.family);
-        if (c.family == 15)
-            server->with([this](sim::AdapterSim &a) {
-                dsp = std::make_unique<DspMailbox>(a.target());
-            });
-        ASSERT_NO_FATAL_FAILURE(start(c.family, c.c2));
+        if (GetParam().family == 15)
+            dsp = std::make_unique<DspMailbox>(a.target());
     }
 
-    // Declared before the server: the simulator's target calls it until it stops.
     std::unique_ptr<DspMailbox> dsp;
 };
 
@@ -438,7 +416,7 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
     switch (c.loss) {
     case Loss::AdapterDiesUnderAStep:
         frame->adapterConnection().link().board.SetReplyTimeout(200);
-        server->with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
+        server.with([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
         if (!c.c2)
             boxes.expectOk("Failed Exiting Halt State");
         boxes.expectOk("Target failed to respond");

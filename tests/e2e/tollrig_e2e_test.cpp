@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/views/grab_support.h"
 
 #include "app/command_hub.h"
@@ -50,15 +50,18 @@ private:
     platform::ModemLineObserver *m_previous;
 };
 
-TEST(TollrigRoad, TheIdeReloadsTheFirmwareThatTollrigErased)
+// Tollrig reaches the adapter before the frame starts.
+class TollrigRoad : public test::ConnectedFrame
 {
-    sim::PtyServer server{20};
-    ASSERT_TRUE(server.start().ok());
-    DtrToSimulator dtr(server);
-    const std::string pty = server.slavePath();
-    const platform::ComPortMapping outer = platform::setComPortMapping(
-        [pty](int port) { return port == 1 ? pty : std::string(); });
+protected:
+    TollrigRoad() : ConnectedFrame(20, test::FrameSettings().unconnected()) {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startServer()); }
 
+    DtrToSimulator dtr{server};
+};
+
+TEST_F(TollrigRoad, TheIdeReloadsTheFirmwareThatTollrigErased)
+{
     {
         test::TempDir tollrigConfig;
         platform::ProfileStore profile(tollrigConfig.path(), resetutil::kProfileRootKey);
@@ -73,14 +76,7 @@ TEST(TollrigRoad, TheIdeReloadsTheFirmwareThatTollrigErased)
     }
     ASSERT_FALSE(server.with([](sim::AdapterSim &a) { return a.firmwareValid; }));
 
-    test::TempDir config;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
-    platform::ComPortMapping inner;
-    ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-        server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                              {"Load Project", "0"}},
-        inner, frame));
+    ASSERT_NO_FATAL_FAILURE(start());
     test::ScriptedMessageBox boxes;
     boxes.expect(platform::Answer::Ok,
                  "The debug adapter must be reprogrammed in order to function properly with "
@@ -92,7 +88,6 @@ TEST(TollrigRoad, TheIdeReloadsTheFirmwareThatTollrigErased)
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_EQ(server.with([](sim::AdapterSim &a) { return int(a.firmwareVersion); }), 23);
     EXPECT_TRUE(server.with([](sim::AdapterSim &a) { return a.firmwareValid; }));
-    platform::setComPortMapping(outer);
 }
 
 } // namespace

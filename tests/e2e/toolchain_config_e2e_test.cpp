@@ -6,7 +6,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/app/frame_target_support.h"
 
@@ -49,31 +49,25 @@ constexpr const char *kMain = "void util(void);\nvoid main(void)\n{\n    for (;;
                               "        util();\n}\n";
 constexpr const char *kUtil = "volatile unsigned char n;\nvoid util(void)\n{\n    n++;\n}\n";
 
-class ToolChainRoad : public ::testing::Test
+class ToolChainRoad : public test::ConnectedFrame
 {
 protected:
+    ToolChainRoad() : ConnectedFrame(20, test::FrameSettings().unconnected().with("Vendor", "0"))
+    {}
     void SetUp() override
     {
         oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
         oldPath = qgetenv("PATH");
         qputenv("PATH", QByteArray::fromStdString(scripts.path().string()) + ":" + oldPath);
-        app = std::make_unique<app::CZedApp>();
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(server, *app, config, settings(),
-                                                      oldMapping, frame));
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         frame->hub()->setRefreshInterval(0);
     }
     void TearDown() override
     {
-        app.reset();
-        platform::setComPortMapping(oldMapping);
+        ConnectedFrame::TearDown();
         qputenv("PATH", oldPath);
         qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-    static std::map<std::string, std::string> settings()
-    {
-        return {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"}, {"Vendor", "0"},
-                {"Load Project", "0"}};
     }
     std::string toolPane() const
     {
@@ -106,10 +100,6 @@ protected:
     fs::path project = parent.path() / "my project";
     QByteArray oldPath;
     QByteArray oldConfig;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    std::unique_ptr<app::CZedApp> app;
-    app::CMainFrame *frame = nullptr;
 };
 
 } // namespace
@@ -220,11 +210,11 @@ TEST_F(ToolChainRoad, KeilProjectMovesToSdccBuildsDownloadsAndKeepsItsTools)
         [&] { return toolPane().find("hello from the tool") != std::string::npos; }));
     ASSERT_TRUE(waitFor([&] { return !frame->frameState().userToolRunning; }));
 
+    frame = nullptr;
     app.reset();
-    platform::setComPortMapping(oldMapping);
     app = std::make_unique<app::CZedApp>();
     auto section = std::make_unique<app::MemoryProfileSection>();
-    section->values = settings();
+    section->values = ideSettings();
     app->setSettingsSection(std::move(section));
     ASSERT_TRUE(app->InitInstance({}));
     frame = app->mainFrame();

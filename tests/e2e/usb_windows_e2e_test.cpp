@@ -5,7 +5,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 #include "tests/support/peripherals/usb0_controller.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -39,42 +39,25 @@ using peripherals::Usb0Controller;
 
 namespace {
 
-class UsbWindowsRoad : public ::testing::Test
+class UsbWindowsRoad : public test::ConnectedFrame
 {
 protected:
-    void SetUp() override
+    UsbWindowsRoad() : ConnectedFrame(15, test::FrameSettings().sized(1200, 900)) {}
+    void prepareTarget(sim::AdapterSim &a) override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        server.with([this](sim::AdapterSim &a) {
-            sim = &a;
-            usb = std::make_unique<Usb0Controller>(a.target());
-            usb->reg(3) = 0x21;
-            usb->reg(Usb0Controller::FreezeRegister) = 0x04;
-            // Endpoint 1 split in halves: 5 bytes in its IN FIFO, 3 in its OUT FIFO.
-            usb->reg(0x12, 1) = 0x04;
-            usb->reg(0x14, 1) = 0x01;
-            usb->reg(0x30, 1) = 5;
-            usb->reg(0x3A, 1) = 3;
-            for (int k = 0; k < 5; ++k)
-                usb->fifoRam()[std::size_t(0x3BF - k)] = std::uint8_t(0xA0 + k);
-            for (int k = 0; k < 3; ++k)
-                usb->fifoRam()[std::size_t(0x37F - k)] = std::uint8_t(0xB0 + k);
-        });
-        frame->resize(1200, 900);
-        test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_TRUE(frame->adapterConnection().isConnected());
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 15);
-        EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
+        sim = &a;
+        usb = std::make_unique<Usb0Controller>(a.target());
+        usb->reg(3) = 0x21;
+        usb->reg(Usb0Controller::FreezeRegister) = 0x04;
+        // Endpoint 1 split in halves: 5 bytes in its IN FIFO, 3 in its OUT FIFO.
+        usb->reg(0x12, 1) = 0x04;
+        usb->reg(0x14, 1) = 0x01;
+        usb->reg(0x30, 1) = 5;
+        usb->reg(0x3A, 1) = 3;
+        for (int k = 0; k < 5; ++k)
+            usb->fifoRam()[std::size_t(0x3BF - k)] = std::uint8_t(0xA0 + k);
+        for (int k = 0; k < 3; ++k)
+            usb->fifoRam()[std::size_t(0x37F - k)] = std::uint8_t(0xB0 + k);
     }
     template<typename Fn>
     auto model(Fn fn)
@@ -99,15 +82,9 @@ protected:
         bool armed = false;
     };
 
-    // Declared before the server: the simulator's target calls it until it stops.
     std::unique_ptr<Usb0Controller> usb;
     DropFreezeReply dropFreeze;
-    test::TempDir config;
-    sim::PtyServer server{15};
     sim::AdapterSim *sim = nullptr;
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
 };
 
 // Sound: the interrupt window shows the flags as they stood (frozen for the read, so reading

@@ -5,7 +5,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/omf_builder.h"
 #include "tests/support/run_state_checks.h"
@@ -54,37 +54,26 @@ namespace {
 constexpr char Source[] = QM_FIXTURES_DIR "/watch/watch.c";
 constexpr int LoopLine = 22; // "        counter++;", counted from 0
 
-class WatchRoad : public ::testing::Test
+class WatchRoad : public test::ConnectedFrame
 {
 protected:
+    WatchRoad() : ConnectedFrame(20, test::FrameSettings().unconnected().sized(1200, 900)) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        frame->resize(1200, 900);
+        ASSERT_NO_FATAL_FAILURE(ConnectedFrame::SetUp());
         frame->show();
         // An SDCC project: its compiler stores values low byte first.
         if (sdccProject)
             frame->buildCommands().buildConfig().toolChainType = 5;
+        ASSERT_NO_FATAL_FAILURE(connect());
+        ASSERT_NO_FATAL_FAILURE(download(QM_FIXTURES_DIR "/watch/watch.omf"));
         test::ScriptedMessageBox boxes;
-        ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
-        ASSERT_EQ(frame->debugSession().device()->record().familyCode, 20);
-        frame->debugSession().DownloadOmfFile(QM_FIXTURES_DIR "/watch/watch.omf");
-        ASSERT_TRUE(frame->frameState().downloaded);
         ASSERT_TRUE(frame->documents().openSourceFile(Source));
         frame->documents().activeView()->setCursorPosition(LoopLine, 0);
         ASSERT_TRUE(frame->hub()->execute(cmd::ToggleBreakpoint));
         ASSERT_NO_FATAL_FAILURE(go());
         EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
         bar = frame->debugWindows().watchBar();
-    }
-    void TearDown() override
-    {
-        if (frame)
-            qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
-        platform::setComPortMapping(oldMapping);
     }
 
     void go()
@@ -176,11 +165,6 @@ protected:
         return true;
     }
 
-    test::TempDir config;
-    sim::PtyServer server{20};
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
     views::WatchControlBar *bar = nullptr;
     bool sdccProject = true;
 };

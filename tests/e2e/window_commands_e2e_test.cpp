@@ -6,7 +6,7 @@
 #include "adapter/adapter_connection.h"
 #include "sim/pty_server.h"
 
-#include "tests/e2e/frame_on_pty.h"
+#include "tests/e2e/connected_frame.h"
 
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -42,42 +42,45 @@ namespace {
 
 constexpr int RamId = 61875, CodeId = 61871;
 
-// The frame connected through its Connect command to the simulator's chip of `family`.
-class WindowCommandsRoad : public ::testing::Test
+// The frame connected through its Connect command to the simulator's chip of `family`, the
+// blink program downloaded.
+class WindowCommandsRoad : public test::ConnectedFrame
 {
 protected:
-    void start(int family)
-    {
-        server = std::make_unique<sim::PtyServer>(family);
-        const char *debugIf = family == 20 ? "1" : "0";
-        ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-            *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", debugIf},
-                                   {"Load Project", "0"}},
-            oldMapping, frame));
-        ASSERT_NO_FATAL_FAILURE(test::connectAndDownloadBlink(*frame, family));
-    }
-    void TearDown() override { platform::setComPortMapping(oldMapping); }
+    explicit WindowCommandsRoad(int family = 20)
+        : ConnectedFrame(family, test::FrameSettings()
+                                     .over(family == 20 ? test::DebugInterface::C2
+                                                        : test::DebugInterface::Jtag)
+                                     .downloading(test::kBlinkOmf))
+    {}
 
     template<typename Fn>
     auto sim(Fn fn)
     {
-        return server->with([&](sim::AdapterSim &a) { return fn(a); });
+        return server.with([&](sim::AdapterSim &a) { return fn(a); });
     }
     void step() { test::stepAndWait(*frame); }
+};
 
-    test::TempDir config;
-    std::unique_ptr<sim::PtyServer> server;
-    platform::ComPortMapping oldMapping;
-    app::CZedApp app;
-    app::CMainFrame *frame = nullptr;
+// Family 0 over JTAG, which has a stack monitor.
+class JtagWindowCommandsRoad : public WindowCommandsRoad
+{
+protected:
+    JtagWindowCommandsRoad() : WindowCommandsRoad(0) {}
+};
+
+// The frame started and not yet connected.
+class UnconnectedWindowCommandsRoad : public WindowCommandsRoad
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openFrame()); }
 };
 
 // Sound: Stack shows the chip's stack pointer and the monitor's fields, an edited limit reaches
 // the monitor's register with the next step, and a second use hides the window. On C2, which has
 // no stack monitor, the command is disabled.
-TEST_F(WindowCommandsRoad, StackShowsTheChipsStackAndAnEditedLimitReachesTheMonitor)
+TEST_F(JtagWindowCommandsRoad, StackShowsTheChipsStackAndAnEditedLimitReachesTheMonitor)
 {
-    ASSERT_NO_FATAL_FAILURE(start(0));
     sim([](sim::AdapterSim &a) { a.target().writeSfr(0x81, 0x47); });
     views::StackRegWnd *stack = frame->debugWindows().stackWindow();
     stack->setFloating(true);
@@ -106,7 +109,6 @@ TEST_F(WindowCommandsRoad, StackShowsTheChipsStackAndAnEditedLimitReachesTheMoni
 // link disconnected, the window not opened. Faulty: it opened editable with the last values.
 TEST_F(WindowCommandsRoad, RegistersWhoseReadFailsEndAsATargetFailure)
 {
-    ASSERT_NO_FATAL_FAILURE(start(20));
     views::RnRegWnd *registers = frame->debugWindows().registerWindow();
     ASSERT_FALSE(registers->isVisible());
     sim([](sim::AdapterSim &a) { a.faults.dieAfterFrames = 0; });
@@ -120,7 +122,6 @@ TEST_F(WindowCommandsRoad, RegistersWhoseReadFailsEndAsATargetFailure)
 
 TEST_F(WindowCommandsRoad, StackIsDisabledOnC2)
 {
-    ASSERT_NO_FATAL_FAILURE(start(20));
     EXPECT_FALSE(frame->hub()->execute(cmd::Stack));
     EXPECT_FALSE(frame->debugWindows().stackWindow()->isVisible());
 }
@@ -130,7 +131,6 @@ TEST_F(WindowCommandsRoad, StackIsDisabledOnC2)
 // flag outlived the disconnect, so Go ran a program nobody had downloaded.
 TEST_F(WindowCommandsRoad, ReconnectTakesTheChipsProgramAsDownloaded)
 {
-    ASSERT_NO_FATAL_FAILURE(start(20));
     ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
     EXPECT_FALSE(frame->frameState().downloaded);
 
@@ -151,7 +151,6 @@ TEST_F(WindowCommandsRoad, ReconnectTakesTheChipsProgramAsDownloaded)
 // and Load Recent Project flip their settings, the ASCII column following in the memory windows.
 TEST_F(WindowCommandsRoad, FontAsciiAndLoadRecentFollowTheirSettings)
 {
-    ASSERT_NO_FATAL_FAILURE(start(20));
     platform::ScopedModalResponder responder([&](QDialog &dialog, const std::string &name) {
         EXPECT_EQ(name, "DebugWindowFont");
         auto &fonts = static_cast<QFontDialog &>(dialog);
@@ -208,7 +207,6 @@ TEST_F(WindowCommandsRoad, FontAsciiAndLoadRecentFollowTheirSettings)
 // the same request from another memory window moves nothing.
 TEST_F(WindowCommandsRoad, OnlyTheRamViewerDocksAndFloats)
 {
-    ASSERT_NO_FATAL_FAILURE(start(20));
     views::MemWnd *ram = frame->debugWindows().memoryWindow(RamId);
     views::MemWnd *code = frame->debugWindows().memoryWindow(CodeId);
     ram->show();
@@ -229,13 +227,8 @@ TEST_F(WindowCommandsRoad, OnlyTheRamViewerDocksAndFloats)
 
 // Sound: a chip the program does not support is refused with the reason and what to do.
 // Faulty: an empty message box.
-TEST_F(WindowCommandsRoad, AnUnsupportedChipIsRefusedWithItsReason)
+TEST_F(UnconnectedWindowCommandsRoad, AnUnsupportedChipIsRefusedWithItsReason)
 {
-    server = std::make_unique<sim::PtyServer>(20);
-    ASSERT_NO_FATAL_FAILURE(test::startFrameOnPty(
-        *server, app, config, {{"COM Port", "1"}, {"Adapter", "2"}, {"Debug I/F", "1"},
-                               {"Load Project", "0"}},
-        oldMapping, frame));
     sim([](sim::AdapterSim &a) { a.identity.familyCode = 45; });
     test::ScriptedMessageBox boxes;
     boxes.expectOk("Detected un-supported target revision.\nPlease obtain a newer version");
