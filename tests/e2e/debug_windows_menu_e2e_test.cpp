@@ -39,6 +39,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ struct FamilyCase
     int family;
     test::DebugInterface debugInterface;
 };
+
+// Named, so a failing case's listing says which it is rather than its bytes.
+void PrintTo(const FamilyCase &c, std::ostream *os)
+{
+    *os << "family " << c.family;
+}
 
 std::string hex2(unsigned value)
 {

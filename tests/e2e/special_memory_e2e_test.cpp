@@ -37,6 +37,7 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -311,6 +312,12 @@ struct LostTargetCase
     bool c2;
     Loss loss;
 };
+
+// Named, so a failing case's listing says which it is rather than its bytes.
+void PrintTo(const LostTargetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // The lost-target table: the chip's memory windows shown, then the target gone.
 // The parameter is the first base, as the frame's base is made from it.
