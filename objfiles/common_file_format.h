@@ -75,43 +75,26 @@ struct RawRecord
     std::uint8_t checksum = 0;
 };
 
-/// The sum of the bytes modulo 256.
+/// The sum of the bytes modulo 256. Summed in a byte, which wraps as the sum is wanted: the
+/// compiler turns the loop into vector adds of many bytes at a time.
 inline std::uint8_t byteSum(const std::uint8_t *p, std::size_t n)
 {
-    if (n < 8) {
-        std::uint32_t total = 0;
-        for (; n != 0; --n)
-            total += *p++;
-        return std::uint8_t(total);
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += p[i];
+    return sum;
+}
+
+/// a == b for the short names of object files, without a call per compare.
+inline bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
     }
-    // Eight bytes a step, added in pairs into four 16-bit lanes: the order of the bytes in a
-    // word does not matter to their sum. Up to 33 words a lane holds at most 16,830, so the
-    // product that adds the four lanes into the top one carries nothing into it.
-    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
-    constexpr std::uint64_t kAddLanes = 0x0001000100010001ull;
-    const auto pairs = [](std::uint64_t w) { return (w & kLowBytes) + (w >> 8 & kLowBytes); };
-    const std::uint8_t *const end = p + n;
-    std::uint32_t total = 0;
-    std::uint64_t lanes = 0, w;
-    // Whole words while more than eight bytes are left, so the last one to eight remain.
-    while (end - p > 8) {
-        const std::size_t words = std::min<std::size_t>(std::size_t(end - p - 1) / 8, 32);
-        for (std::size_t i = 0; i < words; ++i, p += 8) {
-            std::memcpy(&w, p, sizeof w);
-            lanes += pairs(w);
-        }
-        if (end - p > 8) {
-            total += std::uint32_t((lanes * kAddLanes) >> 48);
-            lanes = 0;
-        }
-    }
-    // The last eight bytes as one word, without the ones already counted: those come first in
-    // memory, which is the word's low end on a little-endian machine.
-    std::memcpy(&w, end - 8, sizeof w);
-    const unsigned drop = unsigned(8 * (8 - (end - p)));
-    w = std::endian::native == std::endian::little ? w >> drop : w << drop;
-    lanes += pairs(w);
-    return std::uint8_t(total + std::uint32_t((lanes * kAddLanes) >> 48));
+    return true;
 }
 
 /// 32 bytes of ones, then 32 of zeros: from `32 - n` on, a mask that keeps `n` bytes.
@@ -354,7 +337,7 @@ private:
     bool same(std::string_view a, std::string_view b) const
     {
         // Names found are mostly spelled as they were added.
-        return a == b || (m_ignoreCase && equalsIgnoreCase(a, b));
+        return sameName(a, b) || (m_ignoreCase && equalsIgnoreCase(a, b));
     }
     void place(Slot slot);
     void rehash(std::size_t slots);

@@ -910,7 +910,7 @@ void COmfFile::numberNames()
     // once at most, with no number kept in the scope. The name numbered last is the tables'
     // name of its number.
     const bool newName = m_numberedScope != m_functionScope
-                         || out.tables().name(n.function) != m_function;
+                         || !sameName(out.tables().name(n.function), m_function);
     const std::uint32_t function = newName ? out.addShared(m_function) : n.function;
     if (newName)
         m_numberedScope = m_functionScope;
@@ -976,7 +976,7 @@ void COmfFile::addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::ui
 inline std::int64_t COmfFile::scopeOfName(std::string_view name, std::size_t &next) const
 {
     const bool hasNext = next < m_scopes.size();
-    if (hasNext && m_scopes[next].name == name)
+    if (hasNext && sameName(m_scopes[next].name, name))
         return m_scopes[next++].firstOfName;
     const std::size_t bit = scopeFilterBit(name, m_upper);
     if ((m_scopeFilter[bit / 64] >> (bit % 64) & 1) == 0)
