@@ -1002,6 +1002,18 @@ void DebugSession::setXdataPassCache(bool on)
     spaces.setXdataReadCacheSwitch(on);
 }
 
+adapter::AdapterStatus DebugSession::UpdateUsbFifoWindow(std::uint8_t endpoint)
+{
+    return m_download ? m_download->memory().UpdateUsbFifoWindow(endpoint)
+                      : adapter::status::NotConnected;
+}
+
+void DebugSession::invalidateUsbFifoImages()
+{
+    if (m_download)
+        m_download->memory().invalidateUsbFifoImages();
+}
+
 DownloadFlags DebugSession::downloadFlags() const
 {
     return m_download ? m_download->flags() : DownloadFlags{};

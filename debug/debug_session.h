@@ -163,7 +163,6 @@ public:
     /// Null until attachTarget.
     DownloadRoad *downloadRoad() const { return m_download.get(); }
     FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }
-    MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
 
     void DownloadOmfFile(const std::string &path);
     /// The project's output file, as after a build (nothing before attachTarget).
@@ -230,6 +229,11 @@ public:
                                       std::uint32_t count);
     /// The watch window's pass: on, external RAM blocks are read once until it goes off.
     void setXdataPassCache(bool on);
+    /// The USB FIFO window of `endpoint` shows its endpoint's state through the FIFO host;
+    /// NotConnected before attachTarget.
+    adapter::AdapterStatus UpdateUsbFifoWindow(std::uint8_t endpoint);
+    /// The FIFO contents read so far go stale: the next read of a FIFO asks the target.
+    void invalidateUsbFifoImages();
     /// The last download loaded the object's symbols; the code image's flags hold the fact.
     bool symbolsLoaded() const;
     std::string downloadFilePath() const;
@@ -394,6 +398,8 @@ private:
     adapter::AdapterStatus showStatus(bool readSfrPage = false);
     class RoadSide;
     void buildDownloadRoad();
+    /// Null until attachTarget.
+    MemorySpaces *memorySpaces() const { return m_download ? &m_download->memory() : nullptr; }
     // Edits waiting in the memory images go to the target before it runs.
     void installMemoryWriteBack();
     // The memory spaces read and write the connection's internal-RAM image.

@@ -70,13 +70,17 @@ private:
     debug::DebugSession &m_session;
 };
 
-// The USB windows through the session's bus and memory spaces of the moment.
+// The USB windows through the session's bus and FIFO images of the moment.
 class SessionUsbTarget final : public UsbWindowsTarget
 {
 public:
     explicit SessionUsbTarget(debug::DebugSession &session) : m_session(session) { }
     debug::PeripheralBus &bus() override { return m_session.peripheralBus(); }
-    debug::MemorySpaces *memory() override { return m_session.memorySpaces(); }
+    std::int32_t updateFifoWindow(std::uint8_t endpoint) override
+    {
+        return m_session.UpdateUsbFifoWindow(endpoint);
+    }
+    void invalidateFifoImages() override { m_session.invalidateUsbFifoImages(); }
 
 private:
     debug::DebugSession &m_session;

@@ -143,12 +143,12 @@ UsbWindows::Status UsbWindows::readRegisterWindow(int window)
 UsbWindows::Status UsbWindows::readFifoWindow(int endpoint)
 {
     USBFIFOWnd &w = *m_fifos[std::size_t(endpoint)];
-    debug::MemorySpaces *spaces = m_target ? m_target->memory() : nullptr;
-    if (!spaces) {
+    const Status r = m_target ? m_target->updateFifoWindow(std::uint8_t(endpoint))
+                              : notConnected();
+    if (r == notConnected()) {
         w.UpdateAll();
-        return notConnected();
+        return r;
     }
-    const Status r = spaces->UpdateUsbFifoWindow(std::uint8_t(endpoint));
     const Status grids = w.UpdateAll();
     w.SetLayoutFlag(1);
     return r < 0 ? r : grids;
@@ -189,8 +189,8 @@ UsbWindows::Status UsbWindows::ShowUsbFifoWindow(int command, bool halted)
         if (!halted)
             return 0;
         // The images may hold a FIFO of an earlier halt whose refresh did not get this far.
-        if (debug::MemorySpaces *spaces = m_target ? m_target->memory() : nullptr)
-            spaces->invalidateUsbFifoImages();
+        if (m_target)
+            m_target->invalidateFifoImages();
         return readFifoWindow(i);
     }
     return 0;
@@ -200,8 +200,8 @@ UsbWindows::Status UsbWindows::RefreshUsbWindows()
 {
     if (!exist())
         return 0;
-    if (debug::MemorySpaces *spaces = m_target ? m_target->memory() : nullptr)
-        spaces->invalidateUsbFifoImages();
+    if (m_target)
+        m_target->invalidateFifoImages();
     unsigned visible = 0;
     for (int i = 0; i < registerWindowCount(); ++i) {
         if (m_registers[std::size_t(i)]->isVisible())

@@ -29,8 +29,11 @@ class UsbWindowsTarget
 public:
     virtual ~UsbWindowsTarget() = default;
     virtual debug::PeripheralBus &bus() = 0;
-    /// The memory spaces the FIFO windows read through; null while there are none.
-    virtual debug::MemorySpaces *memory() = 0;
+    /// Shows the endpoint's FIFO state (split, single FIFO, flags) through the FIFO host;
+    /// NotConnected, with nothing shown, while the target has no memory images.
+    virtual std::int32_t updateFifoWindow(std::uint8_t endpoint) = 0;
+    /// The FIFO contents read since the last halt are stale: the grids read them again.
+    virtual void invalidateFifoImages() = 0;
 };
 
 // The USB register windows and the FIFO windows of a chip with a USB0 controller, docked on

@@ -273,7 +273,12 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
     EXPECT_TRUE(session.downloadRoad()->image().flashPersist());
     EXPECT_TRUE(session.downloadFlags().hexLoaded);
     EXPECT_EQ(session.downloadRoad()->image().data(), session.codeImage().data());
-    EXPECT_EQ(session.memorySpaces()->xdataImage().data(), session.xdataImage().data());
+    // The rebuilt memory spaces keep the session's external-RAM buffer.
+    ASSERT_EQ(session.device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr),
+              0u);
+    const std::uint8_t edit = 0x3C;
+    ASSERT_EQ(session.WriteTargetMemory(&edit, 0x10, 1, space::Xdata + 1), 1);
+    EXPECT_EQ(session.xdataImage()[0x10], 0x3C);
 }
 
 // A code fill goes through the edit writer into the image and is programmed at once; an
@@ -310,10 +315,10 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
         for (std::uint32_t i = 0x10; i <= 0x1F; ++i)
             EXPECT_EQ(a.target().xdata()[i], 0x5A) << i;
     });
-    EXPECT_EQ(session.memorySpaces()->xdataImage()[0x10], 0x5A);
+    EXPECT_EQ(session.xdataImage()[0x10], 0x5A);
     // An empty range does nothing.
     session.FillMemory(61956, 0x30, 0x20, 0x11);
-    EXPECT_EQ(session.memorySpaces()->xdataImage()[0x20], 0xFF);
+    EXPECT_EQ(session.xdataImage()[0x20], 0xFF);
 }
 
 // The R0-R7 window shows the bank the halted program's PSW selects, and only while visible.
@@ -356,8 +361,8 @@ TEST_F(DownloadRoadOverPty, WriteBackSendsTheWaitingMemoryEditsOnce)
         EXPECT_EQ(a.target().readIndirectDebug(0x40), 0x5C);
         EXPECT_EQ(a.target().xdata()[0x100], 0x77);
     });
-    EXPECT_FALSE(session.memorySpaces()->HasDirtyRam());
-    EXPECT_FALSE(session.memorySpaces()->HasDirtyXdata());
+    EXPECT_FALSE(session.memoryEdited(DebugSession::MemoryEdits::Ram));
+    EXPECT_FALSE(session.memoryEdited(DebugSession::MemoryEdits::Xdata));
     auto frames = [this] {
         return server.with([](sim::AdapterSim &a) { return a.stats().frames; });
     };

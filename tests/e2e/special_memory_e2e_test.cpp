@@ -256,7 +256,10 @@ protected:
     {
         return model([](sim::AdapterSim &a) { return a.target().scratch(); });
     }
-    bool dirty() { return frame->debugSession().memorySpaces()->scratchPad().dirty(); }
+    bool dirty()
+    {
+        return frame->debugSession().memoryEdited(debug::DebugSession::MemoryEdits::ScratchPad);
+    }
 };
 
 // Sound: a typed scratch byte reaches the chip at Go by an erase and a verified rewrite of the

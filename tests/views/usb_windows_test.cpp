@@ -86,7 +86,8 @@ class BusTarget final : public UsbWindowsTarget
 {
 public:
     debug::PeripheralBus &bus() override { return usb; }
-    debug::MemorySpaces *memory() override { return nullptr; }
+    std::int32_t updateFifoWindow(std::uint8_t) override { return adapter::status::NotConnected; }
+    void invalidateFifoImages() override { }
     UsbBus usb;
 };
 
