@@ -110,10 +110,10 @@ TEST_F(WatchWindow, ClickOnTheSelectedValueEdits)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     EXPECT_FALSE(tree->findChild<QLineEdit *>()) << "the name column is not edited";
 
+    // The view opens its editor once a double-click can no longer follow: wait for it.
     click(*tree, row, 1);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->findChild<QLineEdit *>() != nullptr; }, 5000));
     auto *editor = tree->findChild<QLineEdit *>();
-    ASSERT_TRUE(editor);
     editor->setText("0x1234");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits from the event loop
