@@ -273,8 +273,13 @@ TEST(WatchExpansion, EditsWriteTheRowsBytes)
          {{0x30, {0xF9}, watch_space::DataWrite}}},
         {"a bit of a 16-bit unit", record({{"b9", bit(true, 9)}}), Data, {0}, "1",
          {{0x30, {0xF1, 0xF7}, watch_space::DataWrite}}},
+        // The walk finds no member under the watch's own name.
         {"a structure's own row", record({{"c", u8}}), Data, {}, "1", {},
-         "Unable to edit memory location from Watch Window."},
+         "Could not modify \"v\"!"},
+        {"an array of structures' own row", array({2}, record({{"c", u8}})), Data, {}, "1", {},
+         "Could not modify \"v\"!"},
+        {"a structure's own row and text that is no number", record({{"c", u8}}), Data, {},
+         "zz", {}},
         {"a nested structure's row", record({{"s", record({{"c", u8}})}}), Data, {0}, "1", {},
          "Unable to edit memory location from Watch Window."},
         {"an array's own row", array({2}, u8), Data, {}, "1", {},
@@ -302,4 +307,24 @@ TEST(WatchExpansion, EditsWriteTheRowsBytes)
         EXPECT_EQ(t.memory.writes, c.writes);
         EXPECT_EQ(boxes.pending(), 0u);
     }
+}
+
+// Sound: a member row the last refresh showed under a pointer that now points nowhere (its tag
+// changed in the RAM window, which refreshes no watch) is refused by its name, with nothing
+// written. Faulty: the generic refusal that names no row.
+TEST(WatchExpansion, ARowTodaysWalkLacksIsRefusedByName)
+{
+    qm::test::ScriptedMessageBox boxes;
+    Typed t;
+    t.put(t.data(), 0x30, {0x00, 0x02, 1});
+    t.put(t.xdata(), 0x200, {0x41, 0x34, 0x12});
+    t.add(generic(record({{"c", scalar(UnsignedChar)}, {"a", scalar(Int)}})), Data, 0x30);
+    ASSERT_EQ(dump(t.book.page(0).items().back().row),
+              "v=0x0200(*v={...}(c=0x41 'A'; a=0x1234))");
+    t.data()[0x32] = 7;
+    t.memory.writes.clear();
+    boxes.expectOk("Could not modify \"a\"!");
+    EXPECT_FALSE(t.book.page(0).EditValue(0, {0, 1}, "5"));
+    EXPECT_TRUE(t.memory.writes.empty());
+    EXPECT_EQ(boxes.pending(), 0u);
 }

@@ -176,6 +176,28 @@ WatchRow WatchPage::expand(const WatchItem &item, bool messages)
         .ExpandType(item.type, s.name, s.address, s.memoryClass());
 }
 
+// The row under `top` that `path` names (its child index at each level); null past the rows.
+static const WatchRow *rowAt(const WatchRow &top, const std::vector<int> &path)
+{
+    const WatchRow *row = &top;
+    for (int i : path) {
+        if (i < 0 || i >= int(row->children.size()))
+            return nullptr;
+        row = &row->children[std::size_t(i)];
+    }
+    return row;
+}
+
+// A structure, a union, or an array of them: a type whose own row holds no value.
+static bool namesNoValue(const objfiles::TypeRef &type)
+{
+    if (!type)
+        return false;
+    if (type->code == objfiles::TypeArray)
+        return type->target && type->target->code == objfiles::TypeStruct;
+    return type->code == objfiles::TypeStruct;
+}
+
 static bool isSfrCell(int typeCode, std::uint32_t address)
 {
     return typeCode == Sfr || typeCode == Sfr16 || (typeCode == Sbit && address >= 0x80);
@@ -206,23 +228,31 @@ bool WatchPage::EditValue(int index, const std::vector<int> &path, const std::st
     const WatchSymbol &s = item.symbol;
     WatchCell cell;
     std::string message;
+    // A row the walk over today's memory does not find is refused by its name, once the text
+    // is a number and the symbol is still there.
+    std::optional<std::string> unfound;
     if (s.typeCode >= FirstStructured) {
-        // The row is found again over fresh reads, so a pointer's target is today's.
-        m_reader.clear();
-        const WatchRow fresh = expand(item, false);
-        const WatchRow *row = &fresh;
-        for (int i : path) {
-            if (i < 0 || i >= int(row->children.size())) {
-                row = nullptr;
-                break;
-            }
-            row = &row->children[std::size_t(i)];
-        }
-        if (!row || !row->cell.editable) {
+        const WatchRow *shown = rowAt(item.row, path);
+        if (!shown) {
             tell(EditRefused);
             return false;
         }
-        cell = row->cell;
+        // The row is found again over fresh reads, so a pointer's target is today's.
+        m_reader.clear();
+        const WatchRow fresh = expand(item, false);
+        const WatchRow *row = rowAt(fresh, path);
+        if (!row || row->label != shown->label) {
+            unfound = shown->label;
+        } else if (row->cell.editable) {
+            cell = row->cell;
+        } else if (path.empty() && namesNoValue(item.type)) {
+            // The watch's own row of a structure, a union or an array of them: no member
+            // carries the watch's name.
+            unfound = shown->label;
+        } else {
+            tell(EditRefused);
+            return false;
+        }
     } else {
         const int child = path.empty() ? -1 : path.front();
         const bool array = isArrayWatch(s);
@@ -247,6 +277,10 @@ bool WatchPage::EditValue(int index, const std::vector<int> &path, const std::st
     objfiles::OmfSymbolRecord found;
     if (!m_symbols.LookupScopedSymbol(watchLookupName(s.name), s.module, s.function, found))
         return false;
+    if (unfound) {
+        tell("Could not modify \"" + *unfound + "\"!");
+        return false;
+    }
     if (isSfrCell(cell.typeCode, cell.address)) {
         tell(SfrRefused);
         return false;
