@@ -545,6 +545,7 @@ void CMainFrame::wireConnection()
         SessionDisplayHost::Parts{*m_hub, *m_wndOutput, *m_documents, m_statusPanes, *m_windows});
     m_deviceWindows = std::make_unique<views::DeviceWindows>(*this);
     views::bindDeviceWindows(*m_deviceWindows, *m_windows, *m_debug);
+    m_windows->setDeviceWindows(m_deviceWindows.get());
     m_debug->attachConnection(*m_adapter, *m_sessionDisplay);
     // Source lines and history entries are found as the project finds its files.
     m_documents->setPathResolver(

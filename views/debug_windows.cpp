@@ -2,6 +2,7 @@
 
 #include "adapter/status_codes.h"
 #include "views/debug_bars.h"
+#include "views/device_windows.h"
 #include "views/dorran_windows.h"
 #include "views/durnet_windows.h"
 #include "views/velk_windows.h"
@@ -481,6 +482,15 @@ void DebugWindows::showTargetLost()
     for (DebugBar *bar : m_viewers) {
         if (!qobject_cast<MemWnd *>(bar))
             bar->SetReadOnly(true);
+    }
+    if (m_deviceWindows)
+        m_deviceWindows->showTargetLost();
+    // Read now, without a target, every value shows unknown.
+    if (m_watch && m_watch->isVisible())
+        m_watch->RefreshAll();
+    for (CExternalRegViewWnd *view : m_externalRegViews) {
+        if (view && view->isVisible())
+            view->Refresh();
     }
 }
 

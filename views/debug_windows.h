@@ -28,6 +28,7 @@ namespace qm::views {
 
 class CExternalRegViewWnd;
 class DebugBar;
+class DeviceWindows;
 class DorranWindows;
 class DurnetWindows;
 class VelkWindows;
@@ -204,13 +205,16 @@ public:
     void resetCaches();
     /// Once the target is gone (it stopped answering, or it was disconnected): the shown
     /// memory and Disassembly windows, the Durnet, Dorran and Velk windows among them, show
-    /// their cells as unknown, and the register windows show '?'.
+    /// their cells as unknown, the register windows (the chip's too) '?', and the shown watch
+    /// pages and external register views unknown values.
     void showTargetLost();
     /// After a fill of the memory window `barId` shows (61871 code, 61875 RAM, 61956
     /// external RAM): the window reads the target again when visible, and empties its cache
     /// when hidden. A code fill does the same to the Disassembly window.
     void refreshMemoryWindow(int barId);
 
+    /// The identified chip's windows, which are told when the target is gone; not owned.
+    void setDeviceWindows(DeviceWindows *windows) { m_deviceWindows = windows; }
     /// The project window's Symbol View, which UpdateSymbolView fills; not owned.
     void setSymbolView(SymbolView *view) { m_symbolView = view; }
     /// The Symbol View rebuilt from the loaded symbols under `rootText` (the object file's
@@ -271,6 +275,7 @@ private:
     std::shared_ptr<DebugWindowsSource> m_source; // null until bound
     std::uint32_t m_deviceKey = 0; // family and derivative the windows were sized for, + 1
     SymbolView *m_symbolView = nullptr;
+    DeviceWindows *m_deviceWindows = nullptr;
     WatchpointHaltHandler *m_watchpointHalt = nullptr;
     WatchCandidate m_watchCandidate{};
     std::array<std::optional<WatchList>, 2> m_pendingWatch;

@@ -300,6 +300,24 @@ void sizeMemoryWindows(DebugWindows &windows, const devices::TargetDeviceRecord 
     }
 }
 
+void DeviceWindows::showTargetLost()
+{
+    std::vector<DebugBar *> bars(m_windows.begin(), m_windows.end());
+    for (DebugBar *bar : furtherWindows())
+        bars.push_back(bar);
+    for (int i = 0; i < m_usb->registerWindowCount(); ++i)
+        bars.push_back(m_usb->registerWindow(i));
+    for (DebugBar *bar : bars) {
+        auto *memory = qobject_cast<MemWnd *>(bar);
+        if (!memory)
+            bar->SetReadOnly(true);
+        else if (memory->isVisible())
+            memory->ShowUnread();
+        else
+            memory->ResetCache();
+    }
+}
+
 void DeviceWindows::hideAll()
 {
     for (PeriphWnd *w : m_windows)

@@ -85,6 +85,9 @@ public:
     bool anyVisible() const;
     /// A project closed or reset: every chip window hides, but the E2PROM window.
     void hideAll();
+    /// The target is gone: the register windows show '?' until a refresh of a halted target
+    /// makes them writable, and the shown RTC RAM viewer its cells unknown.
+    void showTargetLost();
     /// After a halt: the program counter window takes the PC, then each visible window is
     /// made writable and takes its pages' snapshots, its page list first and the unpaged
     /// registers last. The first failed read ends it and is returned.

@@ -18,22 +18,30 @@
 #include "debug/scratch_pad.h"
 #include "debug/run_control.h"
 #include "devices/device_session.h"
+#include "devices/peripheral_windows.h"
 #include "platform/message_pump.h"
 #include "resources/command_ids.h"
+#include "views/can_reg_wnd.h"
 #include "views/debug_windows.h"
 #include "views/dis_mem_wnd.h"
+#include "views/device_windows.h"
 #include "views/dorran_windows.h"
 #include "views/durnet_windows.h"
+#include "views/external_reg_view_wnd.h"
 #include "views/gen_reg_edit.h"
 #include "views/mem_edit.h"
 #include "views/mem_wnd.h"
+#include "views/model/watch_types.h"
 #include "views/periph_wnd.h"
 #include "views/rn_reg_wnd.h"
+#include "views/stack_reg_wnd.h"
 #include "views/velk_windows.h"
+#include "views/watch_control_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTreeWidget>
 
 #include <array>
 #include <memory>
@@ -342,9 +350,10 @@ protected:
 };
 
 // Sound: however the target goes, by the adapter dying under a Step or by the user's
-// Disconnect, every shown memory window shows its cells unknown and every register window
-// '?', and a Connect reads them again. Faulty: the last bytes read stay on screen as if the
-// target still held them (a plain Disconnect, and the Durnet, Dorran and Velk windows).
+// Disconnect, every shown memory window shows its cells unknown, every register window '?'
+// and every watch and Durnet register view value unknown, and a Connect reads them again.
+// Faulty: the last values read stay on screen as if the target still held them (a plain
+// Disconnect, the chip's SFR windows, the watches and the Durnet, Dorran and Velk windows).
 TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
 {
     const LostTargetCase &c = GetParam();
@@ -357,8 +366,16 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
     std::vector<Shown> shown;
     // Register windows beside them, which show '?' while they cannot be read.
     std::vector<std::pair<int, views::RegWnd *>> registers;
+    // Trees of values: the watch window's first page, and on family 15 a Durnet view.
+    std::vector<std::pair<int, QTreeWidget *>> trees = {
+        {cmd::WatchWindow, windows.watchBar()->tree(0)}};
     if (c.family == 5) {
-        registers = {{cmd::Registers, windows.registerWindow()}};
+        const views::PeripheralTableWindows tables = windows.peripheralTables();
+        const int sfrCommand = devices::peripheralCommand(0);
+        registers = {{cmd::Registers, windows.registerWindow()},
+                     {cmd::Stack, windows.stackWindow()},
+                     {cmd::Can0, tables.can},
+                     {sfrCommand, frame->deviceWindows().windowForCommand(sfrCommand)}};
         // Family 5's external memory is never read here (README): it is unknown throughout.
         shown = {{cmd::Ram, windows.memoryWindow(61875)},
                  {cmd::CodeMemory, windows.memoryWindow(61871)},
@@ -371,6 +388,7 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
                  {cmd::VelkMtpRdata, windows.velk()->memoryWindow(0)}};
         registers = {{cmd::DorranDspRegisters, windows.dorran()->registerWindow(0)},
                      {cmd::VelkXregRegisters, windows.velk()->registerWindow(0)}};
+        trees.emplace_back(cmd::DurnetBasicExtRegs, windows.externalViews()[1]->tree());
     }
     {
         test::ScriptedMessageBox boxes;
@@ -384,10 +402,21 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
             ASSERT_TRUE(s.window->isVisible()) << s.command;
         }
         for (const auto &[command, window] : registers) {
+            ASSERT_TRUE(window) << command;
             window->setFloating(true);
             window->resize(300, 240);
             ASSERT_TRUE(frame->hub()->execute(command)) << command;
             ASSERT_TRUE(window->isVisible()) << command;
+        }
+        ASSERT_TRUE(frame->hub()->execute(cmd::WatchWindow));
+        views::WatchControlBar &watch = *windows.watchBar();
+        // SDCC's object file carries no types: the watches name theirs.
+        ASSERT_TRUE(watch.AddWatch("total", views::watch_type::Long, -1));
+        ASSERT_TRUE(watch.AddWatch("buffer[03]", views::watch_type::SignedChar, -1));
+        for (const auto &[command, tree] : trees) {
+            if (command != cmd::WatchWindow) {
+                ASSERT_TRUE(frame->hub()->execute(command)) << command;
+            }
         }
         ASSERT_NO_FATAL_FAILURE(step());
         EXPECT_EQ(boxes.pending(), 0u);
@@ -417,10 +446,28 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
         }
         return known;
     };
+    // Value cells that show a value: neither unknown nor a structure's "{...}".
+    const auto knownCells = [](const QTreeWidget &tree) {
+        int known = 0;
+        std::vector<const QTreeWidgetItem *> rows;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            rows.push_back(tree.topLevelItem(i));
+        while (!rows.empty()) {
+            const QTreeWidgetItem *row = rows.back();
+            rows.pop_back();
+            const QString value = row->text(1);
+            known += !value.isEmpty() && !value.contains("??") && value != "{...}";
+            for (int i = 0; i < row->childCount(); ++i)
+                rows.push_back(row->child(i));
+        }
+        return known;
+    };
     for (const auto &[command, window] : registers)
         ASSERT_GT(knownValues(*window), 0) << window->windowTitle().toStdString();
     for (const Shown &s : shown)
         ASSERT_GT(knownRows(*s.window), 0) << s.window->windowTitle().toStdString();
+    for (const auto &[command, tree] : trees)
+        ASSERT_GT(knownCells(*tree), 0) << command;
 
     test::ScriptedMessageBox boxes;
     switch (c.loss) {
@@ -456,6 +503,8 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
         EXPECT_EQ(knownValues(*window), 0)
             << window->windowTitle().toStdString() << " still shows values";
     }
+    for (const auto &[command, tree] : trees)
+        EXPECT_EQ(knownCells(*tree), 0) << command << " still shows values";
     if (c.loss == Loss::AdapterDiesUnderAStep)
         return;
     // Connected again, every window reads the chip once more.
@@ -466,6 +515,8 @@ TEST_P(LostTargetRoad, EveryShownWindowShowsUnknownOnceTheTargetIsGone)
         EXPECT_GT(knownRows(*s.window), 0) << s.window->windowTitle().toStdString();
     for (const auto &[command, window] : registers)
         EXPECT_GT(knownValues(*window), 0) << window->windowTitle().toStdString();
+    for (const auto &[command, tree] : trees)
+        EXPECT_GT(knownCells(*tree), 0) << command;
 }
 
 INSTANTIATE_TEST_SUITE_P(
