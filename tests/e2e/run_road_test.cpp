@@ -3,6 +3,8 @@
 // breakpoint hit with its marks and PC pane, Run to Cursor leaving the breakpoints as they were,
 // Step Over across a call line, the step commands against s51, Reset keeping the breakpoints, Go
 // then Stop without a poll, and a long run on a link that dies; over JTAG also a watchpoint.
+// The debugging walk (watches, an edit, a watchpoint, Erase Code Space) runs on families 20, 0
+// and 5.
 
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "adapter/adapter_connection.h"
@@ -37,7 +39,11 @@
 #include "toolchain/build_road.h"
 #include "toolchain/gui/build_config_dialog.h"
 #include "toolchain/project_build_config.h"
+#include "views/debug_windows.h"
+#include "views/model/watch_types.h"
+#include "views/watch_control_bar.h"
 #include "views/watch_point_dlg.h"
+#include "views/watch_tree_wnd.h"
 #include "tests/support/s51_runner.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -54,6 +60,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <array>
@@ -96,16 +104,20 @@ protected:
         ASSERT_NO_FATAL_FAILURE(buildConnectAndDownload());
     }
 
+    // The program the project builds, from the debug fixtures.
+    virtual std::string program() const { return "stepper"; }
+
     void buildConnectAndDownload()
     {
-        std::ifstream fixture(QM_FIXTURES_DIR "/debug/stepper.c", std::ios::binary);
+        const std::string name = program() + ".c";
+        std::ifstream fixture(QM_FIXTURES_DIR "/debug/" + name, std::ios::binary);
         ASSERT_TRUE(fixture);
         std::ostringstream text;
         text << fixture.rdbuf();
-        source = project.write("stepper.c", text.str()).string();
+        source = project.write(name, text.str()).string();
         toolchain::ProjectBuildConfig *record = &frame->buildCommands().buildConfig();
         ASSERT_NE(record, nullptr);
-        record->workspacePath = project.file("stepper.wsp").string();
+        record->workspacePath = project.file(program() + ".wsp").string();
         ASSERT_EQ(frame->buildCommands().addFileToGroup("", source, 0), 1);
         ASSERT_EQ(frame->buildCommands().addFileToBuild(source, true), 1);
         frame->buildManager().road().setToolTimeoutMs(60000);
@@ -694,12 +706,129 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
 
 namespace {
 
-// Sound: after a run, Erase Code Space reconnects and reports "Flash Erased" once, in the run
-// pane and the Build pane, and leaves the erased chip halted, so Refresh and Go work on it.
-// Faulty: the reconnect's change to Flash Erased was refused, the pane said "Halted" at once,
-// the Build pane got nothing and the chip ran the erased flash.
-TEST_P(RunRoad, EraseCodeSpaceAfterARunReportsFlashErasedAndLeavesTheChipHalted)
+// The debugging walk, on a structure beside scalars: over C2 (family 20) and over JTAG
+// (families 0 and 5).
+class WalkRoad : public RunRoad
 {
+protected:
+    std::string program() const override { return "walk"; }
+
+    // The counter line, from 1.
+    static constexpr int LoopLine = 18;
+
+    std::vector<std::uint8_t> ram(const char *name, int length)
+    {
+        int32_t address = -1;
+        EXPECT_TRUE(frame->debugSession().symFile()->FindSymbolAddress(name, address)) << name;
+        return server.with([&](sim::AdapterSim &a) {
+            std::vector<std::uint8_t> bytes;
+            for (int i = 0; i < length; ++i)
+                bytes.push_back(a.target().readIndirectDebug(std::uint8_t(address + i)));
+            return bytes;
+        });
+    }
+    QTreeWidgetItem *row(const char *label)
+    {
+        views::WatchTreeWnd &tree = *frame->debugWindows().watchBar()->tree(0);
+        const QList<QTreeWidgetItem *> found = tree.findItems(label, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    QString value(const char *label)
+    {
+        QTreeWidgetItem *item = row(label);
+        return item ? item->text(1) : QString("(no row)");
+    }
+    // The value cell's editor, the text and Enter, as the user types it; then the Refresh
+    // the edit posts.
+    void type(const char *label, const char *text)
+    {
+        views::WatchTreeWnd &tree = *frame->debugWindows().watchBar()->tree(0);
+        QTreeWidgetItem *item = row(label);
+        ASSERT_NE(item, nullptr) << label;
+        tree.setCurrentItem(item, 1);
+        tree.editItem(item, 1);
+        auto *editor = tree.findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << label;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Sound: on each family the walk meets none of the faults it was walked for: the watches show
+// the chip's bytes low byte first from the first refresh, in decimal and in hex; an edit wider
+// than its type writes the low byte; a watchpoint (where the family has them) halts with the
+// watches refreshed; after a run, Erase Code Space reconnects and reports "Flash Erased" once,
+// in the run pane and the Build pane, and leaves the erased chip halted, so Refresh and Go
+// work on it. Faulty: the bytes unreversed, the edit dropped, the reconnect's change to Flash
+// Erased refused with "Halted" at once and the chip running the erased flash.
+TEST_P(WalkRoad, WatchesEditsAWatchpointAndAnEraseHoldOnEachFamily)
+{
+    caretTo(LoopLine);
+    execute(cmd::ToggleBreakpoint);
+    execute(cmd::Go);
+    ASSERT_TRUE(waitForHalt());
+    ASSERT_EQ(pc(), lineAddress(LoopLine));
+
+    views::WatchControlBar &bar = *frame->debugWindows().watchBar();
+    execute(cmd::WatchWindow);
+    ASSERT_TRUE(bar.isVisible());
+    namespace code = views::watch_type;
+    // SDCC's object file carries no types: a structure is watched through its members' types.
+    ASSERT_TRUE(bar.AddWatch("pair", code::Int, -1));
+    ASSERT_TRUE(bar.AddWatch("si", code::Int, -1));
+    ASSERT_TRUE(bar.AddWatch("uc", code::UnsignedChar, -1));
+    ASSERT_TRUE(bar.AddWatch("sl", code::Long, -1));
+    ASSERT_TRUE(bar.AddWatch("fl", code::Float, -1));
+    ASSERT_TRUE(bar.AddWatch("counter", code::UnsignedChar, -1));
+    boxes.expectOk("Unable to retrieve type information for the selected variable.");
+    ASSERT_TRUE(bar.AddWatch("pair", -1, -1));
+    EXPECT_EQ(boxes.pending(), 0u);
+    ASSERT_EQ(ram("si", 2), (std::vector<std::uint8_t>{0x2E, 0xFB})) << "-1234, low byte first";
+    const std::vector<std::pair<const char *, const char *>> decimal = {
+        {"pair", "-1234"}, {"si", "-1234"}, {"uc", "200"}, {"sl", "100000"}, {"fl", "3.250000"}};
+    const std::vector<std::pair<const char *, const char *>> hex = {
+        {"pair", "0xfb2e"}, {"si", "0xfb2e"}, {"uc", "0xc8 '\u00c8'"}, {"sl", "0x000186a0"},
+        {"fl", "0x40500000"}};
+    for (const auto &[label, shown] : decimal)
+        EXPECT_EQ(value(label), shown) << label;
+    execute(cmd::WatchHex);
+    for (const auto &[label, shown] : hex)
+        EXPECT_EQ(value(label), QString::fromUtf8(shown)) << label;
+    execute(cmd::WatchDecimal);
+    for (const auto &[label, shown] : decimal)
+        EXPECT_EQ(value(label), shown) << label;
+
+    ASSERT_NO_FATAL_FAILURE(type("uc", "300"));
+    EXPECT_EQ(ram("uc", 1), std::vector<std::uint8_t>{0x2C});
+    EXPECT_EQ(value("uc"), "44");
+
+    // Watchpoints are offered on the families that have them.
+    caretTo(LoopLine);
+    execute(cmd::ToggleBreakpoint);
+    if (GetParam() == 0) {
+        int32_t address = -1;
+        ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
+        const std::uint8_t next = std::uint8_t(ram("counter", 1)[0] + 5);
+        debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+        ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, next, 0xFF, 0, 0));
+        watch.setEnabled(true);
+        platform::ScopedModalResponder cancel([](QDialog &dialog, const std::string &) {
+            dialog.reject();
+            return dialog.result();
+        });
+        execute(cmd::Go);
+        ASSERT_TRUE(waitForHalt());
+        EXPECT_EQ(ram("counter", 1)[0], next);
+        char shown[8];
+        std::snprintf(shown, sizeof shown, "%02u", unsigned(next));
+        EXPECT_EQ(value("counter"), shown) << "the halt refreshed the watches";
+        watch.setEnabled(false);
+    } else {
+        EXPECT_FALSE(frame->hub()->execute(cmd::Watchpoints));
+    }
+
     execute(cmd::Go);
     platform::WaitTicks(100);
     execute(cmd::Stop);
@@ -708,7 +837,8 @@ TEST_P(RunRoad, EraseCodeSpaceAfterARunReportsFlashErasedAndLeavesTheChipHalted)
 
     boxes.expect(platform::Answer::Yes, "Preparing to erase all Code Memory");
     boxes.expectOk("Code Memory has been erased.");
-    if (!c2()) // a second lock page
+    const bool secondLockPage = GetParam() == 0;
+    if (secondLockPage)
         boxes.expectOk("Code Memory has been erased.");
     execute(cmd::EraseCodeSpace);
     EXPECT_EQ(boxes.pending(), 0u);
@@ -726,8 +856,20 @@ TEST_P(RunRoad, EraseCodeSpaceAfterARunReportsFlashErasedAndLeavesTheChipHalted)
     EXPECT_TRUE(frame->adapterConnection().isConnected());
     EXPECT_EQ(frame->statusPane(5)->text(), "Halted");
     EXPECT_TRUE(chipHalted());
-    EXPECT_EQ(boxes.texts().size(), c2() ? 2u : 3u) << boxes.texts().back();
+    // The erase's reconnect leaves nothing downloaded: Go waits for the next download.
+    EXPECT_FALSE(frame->hub()->execute(cmd::Go));
+    EXPECT_TRUE(chipHalted());
+    execute(cmd::Download);
+    execute(cmd::Go);
+    EXPECT_EQ(run().runState(), debug::RunState::Running);
+    EXPECT_FALSE(chipHalted());
+    execute(cmd::Stop);
+    ASSERT_TRUE(waitForHalt());
+    EXPECT_EQ(boxes.texts().size(), secondLockPage ? 4u : 3u) << boxes.texts().back();
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, WalkRoad, ::testing::Values(20, 0, 5),
+                         [](const auto &info) { return "Family" + std::to_string(info.param); });
 
 } // namespace
 
