@@ -996,10 +996,7 @@ void DebugSession::setXdataPassCache(bool on)
 {
     if (!m_download)
         return;
-    MemorySpaces &spaces = m_download->memory();
-    if (on)
-        spaces.clearXdataReadCache();
-    spaces.setXdataReadCacheSwitch(on);
+    m_download->memory().setXdataReadCacheSwitch(on);
 }
 
 adapter::AdapterStatus DebugSession::UpdateUsbFifoWindow(std::uint8_t endpoint)

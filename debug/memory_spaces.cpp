@@ -109,6 +109,13 @@ bool MemorySpaces::inPass()
     return true;
 }
 
+void MemorySpaces::setXdataReadCacheSwitch(bool on)
+{
+    if (on && !inPass())
+        clearXdataReadCache();
+    m_readCacheOn = on;
+}
+
 void MemorySpaces::forgetPassReads()
 {
     m_passCode.clear();

@@ -135,7 +135,9 @@ public:
     adapter::AdapterStatus FlushXdata();
     bool isXdataBlockDirty(std::uint32_t block) const;
     void clearXdataReadCache() { m_xdataReadCache.fill(0); }
-    void setXdataReadCacheSwitch(bool on) { m_readCacheOn = on; }
+    /// The watches' block cache. Switched on inside a refresh pass it keeps the blocks the pass
+    /// read already (the pass starts it empty); anywhere else it starts empty.
+    void setXdataReadCacheSwitch(bool on);
     bool xdataImageModified() const { return m_xdataModified; }
     std::span<const std::uint8_t> xdataImage() const { return m_xdata; }
 

@@ -7,6 +7,8 @@
 // BM_WatchAndStackPass: the same six with the watch bar (12 data bytes, 8 external ints in two
 // blocks) and the stack window shown, against the floor plus the two external RAM blocks: the
 // watches and the stack show bytes the RAM window and the SFR page already hold.
+// BM_WatchAndExternalPass: the six with the External Memory window and the watch bar's 8
+// external ints in two of the blocks it shows, against the floor plus the window's pages.
 // BM_CanTracePass: one refresh pass on a simulated family-5 part with the CAN0 window, the CAN0
 // message window (32 valid objects) and the trace window shown: its frames against the frames
 // its register accesses need (each paged access as one alone costs, the page snapshot once),
@@ -68,7 +70,7 @@ using namespace qm;
 
 namespace {
 
-constexpr int CodeId = 61871, RamId = 61875, DisassemblyId = 61905;
+constexpr int CodeId = 61871, RamId = 61875, DisassemblyId = 61905, ExternalId = 61956;
 
 struct Cost
 {
@@ -96,6 +98,17 @@ void countAgainstFloor(benchmark::State &state, const std::string &prefix, const
     state.counters[prefix + "frames_per_floor"] = c.frames / floor.frames;
     state.counters[prefix + "bytes_per_floor"] = c.bytes / floor.bytes;
     state.counters[prefix + "time_per_floor"] = c.ms / floor.ms;
+}
+
+// A whole pass against its floor, with the raw figures beside the ratios.
+void countPass(benchmark::State &state, const Cost &pass, const Cost &floor)
+{
+    countAgainstFloor(state, "", pass, floor);
+    state.counters["frames"] = pass.frames;
+    state.counters["bytes"] = pass.bytes;
+    state.counters["floor_frames"] = floor.frames;
+    state.counters["floor_bytes"] = floor.bytes;
+    state.counters["pass_ms"] = pass.ms;
 }
 
 // The pages a memory window's visible rows cover, as one range.
@@ -244,6 +257,9 @@ struct ClassicWindows
             t.link.protocol.ReadDirect(32, buffer.data(), 0x20);
             for (std::uint32_t block : xdataBlocks)
                 t.spaces.ReadXdataMemory(64, block * 64, buffer.data());
+            if (views::MemWnd *external = windows.memoryWindow(ExternalId);
+                external->isVisible())
+                readRange(coveredRange(*external, 512), debug::space::Xdata, 0x10000);
         });
     }
 
@@ -321,15 +337,51 @@ void BM_WatchAndStackPass(benchmark::State &state)
     for (auto _ : state) {
         const Cost floor = w.floor();
         const Cost pass = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
-        countAgainstFloor(state, "", pass, floor);
-        state.counters["frames"] = pass.frames;
-        state.counters["bytes"] = pass.bytes;
-        state.counters["floor_frames"] = floor.frames;
-        state.counters["floor_bytes"] = floor.bytes;
-        state.counters["pass_ms"] = pass.ms;
+        countPass(state, pass, floor);
     }
 }
 BENCHMARK(BM_WatchAndStackPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The classic six with the External Memory window and the watch bar (8 external ints in two
+// blocks the window shows) beside them: the watches show bytes the window holds, so the floor
+// adds only the window's pages. The watches' frames, the pass's less the same pass without
+// them, are what they cost beyond the window.
+void BM_WatchAndExternalPass(benchmark::State &state)
+{
+    ClassicWindows w;
+    if (!w.ready) {
+        state.SkipWithError("simulated adapter or chip tables not ready");
+        return;
+    }
+    views::WatchBook &book = w.windows.watchBar()->book();
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "x" + std::to_string(i);
+        const int address = (i / 4) * 0x40 + (i % 4) * 2;
+        const objfiles::OmfSymbolRecord r =
+            bench::watchSymbol(name, 1, address, views::watch_type::Int);
+        w.watchSymbols.table.push_back(r);
+        book.addRecord(r, name, -1);
+    }
+    views::MemWnd *external = w.windows.memoryWindow(ExternalId);
+    external->setFloating(true);
+    external->resize(640, 300);
+    external->show();
+    w.windows.watchBar()->showRows();
+    w.windows.watchBar()->show();
+    w.pass.RefreshAllDebugWindows();
+
+    for (auto _ : state) {
+        const Cost floor = w.floor();
+        const Cost pass = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
+        w.windows.watchBar()->hide();
+        const Cost without = measure(w.t, [&] { w.pass.RefreshAllDebugWindows(); });
+        w.windows.watchBar()->show();
+        countPass(state, pass, floor);
+        state.counters["watch_frames"] = pass.frames - without.frames;
+        state.counters["watch_bytes"] = pass.bytes - without.bytes;
+    }
+}
+BENCHMARK(BM_WatchAndExternalPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The bus with its paged SFR accesses counted, so the pass can be held against what its
 // steps need.

@@ -41,8 +41,6 @@ public:
     {
         if (!useCache)
             return;
-        if (on)
-            m_spaces.clearXdataReadCache();
         m_spaces.setXdataReadCacheSwitch(on);
     }
     bool useCache = true;

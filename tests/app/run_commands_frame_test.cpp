@@ -20,6 +20,10 @@
 #include "objfiles/symbol_tables.h"
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
+#include "views/debug_windows.h"
+#include "views/mem_wnd.h"
+#include "views/model/watch_types.h"
+#include "views/watch_control_bar.h"
 #include "resources/command_ids.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -283,6 +287,50 @@ TEST_P(FrameOnSim, TheRunCommandsHaveTheirHandlers)
         SCOPED_TRACE(id);
         EXPECT_TRUE(frame->hub()->hasHandler(id));
     }
+}
+
+// Sound: a watch in external RAM the External Memory window shows costs the refresh pass no
+// read of its own and shows what the target holds. Faulty: the watches' block cache started
+// empty in the middle of the pass and read the window's block again.
+TEST_P(FrameOnSim, AWatchInTheExternalWindowsRangeCostsThePassNoRead)
+{
+    if (frame->debugSession().device()->record().externalRamSize == 0)
+        GTEST_SKIP() << "the family has no external RAM";
+    server.with([](sim::AdapterSim &a) {
+        a.target().xdata()[0x42] = 0x12;
+        a.target().xdata()[0x43] = 0x34;
+    });
+    views::DebugWindows &windows = frame->debugWindows();
+    views::MemWnd *external = windows.memoryWindow(61956);
+    external->setFloating(true);
+    external->resize(640, 300);
+    external->show();
+    objfiles::OmfSymbolRecord x;
+    x.name = "x";
+    x.symInfo = 1; // external data
+    x.address = 0x42;
+    x.displayType = views::watch_type::Int;
+    views::WatchControlBar *bar = windows.watchBar();
+    bar->book().addRecord(x, "x", -1);
+    bar->show();
+    const auto framesOfAPass = [&] {
+        const auto frames = [&] { return server.with([](sim::AdapterSim &a) {
+                                     return a.stats().frames; }); };
+        const int before = frames();
+        EXPECT_EQ(frame->debugSession().windowPass().RefreshAllDebugWindows(), 0);
+        return frames() - before;
+    };
+    const int both = framesOfAPass();
+    const std::string shown = bar->book().page(0).items().at(0).row.value;
+    bar->hide();
+    const int windowAlone = framesOfAPass();
+    EXPECT_GT(windowAlone, 0);
+    EXPECT_EQ(both, windowAlone);
+    // Outside a pass the watch reads the target itself.
+    bar->show();
+    bar->RefreshAll();
+    EXPECT_EQ(bar->book().page(0).items().at(0).row.value, shown);
+    EXPECT_NE(shown, "??");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FrameOnSim, ::testing::Values(20, 0),

@@ -135,6 +135,12 @@ TEST_F(SpacesOverPty, WatchRefreshReadsEachXdataBlockOnce)
     EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x50, 1, space::Xdata), 0);
     EXPECT_GT(afterFirst, before);
     EXPECT_EQ(frames(), afterFirst);
+    // The next watch refresh outside a pass starts with no block: the target may have run.
+    spaces.setXdataReadCacheSwitch(false);
+    server.with([](sim::AdapterSim &a) { a.target().xdata()[0x45] = 0x78; });
+    spaces.setXdataReadCacheSwitch(true);
+    EXPECT_EQ(spaces.ReadTargetMemory(&v, 0x45, 1, space::Xdata), 0);
+    EXPECT_EQ(v, 0x78);
 }
 
 // Sound: inside one refresh pass the windows, the stack and the watches share what the pass
