@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <future>
@@ -32,6 +33,7 @@ public:
         std::map<uint8_t, Bytes> featureAnswers;
         bool failing = false;
         int opens = 0;
+        std::atomic<int> reads{0}; // device reads begun, for a test that waits on one
     };
 
     class Device : public HidDevice
@@ -40,6 +42,7 @@ public:
         explicit Device(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}
         int read(uint8_t *buffer, size_t length, int timeoutMs) override
         {
+            ++m_s->reads;
             const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
             for (;;) {
                 {
@@ -320,13 +323,18 @@ TEST(HidApiLibrary, ReadsWholeReportsAndEndsOnItsTimeOutAndOnClose)
     EXPECT_EQ(received, 0u);
     EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(25));
 
-    // A read waiting its long time-out ends soon after the adapter is closed.
+    // A read waiting its long time-out ends soon after the adapter is closed: the close comes
+    // once the read is waiting on the device, not before it began.
+    const int readsBefore = f.api->shared->reads.load();
     auto reader = std::async(std::launch::async, [&] {
         size_t got = 0;
         return f.library->readInputReports(buffer.data(), buffer.size(), got, 20000);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    t0 = Clock::now();
+    const auto waitingSince = Clock::now();
+    while (f.api->shared->reads.load() == readsBefore
+           && Clock::now() - waitingSince < std::chrono::seconds(5))
+        std::this_thread::yield();
+    ASSERT_GT(f.api->shared->reads.load(), readsBefore) << "the read never reached the device";
     f.library->close();
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_LT(reader.get(), 0);
