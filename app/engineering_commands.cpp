@@ -48,7 +48,7 @@ public:
             adapter::runBootLoadConsole(m_adapter, &parent);
             return;
         case EngineeringTool::FirmwareConsole:
-            debug::gui::Raw::run(m_tools, m_adapter.link(), m_debug, &parent);
+            debug::gui::Raw::run(m_tools, m_debug, &parent);
             return;
         case EngineeringTool::DsrDownload:
             runDsrDownload(parent);

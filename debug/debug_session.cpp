@@ -14,6 +14,7 @@
 #include "debug/hex_file.h"
 #include "debug/pellum_mem_file.h"
 #include "debug/program_counter.h"
+#include "debug/raw_console.h"
 #include "debug/session_display.h"
 #include "debug/sfr_if.h"
 #include "debug/status_panes.h"
@@ -875,6 +876,15 @@ std::unique_ptr<DsrDownload> DebugSession::dsrDownload()
         return nullptr;
     return std::make_unique<DsrDownload>(m_connection->link().protocol, *m_device,
                                          m_download->flash(), m_runState);
+}
+
+std::unique_ptr<RawConsole> DebugSession::rawConsole()
+{
+    if (!m_download || !m_device || !m_connection || !m_sfrif)
+        return nullptr;
+    adapter::TargetLink &link = m_connection->link();
+    return std::make_unique<RawConsole>(link.board, link.protocol, *m_sfrif, *m_device,
+                                        m_download->flash());
 }
 
 void DebugSession::FillMemory(int kind, std::uint32_t start, std::uint32_t end,

@@ -52,6 +52,7 @@ class DspAccess;
 class ProgramCounter;
 class SessionDisplay;
 class ProtocolBreakpointHardware;
+class RawConsole;
 class BreakpointViews;
 class RunControl;
 class RunControlHost;
@@ -131,7 +132,6 @@ public:
     void createDevice(devices::DebugInterface debugInterface);
     devices::DeviceSession *device() const { return m_device.get(); }
     CBPIF *bpif() const { return m_bpif.get(); }
-    CSFRIF *sfrif() const { return m_sfrif.get(); }
     /// The DSP core's memories and registers; null until a connection is attached.
     DspAccess *dsp() const { return m_dsp.get(); }
     CHexFile *hexFile() const { return m_hexFile.get(); }
@@ -162,7 +162,6 @@ public:
     void attachTarget(adapter::TargetLink &link, const DownloadServices &services);
     /// Null until attachTarget.
     DownloadRoad *downloadRoad() const { return m_download.get(); }
-    FlashEngine *flashEngine() const { return m_download ? &m_download->flash() : nullptr; }
 
     void DownloadOmfFile(const std::string &path);
     /// The project's output file, as after a build (nothing before attachTarget).
@@ -189,6 +188,9 @@ public:
     void CloseFillResultsLog();
     /// The DSR download over the connection; null without a device and flash engine.
     std::unique_ptr<DsrDownload> dsrDownload();
+    /// The firmware command console over the connection; null without a device and flash
+    /// engine.
+    std::unique_ptr<RawConsole> rawConsole();
     void FillMemory(int kind, std::uint32_t start, std::uint32_t end, std::int32_t value);
     /// R0-R7 of the register bank that the halted core's PSW selects (its halt copy).
     adapter::AdapterStatus ReadCurrentRegisterBank(std::uint8_t values[8]);

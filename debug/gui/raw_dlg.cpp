@@ -1,9 +1,7 @@
 #include "raw_dlg.h"
 
-#include "adapter/target_link.h"
 #include "adapter/tool_host.h"
 #include "debug/debug_session.h"
-#include "debug/sfr_if.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/message_box.h"
 
@@ -29,13 +27,12 @@ QPushButton *button(const char *text, const char *id, QWidget *parent)
 }
 } // namespace
 
-Raw::Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
-         devices::DeviceSession &device, FlashEngine &flash, const DebugSession &session,
-         QWidget *parent)
+Raw::Raw(adapter::ToolHost &tools, std::unique_ptr<RawConsole> console,
+         const DebugSession &session, QWidget *parent)
     : QDialog(parent)
     , m_tools(tools)
     , m_session(session)
-    , m_console(link.board, link.protocol, sfr, device, flash)
+    , m_console(std::move(console))
     , m_command(new QComboBox(this))
     , m_register(new QComboBox(this))
     , m_state(new QComboBox(this))
@@ -131,14 +128,14 @@ Raw::Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
 
 void Raw::showFields()
 {
-    m_receive->setText(QString::fromStdString(m_console.receiveText()));
-    m_returnCode->setText(QString::number(m_console.returnCode()));
+    m_receive->setText(QString::fromStdString(m_console->receiveText()));
+    m_returnCode->setText(QString::number(m_console->returnCode()));
 }
 
 void Raw::OnSendCommand()
 {
     std::string transmit = m_transmit->text().toStdString();
-    m_console.sendCommand(m_command->currentIndex(), transmit, m_register->currentIndex(),
+    m_console->sendCommand(m_command->currentIndex(), transmit, m_register->currentIndex(),
                           m_state->currentIndex());
     m_transmit->setText(QString::fromStdString(transmit));
     showFields();
@@ -156,7 +153,7 @@ void Raw::OnSelchangeCommand()
 
 void Raw::OnDownload()
 {
-    m_console.download(m_file->text().toStdString(), m_session.runStateByte(), m_progressBar);
+    m_console->download(m_file->text().toStdString(), m_session.runStateByte(), m_progressBar);
 }
 
 void Raw::OnBrowse()
@@ -168,25 +165,22 @@ void Raw::OnBrowse()
 
 void Raw::OnMassErase()
 {
-    m_console.massErase(); // the erase tells its own failures
+    m_console->massErase(); // the erase tells its own failures
 }
 
 void Raw::OnUserErase()
 {
-    m_console.userErase();
+    m_console->userErase();
 }
 
-int Raw::run(adapter::ToolHost &tools, adapter::TargetLink &link, DebugSession &session,
-             QWidget *parent)
+int Raw::run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent)
 {
-    devices::DeviceSession *device = session.device();
-    FlashEngine *flash = session.flashEngine();
-    CSFRIF *sfr = session.sfrif();
-    if (!device || !flash || !sfr) {
+    std::unique_ptr<RawConsole> console = session.rawConsole();
+    if (!console) {
         platform::ShowError("The firmware command console needs a connected target.");
         return QDialog::Rejected;
     }
-    Raw dialog(tools, link, *sfr, *device, *flash, session, parent);
+    Raw dialog(tools, std::move(console), session, parent);
     return platform::execModal(dialog, "Raw");
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -14,7 +15,6 @@ class QProgressBar;
 
 namespace qm::adapter {
 class ToolHost;
-class TargetLink;
 }
 
 namespace qm::debug {
@@ -29,13 +29,11 @@ class Raw : public QDialog
 {
     Q_OBJECT
 public:
-    Raw(adapter::ToolHost &tools, adapter::TargetLink &link, CSFRIF &sfr,
-        devices::DeviceSession &device, FlashEngine &flash, const DebugSession &session,
-        QWidget *parent = nullptr);
+    Raw(adapter::ToolHost &tools, std::unique_ptr<RawConsole> console,
+        const DebugSession &session, QWidget *parent = nullptr);
 
-    /// Runs the console modally over the program's link; says why when there is no target.
-    static int run(adapter::ToolHost &tools, adapter::TargetLink &link, DebugSession &session,
-                   QWidget *parent);
+    /// Runs the session's console modally; says why when there is no target.
+    static int run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent);
 
     void OnSendCommand();
     void OnSelchangeCommand();
@@ -44,14 +42,14 @@ public:
     void OnMassErase();
     void OnUserErase();
 
-    const RawConsole &console() const { return m_console; }
+    const RawConsole &console() const { return *m_console; }
 
 private:
     void showFields();
 
     adapter::ToolHost &m_tools;
     const DebugSession &m_session;
-    RawConsole m_console;
+    std::unique_ptr<RawConsole> m_console;
     QComboBox *m_command;
     QComboBox *m_register;
     QComboBox *m_state;

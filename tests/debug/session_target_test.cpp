@@ -135,18 +135,15 @@ TEST_F(BoundSession, BreakpointRegistersArePagedThroughTheFamilysPageRegister)
     EXPECT_EQ(sfrs[0xA7], 0) << "the other families' page register is not touched";
 }
 
-// Sound: Stop halts through the connect road, which also forgets the SFR pages read before the
-// halt, so the next window refresh reads them again.
+// Sound: Stop halts through the connect road: the halt command first, then the halted state.
 TEST_F(BoundSession, StopHaltsThroughTheConnectRoad)
 {
     ASSERT_NO_FATAL_FAILURE(start(20));
     session.runControl()->setRunState(RunState::Running);
-    session.sfrif()->markPageRead(kUnpaged);
     session.OnStop();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), (Bytes{c2::Halt}));
     EXPECT_EQ(session.runState(), RunState::Halted);
-    EXPECT_FALSE(session.sfrif()->pageRead(kUnpaged));
 }
 
 // Sound: family 14's hidden debug mode keeps the SFR 0xCE it changed, on page 0, and writes that

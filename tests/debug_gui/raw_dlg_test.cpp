@@ -55,7 +55,8 @@ struct RawDialogRig
     CSFRIF sfr{link.protocol, link.state, device, host, lock};
     DebugSession session{objfiles::ObjectContext{}};
     adapter::test::FakeToolHost tools;
-    Raw dialog{tools, link, sfr, device, flash, session};
+    Raw dialog{tools, std::make_unique<RawConsole>(link.board, link.protocol, sfr, device, flash),
+               session};
     std::vector<Bytes> frames;
 };
 

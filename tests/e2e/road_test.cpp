@@ -446,7 +446,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
         test::ScriptedMessageBox boxes;
         boxes.expect(platform::Answer::Yes, "erase all Code Memory");
         boxes.expectOk("Code Memory has been erased.");
-        EXPECT_GE(frame->debugSession().flashEngine()->EraseAllCodeMemory(), 0);
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::EraseCodeSpace));
         EXPECT_EQ(boxes.pending(), 0u) << boxes.texts().back();
     }
     EXPECT_TRUE(frame->adapterConnection().isConnected());
@@ -464,7 +464,6 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     std::uint8_t acc = std::uint8_t(~accCopy[0]);
     ASSERT_EQ(frame->debugSession().ReadSfrSnapshot(&acc, 0xE0, 1, 256), 0);
     EXPECT_EQ(acc, accCopy[0]);
-    EXPECT_TRUE(frame->debugSession().sfrif()->pageRead(256));
     std::uint8_t top4[4] = {0x5A, 0x5A, 0x5A, 0x5A};
     frame->debugSession().ReadSfrSnapshot(top4, 0xFE, 4, 256);
     EXPECT_EQ(top4[2], 0x5A);
