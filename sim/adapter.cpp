@@ -867,7 +867,13 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
             }
             if (t.locked() && !t.erasableWhileLocked(m_flashAddress))
                 return status(kFlashFailure);
-            t.erasePage(m_flashAddress); // any erase key is taken
+            // Any erase key is taken. Addressed to the read-lock byte itself it is the host's
+            // erase of all code space, on an unlocked part too; a page erase addresses the
+            // page's start.
+            if (m_flashAddress == t.family().lockRead)
+                t.eraseUserSpace();
+            else
+                t.erasePage(m_flashAddress);
             return status(kDone);
         }
         case 0x30:

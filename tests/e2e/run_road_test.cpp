@@ -762,7 +762,8 @@ protected:
 // watches refreshed; after a run, Erase Code Space reconnects and reports "Flash Erased" once,
 // in the run pane and the Build pane, and leaves the erased chip halted, so Refresh and Go
 // work on it. Faulty: the bytes unreversed, the edit dropped, the reconnect's change to Flash
-// Erased refused with "Halted" at once and the chip running the erased flash.
+// Erased refused with "Halted" at once and the chip running the erased flash, and over JTAG
+// the program left in flash to run again.
 TEST_P(WalkRoad, WatchesEditsAWatchpointAndAnEraseHoldOnEachFamily)
 {
     caretTo(LoopLine);
@@ -851,6 +852,8 @@ TEST_P(WalkRoad, WatchesEditsAWatchpointAndAnEraseHoldOnEachFamily)
         return server.with([](sim::AdapterSim &a) { return a.target().halted(); });
     };
     EXPECT_TRUE(chipHalted()) << "the erased flash does not run";
+    EXPECT_EQ(server.with([](sim::AdapterSim &a) { return a.target().codeByte(0); }), 0xFF)
+        << "the program's reset vector is erased";
 
     execute(cmd::Refresh);
     EXPECT_TRUE(frame->adapterConnection().isConnected());

@@ -258,6 +258,9 @@ TEST(JtagFlash, LockedPartErasesOnlyThroughItsLockPage)
     EXPECT_EQ(erase(0x0000), Bytes{0x0D});
     EXPECT_EQ(a.target().codeByte(0x0000), 0xFF);
     EXPECT_EQ(a.target().codeByte(0x0400), 0x34) << "unlocked: one page only";
+    EXPECT_EQ(erase(0x7DFF), Bytes{0x0D});
+    EXPECT_EQ(a.target().codeByte(0x0400), 0xFF) << "unlocked: the read-lock page erases all";
+    a.target().setCodeByte(0x0400, 0x34);
 
     a.target().setCodeByte(0x7DFF, 0x00); // read lock
     EXPECT_EQ(erase(0x0400), Bytes{0x03});
