@@ -1260,8 +1260,13 @@ adapter::AdapterStatus DebugSession::ReadPcAndShowSource()
     // wait on the user (the watchpoint match), and again after what the refresh changed.
     showStatus();
     const adapter::AdapterStatus shown = m_windowPass.RefreshAllDebugWindows();
-    showStatus();
-    return shown;
+    if (shown < 0) {
+        showStatus();
+        return shown;
+    }
+    // The last update also reads the SFR page the halted core was on, on a paged part.
+    const adapter::AdapterStatus page = showStatus(true);
+    return page < 0 ? page : shown;
 }
 
 void DebugSession::OnDisconnected()

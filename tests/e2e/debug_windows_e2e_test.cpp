@@ -611,4 +611,22 @@ TEST_F(PagedRamWindows, AnExternalMemoryThePartCannotReadIsNoTargetFailure)
     test::grabbed(*xram, "paged-ram-external-window");
 }
 
+// Sound: on a part whose SFRs are paged, the status bar's first pane shows the page the
+// halted core was on, from the copy its debug logic keeps, after a Step and a Refresh.
+// Faulty: the pane stayed empty, as no status update read the page.
+TEST_F(PagedRamWindows, TheStatusBarShowsTheHaltedCoresSfrPage)
+{
+    test::ScriptedMessageBox boxes;
+    ASSERT_NO_FATAL_FAILURE(test::stepAndWait(*frame));
+    EXPECT_EQ(frame->statusPane(1)->text(), "SFRPAGE: 00 ");
+    // The debug logic's copy of SFRPAGE on this row.
+    server.with([](sim::AdapterSim &a) {
+        a.target().writeDirectDebug(0x29, 0x0F);
+        return 0;
+    });
+    ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
+    EXPECT_EQ(frame->statusPane(1)->text(), "SFRPAGE: 0F ");
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+}
+
 } // namespace
