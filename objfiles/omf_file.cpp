@@ -450,7 +450,8 @@ bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
     // name, so a name's place in the text is its place in the record.
     const auto recordAt = std::uint32_t(t.text.size());
-    t.text.append(reinterpret_cast<const char *>(start), n);
+    t.text.appendFrom(reinterpret_cast<const char *>(start), n,
+                      reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
     // Room for as many entries as the bytes could hold items, six bytes each at least, the
     // room at least doubled as push_back would.
     std::vector<SymbolEntry> &symbols = t.symbols;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objfiles/common_file_format.h"
+#include "objfiles/name_text.h"
 #include "objfiles/omf_records.h"
 
 #include <cstddef>
@@ -164,7 +165,7 @@ private:
 /// builds them as a full build would.
 struct SymbolTables
 {
-    std::string text; // every name back to back
+    NameText text; // every name back to back
     mutable std::string foldedText; // `text` upper-cased: a symbol's folded name has its offsets
     std::vector<NameRef> shared; // names that repeat, mostly stored once; number 0 is ""
     std::vector<TypeRef> types; // the distinct types of the symbols
