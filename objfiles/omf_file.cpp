@@ -443,34 +443,59 @@ inline bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::s
     return addUntypedItems(start, n);
 }
 
+namespace {
+
+// What every untyped entry of one record shares.
+struct UntypedShared
+{
+    std::uint32_t module, function, type;
+    std::int32_t scope; // in lineLo until the export
+};
+
+// The entry of the untyped item at `p`, its name at `nameAt` in the text.
+SymbolEntry untypedEntry(const std::uint8_t *p, std::uint32_t nameAt, UntypedShared shared)
+{
+    SymbolEntry s;
+    s.name = {nameAt, p[5]};
+    s.module = shared.module;
+    s.function = shared.function;
+    s.symInfo = p[1];
+    s.address = p[2] | p[3] << 8;
+    s.displayType = s.symInfo == 2 && s.address >= 128 ? 17 : 0; // as a scalar of type 0
+    s.type = shared.type;
+    s.lineLo = shared.scope;
+    return s;
+}
+
+} // namespace
+
 bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
 {
     const NameNumbers &names = currentNames();
+    // Copied first: a store of an entry or of the text could be any of these members, which
+    // would be read again for every entry.
+    const UntypedShared shared{names.symbolModule, names.function, m_scalarType,
+                               names.symbolScope};
     SymbolTables &t = m_out->tables();
     // The record goes into the tables' text whole, item heads too: one copy instead of one a
     // name, so a name's place in the text is its place in the record.
     const auto recordAt = std::uint32_t(t.text.size());
     t.text.appendFrom(reinterpret_cast<const char *>(start), n,
                       reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
+    std::vector<SymbolEntry> &symbols = t.symbols;
+    if (n - 6 == start[5]) {
+        // One item, as most of SDCC's records: no room to reckon, no loop.
+        symbols.push_back(untypedEntry(start, recordAt + 6, shared));
+        return true;
+    }
     // Room for as many entries as the bytes could hold items, six bytes each at least, the
     // room at least doubled as push_back would.
-    std::vector<SymbolEntry> &symbols = t.symbols;
     if (symbols.capacity() - symbols.size() < n / 6)
         symbols.reserve(std::max(symbols.size() + n / 6, 2 * symbols.capacity()));
     std::size_t at = 0;
     while (n - at >= 6 && n - at - 6 >= start[at + 5]) {
-        const std::uint8_t *const p = start + at;
-        SymbolEntry s;
-        s.name = {recordAt + std::uint32_t(at) + 6, p[5]};
-        s.module = names.symbolModule;
-        s.function = names.function;
-        s.symInfo = p[1];
-        s.address = p[2] | p[3] << 8;
-        s.displayType = s.symInfo == 2 && s.address >= 128 ? 17 : 0; // as a scalar of type 0
-        s.type = m_scalarType;
-        s.lineLo = names.symbolScope; // until the export
-        symbols.push_back(s);
-        at += 6 + std::size_t(p[5]);
+        symbols.push_back(untypedEntry(start + at, recordAt + std::uint32_t(at) + 6, shared));
+        at += 6 + std::size_t(start[at + 5]);
     }
     // Bytes left after the whole items are a partial item: the record ends before its fields.
     return at == n;
