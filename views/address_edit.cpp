@@ -5,11 +5,11 @@
 
 namespace qm::views {
 
+// No font of its own: a font set lays the text out and so loads the font, and the memory
+// windows give the box theirs at once.
 CAddressEdit::CAddressEdit(QWidget *parent)
     : QLineEdit(parent)
-{
-    SetDefaultFont();
-}
+{ }
 
 void CAddressEdit::SetDefaultFont()
 {

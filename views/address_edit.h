@@ -12,6 +12,7 @@ class CAddressEdit : public QLineEdit
 public:
     explicit CAddressEdit(QWidget *parent = nullptr);
 
+    /// The fixed-pitch font; until then the box has its parent's.
     void SetDefaultFont();
     void SetLogFont(const QFont &font);
     void Redraw() { update(); }

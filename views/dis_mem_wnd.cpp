@@ -79,6 +79,10 @@ void DissMemWnd::HighlightPc()
 
 void DissMemWnd::Relayout()
 {
+    if (!isVisible()) {
+        MemWnd::Relayout();
+        return;
+    }
     m_body->setMinimumHeight(grid()->minimumSizeHint().height());
     MemWnd::Relayout();
     if (m_pc)

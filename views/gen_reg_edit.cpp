@@ -14,6 +14,11 @@ void CGenRegEdit::OnInitialUpdate()
 void CGenRegEdit::SetLayoutRect(const QRect &rect)
 {
     m_layoutRect = rect;
+    layOutWhenShown();
+}
+
+void CGenRegEdit::layOut()
+{
     model().Relayout();
     syncView();
 }

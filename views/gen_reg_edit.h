@@ -16,12 +16,16 @@ public:
 
     /// Right after creation: clears the edited mask, defines the fields.
     void OnInitialUpdate();
-    /// From the window's size handler: lays the fields out again.
+    /// From the window's size handler: lays the fields out again (a hidden edit's at its
+    /// first show).
     void SetLayoutRect(const QRect &rect);
     const QRect &layoutRect() const { return m_layoutRect; }
     void SetReadOnly(bool readOnly);
     /// After the owner changed values through the model.
     void RedrawAll();
+
+protected:
+    void layOut() override;
 
 private:
     QRect m_layoutRect;

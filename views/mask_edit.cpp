@@ -111,6 +111,12 @@ void CMaskEdit::ApplyFont(const QFont &font)
 
 void CMaskEdit::syncView()
 {
+    // The scroll range counts lines of the font: a hidden edit has it set at its show.
+    if (!isVisible()) {
+        m_syncPending = true;
+        return;
+    }
+    m_syncPending = false;
     const int lines = m_buffer->lineCount();
     verticalScrollBar()->setRange(0, std::max(lines - visibleLines(), 0));
     verticalScrollBar()->setPageStep(visibleLines());
@@ -120,6 +126,31 @@ void CMaskEdit::syncView()
     else if (caretLine >= verticalScrollBar()->value() + visibleLines())
         verticalScrollBar()->setValue(caretLine - visibleLines() + 1);
     viewport()->update();
+}
+
+void CMaskEdit::layOutWhenShown()
+{
+    // Start-up makes every debug window hidden; most are never opened in a session, so their
+    // rows are built when they are first shown (or first read).
+    m_layoutPending = true;
+    if (isVisible())
+        ensureLaidOut();
+}
+
+void CMaskEdit::ensureLaidOut()
+{
+    if (!m_layoutPending)
+        return;
+    m_layoutPending = false;
+    layOut();
+}
+
+void CMaskEdit::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    ensureLaidOut();
+    if (m_syncPending)
+        syncView();
 }
 
 void CMaskEdit::paintEvent(QPaintEvent *)

@@ -42,6 +42,9 @@ public:
 
     /// Called after every change of the buffer from outside: repaint, scroll range.
     virtual void syncView();
+    /// A layout put off while the edit was hidden, done now: for readers of a hidden edit's
+    /// text.
+    void ensureLaidOut();
 
 signals:
     void edited();
@@ -57,15 +60,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     /// Tab belongs to the edit (field to field), never to focus moves.
     bool focusNextPrevChild(bool next) override { return false; }
 
     /// After the buffer refused inputs: one beep, however many it counted.
     void beepOnRefusal(int refusalsBefore);
     virtual void clickAt(const QPoint &point);
+    /// layOut() now while the edit is shown, else at its next show.
+    void layOutWhenShown();
+    /// Builds the buffer's text for the edit's size.
+    virtual void layOut() { }
 
 private:
     std::unique_ptr<MaskBuffer> m_buffer;
+    bool m_layoutPending = false;
+    bool m_syncPending = false;
 };
 
 } // namespace qm::views

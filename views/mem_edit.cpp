@@ -42,11 +42,21 @@ QSize CMemEdit::minimumSizeHint() const
     // disassembly window opened beside three others kept its address box and no line.
     constexpr int kMinimumRows = 3;
     const QSize base = CMaskEdit::minimumSizeHint();
+    // A hidden grid is not laid out; measuring its font would load the font.
+    if (!isVisible())
+        return base;
     return {base.width(), std::max(base.height(), kMinimumRows * lineHeight() + 2 * frameWidth())};
 }
 
 void CMemEdit::SetLayoutRect()
 {
+    layOutWhenShown();
+}
+
+void CMemEdit::layOut()
+{
+    // While hidden the grid asked the layout for no rows: the layout asks again now.
+    updateGeometry();
     model().setViewport(viewport()->width() / cellWidth(), viewport()->height() / lineHeight());
     model().Rebuild();
     syncView();

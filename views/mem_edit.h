@@ -21,7 +21,8 @@ public:
     /// A few rows however tightly the grid's window is docked among others.
     QSize minimumSizeHint() const override;
     void syncView() override;
-    /// Lays the grid out for the viewport's size and reads the visible memory.
+    /// Lays the grid out for the viewport's size and reads the visible memory (a hidden grid
+    /// at its first show).
     void SetLayoutRect();
     GoToResult GoToAddress(std::uint32_t address);
     void SetShowAscii(bool show, bool rebuildNow);
@@ -47,6 +48,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void clickAt(const QPoint &point) override;
+    void layOut() override;
 
 private:
     void onScrollAction(int action);

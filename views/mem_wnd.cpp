@@ -217,6 +217,13 @@ bool MemWnd::GoToRelative(std::uint32_t address)
 
 void MemWnd::Relayout()
 {
+    // The header measures the grid's font: a hidden window has it done at its first show.
+    if (!isVisible()) {
+        m_relayoutPending = true;
+        m_layoutFlag = 0;
+        return;
+    }
+    m_relayoutPending = false;
     const int headerHeight = m_grid->lineHeight() * 3 / 2;
     m_header->setFixedHeight(std::max(headerHeight, m_addressBox->minimumSizeHint().height()));
     const QFontMetrics metrics(m_titleBox->font());
@@ -225,6 +232,18 @@ void MemWnd::Relayout()
     m_layoutFlag = 0;
     if (m_grid->viewport()->height() > 0)
         m_grid->SetLayoutRect();
+}
+
+void MemWnd::showEvent(QShowEvent *event)
+{
+    DebugBar::showEvent(event);
+    if (!m_relayoutPending)
+        return;
+    Relayout();
+    // The header's sizes came after the show had laid the window out: again now, not at the
+    // next turn of the event loop.
+    m_header->layout()->activate();
+    widget()->layout()->activate();
 }
 
 void MemWnd::readOnlyChanged(bool readOnly)

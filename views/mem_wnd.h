@@ -90,6 +90,7 @@ protected:
     /// With the grid a subclass brings (the Disassembly window's).
     MemWnd(int barId, const QString &caption, CMemEdit *grid, QWidget *parent);
     void readOnlyChanged(bool readOnly) override;
+    void showEvent(QShowEvent *event) override;
     void ParseAndGo(const QString &text);
 
 private:
@@ -98,6 +99,7 @@ private:
     bool m_showAscii = true;
     bool m_banked = false;
     int m_layoutFlag = 1;
+    bool m_relayoutPending = false;
     QWidget *m_header = nullptr;
     QLabel *m_titleBox = nullptr;
     CAddressEdit *m_addressBox = nullptr;

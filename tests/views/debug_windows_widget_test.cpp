@@ -255,6 +255,37 @@ TEST(MemWndWidget, NoTargetShowsQuestionMarks)
     grabbed(wnd, "code-window-unconnected");
 }
 
+// Sound: a hidden window builds its rows, and reads its memory, when it is first shown, and
+// then shows what it would have shown at once. Faulty: every hidden window laid itself out
+// at start-up, the memory windows reading through their caches.
+TEST(MemWndWidget, AHiddenWindowLaysItselfOutAtItsFirstShow)
+{
+    FakeTargetMemory target{0x100};
+    MemWnd ram(61875, "Ram Viewer");
+    ram.SetTitle("Ram:");
+    ram.SetAddressDigits(3);
+    ram.SetEndAddress(0x100);
+    ram.SetPageCache(64, 1024);
+    ram.setTargetMemory(&target);
+    ram.SetShowAscii(false);
+    ram.resize(420, 130);
+    RnRegWnd registers(62007, "Register Viewer", 150);
+    const std::uint8_t values[8] = {0, 1, 2, 0x3C, 4, 5, 6, 7};
+    registers.SetRegisters(values);
+    registers.resize(200, 260);
+    EXPECT_EQ(target.reads, 0);
+    EXPECT_EQ(ram.grid()->model().length(), 0);
+    EXPECT_EQ(registers.edit()->buffer().length(), 0);
+
+    ram.show();
+    registers.show();
+    EXPECT_GT(target.reads, 0);
+    EXPECT_EQ(lineOf(ram.grid()->model(), 1).substr(0, 5), "10  1");
+    EXPECT_EQ(ram.grid()->model().visibleRows(),
+              ram.grid()->viewport()->height() / ram.grid()->lineHeight());
+    EXPECT_EQ(lineOf(registers.edit()->buffer(), 3), "R3 = 3C");
+}
+
 TEST(RnRegWndWidget, ReadOnlyReachesTheEditAndChangesShowRed)
 {
     RnRegWnd wnd(62007, "Register Viewer", 150);

@@ -45,8 +45,10 @@ public:
     Status fieldStatus = 0;
 };
 
+// The windows are never shown: their fields are laid out at the first read.
 void typeInto(RegWnd &w, int line, int column, const char *digits)
 {
+    w.edit()->ensureLaidOut();
     w.edit()->buffer().setCaret(w.edit()->buffer().lineStart(line) + column);
     QTest::keyClicks(w.edit(), digits);
 }
