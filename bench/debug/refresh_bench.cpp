@@ -544,7 +544,11 @@ public:
         : m_bus(bus), m_spaces(spaces)
     { }
     debug::PeripheralBus &bus() override { return m_bus; }
-    debug::MemorySpaces *memory() override { return &m_spaces; }
+    std::int32_t updateFifoWindow(std::uint8_t endpoint) override
+    {
+        return m_spaces.UpdateUsbFifoWindow(endpoint);
+    }
+    void invalidateFifoImages() override { m_spaces.invalidateUsbFifoImages(); }
 
 private:
     debug::PeripheralBus &m_bus;
