@@ -134,8 +134,6 @@ public:
     CBPIF *bpif() const { return m_bpif.get(); }
     /// The DSP core's memories and registers; null until a connection is attached.
     DspAccess *dsp() const { return m_dsp.get(); }
-    CHexFile *hexFile() const { return m_hexFile.get(); }
-    CPellumMemFile *memFile() const { return m_memFile.get(); }
     objfiles::CSymFile *symFile() const { return m_symFile.get(); }
     objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
     objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }

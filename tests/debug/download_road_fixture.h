@@ -7,6 +7,8 @@
 
 #include "debug/debug_session.h"
 #include "debug/download_road.h"
+#include "debug/hex_file.h"
+#include "debug/pellum_mem_file.h"
 #include "devices/device_session.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ protected:
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
         road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
-                                              *session.hexFile(), *session.memFile(),
+                                              hexFile, memFile,
                                               session.codeImage(), session.xdataImage(),
                                               target, program.services());
     }
@@ -59,6 +61,9 @@ protected:
 
     const std::uint16_t m_presented;
     DebugSession session{objfiles::ObjectContext{}};
+    // The readers of the fixture's own road; the session's road has its own.
+    CHexFile hexFile;
+    CPellumMemFile memFile;
     std::vector<std::string> calls;
     RecordingDownloadServices program{calls};
     RecordingDownloadSession target{calls, link.state};

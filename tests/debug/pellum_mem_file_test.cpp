@@ -61,8 +61,8 @@ protected:
     }
     MemFileResult download(const std::string &bytes, test::RecordingProgress *progress = nullptr)
     {
-        return session.memFile()->Download(dir.write("m.mem", bytes).string(), progress,
-                                           road->memory(), 65536);
+        return memFile.Download(dir.write("m.mem", bytes).string(), progress, road->memory(),
+                                65536);
     }
 
     qm::test::TempDir dir;
@@ -111,8 +111,7 @@ TEST_F(MemFileOverPty, DamagedFilesAreRefusedBeforeAnythingIsWritten)
     }
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("Invalid filename!\r\nDownload aborted.");
-    EXPECT_EQ(session.memFile()->Download({}, nullptr, road->memory(), 65536),
-              MemFileResult::Failed);
+    EXPECT_EQ(memFile.Download({}, nullptr, road->memory(), 65536), MemFileResult::Failed);
 }
 
 // Sound: a stop at a question is a failed download and a read-back that fails is asked about;
