@@ -988,25 +988,23 @@ void DebugSession::FreeDurnetBuffers()
         m_download->memory().durnet().FreeDurnetBuffers();
 }
 
-adapter::AdapterStatus DebugSession::ReadXdata(std::uint8_t *buffer, std::uint32_t address,
-                                               std::uint32_t count)
-{
-    return m_download ? m_download->memory().ReadXdataMemory(count, address, buffer)
-                      : adapter::status::NotConnected;
-}
-
-adapter::AdapterStatus DebugSession::WriteXdata(const std::uint8_t *data, std::uint32_t address,
-                                                std::uint32_t count)
-{
-    return m_download ? m_download->memory().WriteXdataMemory(count, address, data)
-                      : adapter::status::NotConnected;
-}
-
 void DebugSession::setXdataPassCache(bool on)
 {
     if (!m_download)
         return;
     m_download->memory().setXdataReadCacheSwitch(on);
+}
+
+adapter::AdapterStatus DebugSession::ReadDspRegisters(std::uint8_t *buffer, std::uint8_t first,
+                                                      std::uint32_t count)
+{
+    return m_dsp ? m_dsp->ReadDspRegisters(buffer, first, count) : adapter::status::NotConnected;
+}
+
+adapter::AdapterStatus DebugSession::WriteDspRegisters(const std::uint8_t *data,
+                                                       std::uint8_t first, std::uint32_t count)
+{
+    return m_dsp ? m_dsp->WriteDspRegisters(data, first, count) : adapter::status::NotConnected;
 }
 
 adapter::AdapterStatus DebugSession::UpdateUsbFifoWindow(std::uint8_t endpoint)

@@ -111,10 +111,6 @@ struct ConnectResult
 class DebugSession
 {
 public:
-    static constexpr int CodeImageSize = 0x20000;
-    static constexpr int XdataImageSize = 0x10000;
-    static constexpr int RegShadowSize = 65;
-
     /// `symbolContext` serves the symbol file's messages.
     explicit DebugSession(objfiles::ObjectContext symbolContext);
     ~DebugSession();
@@ -218,15 +214,17 @@ public:
     /// False before attachTarget.
     bool memoryEdited(MemoryEdits edits) const;
     /// Sends the edits to the target: code pages answer 1 on success, RTC RAM 0 before
-    /// attachTarget; the others NotConnected without the parts they need.
+    /// attachTarget, the private RAM -1 when its shadow stays dirty; the others NotConnected
+    /// without the parts they need.
     adapter::AdapterStatus WriteBackMemoryEdits(MemoryEdits edits);
     /// The Durnet windows' buffers go with the windows.
     void FreeDurnetBuffers();
-    /// External RAM through the Velk windows' road, past the windows' caches.
-    adapter::AdapterStatus ReadXdata(std::uint8_t *buffer, std::uint32_t address,
-                                     std::uint32_t count);
-    adapter::AdapterStatus WriteXdata(const std::uint8_t *data, std::uint32_t address,
-                                      std::uint32_t count);
+    /// The DSP core's registers from `first` on (register r at buffer[r - first]);
+    /// NotConnected before a connection is attached.
+    adapter::AdapterStatus ReadDspRegisters(std::uint8_t *buffer, std::uint8_t first,
+                                            std::uint32_t count);
+    adapter::AdapterStatus WriteDspRegisters(const std::uint8_t *data, std::uint8_t first,
+                                             std::uint32_t count);
     /// The watch window's pass: on, external RAM blocks are read once until it goes off.
     void setXdataPassCache(bool on);
     /// The USB FIFO window of `endpoint` shows its endpoint's state through the FIFO host;
@@ -335,9 +333,6 @@ public:
     /// bytes 0-2 included).
     adapter::AdapterStatus WriteOnboardRam(std::uint32_t address, std::uint32_t count,
                                            const std::uint8_t *data);
-    /// The private RAM window's bytes (direct 0x20-0x3F of the shadow) committed to the
-    /// target; -1 when the shadow stays dirty.
-    adapter::AdapterStatus WritePrivateRamShadow();
     /// PSW as the halted core holds it (its halt copy).
     adapter::AdapterStatus ReadHaltedPsw(std::uint8_t &psw);
     /// The halt snapshot of `page` (256: unpaged), read from the target at most once in a
@@ -386,6 +381,9 @@ private:
     void ShowResetLine(const std::string &sourcePath);
     // Reads the PC the status bar shows, and nothing else.
     adapter::AdapterStatus ReadProgramCounter();
+    /// The private RAM window's bytes (direct 0x20-0x3F of the shadow) committed to the
+    /// target; -1 when the shadow stays dirty.
+    adapter::AdapterStatus WritePrivateRamShadow();
 
     class DownloadSide;
     class RamSide;
@@ -415,6 +413,9 @@ private:
     void ShowTargetName();
     void ResetTargetName();
 
+    static constexpr int CodeImageSize = 0x20000;
+    static constexpr int XdataImageSize = 0x10000;
+    static constexpr int RegShadowSize = 65;
     static std::span<uint8_t> span(const std::unique_ptr<uint8_t[]> &p, int size)
     {
         return p ? std::span<uint8_t>(p.get(), static_cast<size_t>(size)) : std::span<uint8_t>();

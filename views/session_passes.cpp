@@ -2,7 +2,6 @@
 
 #include "adapter/adapter_connection.h"
 #include "debug/debug_session.h"
-#include "debug/dsp_access.h"
 #include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
@@ -119,24 +118,19 @@ private:
     debug::DebugSession &m_session;
 };
 
-// The DSP windows' registers through the session's DSP access, their memories through its
-// memory spaces' images.
+// The DSP windows' registers and memories through the session.
 class SessionDorranTarget final : public DorranTarget
 {
 public:
     explicit SessionDorranTarget(debug::DebugSession &session) : m_session(session) { }
     Status readRegisters(std::uint8_t *buffer, std::uint8_t first, std::uint32_t count) override
     {
-        debug::DspAccess *dsp = m_session.dsp();
-        return dsp ? dsp->ReadDspRegisters(buffer, first, count)
-                   : adapter::status::NotConnected;
+        return m_session.ReadDspRegisters(buffer, first, count);
     }
     Status writeRegisters(const std::uint8_t *data, std::uint8_t first,
                           std::uint32_t count) override
     {
-        debug::DspAccess *dsp = m_session.dsp();
-        return dsp ? dsp->WriteDspRegisters(data, first, count)
-                   : adapter::status::NotConnected;
+        return m_session.WriteDspRegisters(data, first, count);
     }
     bool memoryModified(int memory) const override
     {
@@ -172,12 +166,12 @@ public:
     explicit SessionVelkTarget(debug::DebugSession &session) : m_session(session) { }
     Status readXdata(std::uint8_t *buffer, std::uint32_t address, std::uint32_t count) override
     {
-        return m_session.ReadXdata(buffer, address, count);
+        return m_session.peripheralBus().readXdata(count, address, buffer);
     }
     Status writeXdata(const std::uint8_t *data, std::uint32_t address,
                       std::uint32_t count) override
     {
-        return m_session.WriteXdata(data, address, count);
+        return m_session.peripheralBus().writeXdata(count, address, data);
     }
     bool memoryModified(int array) const override
     {

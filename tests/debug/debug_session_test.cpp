@@ -31,9 +31,9 @@ TEST(DebugSession, ImagesAreHandedOutWithTheirSizeAndFill)
     DebugSession session{qm::objfiles::ObjectContext{}};
     EXPECT_TRUE(session.codeImage().empty()) << "no buffer before the allocation";
     ASSERT_TRUE(session.allocateImages());
-    EXPECT_EQ(session.codeImage().size(), size_t(DebugSession::CodeImageSize));
-    EXPECT_EQ(session.xdataImage().size(), size_t(DebugSession::XdataImageSize));
-    EXPECT_EQ(session.regShadow().size(), size_t(DebugSession::RegShadowSize));
+    EXPECT_EQ(session.codeImage().size(), 0x20000u);
+    EXPECT_EQ(session.xdataImage().size(), 0x10000u);
+    EXPECT_EQ(session.regShadow().size(), 65u);
     EXPECT_TRUE(allAre(session.codeImage(), 0xFF));
     EXPECT_TRUE(allAre(session.xdataImage(), 0xFF));
     EXPECT_TRUE(allAre(session.regShadow().first(64), 0x00));

@@ -327,7 +327,8 @@ TEST_F(BoundSession, RamWritesNeedAHaltedBoundTarget)
     EXPECT_EQ(unbound.WriteBackRegisterFields(item), adapter::status::NotConnected);
     EXPECT_TRUE(item[0].edited);
     EXPECT_EQ(unbound.ReadHaltedPsw(psw), adapter::status::NotConnected);
-    EXPECT_EQ(unbound.WritePrivateRamShadow(), adapter::status::NotConnected);
+    EXPECT_EQ(unbound.WriteBackMemoryEdits(DebugSession::MemoryEdits::PrivateRam),
+              adapter::status::NotConnected);
 }
 
 // Sound: family 14's mode bit 1 of SFR 0xB9 follows the setting through the C2 SFR commands,
