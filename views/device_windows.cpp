@@ -7,6 +7,7 @@
 #include "views/further_windows.h"
 #include "views/mem_wnd.h"
 #include "views/periph_wnd.h"
+#include "views/usb_fifo_wnd.h"
 #include "views/usb_windows.h"
 
 #include <QMainWindow>
@@ -315,6 +316,11 @@ void DeviceWindows::showTargetLost()
             memory->ShowUnread();
         else
             memory->ResetCache();
+    }
+    // Read now, without a target, the FIFO bytes show unknown.
+    for (int endpoint = 0; endpoint < m_usb->fifoCount(); ++endpoint) {
+        if (USBFIFOWnd *fifo = m_usb->fifoWindow(endpoint); fifo && fifo->isVisible())
+            fifo->UpdateAll();
     }
 }
 

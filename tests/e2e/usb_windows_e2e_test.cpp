@@ -164,6 +164,31 @@ TEST_F(UsbWindowsRoad, FifoWindowShowsTheControllersFifosWithTheirCounts)
     EXPECT_FALSE(w->isVisible());
 }
 
+// Sound: after a Disconnect the shown FIFO window shows its bytes unknown, as every memory
+// window does, and a Connect reads them again. Faulty: the last bytes stay as if still there.
+TEST_F(UsbWindowsRoad, FifoWindowShowsUnknownOnceTheTargetIsGone)
+{
+    views::USBFIFOWnd *w = usbWindows().fifoWindow(1);
+    ASSERT_NE(w, nullptr);
+    w->setFloating(true);
+    w->resize(460, 520);
+    ASSERT_TRUE(frame->hub()->execute(cmd::UsbFifo1));
+    const views::MemGridModel &in = w->grid(views::FifoPane::In)->model();
+    const views::MemGridModel &out = w->grid(views::FifoPane::Out)->model();
+    ASSERT_EQ(test::cellText(in, 0), "A0");
+    ASSERT_EQ(test::cellText(out, 2), "B2");
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::Disconnect));
+    ASSERT_FALSE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(test::cellText(in, 0), "??");
+    EXPECT_EQ(test::cellText(out, 2), "??");
+
+    ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
+    ASSERT_TRUE(frame->adapterConnection().isConnected());
+    EXPECT_EQ(test::cellText(in, 0), "A0");
+    EXPECT_EQ(test::cellText(out, 2), "B2");
+}
+
 // Sound: the debug-window font reaches a FIFO window's count boxes and captions as well as its
 // grids, so the counts line up with the cells, and its bar's title stays as the other debug
 // windows' titles. Faulty: the boxes kept the system font, or the title alone grew.
