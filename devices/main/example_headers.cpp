@@ -1,5 +1,6 @@
-// Writes the example headers New Project copies: for every family with SFR names, a C header
-// for SDCC and an include file for sdas8051, under <out>/<family>/Header_Files/.
+// Writes the example headers New Project copies: for every family a C header for SDCC and an
+// include file for sdas8051, under <out>/<family>/Header_Files/. A family without a table of
+// its own SFR names gets the registers every 8051 core has, so that New Project offers it too.
 
 #include "devices/part_names.h"
 #include "devices/sfr_names.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -59,6 +61,15 @@ std::vector<Register> registersOf(std::uint16_t family, std::uint8_t derivative)
     return out;
 }
 
+// The registers of the 8051 core, at their addresses on every family.
+const Register kCoreRegisters[] = {
+    {"P0", 0x80},   {"SP", 0x81},   {"DPL", 0x82},  {"DPH", 0x83}, {"PCON", 0x87},
+    {"TCON", 0x88}, {"TMOD", 0x89}, {"TL0", 0x8A},  {"TL1", 0x8B}, {"TH0", 0x8C},
+    {"TH1", 0x8D},  {"P1", 0x90},   {"SCON", 0x98}, {"SBUF", 0x99}, {"P2", 0xA0},
+    {"IE", 0xA8},   {"P3", 0xB0},   {"IP", 0xB8},   {"PSW", 0xD0}, {"ACC", 0xE0},
+    {"B", 0xF0},
+};
+
 std::string hex(unsigned value)
 {
     char text[8];
@@ -91,16 +102,21 @@ int main(int argc, char **argv)
             if (family != 6)
                 break;
         }
-        if (registers.empty())
-            continue;
         const std::string text = texts[family];
         const std::string name = text.substr(0, text.find(' '));
+        if (name == "Reserved")
+            continue; // a code no family has
+        const bool core = registers.empty();
+        if (core)
+            registers.assign(std::begin(kCoreRegisters), std::end(kCoreRegisters));
         const fs::path folder = root / name / "Header_Files";
         std::error_code ec;
         fs::create_directories(folder, ec);
-        std::string header = "/* SFR names of the " + name + " family, for SDCC. */\n"
+        const std::string what = core ? "SFR names of the 8051 core, for the " + name + " family"
+                                      : "SFR names of the " + name + " family";
+        std::string header = "/* " + what + ", for SDCC. */\n"
                              "#ifndef " + name + "_DEFS_H\n#define " + name + "_DEFS_H\n\n";
-        std::string include = "; SFR names of the " + name + " family, for sdas8051.\n\n";
+        std::string include = "; " + what + ", for sdas8051.\n\n";
         for (const Register &r : registers) {
             header += "__sfr __at (" + hex(r.address) + ") " + r.name + ";\n";
             include += r.name + " = " + hex(r.address) + "\n";

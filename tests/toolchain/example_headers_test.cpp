@@ -51,6 +51,9 @@ TEST(ExampleHeaders, EveryShippedFamilyBuildsWithSdcc)
     const std::vector<std::string> families = qm::toolchain::exampleFamilies(QM_PROGRAM_FOLDER);
     ASSERT_GE(families.size(), 10u);
     EXPECT_EQ(families.front(), "Tarne00");
+    // A family without SFR names of its own is offered with the core's registers.
+    const fs::path core = fs::path(QM_PROGRAM_FOLDER) / "Examples" / "Tarne20" / "Header_Files";
+    EXPECT_EQ(firstRegister(core / "Tarne20_defs.h"), "P0");
     qm::test::TempDir work;
     for (const std::string &family : families) {
         SCOPED_TRACE(family);
