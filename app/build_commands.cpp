@@ -164,7 +164,7 @@ void BuildCommands::runCommand(const std::function<void()> &command)
         return;
     buildConfig();
     // Debugging a modified file is allowed until the next build or Connect.
-    m_parts.debug.options().allowModifiedDebug = false;
+    m_parts.debug.setAllowModifiedDebug(false);
     build.setBackupCount(static_cast<uint32_t>(m_parts.settings.backupCount));
     command();
     // A one-file project, a default output name or a moved main module changed the record.
@@ -285,7 +285,7 @@ void BuildCommands::OnTargetBuildConfiguration()
     toolchain::ProjectBuildConfig &record = buildConfig();
     debug::DebugSession &session = m_parts.debug;
     const toolchain::BuildConfigValues shown
-        = toolchain::prepareBuildConfigValues(record, session.runToMainOption());
+        = toolchain::prepareBuildConfigValues(record, session.snapshot().options.runToMain);
     toolchain::CBuildConfigDlg dialog(
         shown, m_build->dialogFolders(),
         [&record] {
@@ -301,14 +301,14 @@ void BuildCommands::OnTargetBuildConfiguration()
     markBuildDefined();
     markProjectModified();
     // One option: the download and the run commands read it from the debug session.
-    bool runToMain = session.runToMainOption();
+    bool runToMain = session.snapshot().options.runToMain;
     toolchain::storeBuildConfigValues(record, dialog.values, runToMain);
     session.setRunToMainOption(runToMain);
 }
 
 bool BuildCommands::runToMainOption() const
 {
-    return m_parts.debug.runToMainOption();
+    return m_parts.debug.snapshot().options.runToMain;
 }
 
 bool BuildCommands::defineBuildFiles(bool fromConfiguration)
@@ -682,7 +682,7 @@ void BuildCommands::toolStepStarted()
 {
     debug::DebugSession &session = m_parts.debug;
     session.clearDownloaded();
-    session.options().allowModifiedDebug = false;
+    session.setAllowModifiedDebug(false);
 }
 
 std::optional<std::string> BuildCommands::activeDocumentPath()

@@ -84,7 +84,7 @@ private:
 int ConnectCommands::ToggleConnect()
 {
     // Debugging a modified file is allowed until the next Connect or build.
-    m_parts.debug.options().allowModifiedDebug = false;
+    m_parts.debug.setAllowModifiedDebug(false);
     if (m_parts.adapter.isConnected()) {
         OnDisconnect();
         finishToggle();

@@ -361,13 +361,13 @@ void DebugCommands::OnToggleCanSuspend()
 
 void DebugCommands::OnAllowModifiedDebug()
 {
-    m_debug.options().allowModifiedDebug = true;
+    m_debug.setAllowModifiedDebug(true);
     platform::ShowMessage("Allowing debug on modified file!", platform::Icon::Warning);
 }
 
 void DebugCommands::OnShowStrobeOption()
 {
-    m_debug.options().showStrobeOption = true;
+    m_debug.offerStrobeOption();
 }
 
 void DebugCommands::OnToggleOmfLog()

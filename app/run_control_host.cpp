@@ -45,7 +45,7 @@ bool WindowRunHost::checkSourceUnchanged()
 {
     debug::DebugSession &session = m_parts.debug;
     editor::CZedView *view = m_parts.documents.activeView();
-    if (session.options().allowModifiedDebug || !view || !view->IsBufferModified())
+    if (session.snapshot().options.allowModifiedDebug || !view || !view->IsBufferModified())
         return true;
     ShowMessageId(61924, platform::Icon::Warning);
     session.clearDownloaded();

@@ -307,11 +307,14 @@ public:
     adapter::AdapterStatus ForceSfrCEBits();
     adapter::AdapterStatus WriteSavedSfrCE();
 
-    DebugOptions &options() { return m_options; }
     // "Run to main() on code download.": the download reads it, and the run commands use it to
     // drop the breakpoint at main when the target halts.
     void setRunToMainOption(bool on);
-    bool runToMainOption() const { return m_options.runToMain; }
+    /// The hidden switch that lets the run commands work on a modified file; the next Connect
+    /// or build turns it off.
+    void setAllowModifiedDebug(bool on) { m_options.allowModifiedDebug = on; }
+    /// The hidden switch that shows Connection Options' strobe button for the program's run.
+    void offerStrobeOption() { m_options.showStrobeOption = true; }
     // The code no longer matches the downloaded source: run commands need a new download.
     void clearDownloaded();
     // Reconnect without Download: the program the chip holds is taken as the one loaded.

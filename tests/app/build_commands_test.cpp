@@ -127,13 +127,13 @@ TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothin
     addSource("main.c", GoodMain);
     // What the target held was downloaded, with debugging on a modified file allowed.
     frame->debugSession().downloadRoad()->image().flags() = {true, true, false};
-    frame->debugSession().options().allowModifiedDebug = true;
+    frame->debugSession().setAllowModifiedDebug(true);
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     EXPECT_FALSE(frame->buildManager().isBuilding());
     ASSERT_TRUE(frame->buildManager().lastBuildSucceeded()) << buildPane().toStdString();
     // Sound: the tool steps made the download stale. Faulty: Go ran the old code as current.
     EXPECT_FALSE(frame->frameState().downloaded);
-    EXPECT_FALSE(frame->debugSession().options().allowModifiedDebug);
+    EXPECT_FALSE(frame->debugSession().snapshot().options.allowModifiedDebug);
     EXPECT_TRUE(fs::exists(path("main.omf")));
     EXPECT_TRUE(fs::exists(path("main.hex")));
     const QString pane = buildPane();

@@ -415,10 +415,10 @@ TEST(FrameConnect, CanSuspendChosenWhileDisconnectedGoesDownAtConnect)
     app::CMainFrame *frame = sim.frame;
     test::ScriptedMessageBox boxes;
     frame->debugCommands().OnToggleCanSuspend();
-    ASSERT_TRUE(frame->debugSession().options().canSuspendPending);
+    ASSERT_TRUE(frame->debugSession().snapshot().options.canSuspendPending);
     ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
     ASSERT_TRUE(frame->adapterConnection().isConnected());
-    EXPECT_FALSE(frame->debugSession().options().canSuspendPending);
+    EXPECT_FALSE(frame->debugSession().snapshot().options.canSuspendPending);
     const std::uint8_t at = frame->debugSession().device()->state().haltMap.debugControl;
     std::uint8_t onTarget = 0;
     sim.server.with([&](sim::AdapterSim &a) { onTarget = a.target().readDirectDebug(at); });

@@ -48,7 +48,7 @@ TEST(SourceUnchanged, AModifiedBufferStopsTheRunUnlessAllowed)
     EXPECT_EQ(view->marksAt(1), 0u) << "the marks no longer match the code";
     EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
 
-    frame->debugSession().options().allowModifiedDebug = true;
+    frame->debugSession().setAllowModifiedDebug(true);
     EXPECT_TRUE(host.checkSourceUnchanged());
     EXPECT_EQ(boxes.requests().size(), 1u);
 }

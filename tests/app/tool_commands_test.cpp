@@ -149,10 +149,12 @@ TEST_F(Frame, TheDebugModeButtonOffersTheOtherMode)
 // The override for debugging a modified file lasts until the next Connect or build.
 TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
 {
-    debug::DebugOptions &options = frame->debugSession().options();
+    const auto allowed = [this] {
+        return frame->debugSession().snapshot().options.allowModifiedDebug;
+    };
     boxes.expectOk("Allowing debug on modified file!");
     frame->debugCommands().OnAllowModifiedDebug();
-    ASSERT_TRUE(options.allowModifiedDebug);
+    ASSERT_TRUE(allowed());
     // Neither the Connect nor the build gets anywhere here; both end the override all the same.
     // The fresh profile's serial port leads nowhere, never to a device of the machine.
     const platform::ComPortMapping previous
@@ -160,12 +162,12 @@ TEST_F(Frame, ConnectAndBuildEndTheModifiedFileOverride)
     boxes.expectOk("Error opening COM1.");
     frame->connectCommands().ToggleConnect();
     platform::setComPortMapping(previous);
-    EXPECT_FALSE(options.allowModifiedDebug);
+    EXPECT_FALSE(allowed());
 
-    options.allowModifiedDebug = true;
+    frame->debugSession().setAllowModifiedDebug(true);
     boxes.expectOk("No project or file is open to Build!");
     frame->buildCommands().OnBuildMake();
-    EXPECT_FALSE(options.allowModifiedDebug);
+    EXPECT_FALSE(allowed());
 }
 
 TEST_F(Frame, TheToolCommandsHaveTheirHandlers)

@@ -258,12 +258,12 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
     server.with([&](sim::AdapterSim &a) { after = a.stats().frames; });
     EXPECT_EQ(after, before);
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0x02);
-    EXPECT_TRUE(session.options().canSuspendPending);
+    EXPECT_TRUE(session.snapshot().options.canSuspendPending);
 
     // The next Connect writes the pending byte, once.
     link.state.connected = 1;
     session.WritePendingCanSuspend();
-    EXPECT_FALSE(session.options().canSuspendPending);
+    EXPECT_FALSE(session.snapshot().options.canSuspendPending);
     server.with([&](sim::AdapterSim &a) {
         EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, 0x02}));
         before = a.stats().frames;
@@ -273,7 +273,7 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
 
     session.OnToggleCanSuspend();
     EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
-    EXPECT_FALSE(session.options().canSuspendPending);
+    EXPECT_FALSE(session.snapshot().options.canSuspendPending);
     server.with([&](sim::AdapterSim &a) {
         const std::vector<uint8_t> write{0x03, 2, at, session.regShadow()[at]};
         EXPECT_EQ(a.stats().recent.back(), write);

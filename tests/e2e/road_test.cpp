@@ -254,7 +254,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     }
 
     // Run to main() on code download.
-    frame->debugSession().options().runToMain = true;
+    frame->debugSession().setRunToMainOption(true);
 
     // Download: the project's output goes down the frame's OMF road, and the target's code
     // bytes are the object's code records.

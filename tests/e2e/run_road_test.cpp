@@ -640,7 +640,7 @@ void chooseRunToMain(app::CMainFrame &frame, bool on)
 TEST_P(RunRoad, RunToMainFromTheBuildConfigurationHaltsTheDownloadAtMain)
 {
     ASSERT_NO_FATAL_FAILURE(chooseRunToMain(*frame, true));
-    EXPECT_TRUE(frame->debugSession().runToMainOption());
+    EXPECT_TRUE(frame->debugSession().snapshot().options.runToMain);
     execute(cmd::Download);
     ASSERT_TRUE(waitForHalt());
     int32_t main = -1;
