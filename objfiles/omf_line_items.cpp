@@ -11,15 +11,16 @@ static bool writeRuns(std::span<const LineItemRun> runs, const std::uint8_t *byt
     std::int32_t last = -1; // the newest line's address; no line has this one
     bool fell = false;
     for (const LineItemRun &run : runs) {
-        const std::uint8_t *const first = bytes + run.at;
-        for (std::uint32_t i = 0; i < run.count; ++i) {
-            const std::uint8_t *const item = first + 5 * std::size_t(i);
+        // Copied: a store of a record could be any of the run's fields, read again per item.
+        const std::uint8_t *item = bytes + run.at;
+        const std::uint8_t *const end = item + 5 * std::size_t(run.count);
+        const std::uint32_t names = run.lineNames;
+        for (; item != end; item += 5) {
             const std::uint32_t offset = lineItemOffset(item);
             // A line reaches to the next line of its record; the record's last has no size.
-            const std::uint32_t next = i + 1 < run.count ? lineItemOffset(item + 5) : offset;
+            const std::uint32_t next = item + 5 != end ? lineItemOffset(item + 5) : offset;
             const std::int32_t at = address(item[0], offset);
-            const LineEntry line{lineItemLine(item), at, (next - offset) & 0xFFFF,
-                                 run.lineNames};
+            const LineEntry line{lineItemLine(item), at, (next - offset) & 0xFFFF, names};
             // Of candidates in a row at one address the last is kept, over the one before.
             if (at == last) {
                 replaced.push_back(lines.back());
