@@ -466,6 +466,9 @@ AdapterSim::Answer AdapterSim::handleC2(const std::vector<uint8_t> &f)
         return malformed(f, "block count out of range");
     switch (code) {
     case 0x20: // Connect: reset and halt
+        // A JTAG part has no C2 pin to answer on.
+        if (t.family().iface == DebugInterface::Jtag)
+            return status(kFailed);
         t.halt();
         t.resetCore();
         m_pollsUntilHalted = 0;
@@ -808,6 +811,9 @@ AdapterSim::Answer AdapterSim::handleJtag(const std::vector<uint8_t> &f)
         }
         return status(kDone);
     case 0x0A:
+        // A C2 part has no JTAG port: the scan reads the line's pull-up, all ones.
+        if (t.family().iface == DebugInterface::C2)
+            return data({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, firmwareVersion});
         return data({uint8_t(faults.jtagId), uint8_t(faults.jtagId >> 8), identity.familyCode,
                      0x00, identity.revision, firmwareVersion});
     case 0x0B: {

@@ -196,6 +196,19 @@ TEST_F(JtagOverPty, WrongIdCodeFails)
     EXPECT_EQ(host.warnings.size(), 1u);
 }
 
+// A JTAG connect to a C2 part (a new project starts on JTAG) reads no id code and says so,
+// instead of taking the part as found and programming breakpoints it cannot see.
+TEST_F(C2OverPty, AJtagConnectFindsNoIdCodeAndWarns)
+{
+    toFirmware();
+    link.state.debugInterface = devices::DebugInterface::Jtag;
+    uint16_t fam;
+    uint8_t rev, dsr, der, fw;
+    EXPECT_EQ(proto.GetDeviceId(&fam, &rev, &dsr, &der, &fw, false), status::CommandFailed);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find("Invalid ID code"), std::string::npos);
+}
+
 // The bootloader over the simulated serial adapter; the fixture is the update's road: its
 // autobaud, and a reset that only counts.
 class BootOverPty : public SerialSim, public AdapterFirmware::Road
