@@ -282,10 +282,6 @@ void ConnectCommands::SetC2StrobeTime(int value)
 int ConnectCommands::IdentifyPeripherals(const devices::TargetDeviceRecord &record)
 {
     views::sizeMemoryWindows(m_parts.debugWindows, record);
-    const devices::PeripheralSetup setup
-        = devices::peripheralSetupFor(record.familyCode, record.derivativeId);
-    if (objfiles::CSymFile *symbols = m_parts.debug.symFile())
-        symbols->setCacheEnabled(setup.symbolCache);
     if (!m_parts.deviceWindows.select(record.familyCode, record.derivativeId))
         platform::ShowMessage("Peripheral Identification Error!");
     views::applyPeripheralSetup(m_parts.debugWindows.peripheralTables(), record);

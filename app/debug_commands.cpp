@@ -435,12 +435,14 @@ void DebugCommands::OnEraseCodeSpace()
 
 void DebugCommands::OnLoadSymbols()
 {
-    objfiles::CSymFile *symbols = m_debug.symFile();
+    const objfiles::CSymFile *symbols = m_debug.symFile();
     if (!symbols)
         return;
-    views::CLoadSymbolsDlg dialog(*symbols, &m_window);
-    if (platform::execModal(dialog, "CLoadSymbolsDlg") == QDialog::Accepted
-        && !dialog.selectedPath().empty())
+    views::CLoadSymbolsDlg dialog(symbols->cachedPaths(), &m_window);
+    const bool accepted = platform::execModal(dialog, "CLoadSymbolsDlg") == QDialog::Accepted;
+    if (dialog.listCleared())
+        m_debug.clearSymbolCache();
+    if (accepted && !dialog.selectedPath().empty())
         m_debug.DownloadOmfFile(dialog.selectedPath());
 }
 
@@ -491,37 +493,21 @@ void DebugCommands::projectOpened(bool)
 
 void DebugCommands::projectClosing()
 {
-    // A closed project takes its line table and breakpoints along and leaves no watchpoint
-    // armed in the chip.
-    if (objfiles::CSymFile *symbols = m_debug.symFile())
-        symbols->ClearCache();
-    m_debug.breakpoints()->RemoveAllBreakpoints();
-    if (debug::WatchpointList *watchpoints = m_debug.watchpoints())
-        watchpoints->ClearWatchpointSlots();
-    bindSymbolContext(false);
-    m_debug.resetSession();
-    m_debug.clearBrowseInfo();
+    m_debug.closeProject();
 }
 
 void DebugCommands::bindSymbolContext(bool bound)
 {
-    objfiles::CSymFile *symbols = m_debug.symFile();
-    if (!symbols)
-        return;
-    objfiles::ObjectContext context = symbols->context();
     const toolchain::ProjectBuildConfig *record = bound ? m_build.record() : nullptr;
-    context.vendorCode = record ? record->toolChainType : -1;
     if (!record) {
-        context.findSourceFile = nullptr;
-        symbols->setContext(std::move(context));
+        m_debug.bindSymbolProject(-1, nullptr);
         return;
     }
     // The record is read at each lookup: a save's reload replaces it.
-    context.findSourceFile = [this](const std::string &module) -> std::string {
+    m_debug.bindSymbolProject(record->toolChainType, [this](const std::string &module) {
         const toolchain::ProjectBuildConfig *current = m_build.record();
         return current ? toolchain::FindModuleSource(*current, module) : std::string();
-    };
-    symbols->setContext(std::move(context));
+    });
 }
 
 } // namespace qm::app

@@ -54,23 +54,12 @@ std::optional<editor_model::WorkspaceIdentity> FrameWorkspaceHost::connectedIden
 
 bool FrameWorkspaceHost::loadDeviceFor(const editor_model::WorkspaceIdentity &identity)
 {
-    devices::DeviceSession *device = m_parts.debug.device();
-    if (!device)
+    debug::DebugSession &session = m_parts.debug;
+    if (!session.LoadDeviceFor(identity.familyCode, identity.derivativeId, identity.partName,
+                               m_parts.adapter.settings().debugInterface))
         return false;
-    // A load that fails part-way (family 36 cannot count its breakpoints while disconnected)
-    // would leave a mixed record: the old one comes back whole instead.
-    const devices::TargetDeviceRecord record = device->record();
-    const devices::DeviceState state = device->state();
-    if (device->loadDeviceInfoFor(identity.familyCode, identity.derivativeId,
-                                  m_parts.adapter.settings().debugInterface, nullptr)
-        != 0) {
-        device->record() = record;
-        device->state() = state;
-        return false;
-    }
-    devices::setPartName(device->record(), identity.partName);
     // The project's chip gets its windows and menus before any connect, as a connect would.
-    m_parts.connect.IdentifyPeripherals(device->record());
+    m_parts.connect.IdentifyPeripherals(session.device()->record());
     return true;
 }
 

@@ -464,6 +464,23 @@ void DebugSession::OnToggleOmfTypeLog(const std::function<void(const std::string
     m_symFile->setContext(std::move(c));
 }
 
+void DebugSession::bindSymbolProject(
+    int vendorCode, std::function<std::string(const std::string &module)> findSourceFile)
+{
+    if (!m_symFile)
+        return;
+    objfiles::ObjectContext c = m_symFile->context();
+    c.vendorCode = vendorCode;
+    c.findSourceFile = std::move(findSourceFile);
+    m_symFile->setContext(std::move(c));
+}
+
+void DebugSession::clearSymbolCache()
+{
+    if (m_symFile)
+        m_symFile->ClearCache();
+}
+
 void DebugSession::attachViews(BreakpointViews &views)
 {
     // The list is asked for at each use: a session reset replaces it.
@@ -568,6 +585,18 @@ bool DebugSession::resetSession()
     if (m_download)
         m_download->clearFlags();
     return writeOnce;
+}
+
+void DebugSession::closeProject()
+{
+    clearSymbolCache();
+    if (m_sourceBreakpoints)
+        m_sourceBreakpoints->RemoveAllBreakpoints();
+    if (m_watchpoints)
+        m_watchpoints->ClearWatchpointSlots();
+    bindSymbolProject(-1, nullptr);
+    resetSession();
+    clearBrowseInfo();
 }
 
 void DebugSession::releaseAll()

@@ -126,11 +126,21 @@ public:
     std::span<uint8_t> regShadow() const { return span(m_regShadow, RegShadowSize); }
 
     void createDevice(devices::DebugInterface debugInterface);
-    devices::DeviceSession *device() const { return m_device.get(); }
+    const devices::DeviceSession *device() const { return m_device.get(); }
+    /// The project's chip chosen without a target: its record and part name. A load that fails
+    /// part-way puts the old record back whole and answers false, as it does without a device.
+    bool LoadDeviceFor(std::uint16_t familyCode, std::uint8_t derivativeId,
+                       const std::string &partName, devices::DebugInterface debugInterface);
     CBPIF *bpif() const { return m_bpif.get(); }
     /// The DSP core's memories and registers; null until a connection is attached.
     DspAccess *dsp() const { return m_dsp.get(); }
-    objfiles::CSymFile *symFile() const { return m_symFile.get(); }
+    const objfiles::CSymFile *symFile() const { return m_symFile.get(); }
+    /// The symbol file's vendor and module-source search follow the open project; -1 and no
+    /// search unbind them.
+    void bindSymbolProject(int vendorCode,
+                           std::function<std::string(const std::string &module)> findSourceFile);
+    /// Forgets the object files the symbol cache holds.
+    void clearSymbolCache();
     objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
     objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
 
@@ -143,6 +153,9 @@ public:
     // write-once flag follows the device record's family; the link takes the record's family,
     // address width and write-once flag. Returns that flag.
     bool resetSession();
+    /// A closed project takes its symbol cache, line context and breakpoints along, leaves no
+    /// watchpoint armed in the chip and no browse records; the session starts afresh.
+    void closeProject();
     // Frees the objects of the debug engine (images first); the teardown's order.
     void releaseAll();
 
@@ -415,6 +428,8 @@ private:
     // Status-bar pane 2 after a connect (the part) and a disconnect (the generic text).
     void ShowTargetName();
     void ResetTargetName();
+    // The symbol cache serves only the parts whose peripheral setup asks for it.
+    void followPartSymbolCache();
 
     static constexpr int CodeImageSize = 0x20000;
     static constexpr int XdataImageSize = 0x10000;
@@ -468,6 +483,8 @@ private:
 
     std::uint8_t m_savedSfrCE = 0;
     int m_browseResult = 0;
+
+    friend struct DebugSessionTestAccess;
 };
 
 } // namespace qm::debug

@@ -1,10 +1,11 @@
-// The debug session's Connect and the debug mode of family 14.
+// The debug session's Connect, the project's chip without one, and the debug mode of family 14.
 
 #include "debug_session.h"
 
 #include "adapter/adapter_connection.h"
 #include "adapter/target_link.h"
 #include "devices/device_session.h"
+#include "objfiles/sym_file.h"
 #include "platform/qm_assert.h"
 
 namespace qm::debug {
@@ -28,6 +29,7 @@ ConnectResult DebugSession::Connect(bool debugMode, ConnectHost &host)
     // The session keeps the SFR 0xCE it changes, which Go's switch of debug modes restores.
     if (record.familyCode == DebugModeFamily)
         ForceSfrCEBits();
+    followPartSymbolCache();
     host.deviceIdentified(record);
     ShowTargetName();
     WritePendingCanSuspend();
@@ -40,6 +42,34 @@ ConnectResult DebugSession::Connect(bool debugMode, ConnectHost &host)
         link.uart.setTargetConnected(true);
     }
     return out;
+}
+
+bool DebugSession::LoadDeviceFor(std::uint16_t familyCode, std::uint8_t derivativeId,
+                                 const std::string &partName,
+                                 devices::DebugInterface debugInterface)
+{
+    if (!m_device)
+        return false;
+    // Family 36 cannot count its breakpoints while disconnected: that load fails part-way.
+    const devices::TargetDeviceRecord record = m_device->record();
+    const devices::DeviceState state = m_device->state();
+    if (m_device->loadDeviceInfoFor(familyCode, derivativeId, debugInterface, nullptr) != 0) {
+        m_device->record() = record;
+        m_device->state() = state;
+        return false;
+    }
+    devices::setPartName(m_device->record(), partName);
+    followPartSymbolCache();
+    return true;
+}
+
+void DebugSession::followPartSymbolCache()
+{
+    if (!m_device || !m_symFile)
+        return;
+    const devices::TargetDeviceRecord &record = m_device->record();
+    m_symFile->setCacheEnabled(
+        devices::peripheralSetupFor(record.familyCode, record.derivativeId).symbolCache);
 }
 
 std::optional<devices::DebugModePlan> DebugSession::ApplyDeviceDebugMode(bool debugModeOn)

@@ -1,18 +1,18 @@
 #include "load_symbols_dlg.h"
 
-#include "objfiles/sym_file.h"
-
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qm::views {
 
-CLoadSymbolsDlg::CLoadSymbolsDlg(objfiles::CSymFile &symbols, QWidget *parent)
+CLoadSymbolsDlg::CLoadSymbolsDlg(std::vector<std::string> cachedPaths, QWidget *parent)
     : QDialog(parent)
-    , m_symbols(symbols)
+    , m_paths(std::move(cachedPaths))
     , m_list(new QComboBox)
 {
     setObjectName("305");
@@ -46,7 +46,7 @@ void CLoadSymbolsDlg::OnInitDialog()
 {
     m_list->clear();
     m_selectedPath.clear();
-    for (const std::string &path : m_symbols.cachedPaths())
+    for (const std::string &path : m_paths)
         m_list->addItem(QString::fromStdString(path));
     if (m_list->count() > 0)
         m_list->setCurrentIndex(0);
@@ -56,7 +56,8 @@ void CLoadSymbolsDlg::OnInitDialog()
 
 void CLoadSymbolsDlg::clearList()
 {
-    m_symbols.ClearCache();
+    m_paths.clear();
+    m_cleared = true;
     OnInitDialog();
 }
 

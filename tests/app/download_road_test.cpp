@@ -17,6 +17,7 @@
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
 #include "tests/debug/debug_test_support.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
@@ -36,6 +37,8 @@
 
 namespace qm::app {
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 using platform::Answer;
 
@@ -412,7 +415,7 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
     const auto programmed = targetCode();
     frame->debugSession().downloadRoad()->image().flags() = {};
     ASSERT_EQ(frame->buildManager().record(), nullptr);
-    ASSERT_EQ(frame->debugSession().device()->loadDeviceInfoFor(
+    ASSERT_EQ(Access::device(frame->debugSession()).loadDeviceInfoFor(
                   45, 0, devices::DebugInterface::C2, nullptr),
               0u);
     frame->outputBar()->clearBuild();

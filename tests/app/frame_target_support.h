@@ -10,6 +10,7 @@
 #include "app/output_control_bar.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
+#include "tests/support/debug_session_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
     ASSERT_EQ(link.protocol.BootGo(&version, 100), adapter::status::Ok);
     link.state.connected = 1;
 
-    devices::DeviceSession &device = *frame.debugSession().device();
+    devices::DeviceSession &device = debug::DebugSessionTestAccess::device(frame.debugSession());
     const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
     ASSERT_EQ(device.loadDeviceInfoFor(family, derivative, iface, nullptr), 0u);
     link.state.familyCode = family;

@@ -8,6 +8,7 @@
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "editor/workspace_host.h"
+#include "tests/support/debug_session_test_access.h"
 #include "views/debug_bars.h"
 #include "views/watch_control_bar.h"
 #include "devices/device_session.h"
@@ -44,6 +45,8 @@
 using namespace qm::app;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // The frame's side of the workspace.
 FrameWorkspaceHost &workspaceHost(CMainFrame &frame)
@@ -387,7 +390,7 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
     frame->adapterConnection().setDebugInterface(DebugInterface::C2);
     EXPECT_EQ(frame->frameState().debugInterface, DebugInterface::C2);
 
-    frame->debugSession().device()->record().familyCode = 16; // a write-once family
+    Access::device(frame->debugSession()).record().familyCode = 16; // a write-once family
     // A closed project resets the session.
     frame->documents().workspaceManager().clearProject();
     qm::commands::FrameState state = frame->frameState();
@@ -422,8 +425,9 @@ TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)
     } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
-        frame->debugSession().device()->state().writeOnce = c.leftOver;
+        qm::devices::DeviceSession &device = Access::device(frame->debugSession());
+        device.record().familyCode = static_cast<std::uint16_t>(c.family);
+        device.state().writeOnce = c.leftOver;
         frame->adapterConnection().link().state.writeOnce = c.leftOver;
         frame->documents().workspaceManager().clearProject();
         EXPECT_EQ(frame->debugSession().device()->state().writeOnce, c.writeOnce);
@@ -450,8 +454,9 @@ TEST(MainFrame, FrameStateCarriesTheConnectedFamilysCapabilities)
                  {30, 0xD2, false, false, false, false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        frame->debugSession().device()->record().familyCode = static_cast<std::uint16_t>(c.family);
-        frame->debugSession().device()->record().derivativeId = std::uint8_t(c.derivative);
+        qm::devices::TargetDeviceRecord &record = Access::device(frame->debugSession()).record();
+        record.familyCode = static_cast<std::uint16_t>(c.family);
+        record.derivativeId = std::uint8_t(c.derivative);
         frame->adapterConnection().link().state.connected = 1;
         const qm::commands::DeviceCapabilities got = frame->frameState().device;
         EXPECT_EQ(got.watchpoints, c.watchpoints);

@@ -20,6 +20,7 @@
 #include "objfiles/symbol_tables.h"
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
+#include "tests/support/debug_session_test_access.h"
 #include "views/debug_windows.h"
 #include "views/mem_wnd.h"
 #include "views/model/watch_types.h"
@@ -47,6 +48,8 @@ using namespace qm::app;
 namespace cmd = qm::resources::cmd;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // MOV A,#5; LCALL 0x10; INC A; INC A; SJMP $ ... at 0x10: INC A; RET.
 const std::vector<uint8_t> kProgram = {0x74, 0x05, 0x12, 0x00, 0x10, 0x04, 0x04, 0x80, 0xFE};
@@ -107,7 +110,7 @@ protected:
         l.state.familyCode = uint16_t(GetParam());
         frame->adapterConnection().setDebugInterface(c2() ? devices::DebugInterface::C2
                                                             : devices::DebugInterface::Jtag);
-        frame->debugSession().device()->loadDeviceInfoFor(uint16_t(GetParam()), 0,
+        Access::device(frame->debugSession()).loadDeviceInfoFor(uint16_t(GetParam()), 0,
                                            c2() ? devices::DebugInterface::C2
                                                 : devices::DebugInterface::Jtag,
                                            nullptr);
@@ -230,8 +233,8 @@ TEST_P(FrameOnSim, StopHaltsARunWithoutPollAndRestoresGo)
 TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
 {
     bool hasTypes = false;
-    ASSERT_TRUE(frame->debugSession().symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf",
-                                                             hasTypes));
+    ASSERT_TRUE(Access::symFile(frame->debugSession())
+                    .LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf", hasTypes));
     const objfiles::SymbolTables &t = frame->debugSession().symFile()->tables();
     server.with([&](sim::AdapterSim &a) {
         for (const objfiles::OmfCodeRecord &c : t.code) {

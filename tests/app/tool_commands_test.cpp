@@ -12,9 +12,11 @@
 #include "editor/document_manager.h"
 #include "editor/source_doc_template.h"
 #include "editor/zed_doc.h"
+#include "objfiles/sym_file.h"
 #include "platform/gui/modal_dialog.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +25,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 
 using namespace qm;
@@ -30,6 +33,8 @@ using namespace qm::app;
 namespace cmd = qm::resources::cmd;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 struct Frame : ::testing::Test
 {
@@ -80,7 +85,7 @@ TEST_F(Frame, EraseCodeSpaceIsRefusedWhileTheTargetRuns)
 // the command shows nothing (the highest address never wraps to 0xFFFFFFFF).
 TEST_F(Frame, MemoryFillOffersTheRangeOfItsMemory)
 {
-    devices::TargetDeviceRecord &record = frame->debugSession().device()->record();
+    devices::TargetDeviceRecord &record = Access::device(frame->debugSession()).record();
     record.internalRamSize = 256;
     record.externalRamSize = 0;
     record.writeLockAddress = 0x7FFF;
@@ -96,6 +101,22 @@ TEST_F(Frame, MemoryFillOffersTheRangeOfItsMemory)
     frame->debugCommands().OnFillCode();
     frame->debugCommands().OnFillExternal();
     EXPECT_EQ(shown, (std::vector<std::string>{"CFillDlg FF", "CFillDlg 7DFF"}));
+}
+
+// Sound: Clear List in Load Debug Symbols empties the session's symbol cache, even when the
+// dialog is then cancelled. Faulty: the dialog emptied only its own list.
+TEST_F(Frame, LoadSymbolsClearListEmptiesTheSymbolCache)
+{
+    objfiles::CSymFile &symbols = Access::symFile(frame->debugSession());
+    symbols.setCacheEnabled(true);
+    bool hasTypes = false;
+    ASSERT_TRUE(symbols.LoadSymbols(QM_FIXTURES_DIR "/objfiles/blink.omf", hasTypes));
+    platform::ScopedModalResponder responder([](QDialog &dialog, const std::string &) {
+        dialog.findChild<QPushButton *>("1632")->click();
+        return int(QDialog::Rejected);
+    });
+    frame->debugCommands().OnLoadSymbols();
+    EXPECT_TRUE(frame->debugSession().symFile()->cachedPaths().empty());
 }
 
 TEST_F(Frame, ReleaseNotesOpenAsASourceDocument)

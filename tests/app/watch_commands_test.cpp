@@ -8,6 +8,7 @@
 #include "objfiles/sym_file.h"
 #include "platform/profile_store.h"
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 #include "views/debug_windows.h"
 #include "views/model/watch_types.h"
 #include "views/watch_control_bar.h"
@@ -27,6 +28,8 @@ using namespace qm::app;
 namespace cmd = qm::resources::cmd;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 struct WatchFrame : ::testing::Test
 {
@@ -150,7 +153,7 @@ TEST_F(WatchFrame, ClearWindowFollowsTheFocus)
 TEST_F(WatchFrame, SymbolViewRowsAddTheirOwnRecords)
 {
     bool types = false;
-    qm::objfiles::CSymFile &symbols = *frame->debugSession().symFile();
+    qm::objfiles::CSymFile &symbols = Access::symFile(frame->debugSession());
     ASSERT_TRUE(symbols.LoadSymbols(QM_FIXTURES_DIR "/objfiles/blink.omf", types));
     const struct
     {

@@ -1,7 +1,9 @@
 #include "debug/bp_if.h"
 #include "debug/debug_session.h"
 #include "devices/device_session.h"
+#include "objfiles/sym_file.h"
 #include "objfiles/browse_info.h"
+#include "tests/support/debug_session_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 using qm::debug::DebugSession;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // A session with the device record of family 0.
 struct Session : DebugSession
@@ -55,8 +59,8 @@ TEST(DebugSession, ResetFollowsTheDeviceFamily)
     } cases[] = {{16, false, true}, {56, false, true}, {1, true, false}, {28, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.family);
-        session.device()->record().familyCode = static_cast<uint16_t>(c.family);
-        session.device()->state().writeOnce = c.leftOver;
+        Access::device(session).record().familyCode = static_cast<uint16_t>(c.family);
+        Access::device(session).state().writeOnce = c.leftOver;
         const qm::debug::CBPIF *before = session.bpif();
         EXPECT_EQ(session.resetSession(), c.writeOnce);
         EXPECT_EQ(session.device()->state().writeOnce, c.writeOnce);
@@ -67,6 +71,20 @@ TEST(DebugSession, ResetFollowsTheDeviceFamily)
         EXPECT_EQ(s.breakpointCount, 0);
         EXPECT_FALSE(s.running);
         EXPECT_FALSE(s.downloaded);
+    }
+}
+
+// Sound: the symbol cache follows the project's chip, on only for the part that asks for it.
+// Faulty: it followed the last connected part, or none at all.
+TEST(DebugSession, TheProjectsChipSetsTheSymbolCache)
+{
+    Session session;
+    for (const auto &[family, cache] : {std::pair{45, true}, std::pair{20, false}}) {
+        SCOPED_TRACE(family);
+        ASSERT_TRUE(session.LoadDeviceFor(std::uint16_t(family), 0, "Part",
+                                          qm::devices::DebugInterface::C2));
+        EXPECT_EQ(session.device()->record().familyCode, family);
+        EXPECT_EQ(session.symFile()->cacheEnabled(), cache);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "download_fakes.h"
 
 #include "tests/adapter/sim_link_support.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 
 #include "debug/debug_session.h"
@@ -39,15 +40,16 @@ protected:
         link.state.debugInterface = devices::DebugInterface::C2;
         session.createDevice(devices::DebugInterface::C2);
         ASSERT_TRUE(session.allocateImages());
-        ASSERT_EQ(session.device()->loadDeviceInfoFor(m_presented, 0,
-                                                      devices::DebugInterface::C2, nullptr),
+        devices::DeviceSession &device = DebugSessionTestAccess::device(session);
+        ASSERT_EQ(device.loadDeviceInfoFor(m_presented, 0, devices::DebugInterface::C2, nullptr),
                   0u);
         link.state.familyCode = m_presented;
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
         session.attachTarget(link, program.services());
         // Connected and halted, as the connect road leaves a target.
         session.runStateCell().notifyRunState(RunState::Halted);
-        road = std::make_unique<DownloadRoad>(link, *session.device(), *session.symFile(),
+        road = std::make_unique<DownloadRoad>(link, device,
+                                              DebugSessionTestAccess::symFile(session),
                                               hexFile, memFile,
                                               session.codeImage(), session.xdataImage(),
                                               target, program.services());

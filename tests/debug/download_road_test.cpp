@@ -1,6 +1,7 @@
 #include "debug_test_support.h"
 #include "download_fakes.h"
 #include "download_road_fixture.h"
+#include "tests/support/debug_session_test_access.h"
 #include "usb_sim_support.h"
 
 #include "tests/adapter/sim_link_support.h"
@@ -22,6 +23,8 @@
 
 namespace qm::debug {
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 using adapter::AdapterStatus;
 using test::DownloadRoadOverPty;
@@ -274,8 +277,9 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
     EXPECT_TRUE(session.downloadFlags().hexLoaded);
     EXPECT_EQ(session.downloadRoad()->image().data(), session.codeImage().data());
     // The rebuilt memory spaces keep the session's external-RAM buffer.
-    ASSERT_EQ(session.device()->loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr),
-              0u);
+    ASSERT_EQ(
+        Access::device(session).loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr),
+        0u);
     const std::uint8_t edit = 0x3C;
     ASSERT_EQ(session.WriteTargetMemory(&edit, 0x10, 1, space::Xdata + 1), 1);
     EXPECT_EQ(session.xdataImage()[0x10], 0x3C);
@@ -387,7 +391,7 @@ protected:
         const auto iface = c2 ? devices::DebugInterface::C2 : devices::DebugInterface::Jtag;
         session.createDevice(iface);
         ASSERT_TRUE(session.allocateImages());
-        ASSERT_EQ(session.device()->loadDeviceInfoFor(family, 0, iface, nullptr), 0u);
+        ASSERT_EQ(Access::device(session).loadDeviceInfoFor(family, 0, iface, nullptr), 0u);
         link.state.addressWidth = session.device()->record().addressWidth;
         if (c2) {
             ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);

@@ -2,6 +2,7 @@
 
 #include "debug/debug_session.h"
 #include "debug/watchpoints.h"
+#include "tests/support/debug_session_test_access.h"
 
 #include <chrono>
 
@@ -10,6 +11,8 @@ using namespace qm::debug;
 using namespace qm::debug::test;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 class JtagRun : public RunOverPty
 {};
@@ -219,11 +222,11 @@ protected:
         ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::Jtag);
-        session.device()->loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
+        Access::device(session).loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
         session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
         roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
-        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(), *roadSession);
+        road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
         session.runControl()->setConnectRoad(road.get());
         session.runControl()->setRunState(RS::Halted);
     }

@@ -13,6 +13,7 @@
 #include "objfiles/sym_file.h"
 #include "platform/busy_pump.h"
 #include "platform/message_pump.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 
@@ -27,6 +28,8 @@ using namespace qm::debug;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 namespace c2 {
 constexpr uint8_t Halt = 0x25;
@@ -68,7 +71,7 @@ protected:
             [this](const Bytes &frame) { return answer(frame); }));
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::C2);
-        ASSERT_EQ(session.device()->loadDeviceInfoFor(family, 0, devices::DebugInterface::C2,
+        ASSERT_EQ(Access::device(session).loadDeviceInfoFor(family, 0, devices::DebugInterface::C2,
                                                       nullptr),
                   0u);
         session.attachConnection(connection, display);

@@ -5,6 +5,7 @@
 #include "debug/debug_session.h"
 #include "objfiles/sym_file.h"
 #include "objfiles/symbol_tables.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/s51_runner.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +17,8 @@ using namespace qm::debug;
 using namespace qm::debug::test;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // The SDCC-built fixture in the whole session: its code in the simulator and in the code image,
 // its line records in the symbol file.
@@ -32,7 +35,8 @@ protected:
         SerialSim::SetUp();
         ASSERT_TRUE(session.allocateImages());
         bool hasTypes = false;
-        ASSERT_TRUE(session.symFile()->LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf", hasTypes));
+        ASSERT_TRUE(Access::symFile(session).LoadSymbols(QM_FIXTURES_DIR "/debug/stepper.omf",
+                                                         hasTypes));
         const objfiles::SymbolTables &t = session.symFile()->tables();
         ASSERT_FALSE(t.code.empty());
         std::span<uint8_t> image = session.codeImage();
@@ -57,11 +61,11 @@ protected:
             ASSERT_EQ(proto.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
         }
         session.createDevice(iface);
-        session.device()->loadDeviceInfoFor(c.family, c.derivative, iface, nullptr);
+        Access::device(session).loadDeviceInfoFor(c.family, c.derivative, iface, nullptr);
         session.runStateCell().setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
         roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
-        road = std::make_unique<adapter::ConnectRoad>(link, *session.device(), *roadSession);
+        road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
         session.runControl()->setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         // What the object's download leaves: the code image says its symbols are loaded.

@@ -13,6 +13,7 @@
 #include "tests/e2e/connected_frame.h"
 
 #include "tests/app/frame_target_support.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/views/grab_support.h"
 
 #include "adapter/target_link.h"
@@ -88,6 +89,8 @@ constexpr std::uint8_t InternalRamSpace = 0x12;
 constexpr std::uint8_t DirectSpace = 0x14;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // A counter the road will watch in memory, and a function to step over.
 constexpr const char *RoadSource = R"(#include <8051.h>
@@ -211,7 +214,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
               view->palette().color(QPalette::Base));
 
     // Symbols and lines: main is found, and its address maps back to a line of road.c.
-    objfiles::CSymFile &symbols = *frame->debugSession().symFile();
+    objfiles::CSymFile &symbols = Access::symFile(frame->debugSession());
     bool hasTypes = false;
     ASSERT_TRUE(symbols.LoadSymbols(omf.string(), hasTypes)) << symbols.lastError();
     int32_t mainAddress = -1;

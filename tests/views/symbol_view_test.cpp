@@ -62,22 +62,19 @@ TEST(SymbolViewWidget, RightClickOnARowHandsTheCandidateToTheFrame)
 
 TEST(CLoadSymbolsDlg, ListsTheCacheAndClearsIt)
 {
-    qm::objfiles::CSymFile symbols;
-    symbols.setCacheEnabled(true);
-    bool hasTypes = false;
     const std::string blink = QM_FIXTURES_DIR "/objfiles/blink.omf";
-    ASSERT_TRUE(symbols.LoadSymbols(blink, hasTypes));
-    CLoadSymbolsDlg dialog(symbols);
+    CLoadSymbolsDlg dialog({blink});
     auto *list = dialog.findChild<QComboBox *>("1631");
     auto *ok = dialog.findChild<QPushButton *>("1");
     ASSERT_TRUE(list && ok);
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(dialog.selectedPath(), blink);
     EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(dialog.listCleared());
 
     dialog.findChild<QPushButton *>("1632")->click();
     EXPECT_EQ(list->count(), 0);
-    EXPECT_TRUE(symbols.cachedPaths().empty());
+    EXPECT_TRUE(dialog.listCleared());
     // Sound: OK stays disabled with nothing listed. Faulty: it handed an empty path on.
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_EQ(dialog.selectedPath(), "");
