@@ -927,6 +927,36 @@ const COmfFile::NameNumbers &COmfFile::currentNames()
 // compared only once a record has set one of them.
 void COmfFile::numberNames()
 {
+    // A new function scope in the same files, its name (a view into the file's bytes) short
+    // enough to be stored as one chunk in room the tables have, as most are: numbered as
+    // numberNamesSlowly would, without a call.
+    SymbolTables &t = m_out->tables();
+    const std::string_view f = m_function;
+    const auto *const fileEnd = m_bytes.data() + m_bytes.size();
+    if (m_fileNamesChanged || m_numberedScope == m_functionScope || f.empty()
+        || f.size() > NameText::kChunk
+        || std::size_t(fileEnd - reinterpret_cast<const std::uint8_t *>(f.data()))
+               < NameText::kChunk
+        || !t.text.chunkFits() || t.shared.size() == t.shared.capacity()
+        || t.lineNames.size() == t.lineNames.capacity()) {
+        numberNamesSlowly();
+        return;
+    }
+    NameNumbers &n = m_names;
+    const auto function = std::uint32_t(t.shared.size());
+    t.shared.push_back({std::uint32_t(t.text.size()), std::uint32_t(f.size())});
+    n.lineNames = std::uint32_t(t.lineNames.size());
+    t.lineNames.push_back({n.lineModule, function}); // one pair a function
+    n.function = function;
+    n.symbolScope = symbolScope();
+    m_numberedScope = m_functionScope;
+    m_namesChanged = false;
+    // The bytes last: a store of them could be any of the members above.
+    t.text.appendChunk(f.data(), f.size());
+}
+
+void COmfFile::numberNamesSlowly()
+{
     const bool pairChanged = m_fileNamesChanged && numberFileNames();
     NameNumbers &n = m_names;
     TableBuilder &out = *m_out;

@@ -177,6 +177,7 @@ private:
     TypeResolver m_types{*this, 32};
     const NameNumbers &currentNames();
     void numberNames();
+    void numberNamesSlowly();
     bool numberFileNames();
     std::string_view m_module, m_function, m_source;
     // The names as they were when m_names was taken; m_numbered says whether it was. The
