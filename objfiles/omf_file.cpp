@@ -440,7 +440,12 @@ inline bool COmfFile::readUntypedSymbols(const std::uint8_t *const start, std::s
     // the name: the items of most symbol records, read without a check per field.
     if (n < 6 || n - 6 < start[5])
         return n == 0; // no whole item: no names taken either
-    return addUntypedItems(start, n);
+    if (n - 6 != start[5])
+        return addUntypedItems(start, n);
+    // One item, as most of SDCC's records: the names are made current here, and the entry is
+    // added by a small call of its own that saves no registers.
+    currentNames();
+    return addUntypedItem(start, n);
 }
 
 namespace {
@@ -469,6 +474,25 @@ SymbolEntry untypedEntry(const std::uint8_t *p, std::uint32_t nameAt, UntypedSha
 
 } // namespace
 
+bool COmfFile::addUntypedItem(const std::uint8_t *const start, std::size_t n)
+{
+    SymbolTables &t = m_out->tables();
+    std::vector<SymbolEntry> &symbols = t.symbols;
+    // A record copied as one chunk into room already made, as most are: nothing grows, so
+    // there is no call and no register to save.
+    if (n > NameText::kChunk
+        || std::size_t(m_bytes.data() + m_bytes.size() - start) < NameText::kChunk
+        || !t.text.chunkFits() || symbols.size() == symbols.capacity())
+        return addUntypedItems(start, n);
+    const auto recordAt = std::uint32_t(t.text.size());
+    // The entry before the text: a store of the text's bytes could be the list's own fields.
+    symbols.push_back(untypedEntry(
+        start, recordAt + 6,
+        {m_names.symbolModule, m_names.function, m_scalarType, m_names.symbolScope}));
+    t.text.appendChunk(reinterpret_cast<const char *>(start), n);
+    return true;
+}
+
 bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
 {
     const NameNumbers &names = currentNames();
@@ -483,11 +507,6 @@ bool COmfFile::addUntypedItems(const std::uint8_t *const start, std::size_t n)
     t.text.appendFrom(reinterpret_cast<const char *>(start), n,
                       reinterpret_cast<const char *>(m_bytes.data() + m_bytes.size()));
     std::vector<SymbolEntry> &symbols = t.symbols;
-    if (n - 6 == start[5]) {
-        // One item, as most of SDCC's records: no room to reckon, no loop.
-        symbols.push_back(untypedEntry(start, recordAt + 6, shared));
-        return true;
-    }
     // Room for as many entries as the bytes could hold items, six bytes each at least, the
     // room at least doubled as push_back would.
     if (symbols.capacity() - symbols.size() < n / 6)

@@ -100,6 +100,8 @@ private:
     bool readUntypedSymbols(const std::uint8_t *p, std::size_t n);
     // The entries of a record at `p` whose first item is whole.
     bool addUntypedItems(const std::uint8_t *p, std::size_t n);
+    // The entry of a record of one item, once the names are current.
+    bool addUntypedItem(const std::uint8_t *p, std::size_t n);
     void addSymbol(const NameNumbers &names, std::uint8_t symInfo, std::uint16_t offset,
                    std::string_view name, TypeRef *type);
     // The current scope's first line is that of its first item, its last that of its last
