@@ -9,7 +9,6 @@
 #include "app/ide_settings.h"
 #include "app/string_messages.h"
 #include "debug/debug_session.h"
-#include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
 #include "devices/debug_menu_plan.h"
 #include "devices/device_session.h"
@@ -58,13 +57,6 @@ void ConnectCommands::registerWith(CommandHub &hub)
     m_handlers.setHandler(cmd::ConnectionOptions, [this] { OnConnectionOptions(); });
 }
 
-// No stepping sequence outlives a connect or a disconnect.
-static void clearSteppingFlag(debug::DebugSession &session)
-{
-    if (debug::RunControl *run = session.runControl())
-        run->clearStepping();
-}
-
 namespace {
 // Connect's part outside the session: the chip's windows and menus.
 class ChipWindowsConnectHost final : public debug::ConnectHost
@@ -87,7 +79,7 @@ int ConnectCommands::ToggleConnect()
     m_parts.debug.setAllowModifiedDebug(false);
     if (m_parts.adapter.isConnected()) {
         OnDisconnect();
-        finishToggle();
+        m_parts.debug.AfterConnectToggle();
         return 0;
     }
     ChipWindowsConnectHost host(*this);
@@ -99,16 +91,8 @@ int ConnectCommands::ToggleConnect()
         OnTargetFailure(62069);
     else if (result.status == adapter::status::UnknownDevice)
         ShowMessageId(61929);
-    finishToggle();
+    m_parts.debug.AfterConnectToggle();
     return result.status;
-}
-
-// Both ways end alike: the breakpoint marks and slots, no stepping sequence.
-void ConnectCommands::finishToggle()
-{
-    // Breakpoints set before the connect go into the connected chip's slots.
-    m_parts.debug.breakpoints()->RefreshBreakpoints();
-    clearSteppingFlag(m_parts.debug);
 }
 
 void ConnectCommands::OnConnect()
@@ -151,13 +135,7 @@ void ConnectCommands::OnToggleSystemSfrs()
 void ConnectCommands::OnDebugMode(bool online)
 {
     m_parts.settings.zindleDebugMode = online ? 1 : 0;
-    debug::RunControl *run = m_parts.debug.runControl();
-    if (!run)
-        return;
-    if (online)
-        run->SetOnlineDebugMode();
-    else
-        run->SetStandardDebugMode();
+    m_parts.debug.SetDebugMode(online);
 }
 
 void ConnectCommands::OnDisconnect()

@@ -106,9 +106,6 @@ private:
     void projectSaving(editor_model::ProjectFrameValues &values) override;
     void projectClosed() override;
 
-    // What Connect and Disconnect both end with.
-    void finishToggle();
-
     Parts m_parts;
     CommandHub *m_hub;
     HandlerToken m_handlers;

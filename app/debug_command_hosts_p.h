@@ -46,10 +46,12 @@ class DebugCommands;
 class SessionBreakpointDialogHost final : public views::BreakpointDialogHost
 {
 public:
-    SessionBreakpointDialogHost(DebugCommands &commands, debug::DebugSession &debug,
+    SessionBreakpointDialogHost(DebugCommands &commands, const debug::DebugSession &debug,
+                                debug::SourceBreakpoints &breakpoints,
                                 editor::DocumentManager &documents)
         : m_commands(commands)
         , m_debug(debug)
+        , m_breakpoints(breakpoints)
         , m_documents(documents)
     { }
 
@@ -62,7 +64,8 @@ public:
 
 private:
     DebugCommands &m_commands;
-    debug::DebugSession &m_debug;
+    const debug::DebugSession &m_debug;
+    debug::SourceBreakpoints &m_breakpoints;
     editor::DocumentManager &m_documents;
 };
 

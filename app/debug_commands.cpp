@@ -94,7 +94,7 @@ void SessionBreakpointDialogHost::removeAllBreakpoints()
 
 void SessionBreakpointDialogHost::setBreakpointEnabled(uint32_t address, bool enabled)
 {
-    m_debug.breakpoints()->SetBreakpointEnabledAt(address, enabled);
+    m_breakpoints.SetBreakpointEnabledAt(address, enabled);
 }
 
 void SessionBreakpointDialogHost::toggleAllBreakpointsEnabled()
@@ -142,9 +142,8 @@ DebugCommands::DebugCommands(QWidget &window, debug::DebugSession &debug,
     , m_output(output)
     , m_tools(tools)
     , m_breakpointViews(std::make_unique<EditorBreakpointViews>(documents, build))
-{
-    m_debug.attachViews(*m_breakpointViews);
-}
+    , m_breakpoints(m_debug.attachViews(*m_breakpointViews))
+{ }
 
 DebugCommands::~DebugCommands() = default;
 
@@ -214,17 +213,15 @@ void DebugCommands::OnRefresh() { m_debug.OnRefresh(); }
 
 void DebugCommands::OnMultipleStepConfiguration()
 {
-    debug::RunControl *run = m_debug.runControl();
-    if (!run)
+    if (!m_debug.runControl())
         return;
+    const debug::MultipleStepSettings settings = m_debug.multipleStepSettings();
     Stepndlg dialog(&m_window);
-    dialog.setValues({run->stepRefreshAll, run->stepRefreshPc, run->stepIncrement});
+    dialog.setValues({settings.refreshAll, settings.refreshPc, settings.increment});
     if (platform::execModal(dialog, "Stepndlg") != QDialog::Accepted)
         return;
     const Stepndlg::Values v = dialog.values();
-    run->stepRefreshAll = v.refreshAll;
-    run->stepRefreshPc = v.refreshPc;
-    run->stepIncrement = v.increment;
+    m_debug.setMultipleStepSettings({v.increment, v.refreshAll, v.refreshPc});
 }
 
 // ---- Breakpoints
@@ -264,7 +261,7 @@ bool DebugCommands::caretLineAddress(int &caret, uint32_t &address) const
 
 void DebugCommands::ToggleBreakpointInActiveView(uint32_t address)
 {
-    m_debug.breakpoints()->ToggleBreakpointInActiveView(
+    m_breakpoints.ToggleBreakpointInActiveView(
         address, [this](uint32_t a, std::string &file) {
             const objfiles::CSymFile *symbols = m_debug.symFile();
             return symbols ? symbols->FindSourceLine(int32_t(a), file) : -1;
@@ -285,7 +282,7 @@ void DebugCommands::OnToggleBreakpoint()
     uint32_t address = 0;
     std::string path;
     if (caretLineAddress(caret, address) && m_documents.activeDocumentPath(path))
-        m_debug.breakpoints()->ToggleBreakpoint(address, caret, path);
+        m_breakpoints.ToggleBreakpoint(address, caret, path);
 }
 
 void DebugCommands::OnToggleBreakpointEnable()
@@ -293,24 +290,24 @@ void DebugCommands::OnToggleBreakpointEnable()
     int caret = -1;
     uint32_t address = 0;
     if (caretLineAddress(caret, address))
-        m_debug.breakpoints()->ToggleBreakpointEnable(address, caret);
+        m_breakpoints.ToggleBreakpointEnable(address, caret);
 }
 
 void DebugCommands::OnBreakpoints()
 {
-    SessionBreakpointDialogHost host(*this, m_debug, m_documents);
+    SessionBreakpointDialogHost host(*this, m_debug, m_breakpoints, m_documents);
     views::CBreakpointDlg dialog(host, &m_window);
     platform::execModal(dialog, "CBreakpointDlg");
 }
 
 void DebugCommands::RemoveAllBreakpoints()
 {
-    m_debug.breakpoints()->RemoveAllBreakpoints();
+    m_breakpoints.RemoveAllBreakpoints();
 }
 
 void DebugCommands::ToggleAllBreakpointsEnabled()
 {
-    m_debug.breakpoints()->ToggleAllBreakpointsEnabled();
+    m_breakpoints.ToggleAllBreakpointsEnabled();
 }
 
 // ---- Download and verify
@@ -463,8 +460,9 @@ void DebugCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadS
     switch (step) {
     case editor::LoadStep::Values: {
         if (load.result.stepIncrement) {
-            if (debug::RunControl *run = m_debug.runControl())
-                run->stepIncrement = *load.result.stepIncrement;
+            debug::MultipleStepSettings steps = m_debug.multipleStepSettings();
+            steps.increment = *load.result.stepIncrement;
+            m_debug.setMultipleStepSettings(steps);
         }
         // The session keeps the chain and hands it to every connect road it makes, the one
         // a changed debug interface starts at the next step among them.
@@ -482,8 +480,7 @@ void DebugCommands::projectLoaded(const editor::ProjectLoad &load, editor::LoadS
 
 void DebugCommands::projectSaving(editor_model::ProjectFrameValues &values)
 {
-    const debug::RunControl *run = m_debug.runControl();
-    values.stepIncrement = run ? run->stepIncrement : 1;
+    values.stepIncrement = m_debug.multipleStepSettings().increment;
 }
 
 void DebugCommands::projectOpened(bool)

@@ -13,6 +13,7 @@ class ToolHost;
 } // namespace qm::adapter
 namespace qm::debug {
 class DebugSession;
+class SourceBreakpoints;
 } // namespace qm::debug
 namespace qm::editor {
 class DocumentManager;
@@ -115,6 +116,7 @@ private:
     OutputControlBar &m_output;
     adapter::ToolHost &m_tools;
     std::unique_ptr<EditorBreakpointViews> m_breakpointViews;
+    debug::SourceBreakpoints &m_breakpoints;
     HandlerToken m_handlers;
 };
 

@@ -552,8 +552,6 @@ void CMainFrame::wireConnection()
         [this](const std::string &hint, const std::string &name, std::string &out) {
             return m_build->ResolveSourcePath(hint, name, out);
         });
-    m_debug->sourceLookup().findProjectFile
-        = [this](const std::string &name) { return m_build->projectFile(name); };
     m_connectCommands = std::make_unique<ConnectCommands>(
         ConnectCommands::Parts{*this, *m_adapter, *m_debug, *m_windows, *m_deviceWindows,
                                *m_documents, *m_build, m_settings, *m_engineeringTools},

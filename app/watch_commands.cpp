@@ -250,7 +250,7 @@ void WatchCommands::OnWatchpointsDialog()
 
 void WatchCommands::afterHalt()
 {
-    debug::RunControl *run = m_parts.debug.runControl();
+    const debug::RunControl *run = m_parts.debug.runControl();
     const debug::WatchpointList *list = m_parts.debug.watchpoints();
     if (!run || !list || !run->watchpointMatched() || !list->enabled())
         return;
@@ -259,7 +259,7 @@ void WatchCommands::afterHalt()
     const debug::SfrSnapshot *image = nullptr;
     m_parts.debug.ReadSfrPageOnce(256, image);
     OnWatchpointsDialog();
-    run->clearWatchpointMatch();
+    m_parts.debug.watchpointMatchShown();
 }
 
 void WatchCommands::showHelpTopic(const std::string &topic)

@@ -481,10 +481,59 @@ void DebugSession::clearSymbolCache()
         m_symFile->ClearCache();
 }
 
-void DebugSession::attachViews(BreakpointViews &views)
+SourceBreakpoints &DebugSession::attachViews(BreakpointViews &views)
 {
+    m_sourceLookup.findProjectFile
+        = [&views](const std::string &name) -> std::optional<std::string> {
+        std::string path = views.findProjectFile(name);
+        if (path.empty())
+            return std::nullopt;
+        return path;
+    };
     // The list is asked for at each use: a session reset replaces it.
-    m_sourceBreakpoints = std::make_unique<SourceBreakpoints>(views, [this] { return bpif(); });
+    m_sourceBreakpoints
+        = std::make_unique<SourceBreakpoints>(views, [this] { return m_bpif.get(); });
+    return *m_sourceBreakpoints;
+}
+
+void DebugSession::AfterConnectToggle()
+{
+    if (m_sourceBreakpoints)
+        m_sourceBreakpoints->RefreshBreakpoints();
+    if (m_run)
+        m_run->clearStepping();
+}
+
+MultipleStepSettings DebugSession::multipleStepSettings() const
+{
+    if (!m_run)
+        return {};
+    return {m_run->stepIncrement, m_run->stepRefreshAll, m_run->stepRefreshPc};
+}
+
+void DebugSession::setMultipleStepSettings(const MultipleStepSettings &settings)
+{
+    if (!m_run)
+        return;
+    m_run->stepIncrement = settings.increment;
+    m_run->stepRefreshAll = settings.refreshAll;
+    m_run->stepRefreshPc = settings.refreshPc;
+}
+
+void DebugSession::SetDebugMode(bool online)
+{
+    if (!m_run)
+        return;
+    if (online)
+        m_run->SetOnlineDebugMode();
+    else
+        m_run->SetStandardDebugMode();
+}
+
+void DebugSession::watchpointMatchShown()
+{
+    if (m_run)
+        m_run->clearWatchpointMatch();
 }
 
 uint8_t DebugSession::runStateByte() const

@@ -70,6 +70,14 @@ struct DebugOptions
     bool runToMain = false;           ///< "Run to main() on code download."
 };
 
+// Multiple Step's settings: the steps of one command and what each step refreshes.
+struct MultipleStepSettings
+{
+    int increment = 1;
+    bool refreshAll = false;
+    bool refreshPc = true;
+};
+
 // What the command rules read of the debug session.
 struct DebugSnapshot
 {
@@ -131,7 +139,7 @@ public:
     /// part-way puts the old record back whole and answers false, as it does without a device.
     bool LoadDeviceFor(std::uint16_t familyCode, std::uint8_t derivativeId,
                        const std::string &partName, devices::DebugInterface debugInterface);
-    CBPIF *bpif() const { return m_bpif.get(); }
+    const CBPIF *bpif() const { return m_bpif.get(); }
     /// The DSP core's memories and registers; null until a connection is attached.
     DspAccess *dsp() const { return m_dsp.get(); }
     const objfiles::CSymFile *symFile() const { return m_symFile.get(); }
@@ -302,13 +310,20 @@ public:
     // download needed before Go.
     void OnDisconnected();
     // The lookups ReadPcAndShowSource uses; the download fills them.
-    SourceLookup &sourceLookup() { return m_sourceLookup; }
+    const SourceLookup &sourceLookup() const { return m_sourceLookup; }
 
     // The adapter link and the frame's services, wired once at the frame's creation; the run
     // commands, the programmed breakpoints and the watchpoints exist from then on.
     void attachRunControl(adapter::CBoardProtocol &protocol, adapter::LinkState &link,
                           platform::TimerService &timers, RunControlHost &host);
-    RunControl *runControl() const { return m_run.get(); }
+    const RunControl *runControl() const { return m_run.get(); }
+    // Multiple Step's settings; before attachRunControl the defaults, and a change is lost.
+    MultipleStepSettings multipleStepSettings() const;
+    void setMultipleStepSettings(const MultipleStepSettings &settings);
+    // Family 14's standard or online debug mode, as its commands choose it.
+    void SetDebugMode(bool online);
+    // After the halt's watchpoint dialog has shown the match.
+    void watchpointMatchShown();
     // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
     uint8_t runStateByte() const;
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
@@ -370,9 +385,13 @@ public:
     /// must outlive the session's use of it.
     void setUsbFifoHost(UsbFifoHost *host);
 
-    // The editor side of the breakpoints, wired once at the frame's creation.
-    void attachViews(BreakpointViews &views);
-    SourceBreakpoints *breakpoints() const { return m_sourceBreakpoints.get(); }
+    // The editor side of the breakpoints, wired once at the frame's creation; the breakpoint
+    // commands drive the list it returns, which lives until releaseAll. The project's files
+    // that the source lookup finds are the views' too.
+    SourceBreakpoints &attachViews(BreakpointViews &views);
+    // A Connect or Disconnect by its toggle ends alike: the breakpoints go into the chip's
+    // slots again with their marks, and no stepping sequence is left.
+    void AfterConnectToggle();
 
     // The run commands (nothing happens before attachRunControl).
     void OnGo();

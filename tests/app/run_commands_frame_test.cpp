@@ -70,7 +70,7 @@ protected:
             ASSERT_EQ(p.JtagRunControl(wire::jtag::DutHalt, 0), 0);
             ASSERT_EQ(p.JtagRunControl(wire::jtag::DutSystemReset, 0), 0);
         }
-        frame->debugSession().runControl()->setRunState(debug::RunState::Halted);
+        Access::runControl(frame->debugSession()).setRunState(debug::RunState::Halted);
     }
 
     void SetUp() override
@@ -152,8 +152,8 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
     ASSERT_NE(debugBar(), nullptr);
     ASSERT_TRUE(onBar(cmd::Go));
     ASSERT_TRUE(inDebugMenu(cmd::Go));
-    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(0x0006, -1, ""), 0);
-    debug::RunControl &run = *frame->debugSession().runControl();
+    ASSERT_EQ(Access::bpif(frame->debugSession()).AddBreakpoint(0x0006, -1, ""), 0);
+    debug::RunControl &run = Access::runControl(frame->debugSession());
 
     frame->debugCommands().OnGo();
     EXPECT_TRUE(onBar(cmd::Stop));
@@ -256,11 +256,12 @@ TEST_P(FrameOnSim, F9OnALineAndGoHaltAtItsAddress)
     frame->debugCommands().OnToggleBreakpoint();
     ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(line15)));
     bool enabled = false;
-    EXPECT_TRUE(frame->debugSession().breakpoints()->GetBreakpointAtLine(14, enabled, source));
+    EXPECT_TRUE(
+        Access::breakpoints(frame->debugSession()).GetBreakpointAtLine(14, enabled, source));
     // The gutter shows it: the line carries the enabled breakpoint mark.
     EXPECT_EQ(view->marksAt(14), editor_model::withEnabledBreakpointMark(0));
 
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     frame->debugCommands().OnGo();
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     uint32_t pc = 0;

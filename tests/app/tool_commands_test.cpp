@@ -5,6 +5,7 @@
 #include "app/connect_commands.h"
 #include "app/debug_commands.h"
 #include "app/main_frame.h"
+#include "app/stepn_dialog.h"
 #include "app/zed_app.h"
 #include "debug/debug_session.h"
 #include "debug/run_control.h"
@@ -49,7 +50,7 @@ struct Frame : ::testing::Test
         if (frame)
             qm::test::expectListedRunStateChanges(frame->debugSession().runStateCell());
     }
-    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+    debug::RunControl &run() { return Access::runControl(frame->debugSession()); }
 
     qm::test::ScriptedMessageBox boxes;
     CZedApp app;
@@ -117,6 +118,29 @@ TEST_F(Frame, LoadSymbolsClearListEmptiesTheSymbolCache)
     });
     frame->debugCommands().OnLoadSymbols();
     EXPECT_TRUE(frame->debugSession().symFile()->cachedPaths().empty());
+}
+
+// Sound: Multiple Step Configuration shows the settings the steps use and keeps what is chosen.
+// Faulty: the dialog's values went nowhere, or it opened on the defaults each time.
+TEST_F(Frame, MultipleStepConfigurationKeepsItsChoice)
+{
+    const Stepndlg::Values chosen{true, false, 4};
+    std::vector<Stepndlg::Values> shown;
+    platform::ScopedModalResponder responder([&](QDialog &dialog, const std::string &) {
+        auto &steps = static_cast<Stepndlg &>(dialog);
+        shown.push_back(steps.values());
+        steps.setValues(chosen);
+        return int(QDialog::Accepted);
+    });
+    frame->debugCommands().OnMultipleStepConfiguration();
+    frame->debugCommands().OnMultipleStepConfiguration();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], (Stepndlg::Values{false, true, 1}));
+    EXPECT_EQ(shown[1], chosen);
+    const debug::MultipleStepSettings steps = frame->debugSession().multipleStepSettings();
+    EXPECT_EQ(steps.increment, 4);
+    EXPECT_TRUE(steps.refreshAll);
+    EXPECT_FALSE(steps.refreshPc);
 }
 
 TEST_F(Frame, ReleaseNotesOpenAsASourceDocument)

@@ -96,11 +96,16 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     record->projectFiles = record->cFiles;
     record->workspacePath = path;
     // Each value where its owner keeps it.
-    int &stepIncrement = frame->debugSession().runControl()->stepIncrement;
+    debug::DebugSession &session = frame->debugSession();
+    const auto setStepIncrement = [&session](int increment) {
+        debug::MultipleStepSettings steps = session.multipleStepSettings();
+        steps.increment = increment;
+        session.setMultipleStepSettings(steps);
+    };
     int &autoView = frame->settings().disassemblyAutoView;
     views::DebugWindows &windows = frame->debugWindows();
     views::WatchControlBar &watch = *windows.watchBar();
-    stepIncrement = 7;
+    setStepIncrement(7);
     autoView = 0;
     watch.SetBase(0, 16);
     watch.SetBase(1, 10);
@@ -112,7 +117,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     ASSERT_EQ(workspace().SaveWorkspaceFile(path), 1);
     frame->buildManager().setProMode(false);
 
-    stepIncrement = 1;
+    setStepIncrement(1);
     autoView = 1;
     watch.SetBase(0, 0);
     windows.ClearWatchWindow();
@@ -121,7 +126,7 @@ TEST_F(FrameWorkspace, ProjectValuesAndSymbolBindingFollowTheWorkspace)
     ASSERT_EQ(workspace().OpenWorkspaceFile(path), 1);
     EXPECT_TRUE(treeShows(*frame->projectBar()->fileView(), "Blink.c"))
         << "the project tree shows the opened project's files";
-    EXPECT_EQ(stepIncrement, 7);
+    EXPECT_EQ(session.multipleStepSettings().increment, 7);
     EXPECT_EQ(autoView, 0);
     EXPECT_EQ(watch.GetBase(0), 16);
     EXPECT_EQ(watch.GetBase(1), 10);
@@ -240,7 +245,7 @@ TEST_F(FrameWorkspace, HandmadeWorkspaceOpensInTheFrame)
     EXPECT_EQ(frame->debugSession().device()->record().familyCode, 22);
     EXPECT_EQ(frame->debugSession().device()->record().derivativeId, 3);
     EXPECT_EQ(devices::partNameOf(frame->debugSession().device()->record()), "C8051F120");
-    EXPECT_EQ(frame->debugSession().runControl()->stepIncrement, 4);
+    EXPECT_EQ(frame->debugSession().multipleStepSettings().increment, 4);
     EXPECT_EQ(frame->settings().disassemblyAutoView, 1);
     views::DebugWindows &windows = frame->debugWindows();
     EXPECT_EQ(windows.watchBar()->GetBase(0), 16);

@@ -227,8 +227,8 @@ protected:
         session.attachRunControl(proto, link.state, timers, runHost);
         roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
         road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
-        session.runControl()->setConnectRoad(road.get());
-        session.runControl()->setRunState(RS::Halted);
+        Access::runControl(session).setConnectRoad(road.get());
+        Access::runControl(session).setRunState(RS::Halted);
     }
     void TearDown() override
     {
@@ -287,7 +287,7 @@ TEST_F(WatchOverPty, TheRunStateIsOneForTheConnectRoadAndTheRunCommands)
 {
     session.runStateCell().notifyRunState(0x81);
     EXPECT_EQ(session.runControl()->runState(), RS::Watching);
-    session.runControl()->setRunState(RS::Halted);
+    Access::runControl(session).setRunState(RS::Halted);
     EXPECT_EQ(session.runStateByte(), 1);
 }
 
@@ -296,7 +296,7 @@ TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
     WatchpointList &w = *session.watchpoints();
     ASSERT_TRUE(w.AddWatchpoint(1, 0x30, 256, 0, 5, 0xFF, 0, 0));
     w.setEnabled(true);
-    session.runControl()->setRunState(RS::Reset);
+    Access::runControl(session).setRunState(RS::Reset);
     int before = 0, after = 0;
     server.with([&](sim::AdapterSim &a) { before = a.stats().frames; });
     session.OnGo();
@@ -307,7 +307,7 @@ TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
 
 TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 {
-    RunControl &run = *session.runControl();
+    RunControl &run = Access::runControl(session);
     WatchpointList &w = *session.watchpoints();
     ASSERT_TRUE(w.AddWatchpoint(1, 0x30, 256, 0, 5, 0xFF, 0, 0));
     w.setEnabled(true);
@@ -330,7 +330,7 @@ TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     EXPECT_TRUE(sawWatching) << "Watching goes out as [0x09, 0], then [0x0B, 2, 1, 0]";
 
     w.setEnabled(false);
-    ASSERT_EQ(session.bpif()->AddBreakpoint(0x0005, -1, ""), 0);
+    ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x0005, -1, ""), 0);
     session.OnGo();
     EXPECT_EQ(run.runState(), RS::Running);
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));

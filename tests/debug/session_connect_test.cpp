@@ -12,6 +12,7 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "sim/pty_server.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/scripted_message_box.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ using namespace qm;
 using namespace qm::debug;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // What the session shows and asks of the frame during a connect, in one log.
 struct Log
@@ -250,7 +253,7 @@ protected:
 // before the run, or not at all.
 TEST_F(ConnectedRun, AHaltShowsWhereTheTargetStoppedInTheWindows)
 {
-    ASSERT_EQ(session.bpif()->AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
+    ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
     ASSERT_TRUE(runToHalt());
     EXPECT_EQ(session.runState(), RunState::Halted);
     EXPECT_EQ(session.pc(), 0x0006);
@@ -284,7 +287,7 @@ TEST_F(ConnectedRun, RefreshWritesBackThenShowsThePcAndAFailedWriteBackRecovers)
 // them.
 TEST_F(ConnectedRun, ResetProgramsTheBreakpointsAgainAndShowsAddressZero)
 {
-    ASSERT_EQ(session.bpif()->AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
+    ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x0006, -1, ""), adapter::status::Ok);
     ASSERT_TRUE(runToHalt());
     ASSERT_EQ(session.pc(), 0x0006);
     turns.clear();
@@ -312,7 +315,7 @@ TEST_F(ConnectedRun, StepOverWithEverySlotInUseIsRefusedAndShowsThePc)
     ASSERT_EQ(session.pc(), 0x0002);
     const int maximum = session.bpif()->maximum();
     for (int i = 0; i < maximum; ++i)
-        ASSERT_EQ(session.bpif()->AddBreakpoint(0x3000 + uint32_t(i), -1, ""), 0);
+        ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x3000 + uint32_t(i), -1, ""), 0);
     turns.clear();
     boxes.expectOk("Breakpoint Hardware is not available to implement this feature.");
     session.OnStepOver();

@@ -129,7 +129,7 @@ TEST_F(BoundSession, BreakpointRegistersArePagedThroughTheFamilysPageRegister)
 {
     ASSERT_NO_FATAL_FAILURE(start(15));
     sfrs[0xBF] = 0x0F;
-    ASSERT_EQ(session.bpif()->AddBreakpoint(0x1234, -1, ""), adapter::status::Ok);
+    ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x1234, -1, ""), adapter::status::Ok);
     const auto w = sfrWrites();
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front(), (std::pair<uint8_t, uint8_t>{0xBF, 1}));
@@ -142,7 +142,7 @@ TEST_F(BoundSession, BreakpointRegistersArePagedThroughTheFamilysPageRegister)
 TEST_F(BoundSession, StopHaltsThroughTheConnectRoad)
 {
     ASSERT_NO_FATAL_FAILURE(start(20));
-    session.runControl()->setRunState(RunState::Running);
+    Access::runControl(session).setRunState(RunState::Running);
     session.OnStop();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), (Bytes{c2::Halt}));
@@ -219,7 +219,7 @@ TEST_F(BoundSession, RegisterEditsGoWhereTheHaltedCoreTakesThem)
 TEST_F(BoundSession, TheRegisterBankFollowsThePswHaltCopy)
 {
     ASSERT_NO_FATAL_FAILURE(start(20));
-    session.runControl()->setRunState(RunState::Halted);
+    Access::runControl(session).setRunState(RunState::Halted);
     const uint8_t copy = session.device()->state().haltMap.psw;
     sfrs[copy] = 0x18;
     sfrs[0xD0] = 0x00;
@@ -271,7 +271,7 @@ TEST_F(BoundSession, ARefreshPassReadsEachSfrPageOnce)
 TEST_F(BoundSession, TheStackWindowTakesItsPointerFromTheSnapshot)
 {
     ASSERT_NO_FATAL_FAILURE(start(20));
-    session.runControl()->setRunState(RunState::Halted);
+    Access::runControl(session).setRunState(RunState::Halted);
     sfrs[0x81] = 0x47;
     sfrs[0x47] = 0x5A;
     const auto readsSpAlone = [this](std::size_t from) {
@@ -313,10 +313,10 @@ TEST_F(BoundSession, RamWritesNeedAHaltedBoundTarget)
 {
     ASSERT_NO_FATAL_FAILURE(start(20));
     const uint8_t data[2] = {0x11, 0x22};
-    session.runControl()->setRunState(RunState::Running);
+    Access::runControl(session).setRunState(RunState::Running);
     EXPECT_EQ(session.WriteOnboardRam(0x30, 2, data), adapter::status::NotHaltedState);
     EXPECT_TRUE(writes.empty());
-    session.runControl()->setRunState(RunState::Halted);
+    Access::runControl(session).setRunState(RunState::Halted);
     EXPECT_EQ(session.WriteOnboardRam(0x30, 2, data), adapter::status::Ok);
     EXPECT_FALSE(writes.empty());
     EXPECT_EQ(session.WriteOnboardRam(adapter::TargetRam::ImageSize, 1, data),

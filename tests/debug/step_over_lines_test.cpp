@@ -66,7 +66,7 @@ protected:
         session.attachRunControl(proto, link.state, timers, runHost);
         roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
         road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
-        session.runControl()->setConnectRoad(road.get());
+        Access::runControl(session).setConnectRoad(road.get());
         run().setRunState(RS::Halted);
         // What the object's download leaves: the code image says its symbols are loaded.
         session.attachTarget(link, program.services());
@@ -80,7 +80,7 @@ protected:
         SerialSim::TearDown();
     }
 
-    RunControl &run() { return *session.runControl(); }
+    RunControl &run() { return Access::runControl(session); }
     static std::string hex(uint32_t v)
     {
         char b[16];
@@ -117,11 +117,11 @@ protected:
     }
     bool runTo(uint32_t address)
     {
-        if (session.bpif()->AddBreakpoint(address, -1, "") != 0)
+        if (Access::bpif(session).AddBreakpoint(address, -1, "") != 0)
             return false;
         session.OnGo();
         const bool halted = platform::WaitUntil([this] { return !run().running(); }, 3000);
-        session.bpif()->RemoveBreakpoint(address);
+        Access::bpif(session).RemoveBreakpoint(address);
         return halted && pc() == address;
     }
 
@@ -165,7 +165,7 @@ TEST_P(StepOverLines, StepOverWithEverySlotInUseIsRefused)
     ASSERT_TRUE(runTo(lineAddress(15)));
     const int maximum = session.bpif()->maximum();
     for (int i = 0; i < maximum; ++i)
-        ASSERT_EQ(session.bpif()->AddBreakpoint(0x3000 + uint32_t(i), -1, ""), 0);
+        ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x3000 + uint32_t(i), -1, ""), 0);
     boxes.expectOk("Breakpoint Hardware is not available to implement this feature.");
     session.OnStepOver();
     EXPECT_EQ(pc(), lineAddress(15));

@@ -15,6 +15,7 @@
 #include "platform/profile_store.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -194,7 +195,7 @@ private:
 // One Step through the frame's command, waited for until the target is halted again.
 inline void stepAndWait(app::CMainFrame &frame)
 {
-    debug::RunControl &run = *frame.debugSession().runControl();
+    debug::RunControl &run = qm::debug::DebugSessionTestAccess::runControl(frame.debugSession());
     ASSERT_TRUE(frame.hub()->execute(resources::cmd::Step));
     ASSERT_TRUE(platform::WaitUntil([&] { return !run.running() && run.stepping() == 0; },
                                     5000));

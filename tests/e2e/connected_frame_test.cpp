@@ -4,6 +4,7 @@
 #include "tests/e2e/connected_frame.h"
 
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 using namespace qm;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // Port 1, where the program blinks its LED, as a chip model that notes as it goes whether the
 // frame and the server went before it.
@@ -74,7 +77,7 @@ protected:
 // base's destructor, after the derived fixture's members.
 TEST_F(ClosingOrder, AChipModelOutlivesTheFrameAndTheServer)
 {
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_TRUE(frame->hub()->execute(resources::cmd::Go));
     EXPECT_TRUE(platform::WaitUntil([&] { return witness->calls.load() > 0; }, 5000))
         << "the running program reaches the model";

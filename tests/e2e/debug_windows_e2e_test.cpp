@@ -8,6 +8,7 @@
 
 #include "tests/e2e/connected_frame.h"
 
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -59,6 +60,8 @@ using namespace qm;
 namespace cmd = resources::cmd;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 constexpr int CodeId = 61871, RamId = 61875, ExternalId = 61956;
 
@@ -295,7 +298,7 @@ TEST_F(DebugWindowsRoad, RefusedEditsStaleMemoryAndBadAddresses)
     // Go and Stop: the program runs its loop; a byte the chip changed meanwhile shows, red.
     views::MemWnd *ram = openMemory(cmd::Ram, RamId, {560, 240});
     ASSERT_TRUE(ram->GoToAddress(0x70));
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_TRUE(frame->hub()->execute(cmd::Go));
     ASSERT_TRUE(run.running());
     // The start-up code clears the internal RAM: the byte is changed once the program runs
@@ -556,7 +559,7 @@ TEST_F(DebugWindowsRoad, Screenshots)
                             .translated(dis->disGrid()->viewport()->mapTo(dis, QPoint(0, 0)));
     EXPECT_GT(test::bluePixels(disShot, pcRow), 0);
 
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_TRUE(frame->hub()->execute(cmd::Go));
     ASSERT_TRUE(run.running());
     QApplication::processEvents();
@@ -595,7 +598,7 @@ TEST_F(PagedRamWindows, AnExternalMemoryThePartCannotReadIsNoTargetFailure)
     test::ScriptedMessageBox boxes;
     ASSERT_TRUE(frame->hub()->execute(cmd::ExternalMemory));
     ASSERT_TRUE(xram->isVisible());
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_TRUE(frame->hub()->execute(cmd::Refresh));
     EXPECT_TRUE(frame->adapterConnection().isConnected());
     ASSERT_TRUE(frame->hub()->execute(cmd::Step));

@@ -6,6 +6,7 @@
 #include "sim/pty_server.h"
 
 #include "tests/e2e/connected_frame.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/peripherals/durnet_controller.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -35,6 +36,8 @@ using peripherals::DurnetController;
 using views::DurnetWindows;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 class DurnetMemoryRoad : public test::ConnectedFrame
 {
@@ -89,7 +92,7 @@ TEST_F(DurnetMemoryRoad, AnEditedFlashByteGoesAtGoAndItsPageStaysWhole)
     test::typeInto(*flash->grid(), 0x610, "FF");
     EXPECT_TRUE(erased().empty()) << "nothing reaches the controller before the run";
 
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_TRUE(frame->hub()->execute(cmd::Go));
     ASSERT_TRUE(run.running());
     EXPECT_EQ(erased(), std::vector<int>{3});

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/connected_frame.h"
 
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/scripted_message_box.h"
 
 #include "app/build_commands.h"
@@ -29,6 +30,8 @@ using namespace qm;
 namespace marks = qm::editor_model;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 const std::string kFileA = QM_FIXTURES_DIR "/debug/marks_a.c";
 const std::string kFileB = QM_FIXTURES_DIR "/debug/marks_b.c";
@@ -70,7 +73,7 @@ protected:
     }
     void goAndWaitForTheHalt()
     {
-        debug::RunControl &run = *frame->debugSession().runControl();
+        debug::RunControl &run = Access::runControl(frame->debugSession());
         frame->debugCommands().OnGo();
         ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 3000));
     }
@@ -102,7 +105,7 @@ TEST_F(EditorMarks, ABreakpointOfAnotherFileMarksAndUnmarksItsOwnDocument)
 // were cleared, so a.c kept its box.
 TEST_F(EditorMarks, TheExecutionBoxLeavesTheFileOfTheLastHalt)
 {
-    debug::CBPIF &bp = *frame->debugSession().bpif();
+    debug::CBPIF &bp = Access::bpif(frame->debugSession());
     ASSERT_GE(bp.AddBreakpoint(addressOf(8, "marks_a.c"), 7, "marks_a.c"), 0);
     ASSERT_GE(bp.AddBreakpoint(addressOf(6, "marks_b.c"), 5, "marks_b.c"), 0);
     ASSERT_NO_FATAL_FAILURE(goAndWaitForTheHalt());

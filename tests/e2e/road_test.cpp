@@ -121,7 +121,7 @@ protected:
     // Go, and the target halts on the breakpoint at `address`.
     void goToTheBreakpoint(int32_t address)
     {
-        debug::RunControl &run = *frame->debugSession().runControl();
+        debug::RunControl &run = Access::runControl(frame->debugSession());
         ASSERT_TRUE(frame->hub()->execute(resources::cmd::Go));
         ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
         std::uint32_t pc = 0;
@@ -282,7 +282,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     // After its reset the download ran to main: the target halts on main's address with main's
     // line marked in the editor and the PC in the status bar.
     {
-        debug::RunControl &toMain = *frame->debugSession().runControl();
+        debug::RunControl &toMain = Access::runControl(frame->debugSession());
         ASSERT_TRUE(platform::WaitUntil([&] { return !toMain.running(); }, 5000));
         std::uint32_t pc = 0;
         ASSERT_EQ(toMain.readLinearPc(pc), 0);
@@ -358,7 +358,7 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
     ASSERT_TRUE(frame->debugSession().bpif()->HasBreakpoint(uint32_t(incrementAddress)));
     int32_t counterAddress = -1;
     ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", counterAddress));
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(incrementAddress));
     const std::uint8_t before = internalRamByte(counterAddress);
     ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(incrementAddress));

@@ -35,6 +35,7 @@
 #include "platform/message_pump.h"
 #include "platform/serial_port.h"
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 #include "toolchain/build_manager.h"
 #include "toolchain/build_road.h"
 #include "toolchain/gui/build_config_dialog.h"
@@ -77,6 +78,8 @@ namespace cmd = qm::resources::cmd;
 namespace marks = qm::editor_model;
 
 namespace {
+
+using Access = qm::debug::DebugSessionTestAccess;
 
 // The run-command fixture, built again here; its lines (from 1): 8 the increment, 15 the call,
 // 16 the conditional. The loop runs three times, then the program spins.
@@ -132,7 +135,7 @@ protected:
         ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     }
 
-    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+    debug::RunControl &run() { return Access::runControl(frame->debugSession()); }
     uint32_t lineAddress(int line)
     {
         const int32_t a = frame->debugSession().symFile()->FindLineAddress(line, source);
@@ -219,7 +222,7 @@ TEST_P(RunRoad, RunToCursorLeavesTheBreakpointsAsTheyWere)
     for (Before before : {Before::None, Before::Enabled, Before::Disabled}) {
         SCOPED_TRACE(int(before));
         execute(cmd::Reset);
-        debug::CBPIF &bp = *frame->debugSession().bpif();
+        debug::CBPIF &bp = Access::bpif(frame->debugSession());
         if (before != Before::None) {
             ASSERT_EQ(bp.AddBreakpoint(at, ConditionLine - 1, source), 0);
             if (before == Before::Disabled) {
@@ -413,7 +416,7 @@ private:
 TEST_P(RunRoad, ALongRunStaysResponsiveAndStopOnADeadLinkDisconnects)
 {
     constexpr int ReplyTimeoutMs = 200;
-    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(0x3000, -1, ""), 0);
+    ASSERT_EQ(Access::bpif(frame->debugSession()).AddBreakpoint(0x3000, -1, ""), 0);
     execute(cmd::Go);
     ASSERT_TRUE(frame->timers().isActive(debug::RunControl::PollTimerId));
     TickGaps gaps;
@@ -543,7 +546,7 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 
     watch.setEnabled(false);
     const uint32_t flagLine = lineAddress(ConditionLine + 1);
-    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(flagLine, -1, ""), 0);
+    ASSERT_EQ(Access::bpif(frame->debugSession()).AddBreakpoint(flagLine, -1, ""), 0);
     execute(cmd::Go);
     EXPECT_EQ(run().runState(), debug::RunState::Running);
     ASSERT_TRUE(waitForHalt());
@@ -604,7 +607,7 @@ TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
 
     constexpr int SpinLine = 19;
     const uint32_t spin = lineAddress(SpinLine);
-    ASSERT_EQ(frame->debugSession().bpif()->AddBreakpoint(spin, -1, ""), 0);
+    ASSERT_EQ(Access::bpif(frame->debugSession()).AddBreakpoint(spin, -1, ""), 0);
     execute(cmd::Go);
     ASSERT_TRUE(waitForHalt());
     EXPECT_EQ(pc(), spin);
@@ -676,7 +679,7 @@ TEST_P(RunRoad, BreakpointsOutliveTheConnectionAndReachTheChipAtConnect)
 
     execute(cmd::Disconnect);
     ASSERT_FALSE(frame->adapterConnection().isConnected());
-    frame->debugSession().breakpoints()->ToggleBreakpoint(call, CallLine - 1, source);
+    Access::breakpoints(frame->debugSession()).ToggleBreakpoint(call, CallLine - 1, source);
     EXPECT_TRUE(marks::hasMark(view->marksAt(CallLine - 1), marks::kMarkEnabledBreakpoint));
     EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
     EXPECT_FALSE(chipHalts(call));

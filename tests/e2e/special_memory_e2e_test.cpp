@@ -7,6 +7,7 @@
 #include "sim/pty_server.h"
 
 #include "tests/e2e/connected_frame.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/views/grab_support.h"
@@ -55,6 +56,8 @@ using peripherals::DspMailbox;
 
 namespace {
 
+using Access = qm::debug::DebugSessionTestAccess;
+
 // A connected chip with the blink program downloaded, driven through the frame.
 class SpecialMemoryRoad : public test::ConnectedFrame
 {
@@ -71,7 +74,7 @@ protected:
     {
         return server.with([&](sim::AdapterSim &a) { return fn(a); });
     }
-    debug::RunControl &run() { return *frame->debugSession().runControl(); }
+    debug::RunControl &run() { return Access::runControl(frame->debugSession()); }
     void step() { test::stepAndWait(*frame); }
     // Go, and Stop once the target runs: the write-back has gone out before the run.
     void goAndStop()

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/connected_frame.h"
 
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/omf_builder.h"
 #include "tests/support/run_state_checks.h"
 #include "tests/support/scripted_message_box.h"
@@ -51,6 +52,8 @@ namespace cmd = resources::cmd;
 
 namespace {
 
+using Access = qm::debug::DebugSessionTestAccess;
+
 constexpr char Source[] = QM_FIXTURES_DIR "/watch/watch.c";
 constexpr int LoopLine = 22; // "        counter++;", counted from 0
 
@@ -78,7 +81,7 @@ protected:
 
     void go()
     {
-        debug::RunControl &run = *frame->debugSession().runControl();
+        debug::RunControl &run = Access::runControl(frame->debugSession());
         ASSERT_TRUE(frame->hub()->execute(cmd::Go));
         ASSERT_TRUE(platform::WaitUntil([&] { return !run.running(); }, 5000));
         QCoreApplication::processEvents();
@@ -323,7 +326,7 @@ TEST_F(WatchRoad, EditedCellsReachTheChip)
     EXPECT_EQ(bar->tree(0)->topLevelItem(0)->child(3)->text(1), "200");
 
     // Running: the cells take no typing.
-    debug::RunControl &run = *frame->debugSession().runControl();
+    debug::RunControl &run = Access::runControl(frame->debugSession());
     bar->tree(0)->topLevelItem(0)->setSelected(true);
     ASSERT_TRUE(frame->hub()->execute(cmd::Go));
     ASSERT_TRUE(run.running() || platform::WaitUntil([&] { return run.running(); }, 2000));
