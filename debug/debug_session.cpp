@@ -8,6 +8,7 @@
 #include "debug/bp_if.h"
 #include "debug/debug_transport.h"
 #include "debug/dsp_access.h"
+#include "debug/dsp_code.h"
 #include "debug/run_control.h"
 #include "debug/source_breakpoints.h"
 #include "debug/watchpoints.h"
@@ -715,6 +716,11 @@ void DebugSession::attachTarget(adapter::TargetLink &link, const DownloadService
     buildDownloadRoad();
 }
 
+const DownloadServices *DebugSession::downloadServices() const
+{
+    return m_services ? &*m_services : nullptr;
+}
+
 void DebugSession::buildDownloadRoad()
 {
     if (!m_link || !m_services || !m_device || !m_codeImage || !m_xdataImage || !m_symFile
@@ -885,6 +891,20 @@ void DebugSession::DownloadMemFile(const std::string &path)
         m_download->DownloadMemFile(path);
 }
 
+DownloadFileType DebugSession::chooseDownloadFile(const std::string &path)
+{
+    if (!m_download)
+        return DownloadFileType::Unsupported;
+    m_download->setDownloadFilePath(path);
+    return m_download->fileTypeOf(path);
+}
+
+void DebugSession::DownloadFile(const std::string &path, int bankType)
+{
+    if (m_download)
+        m_download->DownloadFile(path, bankType);
+}
+
 void DebugSession::DownloadProjectFile()
 {
     if (m_download)
@@ -932,8 +952,21 @@ void DebugSession::VerifyWriteOnceDevice()
 
 void DebugSession::EraseCodeSpace()
 {
-    if (m_download)
-        m_download->flash().EraseAllCodeMemory();
+    if (!m_download)
+        return;
+    const std::shared_ptr<void> busy = m_download->services().frame.holdBusy();
+    m_download->flash().EraseAllCodeMemory();
+}
+
+std::optional<std::string> DebugSession::DownloadDspCode(const std::string &dspSourcePath)
+{
+    if (!m_download)
+        return "Not connected to the hardware!\r\n";
+    if (std::optional<std::string> failure
+        = loadDspCode(dspFilesOf(dspSourcePath), m_download->image()))
+        return failure;
+    m_download->flash().DownloadAndVerifyFlash();
+    return std::nullopt;
 }
 
 void DebugSession::OpenFillResultsLog(const std::string &path)
@@ -1083,6 +1116,14 @@ adapter::AdapterStatus DebugSession::WriteDspRegisters(const std::uint8_t *data,
                                                        std::uint8_t first, std::uint32_t count)
 {
     return m_dsp ? m_dsp->WriteDspRegisters(data, first, count) : adapter::status::NotConnected;
+}
+
+adapter::AdapterStatus DebugSession::ReadDspMemory(DspMemory memory, std::uint8_t *buffer,
+                                                   std::uint32_t wordAddress,
+                                                   std::uint32_t wordCount)
+{
+    return m_dsp ? m_dsp->ReadDspMemory(buffer, wordAddress, wordCount, memory)
+                 : adapter::status::NotConnected;
 }
 
 adapter::AdapterStatus DebugSession::UpdateUsbFifoWindow(std::uint8_t endpoint)

@@ -140,8 +140,6 @@ public:
     bool LoadDeviceFor(std::uint16_t familyCode, std::uint8_t derivativeId,
                        const std::string &partName, devices::DebugInterface debugInterface);
     const CBPIF *bpif() const { return m_bpif.get(); }
-    /// The DSP core's memories and registers; null until a connection is attached.
-    DspAccess *dsp() const { return m_dsp.get(); }
     const objfiles::CSymFile *symFile() const { return m_symFile.get(); }
     /// The symbol file's vendor and module-source search follow the open project; -1 and no
     /// search unbind them.
@@ -175,8 +173,9 @@ public:
     /// outlive the session's use of them. After allocateImages and createDevice; a new device
     /// record builds them again, keeping options and flags.
     void attachTarget(adapter::TargetLink &link, const DownloadServices &services);
-    /// Null until attachTarget.
-    DownloadRoad *downloadRoad() const { return m_download.get(); }
+    /// The program's services given at attachTarget (progress, busy hold, the active document,
+    /// the project's folder); null before.
+    const DownloadServices *downloadServices() const;
 
     void DownloadOmfFile(const std::string &path);
     /// The project's output file, as after a build (nothing before attachTarget).
@@ -190,14 +189,23 @@ public:
     void rememberDownloadFolder(const std::string &folder);
     void DownloadHexFile(const std::string &sourcePath, const std::string &hexPath, int bankType);
     void DownloadMemFile(const std::string &path);
+    /// The Download dialog's choice: `path` becomes the download file and its type is told
+    /// (Unsupported before attachTarget). DownloadFile then takes the procedure of that type.
+    DownloadFileType chooseDownloadFile(const std::string &path);
+    void DownloadFile(const std::string &path, int bankType);
     int VerifyFlash();
     void OnVerifyDeviceContent();
     /// A write-once part holds its program already: verified when connected, it counts as
     /// downloaded with the debug information of the project's object file. Nothing on other
     /// parts.
     void VerifyWriteOnceDevice();
-    /// Erase Code Space's erase through the flash engine (nothing before attachTarget).
+    /// Erase Code Space's erase through the flash engine, the program held busy (nothing
+    /// before attachTarget).
     void EraseCodeSpace();
+    /// Download DSP Code: the source's three word files into the code image, then programmed
+    /// and verified. The message to show when not connected or a file is refused (the image
+    /// as it was); empty otherwise.
+    std::optional<std::string> DownloadDspCode(const std::string &dspSourcePath);
     /// The fill's results log of the flash engine.
     void OpenFillResultsLog(const std::string &path);
     void CloseFillResultsLog();
@@ -246,6 +254,10 @@ public:
                                             std::uint32_t count);
     adapter::AdapterStatus WriteDspRegisters(const std::uint8_t *data, std::uint8_t first,
                                              std::uint32_t count);
+    /// Word w of the DSP's X or Y memory from `wordAddress` on goes to buffer bytes 2w and
+    /// 2w + 1; NotConnected before a connection is attached.
+    adapter::AdapterStatus ReadDspMemory(DspMemory memory, std::uint8_t *buffer,
+                                         std::uint32_t wordAddress, std::uint32_t wordCount);
     /// The watch window's pass: on, external RAM blocks are read once until it goes off.
     void setXdataPassCache(bool on);
     /// The USB FIFO window of `endpoint` shows its endpoint's state through the FIFO host;

@@ -1,7 +1,7 @@
 #include "download_dlg.h"
 
 #include "debug/debug_session.h"
-#include "debug/download_road.h"
+#include "debug/download_services.h"
 #include "devices/device_session.h"
 #include "platform/file_dialog_service.h"
 #include "platform/format.h"
@@ -42,10 +42,10 @@ constexpr const char *kBrowseFilter
 
 } // namespace
 
-CDownloadDlg::CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode,
+CDownloadDlg::CDownloadDlg(DebugSession &session, std::uint16_t familyCode,
                            std::uint8_t derivativeId, QWidget *parent)
     : QDialog(parent)
-    , m_road(road)
+    , m_session(session)
     , m_derivativeId(derivativeId)
     , m_familyCode(familyCode)
 {
@@ -53,7 +53,7 @@ CDownloadDlg::CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode,
     setWindowTitle(tr("Download"));
     auto *prompt = new QLabel(tr("Select download Filename:"), this);
     prompt->setObjectName("1106");
-    m_name = new QLineEdit(QString::fromStdString(road.downloadFilePath()), this);
+    m_name = new QLineEdit(QString::fromStdString(session.downloadFilePath()), this);
     m_name->setObjectName("1052");
     auto *browse = new QPushButton(tr("Browse"), this);
     browse->setObjectName("1105");
@@ -95,17 +95,15 @@ CDownloadDlg::CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode,
 
 void CDownloadDlg::run(DebugSession &session, QWidget *parent)
 {
-    DownloadRoad *found = session.downloadRoad();
-    if (!found || !session.device())
+    if (!session.downloadServices() || !session.device())
         return;
-    DownloadRoad &road = *found;
     const devices::TargetDeviceRecord &record = session.device()->record();
-    CDownloadDlg dialog(road, record.familyCode, record.derivativeId, parent);
+    CDownloadDlg dialog(session, record.familyCode, record.derivativeId, parent);
     if (platform::execModal(dialog, "CDownloadDlg") != QDialog::Accepted)
         return;
     // The download runs after the dialog has gone, so its progress dialog is the only window
     // above the frame.
-    road.DownloadFile(dialog.fileName(), dialog.bankSelection());
+    session.DownloadFile(dialog.fileName(), dialog.bankSelection());
 }
 
 std::string CDownloadDlg::fileName() const
@@ -143,14 +141,15 @@ void CDownloadDlg::OnBrowse()
     request.kind = platform::FileDialogKind::Open;
     request.caption = "Open";
     request.filter = kBrowseFilter;
-    const DownloadServices &services = m_road.services();
-    request.fileName = proposedHexName(services.views.activeDocumentPath());
-    request.folder = services.project.downloadFolder();
+    const DownloadServices *services = m_session.downloadServices();
+    if (services)
+        request.fileName = proposedHexName(services->views.activeDocumentPath());
+    request.folder = m_session.downloadFolder();
     const platform::FileDialogResult result = platform::runFileDialog(request);
     if (!result.accepted || result.paths.empty())
         return;
     const std::string &path = result.paths.front();
-    services.project.rememberDownloadFolder(platform::GetDirectoryPart(path));
+    m_session.rememberDownloadFolder(platform::GetDirectoryPart(path));
     setFileName(path);
 }
 
@@ -168,8 +167,7 @@ void CDownloadDlg::OnDownload()
         setFileName({});
         return;
     }
-    m_road.setDownloadFilePath(name);
-    if (m_road.fileTypeOf(name) == DownloadFileType::Unsupported) {
+    if (m_session.chooseDownloadFile(name) == DownloadFileType::Unsupported) {
         platform::ShowMessage("Unsupported file type!");
         setFileName({});
         return;
@@ -183,8 +181,7 @@ void CDownloadDlg::OnEraseAll()
         return;
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::shared_ptr<void> hold = m_road.services().frame.holdBusy();
-    m_road.flash().EraseAllCodeMemory();
+    m_session.EraseCodeSpace();
     QApplication::restoreOverrideCursor();
     m_busy = false;
 }

@@ -12,24 +12,23 @@ class QPushButton;
 
 namespace qm::debug {
 class DebugSession;
-class DownloadRoad;
 }
 
 namespace qm::debug::gui {
 
 /// The Download dialog (dialog 157): a file name, Browse, Erase all code space and, for the
-/// banked derivatives, a bank for HEX files. Download checks the name and closes; the road then
+/// banked derivatives, a bank for HEX files. Download checks the name and closes; the session then
 /// downloads the file (run()). Browse proposes the active document's HEX file in the remembered
-/// download folder, which the road's services give.
+/// download folder, which the session gives.
 class CDownloadDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CDownloadDlg(DownloadRoad &road, std::uint16_t familyCode, std::uint8_t derivativeId,
+    CDownloadDlg(DebugSession &session, std::uint16_t familyCode, std::uint8_t derivativeId,
                  QWidget *parent = nullptr);
 
     /// Shows the dialog modally (through the modal-dialog seam) for the session's device and
-    /// downloads what it chose; nothing before the session has its road and device.
+    /// downloads what it chose; nothing before the session has its target and device.
     static void run(DebugSession &session, QWidget *parent);
 
     std::string fileName() const;
@@ -54,7 +53,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    DownloadRoad &m_road;
+    DebugSession &m_session;
     QLineEdit *m_name = nullptr;
     QComboBox *m_banks = nullptr;
     QLabel *m_bankLabel = nullptr;

@@ -3,7 +3,6 @@
 #include "adapter/gui/progress_dlg.h"
 #include "adapter/tool_host.h"
 #include "debug/debug_session.h"
-#include "debug/download_road.h"
 #include "debug/dsp_access.h"
 #include "debug/dsp_code.h"
 #include "platform/file_dialog_service.h"
@@ -45,12 +44,10 @@ public:
 
 } // namespace
 
-CDSPConfigDlg::CDSPConfigDlg(adapter::ToolHost &tools, DownloadRoad *road, DspAccess *dsp,
-                             QWidget *parent)
+CDSPConfigDlg::CDSPConfigDlg(adapter::ToolHost &tools, DebugSession &session, QWidget *parent)
     : QDialog(parent)
     , m_tools(tools)
-    , m_road(road)
-    , m_dsp(dsp)
+    , m_session(session)
     , m_assemblerField(named(new QLineEdit, "1562"))
     , m_sourceField(named(new QLineEdit, "1564"))
     , m_xmemField(named(new QLineEdit, "1571"))
@@ -102,7 +99,7 @@ CDSPConfigDlg::CDSPConfigDlg(adapter::ToolHost &tools, DownloadRoad *road, DspAc
 
 void CDSPConfigDlg::run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent)
 {
-    CDSPConfigDlg dialog(tools, session.downloadRoad(), session.dsp(), parent);
+    CDSPConfigDlg dialog(tools, session, parent);
     platform::execModal(dialog, "CDSPConfigDlg");
 }
 
@@ -161,16 +158,8 @@ void CDSPConfigDlg::OnAssemble()
 
 void CDSPConfigDlg::OnDownload()
 {
-    if (!m_road) {
-        platform::ShowMessage("Not connected to the hardware!\r\n");
-        return;
-    }
-    if (const std::optional<std::string> failure
-        = loadDspCode(dspFilesOf(m_source), m_road->image())) {
+    if (const std::optional<std::string> failure = m_session.DownloadDspCode(m_source))
         platform::ShowMessage(*failure);
-        return;
-    }
-    m_road->flash().DownloadAndVerifyFlash();
 }
 
 void CDSPConfigDlg::OnMemoryXfer()
@@ -195,13 +184,12 @@ void CDSPConfigDlg::generate(const std::string &path, bool ymem)
     if (!out)
         return;
     std::vector<std::uint8_t> words(2 * kDspWords, 0);
-    bool ok = m_dsp != nullptr;
+    const DspMemory memory = ymem ? DspMemory::Y : DspMemory::X;
+    bool ok = true;
     for (std::uint32_t block = 0; ok && block < kDspWords / kBlockWords; ++block) {
         std::uint8_t *at = words.data() + 2 * block * kBlockWords;
-        const adapter::AdapterStatus s
-            = ymem ? m_dsp->ReadDspMemoryY(at, block * kBlockWords, kBlockWords)
-                   : m_dsp->ReadDspMemoryX(at, block * kBlockWords, kBlockWords);
-        ok = !adapter::failed(s);
+        ok = !adapter::failed(
+            m_session.ReadDspMemory(memory, at, block * kBlockWords, kBlockWords));
     }
     if (ok)
         out << dspMemoryText(words);

@@ -12,8 +12,6 @@ class ToolHost;
 
 namespace qm::debug {
 class DebugSession;
-class DspAccess;
-class DownloadRoad;
 }
 
 namespace qm::debug::gui {
@@ -26,12 +24,10 @@ class CDSPConfigDlg : public QDialog
 {
     Q_OBJECT
 public:
-    /// `road` and `dsp` may be null (no target): Download and the memory files then say so.
-    CDSPConfigDlg(adapter::ToolHost &tools, DownloadRoad *road, DspAccess *dsp,
-                  QWidget *parent = nullptr);
+    /// Without a target, Download and the memory files say so.
+    CDSPConfigDlg(adapter::ToolHost &tools, DebugSession &session, QWidget *parent = nullptr);
 
-    /// Runs the dialog modally (through the modal-dialog seam) over the session's road and DSP
-    /// access of the moment.
+    /// Runs the dialog modally (through the modal-dialog seam) over the session.
     static void run(adapter::ToolHost &tools, DebugSession &session, QWidget *parent);
 
     void OnBrowseAssembler();
@@ -52,8 +48,7 @@ private:
     bool browse(std::string &into, QLineEdit *field, const char *caption, const char *filter);
 
     adapter::ToolHost &m_tools;
-    DownloadRoad *m_road;
-    DspAccess *m_dsp;
+    DebugSession &m_session;
     std::string m_assembler, m_source, m_xmem, m_ymem;
     QLineEdit *m_assemblerField;
     QLineEdit *m_sourceField;

@@ -3,7 +3,6 @@
 #include "adapter/tool_host.h"
 #include "debug/debug_session.h"
 #include "debug/download_progress.h"
-#include "debug/download_road.h"
 #include "debug/download_services.h"
 #include "devices/banked_address.h"
 #include "devices/device_session.h"
@@ -120,12 +119,12 @@ OutFileMem::OutFileMem(UploadSettings &settings, const devices::TargetDeviceReco
 void OutFileMem::run(DebugSession &session, UploadSource &source, adapter::ToolHost &tools,
                      QWidget *parent)
 {
-    DownloadRoad *road = session.downloadRoad();
+    const DownloadServices *services = session.downloadServices();
     const devices::DeviceSession *device = session.device();
-    if (!road || !device)
+    if (!services || !device)
         return;
-    OutFileMem dialog(session.uploadSettings(), device->record(), source, road->services().frame,
-                      tools, parent);
+    OutFileMem dialog(session.uploadSettings(), device->record(), source, services->frame, tools,
+                      parent);
     platform::execModal(dialog, "OutFileMem");
 }
 

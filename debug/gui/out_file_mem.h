@@ -36,7 +36,7 @@ public:
                QWidget *parent = nullptr);
 
     /// Runs the dialog modally (through the modal-dialog seam) with the session's settings,
-    /// device and download frame; nothing before the session has its road and device.
+    /// device and download frame; nothing before the session has its target and device.
     static void run(DebugSession &session, UploadSource &source, adapter::ToolHost &tools,
                     QWidget *parent);
 

@@ -126,7 +126,7 @@ TEST_F(BuildCommands, BuildMakeWritesTheObjectShowsTheStepsAndThenCompilesNothin
     test::ScriptedMessageBox boxes;
     addSource("main.c", GoodMain);
     // What the target held was downloaded, with debugging on a modified file allowed.
-    frame->debugSession().downloadRoad()->image().flags() = {true, true, false};
+    frame->debugSession().takeProgramAsDownloaded();
     frame->debugSession().setAllowModifiedDebug(true);
     ASSERT_TRUE(frame->hub()->execute(cmd::BuildMake));
     EXPECT_FALSE(frame->buildManager().isBuilding());

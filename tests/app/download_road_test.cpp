@@ -155,8 +155,8 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         EXPECT_FALSE(frame->isBusy());
         EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
         // The road ran with the user's options (Flash Persist on, Smart Download off).
-        EXPECT_TRUE(frame->debugSession().downloadRoad()->image().flashPersist());
-        EXPECT_FALSE(frame->debugSession().downloadRoad()->image().smartDownload());
+        EXPECT_TRUE(Access::codeImage(frame->debugSession())->flashPersist());
+        EXPECT_FALSE(Access::codeImage(frame->debugSession())->smartDownload());
     }
 
     // Smart Download on: the same image again sends no erase or write (any would fail now).
@@ -212,7 +212,7 @@ TEST_P(FrameDownload, DownloadHoldsTheFrameBusyBehindItsProgressDialog)
 TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
 {
     const auto before = targetCode();
-    const auto imageBefore = frame->debugSession().downloadRoad()->image().snapshot();
+    const auto imageBefore = Access::codeImage(frame->debugSession())->snapshot();
     qm::test::ScriptedMessageBox boxes;
     boxes.expectOk("invalid record at address");
     frame->debugSession().DownloadHexFile({}, kFixtures + "/debug/bad/bad_checksum.hex", -1);
@@ -220,7 +220,7 @@ TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
     EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
     EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
     EXPECT_FALSE(frame->debugSession().downloadFlags().downloaded);
-    const debug::CodeImage &image = frame->debugSession().downloadRoad()->image();
+    const debug::CodeImage &image = *Access::codeImage(frame->debugSession());
     EXPECT_TRUE(image.snapshot().image == imageBefore.image);
     EXPECT_EQ(targetCode(), before);
 }
@@ -319,7 +319,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
         a.target().setCodeByte(0x11, std::uint8_t(ihx.bytes[0x11] ^ 0xFF));
     });
     frame->outputBar()->clearBuild();
-    frame->debugSession().downloadRoad()->image().flags() = {};
+    Access::codeImage(frame->debugSession())->flags() = {};
     qm::test::ScriptedMessageBox boxes;
     boxes.expect(Answer::Ok, "Value at address 0010H does not verify.");
     boxes.expect(Answer::Ok, "Value at address 0011H does not verify.");
@@ -327,7 +327,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     EXPECT_EQ(boxes.pending(), 0u);
     pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("do not match."), std::string::npos) << pane;
-    EXPECT_FALSE(frame->debugSession().downloadRoad()->image().HasDirtyPages());
+    EXPECT_FALSE(Access::codeImage(frame->debugSession())->HasDirtyPages());
 }
 
 // An assembly source with the listing and the HEX file its assembler wrote beside it.
@@ -345,7 +345,7 @@ struct AssemblyFolder
 
 void expectDownloadFiles(CMainFrame &frame, const AssemblyFolder &folder)
 {
-    const debug::DownloadFiles &files = frame.debugSession().downloadRoad()->downloadFiles();
+    const debug::DownloadFiles &files = *Access::downloadFiles(frame.debugSession());
     EXPECT_EQ(files.source, folder.source);
     EXPECT_EQ(files.listing, folder.listing);
     EXPECT_EQ(files.hex, folder.hex);
@@ -413,7 +413,7 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
         frame->debugSession().DownloadOmfFile(kBlinkOmf);
     }
     const auto programmed = targetCode();
-    frame->debugSession().downloadRoad()->image().flags() = {};
+    Access::codeImage(frame->debugSession())->flags() = {};
     ASSERT_EQ(frame->buildManager().record(), nullptr);
     ASSERT_EQ(Access::device(frame->debugSession()).loadDeviceInfoFor(
                   45, 0, devices::DebugInterface::C2, nullptr),

@@ -272,10 +272,10 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
         }
     }
     session.createDevice(devices::DebugInterface::C2);
-    ASSERT_NE(session.downloadRoad(), nullptr);
-    EXPECT_TRUE(session.downloadRoad()->image().flashPersist());
+    ASSERT_NE(Access::codeImage(session), nullptr);
+    EXPECT_TRUE(Access::codeImage(session)->flashPersist());
     EXPECT_TRUE(session.downloadFlags().hexLoaded);
-    EXPECT_EQ(session.downloadRoad()->image().data(), session.codeImage().data());
+    EXPECT_EQ(Access::codeImage(session)->data(), session.codeImage().data());
     // The rebuilt memory spaces keep the session's external-RAM buffer.
     ASSERT_EQ(
         Access::device(session).loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr),
@@ -305,7 +305,7 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
             }
         }
     });
-    EXPECT_FALSE(session.downloadRoad()->image().HasDirtyPages());
+    EXPECT_FALSE(Access::codeImage(session)->HasDirtyPages());
 
     // A fill over the reserved area is refused at its first byte, with the writer's message.
     const auto &record = session.device()->record();

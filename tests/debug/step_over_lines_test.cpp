@@ -70,8 +70,8 @@ protected:
         run().setRunState(RS::Halted);
         // What the object's download leaves: the code image says its symbols are loaded.
         session.attachTarget(link, program.services());
-        ASSERT_NE(session.downloadRoad(), nullptr);
-        session.downloadRoad()->image().flags() = {true, true, false};
+        ASSERT_NE(Access::codeImage(session), nullptr);
+        Access::codeImage(session)->flags() = {true, true, false};
     }
 
     void TearDown() override

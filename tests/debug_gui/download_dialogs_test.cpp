@@ -68,7 +68,6 @@ struct Road
         EXPECT_TRUE(session.allocateImages());
         session.attachTarget(link, program.services());
     }
-    DownloadRoad &road() { return *session.downloadRoad(); }
 
     adapter::test::RecordingHost linkHost;
     adapter::TargetLink link{linkHost};
@@ -90,13 +89,13 @@ TEST(CDownloadDlg, BankListAndEraseAllFollowTheFamily)
                  {20, 71, false, true}, {36, 0, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.family << "/" << int(c.derivative));
-        CDownloadDlg dialog(r.road(), c.family, c.derivative);
+        CDownloadDlg dialog(r.session, c.family, c.derivative);
         EXPECT_EQ(!dialog.findChild<QComboBox *>("1504")->isHidden(), c.banks);
         EXPECT_EQ(!dialog.findChild<QLabel *>("1505")->isHidden(), c.banks);
         EXPECT_EQ(!dialog.findChild<QPushButton *>("1048")->isHidden(), c.eraseAll);
         EXPECT_EQ(dialog.bankSelection(), -1);
     }
-    CDownloadDlg dialog(r.road(), 42, 0);
+    CDownloadDlg dialog(r.session, 42, 0);
     dialog.findChild<QComboBox *>("1504")->setCurrentIndex(3);
     EXPECT_EQ(dialog.bankSelection(), 3);
 }
@@ -117,7 +116,7 @@ TEST(CDownloadDlg, DownloadRefusesMissingAndUnsupportedFilesAndKeepsTheDialog)
                  {text, "Unsupported file type!", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        CDownloadDlg dialog(r.road(), 20, 0);
+        CDownloadDlg dialog(r.session, 20, 0);
         dialog.setFileName(c.name);
         qm::test::ScriptedMessageBox boxes;
         boxes.expectOk(c.message);
@@ -127,7 +126,7 @@ TEST(CDownloadDlg, DownloadRefusesMissingAndUnsupportedFilesAndKeepsTheDialog)
         EXPECT_EQ(dialog.fileName().empty(), c.nameCleared || c.name.empty());
     }
     // A real object file closes the dialog for the download.
-    CDownloadDlg dialog(r.road(), 20, 0);
+    CDownloadDlg dialog(r.session, 20, 0);
     dialog.setFileName(std::string(QM_FIXTURES_DIR) + "/objfiles/blink.omf");
     dialog.findChild<QPushButton *>("1050")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -151,7 +150,7 @@ TEST(CDownloadDlg, BrowseProposesTheDocumentAsHexAndTakesTheChoice)
     Road r;
     r.program.activeDocument = "/home/ann/.local/proj.v2/main.c";
     r.program.folder = "/home/ann/out";
-    CDownloadDlg dialog(r.road(), 20, 0);
+    CDownloadDlg dialog(r.session, 20, 0);
     qm::test::ScriptedFileDialog files;
     files.choose(platform::FileDialogKind::Open, "/home/ann/in/blink.ihx");
     dialog.findChild<QPushButton *>("1105")->click();

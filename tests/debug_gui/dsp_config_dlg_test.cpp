@@ -1,4 +1,5 @@
 #include "debug/gui/dsp_config_dlg.h"
+#include "debug/debug_session.h"
 #include "tests/adapter/fake_tool_host.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
@@ -25,7 +26,8 @@ TEST(DspControlDialog, BrowsedPathsRunTheAssemblerAndMemoryFilesNeedATarget)
     const std::string assembler = dir.file("dsp tools/Vorskasm").string();
     const std::string source = dir.file("dsp tools/prog.asm").string();
     adapter::test::FakeToolHost tools;
-    CDSPConfigDlg dialog(tools, nullptr, nullptr);
+    DebugSession session{objfiles::ObjectContext{}};
+    CDSPConfigDlg dialog(tools, session);
     dialog.show();
     {
         qm::test::ScriptedFileDialog files;

@@ -5,6 +5,7 @@
 // The simulator names a member "emit": it comes before any Qt header defines that word.
 #include "tests/e2e/connected_frame.h"
 
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/peripherals/dsp_mailbox.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
@@ -114,7 +115,7 @@ TEST_F(DspCodeOnFamily5, AssemblesDownloadsAndRefusesADamagedWordFile)
     const std::string source = dir.write("dsp tools/prog.asm", "; DSP program\n").string();
     const std::string pFile = dir.file("dsp tools/prog.p.hex").string();
 
-    debug::CodeImage &image = frame->debugSession().downloadRoad()->image();
+    debug::CodeImage &image = *debug::DebugSessionTestAccess::codeImage(frame->debugSession());
     test::ScriptedMessageBox boxes;
     withDialog([&](QDialog &d) {
         {

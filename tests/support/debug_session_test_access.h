@@ -1,12 +1,15 @@
 #pragma once
 
+#include "debug/code_image.h"
 #include "debug/debug_session.h"
+#include "debug/download_road.h"
 
 namespace qm::debug {
 
 // The parts a test sets up by hand, where no command or session operation reaches the state it
 // needs (a symbol table loaded without a download, a record edited in place, a breakpoint in a
-// slot). The program itself asks the session for operations instead.
+// slot, the code image model behind a download). The program itself asks the session for
+// operations instead.
 struct DebugSessionTestAccess
 {
     static objfiles::CSymFile &symFile(DebugSession &s) { return *s.m_symFile; }
@@ -17,6 +20,15 @@ struct DebugSessionTestAccess
     static WatchpointList &watchpoints(DebugSession &s) { return *s.m_watchpoints; }
     /// After attachViews.
     static SourceBreakpoints &breakpoints(DebugSession &s) { return *s.m_sourceBreakpoints; }
+    /// Null before the session has its download road.
+    static CodeImage *codeImage(DebugSession &s)
+    {
+        return s.m_download ? &s.m_download->image() : nullptr;
+    }
+    static const DownloadFiles *downloadFiles(DebugSession &s)
+    {
+        return s.m_download ? &s.m_download->downloadFiles() : nullptr;
+    }
 };
 
 } // namespace qm::debug
