@@ -340,7 +340,7 @@ CMainFrame::~CMainFrame()
     // The session's display swaps commands through the hub: no run-state change reaches it
     // once the hub has gone.
     if (m_debug)
-        m_debug->runStateCell().setObserver(nullptr);
+        m_debug->detachDisplay();
     m_hub.reset();
     if (m_windows)
         m_windows->freeDurnetBuffers();

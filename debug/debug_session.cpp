@@ -34,15 +34,12 @@
 
 namespace qm::debug {
 
-namespace {
-
 // The watchpoints' view of the target: the register shadow for the debug registers, the
 // protocol for the rest. SFR pages go through the paged write where the frame wired one.
-class SessionWatchContext final : public WatchpointContext
+class DebugSession::WatchSide final : public WatchpointContext
 {
 public:
-    SessionWatchContext(DebugSession &session, adapter::CBoardProtocol &protocol,
-                        adapter::LinkState &link)
+    WatchSide(DebugSession &session, adapter::CBoardProtocol &protocol, adapter::LinkState &link)
         : m_session(session)
         , m_protocol(protocol)
         , m_link(link)
@@ -84,8 +81,6 @@ private:
     adapter::CBoardProtocol &m_protocol;
     adapter::LinkState &m_link;
 };
-
-} // namespace
 
 // The road's calls into the session; each works without the controller it reaches.
 class DebugSession::DownloadSide : public DownloadSession
@@ -265,6 +260,11 @@ DebugSession::~DebugSession()
     m_runState.setObserver(nullptr);
 }
 
+void DebugSession::detachDisplay()
+{
+    m_runState.setObserver(nullptr);
+}
+
 bool DebugSession::allocateImages()
 {
     // Each buffer is allocated and filled before the next, as the download expects them.
@@ -326,8 +326,7 @@ void DebugSession::rebuildTargetObjects()
     m_bpif = std::make_unique<CBPIF>(m_bpHardware.get(), maximum);
     if (m_protocol && m_device) {
         if (!m_watchContext)
-            m_watchContext
-                = std::make_unique<SessionWatchContext>(*this, *m_protocol, *m_linkState);
+            m_watchContext = std::make_unique<WatchSide>(*this, *m_protocol, *m_linkState);
         m_watchpoints = std::make_unique<WatchpointList>(*m_watchContext, m_device->record(),
                                                          m_device->state());
     }

@@ -126,12 +126,8 @@ public:
     DebugSession &operator=(const DebugSession &) = delete;
 
     // The code and external-RAM images and the register shadow, each allocated and filled
-    // before the next; false when one could not be had (the buffers are empty spans then).
+    // before the next; false when one could not be had.
     bool allocateImages();
-    void releaseImages();
-    std::span<uint8_t> codeImage() const { return span(m_codeImage, CodeImageSize); }
-    std::span<uint8_t> xdataImage() const { return span(m_xdataImage, XdataImageSize); }
-    std::span<uint8_t> regShadow() const { return span(m_regShadow, RegShadowSize); }
 
     void createDevice(devices::DebugInterface debugInterface);
     const devices::DeviceSession *device() const { return m_device.get(); }
@@ -223,7 +219,6 @@ public:
                                              std::uint32_t length, std::uint8_t code);
     adapter::AdapterStatus CommitTargetWrite(const std::uint8_t *buffer, std::uint32_t address,
                                              std::uint32_t length, std::uint8_t code);
-    DownloadFlags downloadFlags() const;
 
     /// What the memory windows edit in the session's images; the edits wait there for the
     /// write-back before a run.
@@ -276,8 +271,6 @@ public:
                                            std::uint32_t length, std::uint16_t page);
     /// The R0-R7 window, given by the views at creation; null until then.
     void setRegisterBankView(RegisterBankView *view) { m_registerBank = view; }
-    /// Shows the current bank in the R0-R7 window when it is visible; 0 when hidden.
-    adapter::AdapterStatus RefreshRegisterBankWindow();
     /// The project's JTAG chain, which every JTAG reset sets up; kept for each new device.
     void SetMultiDeviceJtag(const adapter::JtagChain &chain);
     const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
@@ -291,8 +284,11 @@ public:
     // the connect road's and the RAM helpers' hooks come from here (breakpoints, SFR access, lock
     // bytes, run state, target failure), and each new device binds them again.
     void attachConnection(adapter::AdapterConnection &connection, SessionDisplay &display);
-    RunStateCell &runStateCell() { return m_runState; }
+    /// The run state as run control writes it, for readers.
     const RunStateCell &runStateCell() const { return m_runState; }
+    /// The frame's display goes before the session: no run-state change reaches it from now
+    /// on.
+    void detachDisplay();
     RunState runState() const { return m_runState.state(); }
     /// Connected and the cell halted: what the debug windows need to be read and edited.
     bool targetHalted() const;
@@ -341,11 +337,6 @@ public:
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
     /// The watchpoint dialog's bases and "all" choice; they outlive each device's list.
     WatchpointDialogSettings &watchpointDialogSettings() { return m_watchpointDialogSettings; }
-    // Family 14's hidden debug mode: SFR 0xCE (page 0) is saved, then written with bit 5 set
-    // and bit 4 clear; Ok without a road or with the mode off. WriteSavedSfrCE puts the saved
-    // byte back when Go's switch to the standard mode ends.
-    adapter::AdapterStatus ForceSfrCEBits();
-    adapter::AdapterStatus WriteSavedSfrCE();
 
     // "Run to main() on code download.": the download reads it, and the run commands use it to
     // drop the breakpoint at main when the target halts.
@@ -362,8 +353,6 @@ public:
     // Suspend CAN0 on Halt: the option flips bit 1 of the shadow's CAN-suspend byte, written at
     // once when connected and idle, else at the next Connect.
     void OnToggleCanSuspend();
-    // After a connect: the CAN-suspend byte chosen while disconnected goes to the target.
-    adapter::AdapterStatus WritePendingCanSuspend();
     // The symbol reader's two log switches; each says its new state in `say`.
     void OnToggleOmfLog(const std::function<void(const std::string &)> &say);
     void OnToggleOmfTypeLog(const std::function<void(const std::string &)> &say);
@@ -419,6 +408,22 @@ public:
     void OnRefresh();
 
 private:
+    // The buffers of allocateImages (empty spans without them).
+    void releaseImages();
+    std::span<uint8_t> codeImage() const { return span(m_codeImage, CodeImageSize); }
+    std::span<uint8_t> xdataImage() const { return span(m_xdataImage, XdataImageSize); }
+    std::span<uint8_t> regShadow() const { return span(m_regShadow, RegShadowSize); }
+    DownloadFlags downloadFlags() const;
+    /// Shows the current bank in the R0-R7 window when it is visible; 0 when hidden.
+    adapter::AdapterStatus RefreshRegisterBankWindow();
+    // Family 14's hidden debug mode: SFR 0xCE (page 0) is saved, then written with bit 5 set
+    // and bit 4 clear; Ok without a road or with the mode off. WriteSavedSfrCE puts the saved
+    // byte back when Go's switch to the standard mode ends.
+    adapter::AdapterStatus ForceSfrCEBits();
+    adapter::AdapterStatus WriteSavedSfrCE();
+    // After a connect: the CAN-suspend byte chosen while disconnected goes to the target.
+    adapter::AdapterStatus WritePendingCanSuspend();
+
     // What a download and a reset ask of the connect road; without a connection each answers
     // success and does nothing.
     /// Resets the target and leaves it halted, without the DTR pulse.
@@ -433,6 +438,7 @@ private:
     adapter::AdapterStatus WritePrivateRamShadow();
 
     class DownloadSide;
+    class WatchSide;
     class RamSide;
     class LockSide;
     class StatusSide;

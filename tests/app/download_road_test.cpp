@@ -142,7 +142,7 @@ TEST_P(FrameDownload, OmfAndHexRoadsLeaveTheFlashEqualToTheImage)
         EXPECT_NE(pane.find(platform::format("Checksum:0x%x", unsigned(ihx.sum))),
                   std::string::npos)
             << pane;
-        const debug::DownloadFlags flags = frame->debugSession().downloadFlags();
+        const debug::DebugSnapshot flags = frame->debugSession().snapshot();
         EXPECT_TRUE(flags.downloaded);
         EXPECT_EQ(flags.symbolsLoaded, road.symbolsLoaded);
         EXPECT_EQ(flags.hexLoaded, road.hexLoaded);
@@ -219,7 +219,7 @@ TEST_P(FrameDownload, RefusedHexFileKeepsTheConnectionAndTheFlash)
     EXPECT_EQ(boxes.pending(), 0u);
     EXPECT_NE(test::buildPaneText(*frame).find("Download failed!"), std::string::npos);
     EXPECT_EQ(frame->adapterConnection().link().state.connected, 1);
-    EXPECT_FALSE(frame->debugSession().downloadFlags().downloaded);
+    EXPECT_FALSE(frame->debugSession().snapshot().downloaded);
     const debug::CodeImage &image = *Access::codeImage(frame->debugSession());
     EXPECT_TRUE(image.snapshot().image == imageBefore.image);
     EXPECT_EQ(targetCode(), before);
@@ -241,7 +241,7 @@ TEST_P(FrameDownload, DownloadObjectFileCommandDownloadsTheChosenFile)
     EXPECT_EQ(dialogs, std::vector<std::string>{"CDownloadDlg"});
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_NE(test::buildPaneText(*frame).find("Download successful."), std::string::npos);
-    EXPECT_TRUE(frame->debugSession().downloadFlags().hexLoaded);
+    EXPECT_TRUE(frame->debugSession().snapshot().hexLoaded);
     expectFlashHoldsBlink();
 
     // Download without a project or an assembly document opens the same dialog.
@@ -309,7 +309,7 @@ TEST_P(FrameDownload, VerifyDeviceContentMatchesAfterADownloadAndTellsAMismatch)
     }
     std::string pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("The object file and OTP contents match."), std::string::npos) << pane;
-    EXPECT_TRUE(frame->debugSession().downloadFlags().downloaded);
+    EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
 
     // Two bytes changed on the target: two boxes, the warning, and the part no longer counts
     // as downloaded with the object's symbols.
@@ -370,7 +370,7 @@ TEST_P(FrameDownload, DownloadTakesTheHexFileBesideTheActiveAssemblyDocument)
     const std::string pane = test::buildPaneText(*frame);
     EXPECT_NE(pane.find("Downloading:  " + folder.hex), std::string::npos) << pane;
     EXPECT_NE(pane.find("Download successful."), std::string::npos) << pane;
-    EXPECT_TRUE(frame->debugSession().downloadFlags().hexLoaded);
+    EXPECT_TRUE(frame->debugSession().snapshot().hexLoaded);
     expectFlashHoldsBlink();
     expectDownloadFiles(*frame, folder);
 
@@ -427,7 +427,7 @@ TEST_P(FrameDownload, ObjectForAMemoryFilePartBecomesTheProjectsDownloadFile)
     const std::string pane = test::buildPaneText(*frame);
     EXPECT_EQ(pane.find("Downloading:"), std::string::npos) << pane;
     EXPECT_NE(pane.find("Checksum:0x"), std::string::npos) << pane;
-    EXPECT_TRUE(frame->debugSession().downloadFlags().downloaded);
+    EXPECT_TRUE(frame->debugSession().snapshot().downloaded);
     EXPECT_EQ(targetCode(), programmed);
 }
 

@@ -54,7 +54,8 @@ inline void connectByHand(CMainFrame &frame, std::uint16_t family, std::uint8_t 
     if (c2) {
         ASSERT_EQ(link.protocol.C2Connect(), adapter::status::Ok);
     }
-    frame.debugSession().runStateCell().notifyRunState(debug::RunState::Halted);
+    debug::DebugSessionTestAccess::runStateCell(frame.debugSession())
+        .notifyRunState(debug::RunState::Halted);
 }
 
 inline std::string buildPaneText(const CMainFrame &frame)

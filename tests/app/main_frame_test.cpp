@@ -98,8 +98,8 @@ TEST(MainFrame, StartUpCreatesBarsPanesAndHiddenViewers)
 
     EXPECT_EQ(frame->statusPane(5)->text(), "Not Connected");
     EXPECT_EQ(frame->statusPane(6)->text(), "Adapter: Not Connected");
-    EXPECT_EQ(frame->debugSession().codeImage()[0x1FFFF], 0xFF);
-    EXPECT_EQ(frame->debugSession().regShadow()[63], 0x00);
+    EXPECT_EQ(Access::codeBytes(frame->debugSession())[0x1FFFF], 0xFF);
+    EXPECT_EQ(Access::regShadow(frame->debugSession())[63], 0x00);
     EXPECT_EQ(s.app.ideVersion(), "5.18.00");
 }
 
@@ -409,8 +409,8 @@ TEST(MainFrame, FrameStateIsTakenFromTheControllers)
 
     EXPECT_EQ(frame->statusPane(12), nullptr);
     EXPECT_EQ(frame->statusPane(-1), nullptr);
-    EXPECT_EQ(frame->debugSession().codeImage().size(), 0x20000u);
-    EXPECT_EQ(frame->debugSession().regShadow().size(), 65u);
+    EXPECT_EQ(Access::codeBytes(frame->debugSession()).size(), 0x20000u);
+    EXPECT_EQ(Access::regShadow(frame->debugSession()).size(), 65u);
 }
 
 TEST(MainFrame, SessionResetTakesTheWriteOnceFlagFromTheDeviceFamily)

@@ -175,7 +175,7 @@ TEST_P(FrameOnSim, GoSwapsToStopByIdAndTheHaltSwapsBack)
 // they changed only where a command pushed a swap by hand, and a change without one was lost.
 TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
 {
-    debug::RunStateCell &cell = frame->debugSession().runStateCell();
+    debug::RunStateCell &cell = Access::runStateCell(frame->debugSession());
     cell.notifySequence(debug::StepSequence::MultipleStep);
     EXPECT_TRUE(onBar(cmd::StopStepping));
     EXPECT_FALSE(onBar(cmd::MultipleStep));
@@ -195,7 +195,7 @@ TEST_P(FrameOnSim, TheDebugBarAndMenuFollowTheRunStateCell)
 // changed only where a command pushed the status bar by hand.
 TEST_P(FrameOnSim, TheRunStatePaneFollowsTheRunStateCell)
 {
-    debug::RunStateCell &cell = frame->debugSession().runStateCell();
+    debug::RunStateCell &cell = Access::runStateCell(frame->debugSession());
     const auto runPane = [&] { return frame->statusPane(5)->text().toStdString(); };
     const struct
     {

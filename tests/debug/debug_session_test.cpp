@@ -30,21 +30,21 @@ bool allAre(std::span<const uint8_t> bytes, uint8_t value)
     return std::all_of(bytes.begin(), bytes.end(), [value](uint8_t b) { return b == value; });
 }
 
-TEST(DebugSession, ImagesAreHandedOutWithTheirSizeAndFill)
+TEST(DebugSession, ImagesAreAllocatedWithTheirSizeAndFill)
 {
     DebugSession session{qm::objfiles::ObjectContext{}};
-    EXPECT_TRUE(session.codeImage().empty()) << "no buffer before the allocation";
+    EXPECT_TRUE(Access::codeBytes(session).empty()) << "no buffer before the allocation";
     ASSERT_TRUE(session.allocateImages());
-    EXPECT_EQ(session.codeImage().size(), 0x20000u);
-    EXPECT_EQ(session.xdataImage().size(), 0x10000u);
-    EXPECT_EQ(session.regShadow().size(), 65u);
-    EXPECT_TRUE(allAre(session.codeImage(), 0xFF));
-    EXPECT_TRUE(allAre(session.xdataImage(), 0xFF));
-    EXPECT_TRUE(allAre(session.regShadow().first(64), 0x00));
-    EXPECT_EQ(session.regShadow()[64], 0xFF);
-    session.releaseImages();
-    EXPECT_TRUE(session.codeImage().empty());
-    EXPECT_TRUE(session.regShadow().empty());
+    EXPECT_EQ(Access::codeBytes(session).size(), 0x20000u);
+    EXPECT_EQ(Access::xdataBytes(session).size(), 0x10000u);
+    EXPECT_EQ(Access::regShadow(session).size(), 65u);
+    EXPECT_TRUE(allAre(Access::codeBytes(session), 0xFF));
+    EXPECT_TRUE(allAre(Access::xdataBytes(session), 0xFF));
+    EXPECT_TRUE(allAre(Access::regShadow(session).first(64), 0x00));
+    EXPECT_EQ(Access::regShadow(session)[64], 0xFF);
+    Access::releaseImages(session);
+    EXPECT_TRUE(Access::codeBytes(session).empty());
+    EXPECT_TRUE(Access::regShadow(session).empty());
 }
 
 // Sound: the session reset takes the write-once flag from the device record's family and starts

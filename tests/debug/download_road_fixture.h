@@ -47,11 +47,12 @@ protected:
         ASSERT_EQ(proto.C2Connect(), adapter::status::Ok);
         session.attachTarget(link, program.services());
         // Connected and halted, as the connect road leaves a target.
-        session.runStateCell().notifyRunState(RunState::Halted);
+        DebugSessionTestAccess::runStateCell(session).notifyRunState(RunState::Halted);
         road = std::make_unique<DownloadRoad>(link, device,
                                               DebugSessionTestAccess::symFile(session),
                                               hexFile, memFile,
-                                              session.codeImage(), session.xdataImage(),
+                                              DebugSessionTestAccess::codeBytes(session),
+                                              DebugSessionTestAccess::xdataBytes(session),
                                               target, program.services());
     }
 

@@ -268,21 +268,21 @@ TEST_F(DownloadRoadOverPty, RoadWorksOnTheSessionBuffersAndSurvivesANewDeviceRec
     const auto ihx = test::readIhx(kFixtures + "/objfiles/blink.ihx");
     for (std::uint32_t a = 0; a < 0x400; ++a) {
         if (ihx.set[a]) {
-            ASSERT_EQ(session.codeImage()[a], ihx.bytes[a]) << a;
+            ASSERT_EQ(Access::codeBytes(session)[a], ihx.bytes[a]) << a;
         }
     }
     session.createDevice(devices::DebugInterface::C2);
     ASSERT_NE(Access::codeImage(session), nullptr);
     EXPECT_TRUE(Access::codeImage(session)->flashPersist());
-    EXPECT_TRUE(session.downloadFlags().hexLoaded);
-    EXPECT_EQ(Access::codeImage(session)->data(), session.codeImage().data());
+    EXPECT_TRUE(session.snapshot().hexLoaded);
+    EXPECT_EQ(Access::codeImage(session)->data(), Access::codeBytes(session).data());
     // The rebuilt memory spaces keep the session's external-RAM buffer.
     ASSERT_EQ(
         Access::device(session).loadDeviceInfoFor(20, 0, devices::DebugInterface::C2, nullptr),
         0u);
     const std::uint8_t edit = 0x3C;
     ASSERT_EQ(session.WriteTargetMemory(&edit, 0x10, 1, space::Xdata + 1), 1);
-    EXPECT_EQ(session.xdataImage()[0x10], 0x3C);
+    EXPECT_EQ(Access::xdataBytes(session)[0x10], 0x3C);
 }
 
 // A code fill goes through the edit writer into the image and is programmed at once; an
@@ -319,10 +319,10 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
         for (std::uint32_t i = 0x10; i <= 0x1F; ++i)
             EXPECT_EQ(a.target().xdata()[i], 0x5A) << i;
     });
-    EXPECT_EQ(session.xdataImage()[0x10], 0x5A);
+    EXPECT_EQ(Access::xdataBytes(session)[0x10], 0x5A);
     // An empty range does nothing.
     session.FillMemory(61956, 0x30, 0x20, 0x11);
-    EXPECT_EQ(session.xdataImage()[0x20], 0xFF);
+    EXPECT_EQ(Access::xdataBytes(session)[0x20], 0xFF);
 }
 
 // The R0-R7 window shows the bank the halted program's PSW selects, and only while visible.
@@ -343,11 +343,11 @@ TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
         std::vector<std::uint8_t> shown;
     } view;
     session.setRegisterBankView(&view);
-    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_EQ(Access::refreshRegisterBankWindow(session), 0);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_FALSE(view.writable);
     view.visible = true;
-    EXPECT_EQ(session.RefreshRegisterBankWindow(), 0);
+    EXPECT_EQ(Access::refreshRegisterBankWindow(session), 0);
     EXPECT_TRUE(view.writable);
     EXPECT_EQ(view.shown,
               (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
@@ -398,7 +398,7 @@ protected:
         }
         session.attachTarget(link, program.services());
         // Connected and halted, as the connect road leaves a target.
-        session.runStateCell().notifyRunState(RunState::Halted);
+        Access::runStateCell(session).notifyRunState(RunState::Halted);
     }
     void TearDown() override
     {
@@ -436,7 +436,7 @@ TEST_P(DownloadRoadOverUsb, OmfAndHexDownloadsReadBackEqualToTheImage)
             session.DownloadHexFile({}, kFixtures + "/objfiles/blink.ihx", -1);
         EXPECT_TRUE(boxes.texts().empty());
         EXPECT_NE(lines.find("Download successful."), std::string::npos) << lines;
-        const DownloadFlags flags = session.downloadFlags();
+        const DebugSnapshot flags = session.snapshot();
         EXPECT_TRUE(flags.downloaded);
         EXPECT_EQ(flags.symbolsLoaded, omf);
         EXPECT_EQ(flags.hexLoaded, !omf);

@@ -223,9 +223,9 @@ protected:
         ASSERT_TRUE(session.allocateImages());
         session.createDevice(devices::DebugInterface::Jtag);
         Access::device(session).loadDeviceInfoFor(0, 0, devices::DebugInterface::Jtag, nullptr);
-        session.runStateCell().setObserver(&runHost);
+        Access::runStateCell(session).setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
-        roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
+        roadSession = std::make_unique<CellRoadSession>(Access::runStateCell(session), &link);
         road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
         Access::runControl(session).setConnectRoad(road.get());
         Access::runControl(session).setRunState(RS::Halted);
@@ -260,32 +260,32 @@ TEST_F(WatchOverPty, CanSuspendWhileDisconnectedWaitsForTheNextConnect)
     session.OnToggleCanSuspend();
     server.with([&](sim::AdapterSim &a) { after = a.stats().frames; });
     EXPECT_EQ(after, before);
-    EXPECT_EQ(session.regShadow()[at] & 0x02, 0x02);
+    EXPECT_EQ(Access::regShadow(session)[at] & 0x02, 0x02);
     EXPECT_TRUE(session.snapshot().options.canSuspendPending);
 
     // The next Connect writes the pending byte, once.
     link.state.connected = 1;
-    session.WritePendingCanSuspend();
+    Access::writePendingCanSuspend(session);
     EXPECT_FALSE(session.snapshot().options.canSuspendPending);
     server.with([&](sim::AdapterSim &a) {
         EXPECT_EQ(a.stats().recent.back(), (std::vector<uint8_t>{0x03, 2, at, 0x02}));
         before = a.stats().frames;
     });
-    session.WritePendingCanSuspend();
+    Access::writePendingCanSuspend(session);
     server.with([&](sim::AdapterSim &a) { EXPECT_EQ(a.stats().frames, before); });
 
     session.OnToggleCanSuspend();
-    EXPECT_EQ(session.regShadow()[at] & 0x02, 0);
+    EXPECT_EQ(Access::regShadow(session)[at] & 0x02, 0);
     EXPECT_FALSE(session.snapshot().options.canSuspendPending);
     server.with([&](sim::AdapterSim &a) {
-        const std::vector<uint8_t> write{0x03, 2, at, session.regShadow()[at]};
+        const std::vector<uint8_t> write{0x03, 2, at, Access::regShadow(session)[at]};
         EXPECT_EQ(a.stats().recent.back(), write);
     });
 }
 
 TEST_F(WatchOverPty, TheRunStateIsOneForTheConnectRoadAndTheRunCommands)
 {
-    session.runStateCell().notifyRunState(0x81);
+    Access::runStateCell(session).notifyRunState(0x81);
     EXPECT_EQ(session.runControl()->runState(), RS::Watching);
     Access::runControl(session).setRunState(RS::Halted);
     EXPECT_EQ(session.runStateByte(), 1);

@@ -156,18 +156,18 @@ TEST_F(BoundSession, TheDebugModeKeepsTheSfrCeItChanged)
     ASSERT_NO_FATAL_FAILURE(start(14));
     sfrs[0xA7] = 0x02;
     sfrs[0xCE] = 0x5A;
-    EXPECT_EQ(session.ForceSfrCEBits(), adapter::status::Ok);
+    EXPECT_EQ(Access::forceSfrCEBits(session), adapter::status::Ok);
     EXPECT_TRUE(writes.empty()) << "the mode is off";
 
     connection.road()->debugMode = true;
-    EXPECT_EQ(session.ForceSfrCEBits(), adapter::status::Ok);
+    EXPECT_EQ(Access::forceSfrCEBits(session), adapter::status::Ok);
     using W = std::pair<uint8_t, uint8_t>;
     // The read and the write each switch to page 0 and back.
     EXPECT_EQ(sfrWrites(),
               (std::vector<W>{{0xA7, 0}, {0xA7, 0x02}, {0xA7, 0}, {0xCE, 0x6A}, {0xA7, 0x02}}));
     writes.clear();
     sfrs[0xCE] = 0x00;
-    EXPECT_EQ(session.WriteSavedSfrCE(), adapter::status::Ok);
+    EXPECT_EQ(Access::writeSavedSfrCE(session), adapter::status::Ok);
     EXPECT_EQ(sfrWrites(), (std::vector<W>{{0xA7, 0}, {0xCE, 0x5A}, {0xA7, 0x02}}));
 }
 

@@ -39,7 +39,7 @@ protected:
                                                          hasTypes));
         const objfiles::SymbolTables &t = session.symFile()->tables();
         ASSERT_FALSE(t.code.empty());
-        std::span<uint8_t> image = session.codeImage();
+        std::span<uint8_t> image = Access::codeBytes(session);
         for (const objfiles::OmfCodeRecord &c : t.code) {
             for (size_t i = 0; i < c.bytes.size(); ++i)
                 image[size_t(c.address) + i] = uint8_t(c.bytes[i]);
@@ -62,9 +62,9 @@ protected:
         }
         session.createDevice(iface);
         Access::device(session).loadDeviceInfoFor(c.family, c.derivative, iface, nullptr);
-        session.runStateCell().setObserver(&runHost);
+        Access::runStateCell(session).setObserver(&runHost);
         session.attachRunControl(proto, link.state, timers, runHost);
-        roadSession = std::make_unique<CellRoadSession>(session.runStateCell(), &link);
+        roadSession = std::make_unique<CellRoadSession>(Access::runStateCell(session), &link);
         road = std::make_unique<adapter::ConnectRoad>(link, Access::device(session), *roadSession);
         Access::runControl(session).setConnectRoad(road.get());
         run().setRunState(RS::Halted);

@@ -18,6 +18,7 @@
 #include "platform/gui/modal_dialog.h"
 #include "platform/hid_library.h"
 #include "resources/command_ids.h"
+#include "tests/support/debug_session_test_access.h"
 #include "tests/support/scripted_file_dialog.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -96,7 +97,7 @@ protected:
         frame->hub()->setRefreshInterval(0);
         ASSERT_TRUE(frame->hub()->execute(cmd::Connect));
         frame->debugSession().DownloadHexFile({}, kProgram, -1);
-        ASSERT_TRUE(frame->debugSession().downloadFlags().downloaded);
+        ASSERT_TRUE(frame->debugSession().snapshot().downloaded);
         // The bridge is up before the program prints its line.
         ASSERT_TRUE(frame->hub()->execute(cmd::DaisytabTerminal));
         terminal = frame->adapterToolCommands().terminal();
