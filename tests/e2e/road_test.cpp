@@ -73,6 +73,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -485,8 +486,10 @@ TEST_F(Road, BuildEditConnectDownloadAndReopen)
 }
 
 // The road from nothing: New Project writes the workspace, Add Files takes the source in, and
-// Build/Make builds it with real SDCC.
-TEST_F(Road, NewProjectAddFileAndBuild)
+// Build/Make builds it with real SDCC. The new project is on JTAG, which the C2 part does not
+// answer: Connect fails in words until Connection Options chooses C2, and then the program
+// downloads and stops at a breakpoint in its loop every time round.
+TEST_F(Road, NewProjectBuildsAndStopsAtABreakpointOnceC2IsChosen)
 {
     const auto source = project.write("road.c", RoadSource);
     platform::ScopedModalResponder dialogs([&](QDialog &dialog, const std::string &name) {
@@ -524,6 +527,45 @@ TEST_F(Road, NewProjectAddFileAndBuild)
     ASSERT_GE(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "road");
     EXPECT_TRUE(boxes.texts().empty());
+
+    {
+        test::ScriptedMessageBox failed;
+        failed.expectOk("Invalid ID code returned from device.");
+        failed.expectOk("Target failed to respond.");
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+        EXPECT_EQ(failed.pending(), 0u);
+        EXPECT_FALSE(frame->adapterConnection().isConnected());
+    }
+    {
+        platform::ScopedModalResponder options([](QDialog &d, const std::string &name) {
+            EXPECT_EQ(name, "CConnectDlg");
+            for (QRadioButton *r : d.findChildren<QRadioButton *>()) {
+                if (r->text() == "C2")
+                    r->click();
+            }
+            return int(QDialog::Accepted);
+        });
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::ConnectionOptions));
+    }
+    EXPECT_EQ(frame->adapterConnection().settings().debugInterface, devices::DebugInterface::C2);
+    {
+        test::ScriptedMessageBox none;
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Connect));
+        ASSERT_TRUE(frame->adapterConnection().isConnected());
+        ASSERT_TRUE(frame->hub()->execute(resources::cmd::Download));
+        EXPECT_TRUE(none.texts().empty()) << none.texts().front();
+    }
+    ASSERT_TRUE(frame->documents().openSourceFile(source.string()));
+    editor::CZedView *view = frame->documents().activeView();
+    ASSERT_NE(view, nullptr);
+    const int loopLine = 14; // "        P1 = counter;", counted from 0
+    const int32_t loopAddress
+        = frame->debugSession().symFile()->FindLineAddress(loopLine + 1, source.string());
+    ASSERT_GE(loopAddress, 0);
+    view->setCursorPosition(loopLine, 0);
+    ASSERT_TRUE(frame->hub()->execute(resources::cmd::ToggleBreakpoint));
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(loopAddress));
+    ASSERT_NO_FATAL_FAILURE(goToTheBreakpoint(loopAddress));
 }
 
 } // namespace
