@@ -325,7 +325,8 @@ TEST_F(DownloadRoadOverPty, FillsReachTheTargetWithTheLowByteOfTheValue)
     EXPECT_EQ(Access::xdataBytes(session)[0x20], 0xFF);
 }
 
-// The R0-R7 window shows the bank the halted program's PSW selects, and only while visible.
+// A RAM fill shows the R0-R7 window again: the bank the halted program's PSW selects, only
+// while the window is visible.
 TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
 {
     const std::uint8_t psw = session.device()->state().haltMap.psw;
@@ -343,14 +344,17 @@ TEST_F(DownloadRoadOverPty, RegisterBankWindowShowsTheBankOfThePswCopy)
         std::vector<std::uint8_t> shown;
     } view;
     session.setRegisterBankView(&view);
-    EXPECT_EQ(Access::refreshRegisterBankWindow(session), 0);
+    constexpr int kInternalRam = 61875;
+    qm::test::ScriptedMessageBox boxes;
+    session.FillMemory(kInternalRam, 0x13, 0x13, 0x5A);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_FALSE(view.writable);
     view.visible = true;
-    EXPECT_EQ(Access::refreshRegisterBankWindow(session), 0);
+    session.FillMemory(kInternalRam, 0x14, 0x14, 0x6B);
+    EXPECT_TRUE(boxes.texts().empty());
     EXPECT_TRUE(view.writable);
     EXPECT_EQ(view.shown,
-              (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+              (std::vector<std::uint8_t>{0xB0, 0xB1, 0xB2, 0x5A, 0x6B, 0xB5, 0xB6, 0xB7}));
 }
 
 // Edits typed into the RAM and external memory windows reach the target with the write-back

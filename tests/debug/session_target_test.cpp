@@ -149,22 +149,36 @@ TEST_F(BoundSession, StopHaltsThroughTheConnectRoad)
     EXPECT_EQ(session.runState(), RunState::Halted);
 }
 
-// Sound: family 14's hidden debug mode keeps the SFR 0xCE it changed, on page 0, and writes that
-// byte back when asked; with the mode off nothing is sent.
+// Sound: Stop on family 14 in its hidden debug mode saves SFR 0xCE and writes it on page 0 with
+// bit 5 set and bit 4 clear, and the saved byte is the one written back; with the mode off
+// Stop leaves 0xCE alone.
 TEST_F(BoundSession, TheDebugModeKeepsTheSfrCeItChanged)
 {
     ASSERT_NO_FATAL_FAILURE(start(14));
     sfrs[0xA7] = 0x02;
     sfrs[0xCE] = 0x5A;
-    EXPECT_EQ(Access::forceSfrCEBits(session), adapter::status::Ok);
-    EXPECT_TRUE(writes.empty()) << "the mode is off";
+    using W = std::pair<uint8_t, uint8_t>;
+    auto stop = [&] {
+        Access::runControl(session).setRunState(RunState::Running);
+        writes.clear();
+        session.OnStop();
+        EXPECT_EQ(session.runState(), RunState::Halted);
+        return sfrWrites();
+    };
+    auto writesTo = [](const std::vector<W> &w, uint8_t sfr) {
+        return std::count_if(w.begin(), w.end(), [sfr](const W &x) { return x.first == sfr; });
+    };
+    EXPECT_EQ(writesTo(stop(), 0xCE), 0) << "the mode is off";
 
     connection.road()->debugMode = true;
-    EXPECT_EQ(Access::forceSfrCEBits(session), adapter::status::Ok);
-    using W = std::pair<uint8_t, uint8_t>;
-    // The read and the write each switch to page 0 and back.
-    EXPECT_EQ(sfrWrites(),
-              (std::vector<W>{{0xA7, 0}, {0xA7, 0x02}, {0xA7, 0}, {0xCE, 0x6A}, {0xA7, 0x02}}));
+    const std::vector<W> w = stop();
+    ASSERT_EQ(writesTo(w, 0xCE), 1);
+    const auto ce = std::find(w.begin(), w.end(), W{0xCE, 0x6A});
+    ASSERT_NE(ce, w.end());
+    ASSERT_TRUE(ce != w.begin() && ce + 1 != w.end());
+    EXPECT_EQ(*(ce - 1), (W{0xA7, 0})) << "written on page 0";
+    EXPECT_EQ(*(ce + 1), (W{0xA7, 0x02})) << "the program's page put back";
+
     writes.clear();
     sfrs[0xCE] = 0x00;
     EXPECT_EQ(Access::writeSavedSfrCE(session), adapter::status::Ok);

@@ -38,15 +38,10 @@ struct DebugSessionTestAccess
         return s.m_download ? &s.m_download->downloadFiles() : nullptr;
     }
     static RunStateCell &runStateCell(DebugSession &s) { return s.m_runState; }
-    static adapter::AdapterStatus forceSfrCEBits(DebugSession &s) { return s.ForceSfrCEBits(); }
     static adapter::AdapterStatus writeSavedSfrCE(DebugSession &s) { return s.WriteSavedSfrCE(); }
     static adapter::AdapterStatus writePendingCanSuspend(DebugSession &s)
     {
         return s.WritePendingCanSuspend();
-    }
-    static adapter::AdapterStatus refreshRegisterBankWindow(DebugSession &s)
-    {
-        return s.RefreshRegisterBankWindow();
     }
 };
 
