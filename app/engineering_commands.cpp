@@ -66,12 +66,14 @@ private:
     void runDsrDownload(QWidget &parent)
     {
         const std::unique_ptr<debug::DsrDownload> download = m_debug.dsrDownload();
-        debug::gui::CDSRdownloadDlg::run(m_debug.dsrSelections(), download.get(), &parent);
+        debug::gui::CDSRdownloadDlg::run(m_dsrSelections, download.get(), &parent);
     }
 
     adapter::AdapterConnection &m_adapter;
     debug::DebugSession &m_debug;
     adapter::ToolHost &m_tools;
+    // Kept for the program's run, as the tool shows them at its next opening.
+    debug::DsrSelections m_dsrSelections;
 };
 
 } // namespace

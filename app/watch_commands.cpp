@@ -243,8 +243,7 @@ void WatchCommands::OnWatchpointsDialog()
         names.table = device->sfrNameTable();
         names.list = &device->pagedSfrNames();
     }
-    views::CWatchPointDlg dialog(*list, m_parts.debug.watchpointDialogSettings(), names, *this,
-                                 &m_parts.window);
+    views::CWatchPointDlg dialog(*list, m_watchpointSettings, names, *this, &m_parts.window);
     platform::execModal(dialog, "CWatchPointDlg");
 }
 

@@ -129,6 +129,8 @@ private:
     std::string m_editorWord;
     int m_editorLine = -1;
     views::WatchCandidate m_candidate;
+    // The watchpoint dialog's bases and "all" choice, kept between its openings and devices.
+    debug::WatchpointDialogSettings m_watchpointSettings;
     HandlerToken m_handlers;
 };
 

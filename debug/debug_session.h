@@ -143,8 +143,8 @@ public:
                            std::function<std::string(const std::string &module)> findSourceFile);
     /// Forgets the object files the symbol cache holds.
     void clearSymbolCache();
-    objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
-    objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
+    const objfiles::CDisassembly *disassembler() const { return m_disassembler.get(); }
+    const objfiles::CBrowseInfo *browseInfo() const { return m_browseInfo.get(); }
 
     // The browse records of the linker's absolute output.
     void loadBrowseInfo(const std::string &outputFile);
@@ -276,7 +276,6 @@ public:
     const adapter::JtagChain &multiDeviceJtag() const { return m_jtagChain; }
     /// Upload Memory to File's choices, kept for the program's run.
     UploadSettings &uploadSettings() { return m_uploadSettings; }
-    DsrSelections &dsrSelections() { return m_dsrSelections; }
 
     // --- connection, run state and status bar ---
 
@@ -335,8 +334,6 @@ public:
     // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
     uint8_t runStateByte() const;
     WatchpointList *watchpoints() const { return m_watchpoints.get(); }
-    /// The watchpoint dialog's bases and "all" choice; they outlive each device's list.
-    WatchpointDialogSettings &watchpointDialogSettings() { return m_watchpointDialogSettings; }
 
     // "Run to main() on code download.": the download reads it, and the run commands use it to
     // drop the breakpoint at main when the target halts.
@@ -506,7 +503,6 @@ private:
     std::unique_ptr<CBPIF> m_bpif;
     std::unique_ptr<WatchpointContext> m_watchContext;
     std::unique_ptr<WatchpointList> m_watchpoints;
-    WatchpointDialogSettings m_watchpointDialogSettings;
     std::unique_ptr<RunControl> m_run;
     std::unique_ptr<SourceBreakpoints> m_sourceBreakpoints;
     DebugWindowPass m_windowPass;
@@ -515,7 +511,6 @@ private:
     RegisterBankView *m_registerBank = nullptr;
     adapter::JtagChain m_jtagChain;
     UploadSettings m_uploadSettings;
-    DsrSelections m_dsrSelections;
     DebugOptions m_options;
 
     std::uint8_t m_savedSfrCE = 0;

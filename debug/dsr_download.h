@@ -21,7 +21,7 @@ class FlashEngine;
 struct HexImage;
 class RunStateCell;
 
-/// What the DSR download tool shows at its next opening; the debug session keeps it.
+/// What the DSR download tool shows at its next opening; the engineering tools keep it.
 struct DsrSelections
 {
     int family = -1;
