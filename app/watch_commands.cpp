@@ -234,7 +234,7 @@ void WatchCommands::OnToggleWatchWindow()
 
 void WatchCommands::OnWatchpointsDialog()
 {
-    debug::WatchpointList *list = m_parts.debug.watchpoints();
+    const debug::WatchpointList *list = m_parts.debug.watchpoints();
     if (!list)
         return;
     views::WatchpointNames names;
@@ -264,6 +264,12 @@ void WatchCommands::afterHalt()
 void WatchCommands::showHelpTopic(const std::string &topic)
 {
     openHelp(m_parts.helpFile, topic);
+}
+
+void WatchCommands::replaceWatchpoints(std::span<const debug::WatchpointRequest> requests,
+                                       bool enabled)
+{
+    m_parts.debug.ReplaceWatchpoints(requests, enabled);
 }
 
 bool WatchCommands::FindSymbol(const std::string &name, objfiles::OmfSymbolRecord &out) const

@@ -111,6 +111,8 @@ private:
     // After a halt that a watchpoint caused, the dialog shows what matched.
     void afterHalt() override;
     void showHelpTopic(const std::string &topic) override;
+    void replaceWatchpoints(std::span<const debug::WatchpointRequest> requests,
+                            bool enabled) override;
 
     // The project's life.
     void projectOpening(const editor::ProjectOpening &opening) override;

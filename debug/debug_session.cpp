@@ -530,6 +530,13 @@ void DebugSession::SetDebugMode(bool online)
         m_run->SetStandardDebugMode();
 }
 
+void DebugSession::ReplaceWatchpoints(std::span<const WatchpointRequest> requests,
+                                      bool enabled)
+{
+    if (m_watchpoints)
+        m_watchpoints->ReplaceWatchpoints(requests, enabled);
+}
+
 void DebugSession::watchpointMatchShown()
 {
     if (m_run)

@@ -333,7 +333,10 @@ public:
     void watchpointMatchShown();
     // The run state as the connect road's hooks read and write it (0xFF before attachRunControl).
     uint8_t runStateByte() const;
-    WatchpointList *watchpoints() const { return m_watchpoints.get(); }
+    const WatchpointList *watchpoints() const { return m_watchpoints.get(); }
+    /// The watchpoint dialog's OK: the list becomes `requests`, on or off as `enabled` says;
+    /// nothing before the list exists.
+    void ReplaceWatchpoints(std::span<const WatchpointRequest> requests, bool enabled);
 
     // "Run to main() on code download.": the download reads it, and the run commands use it to
     // drop the breakpoint at main when the target halts.

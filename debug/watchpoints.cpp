@@ -189,7 +189,16 @@ void WatchpointList::ClearWatchpointSlots()
     m_context.writeShadow(map().watchEnable1, 1);
 }
 
-bool WatchpointList::IsWatchpointMatched(const WatchpointNode &node)
+void WatchpointList::ReplaceWatchpoints(std::span<const WatchpointRequest> requests,
+                                        bool enabled)
+{
+    DeleteAllWatchpoints();
+    for (const WatchpointRequest &w : requests)
+        AddWatchpoint(w.kind, w.address, w.page, w.compareOp, w.value, w.mask, w.all, w.slot);
+    m_enabled = enabled;
+}
+
+bool WatchpointList::IsWatchpointMatched(const WatchpointNode &node) const
 {
     uint8_t value = 0;
     if (node.kind == 0) {

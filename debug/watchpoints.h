@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace qm::debug {
 
@@ -24,6 +25,21 @@ struct WatchpointNode
     uint32_t compareOp = 0;  ///< 0 equal, 1 not equal
     uint32_t all = 0;        ///< 1 "all expressions", 0 "any"
     uint32_t slot = 0;
+};
+
+// One watchpoint as the dialog defines it (the arguments of AddWatchpoint).
+struct WatchpointRequest
+{
+    std::uint32_t kind = 0;
+    std::uint32_t address = 0;
+    std::uint32_t page = 256;
+    std::uint32_t compareOp = 0;
+    std::uint32_t value = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t all = 0;
+    std::uint32_t slot = 0;
+
+    friend bool operator==(const WatchpointRequest &, const WatchpointRequest &) = default;
 };
 
 // The watchpoint dialog's bases and "all expressions" choice, kept between its openings.
@@ -75,6 +91,8 @@ public:
     bool AddWatchpoint(uint32_t kind, uint32_t address, uint32_t page, uint32_t compareOp,
                        uint32_t value, uint32_t mask, uint32_t all, uint32_t slot);
     void DeleteAllWatchpoints();
+    /// The list becomes `requests`, on or off as `enabled` says; nothing is programmed yet.
+    void ReplaceWatchpoints(std::span<const WatchpointRequest> requests, bool enabled);
     const WatchpointNode *GetWatchpointList() const { return m_first.get(); }
     int count() const { return m_count; }
 
@@ -82,7 +100,8 @@ public:
     AdapterStatus ProgramWatchpointsOrWarn();
     void ClearWatchpointSlots();
     AdapterStatus SelectWatchpointPage(int comparator, uint32_t page);
-    bool IsWatchpointMatched(const WatchpointNode &node);
+    /// Reads the node's byte (the halt snapshot for an SFR) and compares it.
+    bool IsWatchpointMatched(const WatchpointNode &node) const;
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }

@@ -37,7 +37,7 @@ QRadioButton *radioPair(QWidget *parent, QVBoxLayout *into, const QString &title
 
 } // namespace
 
-CWatchPointDlg::CWatchPointDlg(debug::WatchpointList &list,
+CWatchPointDlg::CWatchPointDlg(const debug::WatchpointList &list,
                                debug::WatchpointDialogSettings &settings, WatchpointNames names,
                                WatchpointDialogHost &host, QWidget *parent)
     : QDialog(parent)
@@ -222,18 +222,13 @@ bool CWatchPointDlg::apply()
         platform::ShowMessage(parsed.error, platform::Icon::Warning);
         return false;
     }
-    m_list.DeleteAllWatchpoints();
-    for (const WatchpointRequest &w : parsed.requests) {
-        m_list.AddWatchpoint(w.kind, w.address, w.page, w.compareOp, w.value, w.mask, w.all,
-                             w.slot);
-    }
     if (!parsed.requests.empty() && !m_form.enabled
         && platform::AskQuestion("Watchpoints have been defined, but are not enabled!\nDo you "
                                  "want to enable them now?",
                                  platform::Buttons::YesNo)
                == platform::Answer::Yes)
         m_form.enabled = true;
-    m_list.setEnabled(m_form.enabled);
+    m_host.replaceWatchpoints(parsed.requests, m_form.enabled);
     m_settings = m_form.settings();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <span>
 #include <string>
 
 class QComboBox;
@@ -14,12 +15,15 @@ class QRadioButton;
 
 namespace qm::views {
 
-// What the watchpoint dialog asks of its opener besides the list.
+// What the watchpoint dialog asks of its opener: the list it shows is read-only to it.
 class WatchpointDialogHost
 {
 public:
     virtual ~WatchpointDialogHost() = default;
     virtual void showHelpTopic(const std::string &topic) = 0;
+    /// OK, Clear Matched: the shown list becomes `requests`, on or off as `enabled` says.
+    virtual void replaceWatchpoints(std::span<const debug::WatchpointRequest> requests,
+                                    bool enabled) = 0;
 };
 
 // "Internal Watchpoints" (dialog 183): up to four comparisons of an SFR or data byte, the
@@ -28,7 +32,7 @@ class CWatchPointDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CWatchPointDlg(debug::WatchpointList &list, debug::WatchpointDialogSettings &settings,
+    CWatchPointDlg(const debug::WatchpointList &list, debug::WatchpointDialogSettings &settings,
                    WatchpointNames names, WatchpointDialogHost &host, QWidget *parent = nullptr);
 
     struct RowControls
@@ -60,7 +64,7 @@ private:
     /// when a row is refused.
     bool apply();
 
-    debug::WatchpointList &m_list;
+    const debug::WatchpointList &m_list;
     debug::WatchpointDialogSettings &m_settings;
     WatchpointDialogHost &m_host;
     WatchpointForm m_form;

@@ -293,9 +293,9 @@ TEST_F(WatchOverPty, TheRunStateIsOneForTheConnectRoadAndTheRunCommands)
 
 TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
 {
-    WatchpointList &w = *session.watchpoints();
-    ASSERT_TRUE(w.AddWatchpoint(1, 0x30, 256, 0, 5, 0xFF, 0, 0));
-    w.setEnabled(true);
+    const WatchpointRequest counterIsFive{1, 0x30, 256, 0, 5, 0xFF, 0, 0};
+    session.ReplaceWatchpoints({&counterIsFive, 1}, true);
+    ASSERT_EQ(session.watchpoints()->count(), 1);
     Access::runControl(session).setRunState(RS::Reset);
     int before = 0, after = 0;
     server.with([&](sim::AdapterSim &a) { before = a.stats().frames; });
@@ -308,9 +308,9 @@ TEST_F(WatchOverPty, GoWithWatchpointsWhileNotHaltedSendsNothing)
 TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 {
     RunControl &run = Access::runControl(session);
-    WatchpointList &w = *session.watchpoints();
-    ASSERT_TRUE(w.AddWatchpoint(1, 0x30, 256, 0, 5, 0xFF, 0, 0));
-    w.setEnabled(true);
+    const WatchpointRequest counterIsFive{1, 0x30, 256, 0, 5, 0xFF, 0, 0};
+    session.ReplaceWatchpoints({&counterIsFive, 1}, true);
+    ASSERT_EQ(session.watchpoints()->count(), 1);
     session.OnGo();
     EXPECT_EQ(run.runState(), RS::Watching);
     EXPECT_TRUE(run.targetRunning()) << "Erase Code Space is refused while Watching";
@@ -329,7 +329,7 @@ TEST_F(WatchOverPty, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     });
     EXPECT_TRUE(sawWatching) << "Watching goes out as [0x09, 0], then [0x0B, 2, 1, 0]";
 
-    w.setEnabled(false);
+    session.ReplaceWatchpoints({&counterIsFive, 1}, false);
     ASSERT_EQ(Access::bpif(session).AddBreakpoint(0x0005, -1, ""), 0);
     session.OnGo();
     EXPECT_EQ(run.runState(), RS::Running);

@@ -520,9 +520,10 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
 {
     int32_t address = -1;
     ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
-    debug::WatchpointList &watch = *frame->debugSession().watchpoints();
-    ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF, 0, 0));
-    watch.setEnabled(true);
+    const debug::WatchpointRequest counterIsTwo{1, uint32_t(address) & 0xFF, 256, 0, 2, 0xFF};
+    frame->debugSession().ReplaceWatchpoints({&counterIsTwo, 1}, true);
+    const debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+    ASSERT_EQ(watch.count(), 1);
     // The halt's refresh shows the watchpoint dialog; Cancel leaves the list as it is.
     int dialogs = 0;
     platform::ScopedModalResponder cancel([&](QDialog &dialog, const std::string &) {
@@ -544,7 +545,7 @@ TEST_P(WatchRoad, AWatchpointHaltsRightAfterTheWriteAndOffItRunsOn)
     });
     EXPECT_TRUE(sawWatching);
 
-    watch.setEnabled(false);
+    frame->debugSession().ReplaceWatchpoints({&counterIsTwo, 1}, false);
     const uint32_t flagLine = lineAddress(ConditionLine + 1);
     ASSERT_EQ(Access::bpif(frame->debugSession()).AddBreakpoint(flagLine, -1, ""), 0);
     execute(cmd::Go);
@@ -586,7 +587,7 @@ TEST_P(WatchRoad, TheDialogDefinesAWatchpointAndShowsItsMatchAfterTheHalt)
     });
     execute(cmd::Watchpoints);
     ASSERT_EQ(opened, 1);
-    debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+    const debug::WatchpointList &watch = *frame->debugSession().watchpoints();
     ASSERT_NE(watch.GetWatchpointList(), nullptr);
     EXPECT_EQ(watch.GetWatchpointList()->address, uint32_t(address) & 0xFF);
     EXPECT_TRUE(watch.enabled());
@@ -815,9 +816,11 @@ TEST_P(WalkRoad, WatchesEditsAWatchpointAndAnEraseHoldOnEachFamily)
         int32_t address = -1;
         ASSERT_TRUE(frame->debugSession().symFile()->FindSymbolAddress("counter", address));
         const std::uint8_t next = std::uint8_t(ram("counter", 1)[0] + 5);
-        debug::WatchpointList &watch = *frame->debugSession().watchpoints();
-        ASSERT_TRUE(watch.AddWatchpoint(1, uint32_t(address) & 0xFF, 256, 0, next, 0xFF, 0, 0));
-        watch.setEnabled(true);
+        const debug::WatchpointRequest counterIsNext{1, uint32_t(address) & 0xFF, 256, 0,
+                                                     next, 0xFF};
+        frame->debugSession().ReplaceWatchpoints({&counterIsNext, 1}, true);
+        const debug::WatchpointList &watch = *frame->debugSession().watchpoints();
+        ASSERT_EQ(watch.count(), 1);
         platform::ScopedModalResponder cancel([](QDialog &dialog, const std::string &) {
             dialog.reject();
             return dialog.result();
@@ -828,7 +831,7 @@ TEST_P(WalkRoad, WatchesEditsAWatchpointAndAnEraseHoldOnEachFamily)
         char shown[8];
         std::snprintf(shown, sizeof shown, "%02u", unsigned(next));
         EXPECT_EQ(value("counter"), shown) << "the halt refreshed the watches";
-        watch.setEnabled(false);
+        frame->debugSession().ReplaceWatchpoints({&counterIsNext, 1}, false);
     } else {
         EXPECT_FALSE(frame->hub()->execute(cmd::Watchpoints));
     }

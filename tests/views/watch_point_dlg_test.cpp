@@ -19,9 +19,17 @@ using qm::views::test::WatchpointTarget;
 
 namespace {
 
+// The opener: help topics asked for, and the list the dialog's OK defines.
 struct Help : WatchpointDialogHost
 {
+    explicit Help(qm::debug::WatchpointList &list) : list(list) {}
     void showHelpTopic(const std::string &topic) override { topics.push_back(topic); }
+    void replaceWatchpoints(std::span<const qm::debug::WatchpointRequest> requests,
+                            bool enabled) override
+    {
+        list.ReplaceWatchpoints(requests, enabled);
+    }
+    qm::debug::WatchpointList &list;
     std::vector<std::string> topics;
 };
 
@@ -36,7 +44,7 @@ struct Dialog
     }
     WatchpointTarget target{0};
     qm::debug::WatchpointDialogSettings settings;
-    Help help;
+    Help help{target.list};
     std::unique_ptr<CWatchPointDlg> dialog;
 };
 

@@ -169,7 +169,7 @@ bool WatchpointForm::sfrByName(const std::string &name, std::uint32_t &address,
     return false;
 }
 
-void WatchpointForm::load(debug::WatchpointList &list)
+void WatchpointForm::load(const debug::WatchpointList &list)
 {
     for (const debug::WatchpointNode *node = list.GetWatchpointList(); node;
          node = node->next.get()) {

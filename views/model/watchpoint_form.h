@@ -37,20 +37,7 @@ struct WatchpointRow
     friend bool operator==(const WatchpointRow &, const WatchpointRow &) = default;
 };
 
-// One AddWatchpoint call the form asks for.
-struct WatchpointRequest
-{
-    std::uint32_t kind = 0;
-    std::uint32_t address = 0;
-    std::uint32_t page = 256;
-    std::uint32_t compareOp = 0;
-    std::uint32_t value = 0;
-    std::uint32_t mask = 0;
-    std::uint32_t all = 0;
-    std::uint32_t slot = 0;
-
-    friend bool operator==(const WatchpointRequest &, const WatchpointRequest &) = default;
-};
+using debug::WatchpointRequest;
 
 // The Internal Watchpoints dialog without its widgets: four rows, the number bases and their
 // conversions, and the parse into the watchpoint list.
@@ -73,7 +60,7 @@ public:
     debug::WatchpointDialogSettings settings() const;
 
     /// The rows from the list, in its order; a matched node marks its row.
-    void load(debug::WatchpointList &list);
+    void load(const debug::WatchpointList &list);
     /// A new type: "=", value 0, the full mask, and the address list of the type.
     void setType(int row, int type);
     void setValueBase(bool binary);
