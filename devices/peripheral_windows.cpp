@@ -45,15 +45,6 @@ constexpr std::array<int, 25> kPeripheralCommands = {
     33159, 33157, 33158, 33177, 33160, 33161, 33162, 33163, 33164, 33165, 33166, 33167, 33168,
     33169, 33170, 33171, 33172, 33173, 33174, 33175, 33176, 33178, 33179, 33180, 33181};
 
-// The SFRs every 8051 has, for the chips without a name table of their own.
-constexpr SfrName kBase8051[] = {
-    {0x80, "P0"},   {0x81, "SP"},   {0x82, "DPL"},  {0x83, "DPH"},  {0x87, "PCON"},
-    {0x88, "TCON"}, {0x89, "TMOD"}, {0x8A, "TL0"},  {0x8B, "TL1"},  {0x8C, "TH0"},
-    {0x8D, "TH1"},  {0x90, "P1"},   {0x98, "SCON"}, {0x99, "SBUF"}, {0xA0, "P2"},
-    {0xA8, "IE"},   {0xB0, "P3"},   {0xB8, "IP"},   {0xD0, "PSW"},  {0xE0, "ACC"},
-    {0xF0, "B"},
-};
-
 // Which window of a set shows a register: exact names first, then the longest prefix.
 struct WindowRule
 {
@@ -152,7 +143,7 @@ std::vector<NamedSfr> namedSfrs(std::uint16_t family, std::uint8_t derivative,
                 out.push_back({(*table)[i], std::uint8_t(0x80 + i), std::uint16_t(kEveryPage)});
         }
     } else {
-        for (const SfrName &s : kBase8051)
+        for (const SfrName &s : base8051SfrNames())
             out.push_back({s.name, s.address, std::uint16_t(kEveryPage)});
     }
     return out;

@@ -424,6 +424,18 @@ std::optional<std::string_view> CPagedSfrList::FindName(std::uint32_t address,
     return std::nullopt;
 }
 
+std::span<const SfrName> base8051SfrNames()
+{
+    static constexpr SfrName kBase8051[] = {
+        {0x80, "P0"},   {0x81, "SP"},   {0x82, "DPL"},  {0x83, "DPH"},  {0x87, "PCON"},
+        {0x88, "TCON"}, {0x89, "TMOD"}, {0x8A, "TL0"},  {0x8B, "TL1"},  {0x8C, "TH0"},
+        {0x8D, "TH1"},  {0x90, "P1"},   {0x98, "SCON"}, {0x99, "SBUF"}, {0xA0, "P2"},
+        {0xA8, "IE"},   {0xB0, "P3"},   {0xB8, "IP"},   {0xD0, "PSW"},  {0xE0, "ACC"},
+        {0xF0, "B"},
+    };
+    return kBase8051;
+}
+
 const SfrNameTable &staticSfrNameTable(StaticSfrTable which)
 {
     switch (which) {

@@ -23,6 +23,10 @@ struct SfrName
     const char *name;
 };
 
+/// The SFRs every 8051 has, at their addresses on every family: the names of a chip without a
+/// name table of its own.
+std::span<const SfrName> base8051SfrNames();
+
 struct PagedSfrName
 {
     std::uint8_t address;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,15 +60,6 @@ std::vector<Register> registersOf(std::uint16_t family, std::uint8_t derivative)
     return out;
 }
 
-// The registers of the 8051 core, at their addresses on every family.
-const Register kCoreRegisters[] = {
-    {"P0", 0x80},   {"SP", 0x81},   {"DPL", 0x82},  {"DPH", 0x83}, {"PCON", 0x87},
-    {"TCON", 0x88}, {"TMOD", 0x89}, {"TL0", 0x8A},  {"TL1", 0x8B}, {"TH0", 0x8C},
-    {"TH1", 0x8D},  {"P1", 0x90},   {"SCON", 0x98}, {"SBUF", 0x99}, {"P2", 0xA0},
-    {"IE", 0xA8},   {"P3", 0xB0},   {"IP", 0xB8},   {"PSW", 0xD0}, {"ACC", 0xE0},
-    {"B", 0xF0},
-};
-
 std::string hex(unsigned value)
 {
     char text[8];
@@ -107,8 +97,10 @@ int main(int argc, char **argv)
         if (name == "Reserved")
             continue; // a code no family has
         const bool core = registers.empty();
-        if (core)
-            registers.assign(std::begin(kCoreRegisters), std::end(kCoreRegisters));
+        if (core) {
+            for (const SfrName &r : base8051SfrNames())
+                registers.push_back({r.name, r.address});
+        }
         const fs::path folder = root / name / "Header_Files";
         std::error_code ec;
         fs::create_directories(folder, ec);
