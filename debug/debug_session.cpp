@@ -967,7 +967,7 @@ void DebugSession::EraseCodeSpace()
 std::optional<std::string> DebugSession::DownloadDspCode(const std::string &dspSourcePath)
 {
     if (!m_download)
-        return "Not connected to the hardware!\r\n";
+        return kNotConnectedMessage;
     if (std::optional<std::string> failure
         = loadDspCode(dspFilesOf(dspSourcePath), m_download->image()))
         return failure;

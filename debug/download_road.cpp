@@ -17,7 +17,6 @@ namespace qm::debug {
 
 namespace {
 
-constexpr const char *kNotConnected = "Not connected to the hardware!\r\n";
 constexpr const char *kDownloadSuccessful = "Download successful.\n";
 constexpr const char *kDownloadFailed = "Download failed!\n";
 
@@ -195,7 +194,7 @@ void DownloadRoad::DownloadOmfFile(const std::string &path)
     }
     m_downloadFile = path;
     if (!connected()) {
-        platform::ShowMessage(kNotConnected);
+        platform::ShowMessage(kNotConnectedMessage);
         return;
     }
     line(downloadingLine(path));
@@ -262,7 +261,7 @@ void DownloadRoad::DownloadHexFile(const std::string &sourcePath, const std::str
     syncOptions();
     m_image.resetChecksum();
     if (!connected()) {
-        platform::ShowMessage(kNotConnected);
+        platform::ShowMessage(kNotConnectedMessage);
         return;
     }
     line(downloadingLine(hexPath));
@@ -311,7 +310,7 @@ void DownloadRoad::DownloadMemFile(const std::string &path)
 {
     m_image.resetChecksum();
     if (!connected()) {
-        platform::ShowMessage(kNotConnected);
+        platform::ShowMessage(kNotConnectedMessage);
         return;
     }
     if (adapter::failed(reset()))

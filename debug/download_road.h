@@ -24,6 +24,9 @@ class CSymFile;
 
 namespace qm::debug {
 
+/// What a download or flash step says without a target.
+inline constexpr const char *kNotConnectedMessage = "Not connected to the hardware!\r\n";
+
 class CHexFile;
 class CPellumMemFile;
 

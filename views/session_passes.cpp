@@ -2,7 +2,6 @@
 
 #include "adapter/adapter_connection.h"
 #include "debug/debug_session.h"
-#include "debug/memory_spaces.h"
 #include "views/debug_windows.h"
 #include "views/device_windows.h"
 #include "views/further_windows.h"
