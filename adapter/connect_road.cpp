@@ -204,7 +204,6 @@ AdapterStatus ConnectRoad::SetConnected(bool connect)
         }
         dropLink();
         setRunState(runstate::Unknown);
-        m_session.clearSfrState();
         m_session.clearXdataCache();
         return status::Ok;
     }
@@ -445,7 +444,6 @@ AdapterStatus ConnectRoad::ResetTarget(bool pulseDtr, bool leaveHalted, uint8_t 
 
 AdapterStatus ConnectRoad::HaltTarget(uint8_t /*argument*/)
 {
-    m_session.clearSfrState();
     m_session.clearXdataCache();
     if (isUsb())
         m_link.SetAdapterTimeout(UsbShortTimeoutMs);

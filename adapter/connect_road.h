@@ -56,8 +56,6 @@ public:
     // Page-aware SFR access of the SFR interface; the trace recorder's SFRs sit on page 0xFF.
     virtual AdapterStatus writeSfr(uint8_t sfr, uint8_t value, uint16_t page) = 0;
     virtual AdapterStatus readSfr(uint8_t sfr, uint8_t *value, uint16_t page) = 0;
-    // Forgets the SFR page state and per-SFR cache (disconnect and halt).
-    virtual void clearSfrState() = 0;
     // Zeroes the external-RAM block cache (disconnect and halt).
     virtual void clearXdataCache() = 0;
     // Reads one lock byte into dest (and the code image).

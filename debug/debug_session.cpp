@@ -836,7 +836,6 @@ adapter::AdapterStatus DebugSession::ReadSfrSnapshot(std::uint8_t *destination, 
         m_windowPass.inRefresh() ? m_windowPass.readPageOnce(page, read) : read();
     if (adapter::failed(status))
         return status;
-    m_sfrif->markPageRead(page);
     const std::uint32_t from = sfr - 0x80u;
     const std::uint32_t n = std::min<std::uint32_t>(length, std::uint32_t(slot.size()) - from);
     std::copy_n(slot.begin() + from, n, destination);
@@ -1187,11 +1186,6 @@ public:
     {
         return m_s.m_sfrif ? m_s.m_sfrif->ReadSfr(sfr, *value, page)
                            : adapter::status::NotConnected;
-    }
-    void clearSfrState() override
-    {
-        if (m_s.m_sfrif)
-            m_s.m_sfrif->ClearState();
     }
     void clearXdataCache() override
     {

@@ -94,12 +94,8 @@ adapter::AdapterStatus DebugSession::ReadSfrPageOnce(std::uint16_t page,
     if (!sfr)
         return adapter::status::NotConnected;
     SfrSnapshot &slot = sfr->cacheSlot(page);
-    const adapter::AdapterStatus r = m_windowPass.readPageOnce(page, [sfr, &slot, page] {
-        const adapter::AdapterStatus read = sfr->ReadRegisterSnapshot(slot, page);
-        if (read >= 0)
-            sfr->markPageRead(page);
-        return read;
-    });
+    const adapter::AdapterStatus r = m_windowPass.readPageOnce(
+        page, [sfr, &slot, page] { return sfr->ReadRegisterSnapshot(slot, page); });
     if (r >= 0)
         image = &slot;
     return r;

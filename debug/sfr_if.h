@@ -57,10 +57,6 @@ public:
     CSFRIF(const CSFRIF &) = delete;
     CSFRIF &operator=(const CSFRIF &) = delete;
 
-    // Forget the page-read table (connect, halt, disconnect).
-    void Reset() { ClearState(); }
-    void ClearState() { m_pageRead.fill(0); }
-
     AdapterStatus GetSfrPage(std::uint16_t &page);
     AdapterStatus GetDefaultSfrPage(std::uint16_t &page) const;
     AdapterStatus SetSfrPage(std::uint16_t page);
@@ -87,17 +83,11 @@ public:
     AdapterStatus WriteUsbRegisters(std::span<std::uint8_t> registers, std::uint8_t first,
                                     std::uint8_t count, std::uint8_t index);
 
-    // The page cache: slot p holds the last snapshot of page p; the page-read byte says whether
-    // it is current for this halt.
+    // The page cache: slot p holds the last snapshot of page p. Whether it is current for this
+    // refresh is the window pass's to say.
     SfrSnapshot &cacheSlot(std::uint16_t page)
     {
         return (*m_cache)[page < kPageSlots ? page : kUnpaged];
-    }
-    bool pageRead(std::uint16_t page) const { return page < kPageSlots && m_pageRead[page]; }
-    void markPageRead(std::uint16_t page)
-    {
-        if (page < kPageSlots)
-            m_pageRead[page] = 1;
     }
     // The SFR name table in use (set after every connect).
     const devices::SfrNameTable *nameTable = nullptr;
@@ -142,7 +132,6 @@ private:
     LockCheck *m_lock = nullptr;
     std::unique_ptr<std::array<SfrSnapshot, kPageSlots>> m_cache =
         std::make_unique<std::array<SfrSnapshot, kPageSlots>>();
-    std::array<std::uint8_t, kPageSlots> m_pageRead{};
     std::uint8_t m_usbAdr = 0;
     std::uint8_t m_usbDat = 0;
     std::uint8_t m_usbIndex = 0;

@@ -134,12 +134,6 @@ TEST_F(SfrPaging, PagesAndDefaults)
     EXPECT_EQ(sfrif.GetSfrPage(p), st::Ok);
     EXPECT_EQ(p, kUnpaged);
     EXPECT_TRUE(frames.empty());
-
-    EXPECT_FALSE(sfrif.pageRead(3));
-    sfrif.markPageRead(3);
-    EXPECT_TRUE(sfrif.pageRead(3));
-    sfrif.Reset();
-    EXPECT_FALSE(sfrif.pageRead(3));
 }
 
 TEST_F(SfrPaging, UnboundInterfaceAnswersNotConnected)

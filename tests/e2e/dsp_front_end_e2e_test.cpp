@@ -14,7 +14,6 @@
 #include "app/engineering_commands.h"
 #include "app/output_control_bar.h"
 #include "debug/code_image.h"
-#include "debug/download_road.h"
 #include "platform/gui/modal_dialog.h"
 
 #include <gtest/gtest.h>

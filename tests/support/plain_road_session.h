@@ -33,7 +33,6 @@ public:
             return onReadSfr(sfr, value, page);
         return link ? link->protocol.ReadSfr(sfr, value) : adapter::status::NotConnected;
     }
-    void clearSfrState() override { }
     void clearXdataCache() override { }
     AdapterStatus readLockByte(uint32_t address, uint8_t *dest) override
     {
